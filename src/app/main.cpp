@@ -1,0 +1,45 @@
+// The till's process: one instance per user, the data folder, the main window.
+
+#include <QApplication>
+#include <cstdio>
+
+#include "app_info.h"
+#include "host/data_folder.h"
+#include "host/single_instance.h"
+#include "shared/main_window.h"
+
+namespace {
+
+int fatal(const QString& reason) {
+    std::fprintf(stderr, "no se ha podido abrir QuelvoPOS: %s\n", reason.toUtf8().constData());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    // The identifier names the per-user configuration folder (~/.config/es.quelvo.zereraz).
+    QCoreApplication::setOrganizationName(QString());
+    QCoreApplication::setApplicationName(QString::fromUtf8(app_info::kIdentifier));
+    QCoreApplication::setApplicationVersion(QString::fromUtf8(app_info::kVersion));
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(app_info::kExecutable));
+
+    const QString folder = host::dataFolderPath();
+    host::SingleInstance instance(folder.isEmpty() ? QStringLiteral("default") : folder);
+    if (!instance.claim()) {
+        return 0;  // the running till was woken; this start ends here
+    }
+
+    try {
+        host::ensureDataFolder();
+    } catch (const std::exception& error) {
+        return fatal(QString::fromUtf8(error.what()));
+    }
+
+    MainWindow window;
+    QObject::connect(&instance, &host::SingleInstance::activationRequested, &window,
+                     &MainWindow::bringToFront);
+    window.showMaximized();
+    return app.exec();
+}
