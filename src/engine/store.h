@@ -1,0 +1,51 @@
+#pragma once
+// The local store as the engine sees it: text values under ASCII keys, read one
+// at a time or by prefix in key order, written in atomic batches.
+
+#include <QCoro/QCoroTask>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/async_fifo.h"
+#include "engine/json.h"
+
+// One record of a batch; a value of nullopt deletes the key.
+struct KvRecord {
+    std::string key;
+    std::optional<std::string> value;
+};
+
+using KvPair = std::pair<std::string, std::string>;
+
+class Store {
+public:
+    virtual ~Store() = default;
+
+    // The value text, or nullopt when the key is absent or deleted.
+    virtual QCoro::Task<std::optional<std::string>> get(std::string key) = 0;
+    // Every (key, value) whose key starts with `prefix`, in ascending key order.
+    virtual QCoro::Task<std::vector<KvPair>> list(std::string prefix) = 0;
+    // Applies the batch in order, whole or not at all. An empty batch does nothing.
+    virtual QCoro::Task<void> write(std::vector<KvRecord> records) = 0;
+
+    // Read-modify-write operations of the engine, the device book, the
+    // catalogue and the card charge records queue here, one after another.
+    AsyncFifo& section() { return m_section; }
+    // The PIN checks queue here, independently of the section above.
+    AsyncFifo& pinQueue() { return m_pinQueue; }
+
+private:
+    AsyncFifo m_section;
+    AsyncFifo m_pinQueue;
+};
+
+// Runs `operation` (a callable returning a QCoro::Task) in the store's
+// exclusive section and gives back its result or its failure. An operation
+// already inside the section must not call this again on the same store.
+template <typename Operation>
+auto exclusive(Store& store, Operation operation) -> decltype(operation()) {
+    auto turn = co_await store.section().enter();
+    co_return co_await operation();
+}
