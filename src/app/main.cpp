@@ -6,7 +6,9 @@
 #include "app_info.h"
 #include "host/data_folder.h"
 #include "host/single_instance.h"
+#include "shared/language.h"
 #include "shared/main_window.h"
+#include "shared/theme.h"
 
 namespace {
 
@@ -36,6 +38,9 @@ int main(int argc, char* argv[]) {
     } catch (const std::exception& error) {
         return fatal(QString::fromUtf8(error.what()));
     }
+
+    theme::apply(app);
+    ui::applyLanguage(QStringLiteral("es"));  // until the engine reads the saved choice
 
     MainWindow window;
     QObject::connect(&instance, &host::SingleInstance::activationRequested, &window,

@@ -54,3 +54,28 @@ public:
 private:
     std::string m_code;
 };
+
+// Offline numbering refused: the computer's date is earlier than the day of the
+// last ticket of the device's series, so a new ticket would go back in time.
+// Both days are calendar days (YYYY-MM-DD); the series is left untouched.
+class SeriesDateError : public std::runtime_error {
+public:
+    SeriesDateError(std::string day, std::string lastDay)
+        : std::runtime_error("series_date: " + day + " < " + lastDay), m_day(std::move(day)),
+          m_lastDay(std::move(lastDay)) {}
+    const std::string& day() const { return m_day; }
+    const std::string& lastDay() const { return m_lastDay; }
+
+private:
+    std::string m_day;
+    std::string m_lastDay;
+};
+
+// The device was deactivated on the store's panel: it may no longer sell offline
+// nor send anything.
+class RevokedError : public std::runtime_error {
+public:
+    RevokedError() : std::runtime_error(kMessage) {}
+    static constexpr const char* kMessage =
+        "Este equipo está dado de baja: no puede vender sin conexión";
+};

@@ -5,50 +5,92 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "i18n/languages.h"
+
 namespace i18n {
 
 namespace {
 
 QString g_language = QStringLiteral("es");
 
-bool isKnownLanguage(const QString& lang) {
-    return lang == u"es" || lang == u"fr" || lang == u"ar" || lang == u"en";
-}
+using Table = QHash<QString, QString>;
 
-const QHash<QString, QString>& table(const QString& lang) {
-    static QHash<QString, QHash<QString, QString>> tables;
-    auto found = tables.find(lang);
-    if (found != tables.end()) return *found;
-    QHash<QString, QString> entries;
+Table loadTable(const QString& lang) {
+    Table entries;
     QFile file(QStringLiteral(":/i18n/%1.json").arg(lang));
-    if (file.open(QIODevice::ReadOnly)) {
-        const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
-        for (auto it = object.begin(); it != object.end(); ++it) {
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning("i18n: no message table for \"%s\"", qPrintable(lang));
+        return entries;
+    }
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        qWarning("i18n: message table \"%s\" is not a JSON object: %s", qPrintable(lang),
+                 qPrintable(error.errorString()));
+        return entries;
+    }
+    const QJsonObject object = document.object();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        // Only real texts count: anything else falls back like a missing key.
+        if (it.value().isString() && !it.value().toString().isEmpty()) {
             entries.insert(it.key(), it.value().toString());
         }
     }
-    return *tables.insert(lang, std::move(entries));
+    return entries;
 }
 
+struct Tables {
+    Table es = loadTable(QStringLiteral("es"));
+    Table fr = loadTable(QStringLiteral("fr"));
+    Table ar = loadTable(QStringLiteral("ar"));
+    Table en = loadTable(QStringLiteral("en"));
+
+    const Table& of(const QString& lang) const {
+        if (lang == u"fr") return fr;
+        if (lang == u"ar") return ar;
+        if (lang == u"en") return en;
+        return es;
+    }
+};
+
+// Loaded on first use; a function-local static is initialised once even when
+// several threads ask at the same time.
+const Tables& tables() {
+    static const Tables all;
+    return all;
+}
+
+bool isNameChar(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
+           u == u'_';
+}
+
+// Length of the placeholder name starting just after the '{' at `open`, or 0
+// when the brace does not open a placeholder.
+qsizetype nameLength(const QString& text, qsizetype open) {
+    qsizetype j = open + 1;
+    while (j < text.size() && isNameChar(text.at(j))) ++j;
+    if (j == open + 1 || j >= text.size() || text.at(j) != u'}') return 0;
+    return j - open - 1;
+}
+
+// One pass over the text: replaced values are never scanned again, so braces
+// inside a value stay as they are.
 QString fill(const QString& text, const QVariantMap& params) {
+    if (!text.contains(u'{')) return text;
     QString out;
     out.reserve(text.size());
     qsizetype i = 0;
     while (i < text.size()) {
-        const QChar c = text.at(i);
-        if (c == u'{') {
-            qsizetype j = i + 1;
-            while (j < text.size() && (text.at(j).isLetterOrNumber() || text.at(j) == u'_') &&
-                   text.at(j).unicode() < 128) {
-                ++j;
-            }
-            if (j < text.size() && j > i + 1 && text.at(j) == u'}') {
-                out += params.value(text.mid(i + 1, j - i - 1)).toString();
-                i = j + 1;
+        if (text.at(i) == u'{') {
+            if (const qsizetype n = nameLength(text, i)) {
+                out += params.value(text.mid(i + 1, n)).toString();
+                i += n + 2;
                 continue;
             }
         }
-        out += c;
+        out += text.at(i);
         ++i;
     }
     return out;
@@ -57,21 +99,39 @@ QString fill(const QString& text, const QVariantMap& params) {
 }  // namespace
 
 QString translate(const QString& lang, const QString& key, const QVariantMap& params) {
-    const QString code = isKnownLanguage(lang) ? lang : QStringLiteral("es");
-    auto text = table(code).constFind(key);
-    if (text == table(code).constEnd()) {
-        text = table(QStringLiteral("es")).constFind(key);
-        if (text == table(QStringLiteral("es")).constEnd()) return fill(key, params);
+    const Table& own = tables().of(lang);
+    auto text = own.constFind(key);
+    if (text == own.constEnd()) {
+        const Table& spanish = tables().es;
+        text = spanish.constFind(key);
+        if (text == spanish.constEnd()) return key;
     }
     return fill(*text, params);
 }
 
 QString t(const QString& key, const QVariantMap& params) { return translate(g_language, key, params); }
 
+bool hasText(const QString& lang, const QString& key) {
+    return tables().of(lang).contains(key) || tables().es.contains(key);
+}
+
 void setCurrentLanguage(const QString& lang) {
     g_language = isKnownLanguage(lang) ? lang : QStringLiteral("es");
 }
 
 QString currentLanguage() { return g_language; }
+
+QStringList placeholders(const QString& text) {
+    QStringList names;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) != u'{') continue;
+        if (const qsizetype n = nameLength(text, i)) {
+            const QString name = text.mid(i + 1, n);
+            if (!names.contains(name)) names.append(name);
+            i += n + 1;
+        }
+    }
+    return names;
+}
 
 }  // namespace i18n

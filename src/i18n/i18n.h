@@ -1,6 +1,11 @@
 #pragma once
 // Message lookup: every text the till shows comes from one table per language
-// (es, fr, ar, en), keyed by dotted names, with {name} placeholders.
+// (es, fr, ar, en), keyed by dotted names, with {name} placeholders. The tables
+// are JSON files compiled into the program (":/i18n/<code>.json").
+//
+// Lookups read tables that are loaded once and never change afterwards, so
+// translate() may be called from any thread; the current language belongs to
+// the user interface thread.
 
 #include <QString>
 #include <QVariantMap>
@@ -9,13 +14,21 @@ namespace i18n {
 
 // The text of `key` in `lang` (Spanish when that table has none, the key itself
 // when Spanish has none either), with every {name} replaced in one pass by the
-// parameter of that name, or by nothing when it is not given.
+// parameter of that name, or by nothing when it is not given. A language code
+// outside the four known ones reads the Spanish table.
 QString translate(const QString& lang, const QString& key, const QVariantMap& params = {});
 
 // The same in the current interface language.
 QString t(const QString& key, const QVariantMap& params = {});
 
+// Whether `lang`'s table or, failing that, the Spanish table holds `key`.
+bool hasText(const QString& lang, const QString& key);
+
+// Sets the interface language; an unknown code becomes "es".
 void setCurrentLanguage(const QString& lang);
 QString currentLanguage();
+
+// The {name} placeholders of `text`, in order of appearance and without repeats.
+QStringList placeholders(const QString& text);
 
 }  // namespace i18n

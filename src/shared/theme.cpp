@@ -1,0 +1,70 @@
+#include "shared/theme.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
+#include <QStyleFactory>
+
+// The font resource lives in a static library: make sure its registration runs.
+static void initFontResource() { Q_INIT_RESOURCE(fonts); }
+
+namespace theme {
+
+namespace {
+
+const char* const kFontFiles[] = {
+    ":/fonts/Inter-Regular.otf",          ":/fonts/Inter-Medium.otf",
+    ":/fonts/Inter-SemiBold.otf",         ":/fonts/Inter-Bold.otf",
+    ":/fonts/NotoSansArabic-Regular.ttf", ":/fonts/NotoSansArabic-Bold.ttf",
+};
+
+QString styleSheet() {
+    // Only sizes and spacing: colours and states belong to each screen.
+    return QStringLiteral(
+               "QPushButton, QToolButton { min-height: %1px; padding: 0 18px; }"
+               "QLineEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit {"
+               " min-height: %2px; padding: 0 10px; }"
+               "QCheckBox, QRadioButton { min-height: %2px; spacing: 12px; }"
+               "QCheckBox::indicator, QRadioButton::indicator { width: 24px; height: 24px; }"
+               "QScrollBar:vertical { width: 16px; } QScrollBar:horizontal { height: 16px; }")
+        .arg(kTouchTarget)
+        .arg(kTouchTarget - 4);
+}
+
+}  // namespace
+
+QStringList registerFonts() {
+    static const QStringList families = [] {
+        initFontResource();
+        QStringList loaded;
+        for (const char* file : kFontFiles) {
+            const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+            if (id < 0) {
+                qWarning("theme: font %s could not be loaded", file);
+                continue;
+            }
+            for (const QString& family : QFontDatabase::applicationFontFamilies(id)) {
+                if (!loaded.contains(family)) loaded.append(family);
+            }
+        }
+        return loaded;
+    }();
+    return families;
+}
+
+QStringList fontFamilies() {
+    return {QStringLiteral("Inter"), QStringLiteral("Noto Sans Arabic")};
+}
+
+void apply(QApplication& app) {
+    registerFonts();
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);
+    QFont font(fontFamilies().first());
+    font.setFamilies(fontFamilies());
+    font.setPixelSize(kBaseTextPx);
+    font.setHintingPreference(QFont::PreferVerticalHinting);
+    QApplication::setFont(font);
+    app.setStyleSheet(styleSheet());
+}
+
+}  // namespace theme
