@@ -20,10 +20,11 @@ void applyLanguage(const QString& code) {
     // Sends LayoutDirectionChange to every widget that follows the application.
     QGuiApplication::setLayoutDirection(i18n::direction(current));
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        const auto widgets = QApplication::allWidgets();
-        for (QWidget* widget : widgets) {
+        // A widget passes LanguageChange on to its children: windows are enough.
+        const auto windows = QApplication::topLevelWidgets();
+        for (QWidget* window : windows) {
             QEvent change(QEvent::LanguageChange);
-            QCoreApplication::sendEvent(widget, &change);
+            QCoreApplication::sendEvent(window, &change);
         }
     }
     emit languageNotifier()->languageChanged(current);

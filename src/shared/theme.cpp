@@ -5,8 +5,12 @@
 #include <QFontDatabase>
 #include <QStyleFactory>
 
-// The font resource lives in a static library: make sure its registration runs.
-static void initFontResource() { Q_INIT_RESOURCE(fonts); }
+// The resources of the widget library live in a static library, whose
+// registration code the linker drops unless something calls it.
+static void initResources() {
+    Q_INIT_RESOURCE(fonts);
+    Q_INIT_RESOURCE(icons);
+}
 
 namespace theme {
 
@@ -35,7 +39,7 @@ QString styleSheet() {
 
 QStringList registerFonts() {
     static const QStringList families = [] {
-        initFontResource();
+        initResources();
         QStringList loaded;
         for (const char* file : kFontFiles) {
             const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file));
