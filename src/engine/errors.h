@@ -13,8 +13,11 @@
 class ApiError : public std::runtime_error {
 public:
     ApiError(int status, std::string message, std::optional<std::string> code, Json body)
-        : std::runtime_error(message), m_status(status), m_message(std::move(message)),
-          m_code(std::move(code)), m_body(std::move(body)) {}
+        : std::runtime_error(message),
+          m_status(status),
+          m_message(std::move(message)),
+          m_code(std::move(code)),
+          m_body(std::move(body)) {}
     int status() const { return m_status; }
     const std::string& message() const { return m_message; }
     const std::optional<std::string>& code() const { return m_code; }
@@ -61,7 +64,8 @@ private:
 class SeriesDateError : public std::runtime_error {
 public:
     SeriesDateError(std::string day, std::string lastDay)
-        : std::runtime_error("series_date: " + day + " < " + lastDay), m_day(std::move(day)),
+        : std::runtime_error("series_date: " + day + " < " + lastDay),
+          m_day(std::move(day)),
           m_lastDay(std::move(lastDay)) {}
     const std::string& day() const { return m_day; }
     const std::string& lastDay() const { return m_lastDay; }

@@ -12,16 +12,19 @@ QString codeText(const QString& lang, const QString& message) {
         const QString key = QStringLiteral("error.") + message;
         if (hasText(lang, key)) return translate(lang, key);
     }
-    if (message == u"tracked_offline") return translate(lang, QStringLiteral("cart.tracked_offline"));
+    if (message == u"tracked_offline")
+        return translate(lang, QStringLiteral("cart.tracked_offline"));
     return message;
 }
 
 QString errorText(const QString& lang, const std::exception& error) {
-    if (dynamic_cast<const NetworkError*>(&error)) return translate(lang, QStringLiteral("error.network"));
+    if (dynamic_cast<const NetworkError*>(&error))
+        return translate(lang, QStringLiteral("error.network"));
     if (dynamic_cast<const SeriesDateError*>(&error)) {
         return translate(lang, QStringLiteral("error.series_date"));
     }
-    if (dynamic_cast<const RevokedError*>(&error)) return translate(lang, QStringLiteral("error.revoked"));
+    if (dynamic_cast<const RevokedError*>(&error))
+        return translate(lang, QStringLiteral("error.revoked"));
     if (dynamic_cast<const LocalDataError*>(&error)) {
         return translate(lang, QStringLiteral("local_data.title"));
     }
@@ -31,7 +34,9 @@ QString errorText(const QString& lang, const std::exception& error) {
     return codeText(lang, QString::fromUtf8(error.what()));
 }
 
-QString errorText(const std::exception& error) { return errorText(currentLanguage(), error); }
+QString errorText(const std::exception& error) {
+    return errorText(currentLanguage(), error);
+}
 
 QString errorText(const QString& lang, std::exception_ptr error) {
     if (!error) return QString();
@@ -50,6 +55,8 @@ QString errorText(const QString& lang, std::exception_ptr error) {
     }
 }
 
-QString errorText(std::exception_ptr error) { return errorText(currentLanguage(), std::move(error)); }
+QString errorText(std::exception_ptr error) {
+    return errorText(currentLanguage(), std::move(error));
+}
 
 }  // namespace i18n

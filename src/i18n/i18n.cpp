@@ -109,7 +109,9 @@ QString translate(const QString& lang, const QString& key, const QVariantMap& pa
     return fill(*text, params);
 }
 
-QString t(const QString& key, const QVariantMap& params) { return translate(g_language, key, params); }
+QString t(const QString& key, const QVariantMap& params) {
+    return translate(g_language, key, params);
+}
 
 bool hasText(const QString& lang, const QString& key) {
     return tables().of(lang).contains(key) || tables().es.contains(key);
@@ -119,7 +121,9 @@ void setCurrentLanguage(const QString& lang) {
     g_language = isKnownLanguage(lang) ? lang : QStringLiteral("es");
 }
 
-QString currentLanguage() { return g_language; }
+QString currentLanguage() {
+    return g_language;
+}
 
 QStringList placeholders(const QString& text) {
     QStringList names;

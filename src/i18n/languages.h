@@ -9,9 +9,9 @@
 namespace i18n {
 
 struct Language {
-    QString code;                     // "es", "fr", "ar", "en"
-    QString label;                    // the language's name in that language
-    Qt::LayoutDirection direction;    // Arabic reads right to left
+    QString code;                   // "es", "fr", "ar", "en"
+    QString label;                  // the language's name in that language
+    Qt::LayoutDirection direction;  // Arabic reads right to left
 };
 
 const QList<Language>& languages();

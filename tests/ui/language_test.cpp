@@ -1,5 +1,6 @@
 // Switching the interface language at run time: direction of every window at
 // once, left-to-right islands for amounts, and the embedded fonts.
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
@@ -10,7 +11,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QVBoxLayout>
-#include <gtest/gtest.h>
 
 #include "i18n/i18n.h"
 #include "shared/language.h"

@@ -1,11 +1,11 @@
 // Message lookup, its fallbacks and placeholders, and the consistency of the
 // four message tables compiled into the program.
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
-#include <gtest/gtest.h>
 
 #include "i18n/i18n.h"
 #include "i18n/languages.h"
@@ -51,7 +51,8 @@ TEST(Translate, FallsBackToSpanishThenToTheKey) {
     EXPECT_EQ(i18n::translate("en", "error.network"), "No connection to Quelvo.");
 
     for (const QString& lang : kLanguages) {
-        EXPECT_EQ(i18n::translate(lang, "nothing.like.this"), "nothing.like.this") << lang.toStdString();
+        EXPECT_EQ(i18n::translate(lang, "nothing.like.this"), "nothing.like.this")
+            << lang.toStdString();
     }
     EXPECT_EQ(i18n::translate("es", "no_family_key", {{"n", 3}}), "no_family_key");
     // A language outside the four reads Spanish.
@@ -75,10 +76,12 @@ TEST(Translate, FillsPlaceholdersInOnePass) {
         // Numbers become text.
         {"pin.wrong", {{"n", 2}}, "PIN incorrecto. Te quedan 2 intentos."},
         // Several names, one of them used twice.
-        {"tpe.prepaid_mismatch", {{"amount", "12,50 €"}},
+        {"tpe.prepaid_mismatch",
+         {{"amount", "12,50 €"}},
          "El datáfono ya cobró 12,50 € sin venta: la parte con tarjeta de este tique tiene que "
          "ser 12,50 €, o devuélvelo antes en el datáfono."},
-        {"treas.overdue", {{"n", 3}, {"in", "10,00 €"}, {"out", "5,00 €"}},
+        {"treas.overdue",
+         {{"n", 3}, {"in", "10,00 €"}, {"out", "5,00 €"}},
          "Hay 3 cobros o pagos vencidos sin cerrar: 10,00 € por cobrar y 5,00 € por pagar. No "
          "entran en la previsión."},
         // Unused parameters change nothing.
@@ -99,7 +102,8 @@ TEST_F(CurrentLanguage, TUsesTheChosenLanguageAndUnknownCodesMeanSpanish) {
     EXPECT_EQ(i18n::t("logout"), QString::fromUtf8("Se déconnecter du compte"));
     i18n::setCurrentLanguage("ar");
     EXPECT_EQ(i18n::t("ok"), QString::fromUtf8("موافق"));
-    EXPECT_EQ(i18n::t("pin.wrong", {{"n", 4}}), QString::fromUtf8("رمز سري غير صحيح. تبقّت لك 4 محاولات."));
+    EXPECT_EQ(i18n::t("pin.wrong", {{"n", 4}}),
+              QString::fromUtf8("رمز سري غير صحيح. تبقّت لك 4 محاولات."));
     i18n::setCurrentLanguage("en");
     EXPECT_EQ(i18n::t("tpe.intro"), i18n::translate("es", "tpe.intro"));
     i18n::setCurrentLanguage("pt");
@@ -131,11 +135,13 @@ TEST(MessageTables, AreValidJsonWithTheSameKeysAndPlaceholders) {
     const QJsonObject& es = tables["es"];
     EXPECT_EQ(es.size(), 988) << "the catalogue has 988 keys";
 
-    const QRegularExpression keyShape("^([a-z_]+\\.[A-Za-z0-9_]+(\\.[A-Za-z0-9_]+)?|ok|wait|online|offline|logout)$");
-    const QSet<QString> allowedNames{"amount", "created", "date", "detail", "diff", "email", "existing", "in",
-                                     "list", "max", "month", "n", "name", "number", "order", "out", "pct",
-                                     "percent", "purchases", "q", "reason", "ref", "register", "sales", "time",
-                                     "title", "v", "value", "version", "weeks"};
+    const QRegularExpression keyShape(
+        "^([a-z_]+\\.[A-Za-z0-9_]+(\\.[A-Za-z0-9_]+)?|ok|wait|online|offline|logout)$");
+    const QSet<QString> allowedNames{
+        "amount", "created", "date",      "detail", "diff",    "email",  "existing", "in",
+        "list",   "max",     "month",     "n",      "name",    "number", "order",    "out",
+        "pct",    "percent", "purchases", "q",      "reason",  "ref",    "register", "sales",
+        "time",   "title",   "v",         "value",  "version", "weeks"};
     // Every '{' must open a well-formed placeholder: catches "{ n}" or "{n" typos.
     const QRegularExpression strayBrace("\\{(?![A-Za-z0-9_]+\\})");
 
@@ -177,7 +183,8 @@ TEST(MessageTables, ArabicTextsAreInArabicScript) {
     for (auto it = ar.begin(); it != ar.end(); ++it) {
         const QString text = it.value().toString();
         if (text == es.value(it.key()).toString()) continue;
-        EXPECT_TRUE(arabic.match(text).hasMatch()) << it.key().toStdString() << ": " << text.toStdString();
+        EXPECT_TRUE(arabic.match(text).hasMatch())
+            << it.key().toStdString() << ": " << text.toStdString();
     }
 }
 
@@ -195,26 +202,33 @@ TEST(MessageTables, QuotedTextsAreExact) {
         {"es", "logout", "Salir de la cuenta"},
         {"es", "error.network", "No hay conexión con Quelvo."},
         {"es", "error.series_date",
-         "La fecha del ordenador es anterior a la del último tique: revisa la fecha y la hora de Windows."},
+         "La fecha del ordenador es anterior a la del último tique: revisa la fecha y la hora de "
+         "Windows."},
         {"es", "error.revoked", "Este equipo está dado de baja."},
         {"es", "error.over_simplified_max",
-         "Sin conexión no se puede hacer un tique de más de 3.000 €: haz factura completa con conexión."},
+         "Sin conexión no se puede hacer un tique de más de 3.000 €: haz factura completa con "
+         "conexión."},
         {"es", "local_data.title", "No se pueden abrir los datos de la caja"},
-        {"es", "cart.tracked_offline", "Los artículos con IMEI o número de serie se venden con conexión."},
+        {"es", "cart.tracked_offline",
+         "Los artículos con IMEI o número de serie se venden con conexión."},
         {"es", "login.no_fiscal",
-         "Rellena primero los datos fiscales de la tienda en el panel (Facturación → Datos fiscales)."},
+         "Rellena primero los datos fiscales de la tienda en el panel (Facturación → Datos "
+         "fiscales)."},
         {"es", "search.nothing", "No hay nada con «{q}»."},
         {"es", "top.waiting", "Por enviar: {n}"},
         {"es", "orders.error.QUELVO_PEDIDO_CANCELABLE",
-         "El cliente compró con «Comprar ya» y puede cancelarlo gratis hasta las {value}. Prepáralo "
+         "El cliente compró con «Comprar ya» y puede cancelarlo gratis hasta las {value}. "
+         "Prepáralo "
          "después de esa hora."},
         {"es", "orders.error.QUELVO_ENVIOS_DATOS",
-         "La mensajería no aceptó los datos del envío. Revisa la dirección y el teléfono del cliente y el "
+         "La mensajería no aceptó los datos del envío. Revisa la dirección y el teléfono del "
+         "cliente y el "
          "peso, y vuelve a intentarlo. Detalle: {detail}"},
         {"es", "home.good_night", "Buenas noches"},
         {"es", "inv.tab.credit_note", "Rectificativas"},
         {"es", "treas.estimates_note",
-         "Ventas y compras habituales: la media de las últimas {weeks} semanas (ventas {sales}, compras "
+         "Ventas y compras habituales: la media de las últimas {weeks} semanas (ventas {sales}, "
+         "compras "
          "{purchases})."},
         {"es", "acc.journal.OD", "Operaciones diversas"},
         {"es", "pur.to_pay_total", "A pagar"},
@@ -222,7 +236,8 @@ TEST(MessageTables, QuotedTextsAreExact) {
         {"en", "wait", "One moment…"},
         {"en", "local_data.title", "The till’s data can’t be opened"},
         {"en", "orders.auto_hint",
-         "For the whole store: when you press “Ready”, Quelvo requests the carrier, label or courier by "
+         "For the whole store: when you press “Ready”, Quelvo requests the carrier, label or "
+         "courier by "
          "itself."},
         {"en", "home.good_night", "Good evening"},
         {"en", "tpe.busy", "the terminal is busy with another payment"},
@@ -234,7 +249,8 @@ TEST(MessageTables, QuotedTextsAreExact) {
         ASSERT_TRUE(error.isEmpty()) << lang.toStdString();
     }
     for (const Case& c : cases) {
-        EXPECT_EQ(tables[c.lang].value(c.key).toString().toStdString(), std::string(c.text)) << c.lang << " " << c.key;
+        EXPECT_EQ(tables[c.lang].value(c.key).toString().toStdString(), std::string(c.text))
+            << c.lang << " " << c.key;
     }
 }
 
@@ -246,74 +262,130 @@ TEST(MessageTables, EveryKeyBuiltFromACodeExists) {
     };
     const Family families[] = {
         {"pending.status.", {"queued", "pending", "applied", "error"}},
-        {"cart.", {"no_price", "weighed", "serial_needed", "mixes_serial", "serial_repeated", "tracked_offline"}},
-        {"pay.", {"cash", "card", "mixed", "transfer", "cheque", "other", "empty", "card_over_total", "invalid",
-                  "not_enough_cash"}},
-        {"error.", {"tpe_attempt_resolved", "mode_changed", "charging", "tpe_attempt", "device_changed", "network",
-                    "uncertain", "not_ready", "over_simplified_max", "cash_needs_manager", "sale_failed",
-                    "series_date", "revoked", "cash_uncertain", "other_store", "pin_again", "pending_charge"}},
+        {"cart.",
+         {"no_price", "weighed", "serial_needed", "mixes_serial", "serial_repeated",
+          "tracked_offline"}},
+        {"pay.",
+         {"cash", "card", "mixed", "transfer", "cheque", "other", "empty", "card_over_total",
+          "invalid", "not_enough_cash"}},
+        {"error.",
+         {"tpe_attempt_resolved", "mode_changed", "charging", "tpe_attempt", "device_changed",
+          "network", "uncertain", "not_ready", "over_simplified_max", "cash_needs_manager",
+          "sale_failed", "series_date", "revoked", "cash_uncertain", "other_store", "pin_again",
+          "pending_charge"}},
         {"orders.carrier.", {"transporte", "sendcloud", "mensajeria", "ninguno"}},
         {"orders.requested.", {"transporte", "sendcloud", "mensajeria"}},
         {"orders.error.",
-         {"QUELVO_PEDIDO_SIN_ALMACEN", "QUELVO_PEDIDO_SIN_PESO", "QUELVO_PEDIDO_SIN_MENSAJERIA",
-          "QUELVO_PEDIDO_MENSAJERIA_MANUAL", "QUELVO_PEDIDO_SIN_TRANSPORTISTA", "QUELVO_PEDIDOS_SOLO_ENCARGADO",
-          "QUELVO_PEDIDO_SUPERMERCADO", "QUELVO_PEDIDO_OTRO_ALMACEN", "QUELVO_PEDIDO_CANCELABLE",
-          "QUELVO_PEDIDO_COBRANDO", "QUELVO_PEDIDO_SEPA", "QUELVO_PEDIDO_TRANSFERENCIA", "QUELVO_PEDIDO_SIN_ENVIO",
-          "QUELVO_ENVIOS_CUENTA", "QUELVO_ENVIOS_TEMPORAL", "QUELVO_ENVIOS_RECOGIDA_DUDA", "QUELVO_ENVIOS_DATOS",
-          "QUELVO_MENSAJERIA_APAGADO", "QUELVO_MENSAJERIA_CUENTA_NO_ENCONTRADA", "QUELVO_MENSAJERIA_HOST_ECOTRACK",
-          "QUELVO_MENSAJERIA_HOST", "QUELVO_MENSAJERIA_NOMBRE", "QUELVO_MENSAJERIA_WILAYA_SALIDA",
-          "QUELVO_MENSAJERIA_FALTAN_CLAVES", "QUELVO_MENSAJERIA_SIN_CLAVES", "QUELVO_MENSAJERIA_SIN_CONEXION",
-          "QUELVO_MENSAJERIA_RESPUESTA", "QUELVO_MENSAJERIA_SIN_RESPUESTA", "QUELVO_MENSAJERIA_CUENTA_APAGADA",
-          "QUELVO_MENSAJERIA_PREPARA", "QUELVO_MENSAJERIA_SIN_WILAYA", "QUELVO_MENSAJERIA_TRACKING",
-          "QUELVO_MENSAJERIA_ENVIO_NO_ENCONTRADO", "QUELVO_MENSAJERIA_NO_ANULABLE",
-          "QUELVO_MENSAJERIA_SIN_ETIQUETA", "QUELVO_MENSAJERIA_ESTADO_API", "QUELVO_MENSAJERIA_OTRO_TRANSPORTE",
-          "QUELVO_MENSAJERIA_PUNTO", "QUELVO_MENSAJERIA_ACTIVA", "QUELVO_MENSAJERIA_COD_PARCIAL",
-          "QUELVO_TRANSPORTE_SIN_CARTERA", "QUELVO_TRANSPORTE_SIN_PAIS", "QUELVO_TRANSPORTE_PARADO",
-          "QUELVO_TRANSPORTE_PENDIENTES", "QUELVO_TRANSPORTE_SIN_SALDO", "QUELVO_TRANSPORTE_CARTERA_BLOQUEADA",
-          "QUELVO_TRANSPORTE_SIN_FACTURA", "QUELVO_TRANSPORTE_MUY_LEJOS", "QUELVO_TRANSPORTE_DIRECCION_RECOGIDA",
-          "QUELVO_TRANSPORTE_DIRECCION_ENTREGA", "QUELVO_TRANSPORTE_MISMO_PAIS",
-          "QUELVO_TRANSPORTE_DEMASIADOS_PRESUPUESTOS", "QUELVO_TRANSPORTE_BUSCADOR", "QUELVO_TRANSPORTE_CONDICIONES",
-          "QUELVO_TRANSPORTE_ANULADO", "QUELVO_TRANSPORTE_NO_ANULABLE", "QUELVO_TRANSPORTE_BUSCANDO",
-          "QUELVO_TRANSPORTE_ACEPTADO", "QUELVO_TRANSPORTE_COBRANDO", "QUELVO_TRANSPORTE_NO_ENCONTRADO",
-          "QUELVO_TRANSPORTE_FALLO", "QUELVO_TRANSPORTE_PRECIO_CAMBIADO"}},
-        {"pickup.status.", {"expected", "received", "expired", "delivered", "returned", "cancelled"}},
+         {"QUELVO_PEDIDO_SIN_ALMACEN",
+          "QUELVO_PEDIDO_SIN_PESO",
+          "QUELVO_PEDIDO_SIN_MENSAJERIA",
+          "QUELVO_PEDIDO_MENSAJERIA_MANUAL",
+          "QUELVO_PEDIDO_SIN_TRANSPORTISTA",
+          "QUELVO_PEDIDOS_SOLO_ENCARGADO",
+          "QUELVO_PEDIDO_SUPERMERCADO",
+          "QUELVO_PEDIDO_OTRO_ALMACEN",
+          "QUELVO_PEDIDO_CANCELABLE",
+          "QUELVO_PEDIDO_COBRANDO",
+          "QUELVO_PEDIDO_SEPA",
+          "QUELVO_PEDIDO_TRANSFERENCIA",
+          "QUELVO_PEDIDO_SIN_ENVIO",
+          "QUELVO_ENVIOS_CUENTA",
+          "QUELVO_ENVIOS_TEMPORAL",
+          "QUELVO_ENVIOS_RECOGIDA_DUDA",
+          "QUELVO_ENVIOS_DATOS",
+          "QUELVO_MENSAJERIA_APAGADO",
+          "QUELVO_MENSAJERIA_CUENTA_NO_ENCONTRADA",
+          "QUELVO_MENSAJERIA_HOST_ECOTRACK",
+          "QUELVO_MENSAJERIA_HOST",
+          "QUELVO_MENSAJERIA_NOMBRE",
+          "QUELVO_MENSAJERIA_WILAYA_SALIDA",
+          "QUELVO_MENSAJERIA_FALTAN_CLAVES",
+          "QUELVO_MENSAJERIA_SIN_CLAVES",
+          "QUELVO_MENSAJERIA_SIN_CONEXION",
+          "QUELVO_MENSAJERIA_RESPUESTA",
+          "QUELVO_MENSAJERIA_SIN_RESPUESTA",
+          "QUELVO_MENSAJERIA_CUENTA_APAGADA",
+          "QUELVO_MENSAJERIA_PREPARA",
+          "QUELVO_MENSAJERIA_SIN_WILAYA",
+          "QUELVO_MENSAJERIA_TRACKING",
+          "QUELVO_MENSAJERIA_ENVIO_NO_ENCONTRADO",
+          "QUELVO_MENSAJERIA_NO_ANULABLE",
+          "QUELVO_MENSAJERIA_SIN_ETIQUETA",
+          "QUELVO_MENSAJERIA_ESTADO_API",
+          "QUELVO_MENSAJERIA_OTRO_TRANSPORTE",
+          "QUELVO_MENSAJERIA_PUNTO",
+          "QUELVO_MENSAJERIA_ACTIVA",
+          "QUELVO_MENSAJERIA_COD_PARCIAL",
+          "QUELVO_TRANSPORTE_SIN_CARTERA",
+          "QUELVO_TRANSPORTE_SIN_PAIS",
+          "QUELVO_TRANSPORTE_PARADO",
+          "QUELVO_TRANSPORTE_PENDIENTES",
+          "QUELVO_TRANSPORTE_SIN_SALDO",
+          "QUELVO_TRANSPORTE_CARTERA_BLOQUEADA",
+          "QUELVO_TRANSPORTE_SIN_FACTURA",
+          "QUELVO_TRANSPORTE_MUY_LEJOS",
+          "QUELVO_TRANSPORTE_DIRECCION_RECOGIDA",
+          "QUELVO_TRANSPORTE_DIRECCION_ENTREGA",
+          "QUELVO_TRANSPORTE_MISMO_PAIS",
+          "QUELVO_TRANSPORTE_DEMASIADOS_PRESUPUESTOS",
+          "QUELVO_TRANSPORTE_BUSCADOR",
+          "QUELVO_TRANSPORTE_CONDICIONES",
+          "QUELVO_TRANSPORTE_ANULADO",
+          "QUELVO_TRANSPORTE_NO_ANULABLE",
+          "QUELVO_TRANSPORTE_BUSCANDO",
+          "QUELVO_TRANSPORTE_ACEPTADO",
+          "QUELVO_TRANSPORTE_COBRANDO",
+          "QUELVO_TRANSPORTE_NO_ENCONTRADO",
+          "QUELVO_TRANSPORTE_FALLO",
+          "QUELVO_TRANSPORTE_PRECIO_CAMBIADO"}},
+        {"pickup.status.",
+         {"expected", "received", "expired", "delivered", "returned", "cancelled"}},
         {"pickup.error.",
-         {"NO_POINT", "NOT_APPROVED", "PARCEL_NOT_FOUND", "NOT_EXPECTED", "NOT_PREPARED", "NOT_ALL_SHIPPED",
-          "CODE_FORMAT", "WRONG_CODE", "RECEIVE_FIRST", "CANNOT_DELIVER", "SCAN_EMPTY", "ID_CHECK", "OPEN_REGISTER",
-          "CASH_NOT_RECORDED", "CASH_PENDING", "IN_PROGRESS"}},
-        {"nav.", {"inicio", "vender", "pedidos", "punto", "mensajes", "cartera", "facturas", "presupuestos",
-                  "productos", "clientes", "equipo", "compras", "tesoreria", "informes", "contabilidad"}},
+         {"NO_POINT", "NOT_APPROVED", "PARCEL_NOT_FOUND", "NOT_EXPECTED", "NOT_PREPARED",
+          "NOT_ALL_SHIPPED", "CODE_FORMAT", "WRONG_CODE", "RECEIVE_FIRST", "CANNOT_DELIVER",
+          "SCAN_EMPTY", "ID_CHECK", "OPEN_REGISTER", "CASH_NOT_RECORDED", "CASH_PENDING",
+          "IN_PROGRESS"}},
+        {"nav.",
+         {"inicio", "vender", "pedidos", "punto", "mensajes", "cartera", "facturas", "presupuestos",
+          "productos", "clientes", "equipo", "compras", "tesoreria", "informes", "contabilidad"}},
         {"messages.system.", {"quelvo_requested", "quelvo_auto"}},
         {"inv.tab.", {"all", "invoice", "simplified", "credit_note", "quote"}},
         {"inv.kind.", {"invoice", "simplified", "credit_note", "quote"}},
         {"inv.period.", {"month", "year", "all"}},
         {"inv.status.", {"all", "draft", "issued"}},
-        {"wallet.mv.", {"topup", "cash", "redeem", "refund", "adjust", "cancel", "expire", "order", "other"}},
-        {"home.pay.", {"cash", "card", "transfer", "cheque", "voucher", "wallet", "credit", "other", "mixed"}},
+        {"wallet.mv.",
+         {"topup", "cash", "redeem", "refund", "adjust", "cancel", "expire", "order", "other"}},
+        {"home.pay.",
+         {"cash", "card", "transfer", "cheque", "voucher", "wallet", "credit", "other", "mixed"}},
         {"home.sale.", {"completed", "pending", "failed", "cancelled"}},
         {"pur.new.", {"invoice", "order", "delivery_note", "return"}},
         {"pur.tab.", {"invoice", "order", "delivery_note", "return", "suppliers"}},
         {"pur.kind.", {"invoice", "order", "delivery_note", "return"}},
-        {"pur.cat.", {"goods", "rent", "utilities", "professional", "repairs", "transport", "insurance", "banking",
-                      "advertising", "taxes", "other"}},
+        {"pur.cat.",
+         {"goods", "rent", "utilities", "professional", "repairs", "transport", "insurance",
+          "banking", "advertising", "taxes", "other"}},
         {"pur.pm.", {"transfer", "card", "cash", "cash_on_delivery", "other", "cheque"}},
         {"pur.stock.", {"partial", "full"}},
         {"acc.tab.", {"entries", "balance", "ledger", "accounts"}},
         {"acc.period.", {"month", "last_month", "quarter", "year", "last_year"}},
         {"acc.journal.", {"VT", "AC", "CA", "BQ", "OD"}},
-        {"acc.source.", {"manual", "sale_invoice", "sale_collection", "purchase_invoice", "purchase_payment",
-                         "depreciation", "asset_disposal", "year_result", "year_close", "year_open", "reversal",
-                         "bank_line", "payroll", "other"}},
-        {"acc.warn.", {"unbalanced", "rounding", "missing_years", "disposal_tax", "ai_proposed",
-                       "tva_cash_not_deductible", "other"}},
+        {"acc.source.",
+         {"manual", "sale_invoice", "sale_collection", "purchase_invoice", "purchase_payment",
+          "depreciation", "asset_disposal", "year_result", "year_close", "year_open", "reversal",
+          "bank_line", "payroll", "other"}},
+        {"acc.warn.",
+         {"unbalanced", "rounding", "missing_years", "disposal_tax", "ai_proposed",
+          "tva_cash_not_deductible", "other"}},
         {"acc.skip.", {"month_closed", "empty", "currency", "collection_undone", "other"}},
     };
     for (const Family& family : families) {
         for (const QString& code : family.codes) {
             const QString key = QString::fromLatin1(family.prefix) + code;
             for (const QString& lang : kLanguages) {
-                EXPECT_TRUE(i18n::hasText(lang, key)) << lang.toStdString() << " " << key.toStdString();
-                EXPECT_NE(i18n::translate(lang, key), key) << lang.toStdString() << " " << key.toStdString();
+                EXPECT_TRUE(i18n::hasText(lang, key))
+                    << lang.toStdString() << " " << key.toStdString();
+                EXPECT_NE(i18n::translate(lang, key), key)
+                    << lang.toStdString() << " " << key.toStdString();
             }
         }
     }
