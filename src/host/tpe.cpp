@@ -63,6 +63,22 @@ QFuture<WorkerResult<T>> runExchange(F work) {
     });
 }
 
+// The workers are built outside the coroutines: GCC 12 mishandles lambdas
+// that capture a coroutine's parameters.
+QFuture<WorkerResult<bool>> startPing(TpeRequest request, LinkOpener opener) {
+    return runExchange<bool>([request = std::move(request), opener = std::move(opener)] {
+        const SteadyClock clock;
+        return concert_ping(request, opener, clock);
+    });
+}
+
+QFuture<WorkerResult<TpeOutcome>> startPay(TpeRequest request, LinkOpener opener) {
+    return runExchange<TpeOutcome>([request = std::move(request), opener = std::move(opener)] {
+        const SteadyClock clock;
+        return concert_pay(request, g_cancel, opener, clock);
+    });
+}
+
 }  // namespace
 
 std::atomic<bool>& tpeBusyFlag() { return g_busy; }
@@ -91,10 +107,7 @@ std::vector<TpePort> tpe_ports() {
 QCoro::Task<bool> tpe_ping(TpeRequest request) {
     const LinkOpener opener = currentOpener();
     if (g_busy.exchange(true)) throw TpeError("busy");
-    auto result = co_await runExchange<bool>([request, opener] {
-        const SteadyClock clock;
-        return concert_ping(request, opener, clock);
-    });
+    auto result = co_await startPing(std::move(request), opener);
     if (auto* text = std::get_if<std::string>(&result)) throw TpeError(*text);
     co_return std::get<bool>(result);
 }
@@ -104,10 +117,7 @@ QCoro::Task<TpeOutcome> tpe_pay(TpeRequest request) {
     if (g_busy.exchange(true)) co_return TpeOutcome::notSent("busy");
     // A cancellation asked for before this payment does not apply to it.
     g_cancel.store(false);
-    auto result = co_await runExchange<TpeOutcome>([request, opener] {
-        const SteadyClock clock;
-        return concert_pay(request, g_cancel, opener, clock);
-    });
+    auto result = co_await startPay(std::move(request), opener);
     if (auto* text = std::get_if<std::string>(&result)) throw TpeError(*text);
     co_return std::get<TpeOutcome>(std::move(result));
 }
