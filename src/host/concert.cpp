@@ -50,15 +50,17 @@ constexpr Seconds kCloseWait = 2s;
 constexpr qsizetype kMaxAnswerText = 513;
 constexpr std::uint64_t kMaxAmountCents = 99'999'999;
 
-QByteArray byte(std::uint8_t b) { return QByteArray(1, static_cast<char>(b)); }
+QByteArray byte(std::uint8_t b) {
+    return QByteArray(1, static_cast<char>(b));
+}
 
 std::optional<const char*> currencyNumeric(const std::string& code) {
     std::string lowered = code;
     for (char& c : lowered) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
-    static const std::array<std::pair<const char*, const char*>, 5> kCurrencies{{
-        {"eur", "978"}, {"dzd", "012"}, {"usd", "840"}, {"mad", "504"}, {"tnd", "788"}}};
+    static const std::array<std::pair<const char*, const char*>, 5> kCurrencies{
+        {{"eur", "978"}, {"dzd", "012"}, {"usd", "840"}, {"mad", "504"}, {"tnd", "788"}}};
     for (const auto& [alpha, numeric] : kCurrencies) {
         if (lowered == alpha) return numeric;
     }
@@ -83,7 +85,8 @@ public:
 
     // The first byte of `wanted` within `within`; other bytes are ignored.
     template <typename Duration>
-    std::optional<std::uint8_t> waitFor(std::initializer_list<std::uint8_t> wanted, Duration within) {
+    std::optional<std::uint8_t> waitFor(std::initializer_list<std::uint8_t> wanted,
+                                        Duration within) {
         const auto deadline = m_clock.now() + within;
         while (const auto b = readBefore(deadline)) {
             if (std::find(wanted.begin(), wanted.end(), *b) != wanted.end()) return b;
@@ -131,7 +134,8 @@ TpeOutcome readOutcome(const QByteArray& answer) {
     }
     if (answer.size() < 11) return TpeOutcome::accepted(std::nullopt);
     const QByteArray field = answer.mid(3, 8);
-    const bool digits = std::all_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const bool digits =
+        std::all_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (!digits) return TpeOutcome::accepted(std::nullopt);
     return TpeOutcome::accepted(field.toULongLong());
 }
@@ -196,7 +200,8 @@ TpeOutcome payExchange(Line& line, const QByteArray& request, Seconds cardholder
             return TpeOutcome::uncertain(e.what());
         }
         if (read == FrameRead::Good) break;
-        if (read == FrameRead::Incomplete) return TpeOutcome::uncertain("el resultado no llegó entero");
+        if (read == FrameRead::Incomplete)
+            return TpeOutcome::uncertain("el resultado no llegó entero");
         if (attempt == kAnswerAttempts) return TpeOutcome::uncertain("el resultado llega mal");
     }
     try {
@@ -237,7 +242,8 @@ TpeOutcome concert_pay(const TpeRequest& request, const std::atomic<bool>& cance
     std::snprintf(text, sizeof text, "%02u%08llu11%c%s          A010B010", unsigned{request.pos},
                   static_cast<unsigned long long>(request.amount_cents), type, *numeric);
     const QByteArray requestFrame = frame(QByteArray(text, 34));
-    const Seconds cardholderWait{std::clamp(request.wait_secs, kMinCardholderSecs, kMaxCardholderSecs)};
+    const Seconds cardholderWait{
+        std::clamp(request.wait_secs, kMinCardholderSecs, kMaxCardholderSecs)};
 
     std::unique_ptr<ByteLink> link;
     try {

@@ -9,7 +9,9 @@ namespace {
 constexpr int kReadWaitMs = 200;
 constexpr int kWriteWaitMs = 2000;
 
-std::string text(const QSerialPort& port) { return port.errorString().toStdString(); }
+std::string text(const QSerialPort& port) {
+    return port.errorString().toStdString();
+}
 }  // namespace
 
 std::string deviceNamespaceName(const std::string& name) {
@@ -27,7 +29,8 @@ std::unique_ptr<SerialLink> SerialLink::open(const LineSettings& settings) {
     if (!port.setBaudRate(static_cast<qint32>(settings.baud)) ||
         !port.setDataBits(settings.eightN1 ? QSerialPort::Data8 : QSerialPort::Data7) ||
         !port.setParity(settings.eightN1 ? QSerialPort::NoParity : QSerialPort::EvenParity) ||
-        !port.setStopBits(QSerialPort::OneStop) || !port.setFlowControl(QSerialPort::NoFlowControl)) {
+        !port.setStopBits(QSerialPort::OneStop) ||
+        !port.setFlowControl(QSerialPort::NoFlowControl)) {
         throw LinkError(text(port));
     }
     // QSerialPort opens exclusively: a lock file and TIOCEXCL on Unix, no
@@ -44,7 +47,8 @@ void SerialLink::send(const QByteArray& bytes) {
     if (m_port.write(bytes) != bytes.size()) throw LinkError(text(m_port));
     while (m_port.bytesToWrite() > 0) {
         if (!m_port.waitForBytesWritten(kWriteWaitMs)) {
-            if (m_port.error() == QSerialPort::NoError || m_port.error() == QSerialPort::TimeoutError) {
+            if (m_port.error() == QSerialPort::NoError ||
+                m_port.error() == QSerialPort::TimeoutError) {
                 throw LinkError("escritura no terminada a tiempo");
             }
             throw LinkError(text(m_port));

@@ -23,7 +23,9 @@ LinkOpener g_opener;
 LinkOpener currentOpener() {
     std::lock_guard lock(g_openerMutex);
     if (g_opener) return g_opener;
-    return [](const LineSettings& settings) -> std::unique_ptr<ByteLink> { return SerialLink::open(settings); };
+    return [](const LineSettings& settings) -> std::unique_ptr<ByteLink> {
+        return SerialLink::open(settings);
+    };
 }
 
 // Threads for the blocking exchanges, apart from Qt's global pool so that a
@@ -81,8 +83,12 @@ QFuture<WorkerResult<TpeOutcome>> startPay(TpeRequest request, LinkOpener opener
 
 }  // namespace
 
-std::atomic<bool>& tpeBusyFlag() { return g_busy; }
-std::atomic<bool>& tpeCancelFlag() { return g_cancel; }
+std::atomic<bool>& tpeBusyFlag() {
+    return g_busy;
+}
+std::atomic<bool>& tpeCancelFlag() {
+    return g_cancel;
+}
 
 void setTpeLinkOpener(LinkOpener opener) {
     std::lock_guard lock(g_openerMutex);
@@ -122,6 +128,8 @@ QCoro::Task<TpeOutcome> tpe_pay(TpeRequest request) {
     co_return std::get<TpeOutcome>(std::move(result));
 }
 
-void tpe_cancel() { g_cancel.store(true); }
+void tpe_cancel() {
+    g_cancel.store(true);
+}
 
 }  // namespace host

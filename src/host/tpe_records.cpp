@@ -10,15 +10,22 @@ namespace {
 
 const char* typeName(const Json& value) {
     switch (value.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return "boolean";
-    case Json::value_t::string: return "string";
-    case Json::value_t::array: return "array";
-    case Json::value_t::object: return "object";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-    case Json::value_t::number_float: return "number";
-    default: return "value";
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::boolean:
+            return "boolean";
+        case Json::value_t::string:
+            return "string";
+        case Json::value_t::array:
+            return "array";
+        case Json::value_t::object:
+            return "object";
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned:
+        case Json::value_t::number_float:
+            return "number";
+        default:
+            return "value";
     }
 }
 
@@ -45,41 +52,49 @@ std::uint64_t unsignedMember(const Json& object, const char* name, int bits) {
     const std::uint64_t max =
         bits == 64 ? std::numeric_limits<std::uint64_t>::max() : (std::uint64_t{1} << bits) - 1;
     const std::string prefix = std::string("invalid value for `") + name + "`: ";
-    const std::string tooLarge = " does not fit in an unsigned " + std::to_string(bits) + "-bit number";
+    const std::string tooLarge =
+        " does not fit in an unsigned " + std::to_string(bits) + "-bit number";
     switch (value.type()) {
-    case Json::value_t::number_unsigned: {
-        const auto n = value.get<std::uint64_t>();
-        if (n > max) throw TpeError(prefix + std::to_string(n) + tooLarge);
-        return n;
-    }
-    case Json::value_t::number_integer: {
-        const auto n = value.get<std::int64_t>();
-        if (n < 0) throw TpeError(prefix + std::to_string(n) + " is negative");
-        if (static_cast<std::uint64_t>(n) > max) throw TpeError(prefix + std::to_string(n) + tooLarge);
-        return static_cast<std::uint64_t>(n);
-    }
-    case Json::value_t::number_float: {
-        const double n = value.get<double>();
-        const std::string shown = value.dump();
-        if (!std::isfinite(n) || n != std::floor(n)) throw TpeError(prefix + shown + " is not a whole number");
-        if (n < 0) throw TpeError(prefix + shown + " is negative");
-        // 2^bits as a double is exact; anything at or above it does not fit.
-        if (n >= std::ldexp(1.0, bits)) throw TpeError(prefix + shown + tooLarge);
-        return static_cast<std::uint64_t>(n);
-    }
-    default:
-        throw TpeError(std::string("invalid type for `") + name + "`: expected a number, found " +
-                       typeName(value));
+        case Json::value_t::number_unsigned: {
+            const auto n = value.get<std::uint64_t>();
+            if (n > max) throw TpeError(prefix + std::to_string(n) + tooLarge);
+            return n;
+        }
+        case Json::value_t::number_integer: {
+            const auto n = value.get<std::int64_t>();
+            if (n < 0) throw TpeError(prefix + std::to_string(n) + " is negative");
+            if (static_cast<std::uint64_t>(n) > max)
+                throw TpeError(prefix + std::to_string(n) + tooLarge);
+            return static_cast<std::uint64_t>(n);
+        }
+        case Json::value_t::number_float: {
+            const double n = value.get<double>();
+            const std::string shown = value.dump();
+            if (!std::isfinite(n) || n != std::floor(n))
+                throw TpeError(prefix + shown + " is not a whole number");
+            if (n < 0) throw TpeError(prefix + shown + " is negative");
+            // 2^bits as a double is exact; anything at or above it does not fit.
+            if (n >= std::ldexp(1.0, bits)) throw TpeError(prefix + shown + tooLarge);
+            return static_cast<std::uint64_t>(n);
+        }
+        default:
+            throw TpeError(std::string("invalid type for `") + name +
+                           "`: expected a number, found " + typeName(value));
     }
 }
 
 const char* kindName(TpeOutcome::Kind kind) {
     switch (kind) {
-    case TpeOutcome::Kind::Accepted: return "accepted";
-    case TpeOutcome::Kind::Refused: return "refused";
-    case TpeOutcome::Kind::NotSent: return "not_sent";
-    case TpeOutcome::Kind::Uncertain: return "uncertain";
-    case TpeOutcome::Kind::Cancelled: return "cancelled";
+        case TpeOutcome::Kind::Accepted:
+            return "accepted";
+        case TpeOutcome::Kind::Refused:
+            return "refused";
+        case TpeOutcome::Kind::NotSent:
+            return "not_sent";
+        case TpeOutcome::Kind::Uncertain:
+            return "uncertain";
+        case TpeOutcome::Kind::Cancelled:
+            return "cancelled";
     }
     return "not_sent";
 }
@@ -118,13 +133,19 @@ Json toJson(const TpeOutcome& outcome) {
     Json json = Json::object();
     json["outcome"] = kindName(outcome.kind);
     switch (outcome.kind) {
-    case TpeOutcome::Kind::Accepted:
-        json["amount_cents"] = outcome.amount_cents ? Json(*outcome.amount_cents) : Json(nullptr);
-        break;
-    case TpeOutcome::Kind::Refused: json["status"] = outcome.status; break;
-    case TpeOutcome::Kind::NotSent:
-    case TpeOutcome::Kind::Uncertain: json["reason"] = outcome.reason; break;
-    case TpeOutcome::Kind::Cancelled: break;
+        case TpeOutcome::Kind::Accepted:
+            json["amount_cents"] =
+                outcome.amount_cents ? Json(*outcome.amount_cents) : Json(nullptr);
+            break;
+        case TpeOutcome::Kind::Refused:
+            json["status"] = outcome.status;
+            break;
+        case TpeOutcome::Kind::NotSent:
+        case TpeOutcome::Kind::Uncertain:
+            json["reason"] = outcome.reason;
+            break;
+        case TpeOutcome::Kind::Cancelled:
+            break;
     }
     return json;
 }

@@ -24,8 +24,8 @@ struct TpeRequest {
     std::string framing;        // "8N1"; anything else means 7E1
     std::uint8_t pos = 0;       // till number for the terminal
     std::uint64_t amount_cents = 0;
-    std::string currency;       // ISO 4217 alphabetic code, any letter case
-    std::string kind;           // "refund", or anything else for a payment
+    std::string currency;  // ISO 4217 alphabetic code, any letter case
+    std::string kind;      // "refund", or anything else for a payment
     std::uint64_t wait_secs = 0;
 
     bool operator==(const TpeRequest&) const = default;
@@ -48,8 +48,12 @@ struct TpeOutcome {
     static TpeOutcome accepted(std::optional<std::uint64_t> amountCents) {
         return {Kind::Accepted, amountCents, {}, {}};
     }
-    static TpeOutcome refused(std::string status) { return {Kind::Refused, std::nullopt, std::move(status), {}}; }
-    static TpeOutcome notSent(std::string reason) { return {Kind::NotSent, std::nullopt, {}, std::move(reason)}; }
+    static TpeOutcome refused(std::string status) {
+        return {Kind::Refused, std::nullopt, std::move(status), {}};
+    }
+    static TpeOutcome notSent(std::string reason) {
+        return {Kind::NotSent, std::nullopt, {}, std::move(reason)};
+    }
     static TpeOutcome uncertain(std::string reason) {
         return {Kind::Uncertain, std::nullopt, {}, std::move(reason)};
     }

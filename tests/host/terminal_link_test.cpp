@@ -14,7 +14,9 @@ using host::TpeOutcome;
 using host::TpeRequest;
 
 namespace host {
-inline void PrintTo(const TpeOutcome& outcome, std::ostream* os) { *os << toJson(outcome).dump(); }
+inline void PrintTo(const TpeOutcome& outcome, std::ostream* os) {
+    *os << toJson(outcome).dump();
+}
 }  // namespace host
 
 namespace {
@@ -52,7 +54,9 @@ struct Row {
     TpeOutcome outcome;
 };
 
-void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const Row& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class TerminalBehaviour : public ::testing::TestWithParam<Row> {};
 
@@ -70,21 +74,26 @@ INSTANTIATE_TEST_SUITE_P(
     Simulator, TerminalBehaviour,
     ::testing::Values(
         Row{"accept", {"--behaviour", "accept"}, TpeOutcome::accepted(1250)},
-        Row{"accept_amount_short", {"--behaviour", "accept", "--amount-field", "0000125"},
+        Row{"accept_amount_short",
+            {"--behaviour", "accept", "--amount-field", "0000125"},
             TpeOutcome::accepted(std::nullopt)},
-        Row{"accept_amount_unreadable", {"--behaviour", "accept", "--amount-field", "0000A250"},
+        Row{"accept_amount_unreadable",
+            {"--behaviour", "accept", "--amount-field", "0000A250"},
             TpeOutcome::accepted(std::nullopt)},
         Row{"refuse", {"--behaviour", "refuse"}, TpeOutcome::refused("7")},
         Row{"silent", {"--behaviour", "silent"}, TpeOutcome::notSent("el datáfono no contesta")},
         Row{"nak", {"--behaviour", "nak"}, TpeOutcome::notSent("el datáfono no contesta")},
         Row{"nak_request_1", {"--behaviour", "nak-request", "1"}, TpeOutcome::accepted(1250)},
         Row{"nak_request_2", {"--behaviour", "nak-request", "2"}, TpeOutcome::accepted(1250)},
-        Row{"nak_request_3", {"--behaviour", "nak-request", "3"},
+        Row{"nak_request_3",
+            {"--behaviour", "nak-request", "3"},
             TpeOutcome::notSent("el datáfono rechaza el mensaje")},
         Row{"enq_twice", {"--behaviour", "enq-twice"}, TpeOutcome::accepted(1250)},
         Row{"garble_1", {"--behaviour", "garble", "1"}, TpeOutcome::accepted(1250)},
         Row{"garble_2", {"--behaviour", "garble", "2"}, TpeOutcome::accepted(1250)},
-        Row{"garble_3", {"--behaviour", "garble", "3"}, TpeOutcome::uncertain("el resultado llega mal")},
+        Row{"garble_3",
+            {"--behaviour", "garble", "3"},
+            TpeOutcome::uncertain("el resultado llega mal")},
         Row{"long", {"--behaviour", "long"}, TpeOutcome::uncertain("el resultado llega mal")},
         Row{"short", {"--behaviour", "short"}, TpeOutcome::uncertain("respuesta demasiado corta")},
         Row{"slow", {"--behaviour", "slow", "2"}, TpeOutcome::accepted(1250)}),

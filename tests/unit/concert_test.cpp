@@ -13,7 +13,9 @@ using host::TpeRequest;
 namespace cc = host::concert;
 
 namespace host {
-inline void PrintTo(const TpeOutcome& outcome, std::ostream* os) { *os << toJson(outcome).dump(); }
+inline void PrintTo(const TpeOutcome& outcome, std::ostream* os) {
+    *os << toJson(outcome).dump();
+}
 }  // namespace host
 
 namespace {
@@ -39,7 +41,8 @@ std::uint8_t xorLrc(const QByteArray& text) {
 }
 
 QByteArray answerFrame(const QByteArray& text) {
-    return QByteArray("\x02") + text + QByteArray("\x03") + QByteArray(1, static_cast<char>(xorLrc(text)));
+    return QByteArray("\x02") + text + QByteArray("\x03") +
+           QByteArray(1, static_cast<char>(xorLrc(text)));
 }
 
 QByteArray badFrame(const QByteArray& text) {
@@ -57,16 +60,18 @@ QByteArray longAnswer(char status = '0', QByteArray amount = "00001250") {
 // A terminal that takes the call and the request, lets the cardholder act for
 // `cardholder`, and answers with `frames` one per reception attempt (the
 // exchange's ACK or NAK after each frame releases the next).
-Script& terminal(Script& s, std::vector<QByteArray> frames, std::chrono::milliseconds cardholder = 5s) {
-    s.reply({byte(cc::ACK)});                          // ENQ
-    s.reply({byte(cc::ACK)});                          // request frame
-    s.reply({pause(cardholder), byte(cc::ENQ)});       // EOT
-    for (auto& f : frames) s.reply({bytes(f)});        // ACK of the ENQ, then NAKs
-    s.reply({byte(cc::EOT)});                          // final ACK
+Script& terminal(Script& s, std::vector<QByteArray> frames,
+                 std::chrono::milliseconds cardholder = 5s) {
+    s.reply({byte(cc::ACK)});                     // ENQ
+    s.reply({byte(cc::ACK)});                     // request frame
+    s.reply({pause(cardholder), byte(cc::ENQ)});  // EOT
+    for (auto& f : frames) s.reply({bytes(f)});   // ACK of the ENQ, then NAKs
+    s.reply({byte(cc::EOT)});                     // final ACK
     return s;
 }
 
-TpeOutcome pay(Script& s, const TpeRequest& request = payment(), const std::atomic<bool>* cancel = nullptr) {
+TpeOutcome pay(Script& s, const TpeRequest& request = payment(),
+               const std::atomic<bool>* cancel = nullptr) {
     static const std::atomic<bool> notCancelled{false};
     return host::concert_pay(request, cancel ? *cancel : notCancelled, s.opener(), s.clock);
 }
@@ -82,11 +87,15 @@ TEST(ConcertRequest, FramesTheAmountAsTheTerminalExpects) {
         {payment(1250, "EUR"), kRequest1250},
         {payment(1, "usd"),
          QByteArray("\x02") + "0100000001110840          A010B010" + QByteArray("\x03\x0c", 2)},
-        {TpeRequest{"p", 9600, "8N1", 1, 1250, "eur", "refund", 60}, "0100001250111978          A010B010"},
-        {TpeRequest{"p", 9600, "8N1", 1, 1250, "eur", "Refund", 60}, "0100001250110978          A010B010"},
-        {TpeRequest{"p", 9600, "8N1", 7, 99'999'999, "DzD", "payment", 60}, "0799999999110012          A010B010"},
+        {TpeRequest{"p", 9600, "8N1", 1, 1250, "eur", "refund", 60},
+         "0100001250111978          A010B010"},
+        {TpeRequest{"p", 9600, "8N1", 1, 1250, "eur", "Refund", 60},
+         "0100001250110978          A010B010"},
+        {TpeRequest{"p", 9600, "8N1", 7, 99'999'999, "DzD", "payment", 60},
+         "0799999999110012          A010B010"},
         {TpeRequest{"p", 9600, "8N1", 0, 5, "mad", "", 60}, "0000000005110504          A010B010"},
-        {TpeRequest{"p", 9600, "8N1", 99, 100, "TND", "payment", 60}, "9900000100110788          A010B010"},
+        {TpeRequest{"p", 9600, "8N1", 99, 100, "TND", "payment", 60},
+         "9900000100110788          A010B010"},
     };
     for (const auto& c : cases) {
         Script s;
@@ -152,7 +161,9 @@ TEST(ConcertPay, ReadsStatusAndAmountFromTheAnswer) {
         {longAnswer('0', "99999999"), TpeOutcome::accepted(99'999'999)},
         {longAnswer('7'), TpeOutcome::refused("7")},
         // A status outside ASCII still makes valid text.
-        {"01\xe9" "00001250", TpeOutcome::refused("\xc3\xa9")},
+        {"01\xe9"
+         "00001250",
+         TpeOutcome::refused("\xc3\xa9")},
     };
     for (const auto& c : cases) {
         Script s;
@@ -207,7 +218,9 @@ TEST(ConcertPay, BadAnswerFramesAreRefusedUpToThreeTimes) {
         {{bad, bad, bad}, TpeOutcome::uncertain("el resultado llega mal"), 3},
         {{tooLong, good}, TpeOutcome::accepted(1250), 1},
         {{tooLong, tooLong, tooLong}, TpeOutcome::uncertain("el resultado llega mal"), 3},
-        {{answerFrame("01000001250" + QByteArray(502, ' '))}, TpeOutcome::accepted(1250), 0},  // 513 bytes
+        {{answerFrame("01000001250" + QByteArray(502, ' '))},
+         TpeOutcome::accepted(1250),
+         0},  // 513 bytes
     };
     for (const auto& c : cases) {
         Script s;
@@ -277,7 +290,10 @@ TEST(ConcertPay, RequestPhase) {
     }
     {  // three NAKs: the terminal never took it
         Script s;
-        s.reply({byte(cc::ACK)}).reply({byte(cc::NAK)}).reply({byte(cc::NAK)}).reply({byte(cc::NAK)});
+        s.reply({byte(cc::ACK)})
+            .reply({byte(cc::NAK)})
+            .reply({byte(cc::NAK)})
+            .reply({byte(cc::NAK)});
         EXPECT_EQ(pay(s), TpeOutcome::notSent("el datáfono rechaza el mensaje"));
         EXPECT_EQ(std::count(s.sent.begin(), s.sent.end(), kRequest1250), 3);
     }
@@ -300,7 +316,9 @@ TEST(ConcertPay, RequestPhase) {
     }
     {  // EOT cannot be written: the answer still decides
         Script s;
-        s.reply({byte(cc::ACK)}).reply({byte(cc::ACK), pause(1s), byte(cc::ENQ)}).failSend("Broken pipe");
+        s.reply({byte(cc::ACK)})
+            .reply({byte(cc::ACK), pause(1s), byte(cc::ENQ)})
+            .failSend("Broken pipe");
         s.reply({bytes(answerFrame(longAnswer()))});
         EXPECT_EQ(pay(s), TpeOutcome::accepted(1250));
     }
@@ -311,12 +329,14 @@ TEST(ConcertPay, CardholderWaitIsClampedFrom30To300Seconds) {
         std::uint64_t waitSecs;
         double waited;
     };
-    for (const Case c : {Case{0, 30}, Case{10, 30}, Case{45, 45}, Case{300, 300}, Case{1000, 300}}) {
+    for (const Case c :
+         {Case{0, 30}, Case{10, 30}, Case{45, 45}, Case{300, 300}, Case{1000, 300}}) {
         Script s;
         s.reply({byte(cc::ACK)}).reply({byte(cc::ACK)}).reply({});
         TpeRequest request = payment();
         request.wait_secs = c.waitSecs;
-        EXPECT_EQ(pay(s, request), TpeOutcome::uncertain("el datáfono no dio el resultado a tiempo"));
+        EXPECT_EQ(pay(s, request),
+                  TpeOutcome::uncertain("el datáfono no dio el resultado a tiempo"));
         ASSERT_EQ(s.sent.size(), 3u);
         EXPECT_NEAR(s.clock.secondsSince(s.sentAt[2]), c.waited, 0.25) << c.waitSecs;
     }
@@ -332,23 +352,36 @@ TEST(ConcertPay, CardholderWaitIsClampedFrom30To300Seconds) {
 TEST(ConcertPay, CardholderAndAnswerFailuresAreUncertain) {
     {  // the line breaks while the cardholder acts
         Script s;
-        s.reply({byte(cc::ACK)}).reply({byte(cc::ACK)}).reply({pause(4s), readError("Input/output error")});
+        s.reply({byte(cc::ACK)})
+            .reply({byte(cc::ACK)})
+            .reply({pause(4s), readError("Input/output error")});
         EXPECT_EQ(pay(s), TpeOutcome::uncertain("Input/output error"));
     }
     {  // the ACK of the terminal's ENQ cannot be written
         Script s;
-        s.reply({byte(cc::ACK)}).reply({byte(cc::ACK)}).reply({byte(cc::ENQ)}).failSend("Broken pipe");
+        s.reply({byte(cc::ACK)})
+            .reply({byte(cc::ACK)})
+            .reply({byte(cc::ENQ)})
+            .failSend("Broken pipe");
         EXPECT_EQ(pay(s), TpeOutcome::uncertain("Broken pipe"));
     }
     {  // half a frame, then nothing for 10 s
         Script s;
-        s.reply({byte(cc::ACK)}).reply({byte(cc::ACK)}).reply({byte(cc::ENQ)}).reply({bytes("\x02" "0100")});
+        s.reply({byte(cc::ACK)})
+            .reply({byte(cc::ACK)})
+            .reply({byte(cc::ENQ)})
+            .reply({bytes("\x02"
+                          "0100")});
         EXPECT_EQ(pay(s), TpeOutcome::uncertain("el resultado no llegó entero"));
         EXPECT_NEAR(s.clock.secondsSince(s.sentAt[3]), 10.0, 0.25);
     }
     {  // the LRC never comes
         Script s;
-        s.reply({byte(cc::ACK)}).reply({byte(cc::ACK)}).reply({byte(cc::ENQ)}).reply({bytes("\x02" "017\x03")});
+        s.reply({byte(cc::ACK)})
+            .reply({byte(cc::ACK)})
+            .reply({byte(cc::ENQ)})
+            .reply({bytes("\x02"
+                          "017\x03")});
         EXPECT_EQ(pay(s), TpeOutcome::uncertain("el resultado no llegó entero"));
     }
     {  // each attempt has its own 10 s: a good frame 9 s after a bad one is taken
@@ -359,12 +392,20 @@ TEST(ConcertPay, CardholderAndAnswerFailuresAreUncertain) {
     }
     {  // a read error while receiving
         Script s;
-        s.reply({byte(cc::ACK)}).reply({byte(cc::ACK)}).reply({byte(cc::ENQ)}).reply({bytes("\x02" "01"), readError("Input/output error")});
+        s.reply({byte(cc::ACK)})
+            .reply({byte(cc::ACK)})
+            .reply({byte(cc::ENQ)})
+            .reply({bytes("\x02"
+                          "01"),
+                    readError("Input/output error")});
         EXPECT_EQ(pay(s), TpeOutcome::uncertain("Input/output error"));
     }
     {  // the NAK of a bad frame cannot be written
         Script s;
-        s.reply({byte(cc::ACK)}).reply({byte(cc::ACK)}).reply({byte(cc::ENQ)}).reply({bytes(badFrame("017"))});
+        s.reply({byte(cc::ACK)})
+            .reply({byte(cc::ACK)})
+            .reply({byte(cc::ENQ)})
+            .reply({bytes(badFrame("017"))});
         s.failSend("Broken pipe");
         EXPECT_EQ(pay(s), TpeOutcome::uncertain("Broken pipe"));
     }
@@ -373,13 +414,19 @@ TEST(ConcertPay, CardholderAndAnswerFailuresAreUncertain) {
 TEST(ConcertPay, EndOfDialogueDoesNotChangeTheAnswer) {
     {  // the final ACK fails
         Script s;
-        s.reply({byte(cc::ACK)}).reply({byte(cc::ACK)}).reply({byte(cc::ENQ)}).reply({bytes(answerFrame("017"))});
+        s.reply({byte(cc::ACK)})
+            .reply({byte(cc::ACK)})
+            .reply({byte(cc::ENQ)})
+            .reply({bytes(answerFrame("017"))});
         s.failSend("Broken pipe");
         EXPECT_EQ(pay(s), TpeOutcome::refused("7"));
     }
     {  // no EOT: 2 s and done
         Script s;
-        s.reply({byte(cc::ACK)}).reply({byte(cc::ACK)}).reply({byte(cc::ENQ)}).reply({bytes(answerFrame("01000001250"))});
+        s.reply({byte(cc::ACK)})
+            .reply({byte(cc::ACK)})
+            .reply({byte(cc::ENQ)})
+            .reply({bytes(answerFrame("01000001250"))});
         s.reply({});
         EXPECT_EQ(pay(s), TpeOutcome::accepted(1250));
         EXPECT_NEAR(s.clock.secondsSince(s.sentAt.back()), 2.0, 0.25);
@@ -436,8 +483,9 @@ TEST(ConcertPing, CallsOnceAndSendsNothingElse) {
         s.reply({byte(cc::ACK)}).failSend("Broken pipe");
         EXPECT_TRUE(host::concert_ping(request, s.opener(), s.clock));
     }
-    for (const auto& [fault, text] : {std::pair{0, "No such file or directory"}, std::pair{1, "Broken pipe"},
-                                      std::pair{2, "Input/output error"}}) {
+    for (const auto& [fault, text] :
+         {std::pair{0, "No such file or directory"}, std::pair{1, "Broken pipe"},
+          std::pair{2, "Input/output error"}}) {
         Script s;
         if (fault == 0) s.openError = text;
         if (fault == 1) s.failSend(text);

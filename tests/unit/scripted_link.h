@@ -21,7 +21,9 @@ class FakeClock final : public host::Clock {
 public:
     TimePoint now() const override { return m_now; }
     void advance(std::chrono::milliseconds by) { m_now += by; }
-    double secondsSince(TimePoint then) const { return std::chrono::duration<double>(m_now - then).count(); }
+    double secondsSince(TimePoint then) const {
+        return std::chrono::duration<double>(m_now - then).count();
+    }
 
 private:
     TimePoint m_now{std::chrono::hours(1000)};
@@ -36,11 +38,21 @@ struct Incoming {
     std::function<void()> action;
 };
 
-inline Incoming bytes(QByteArray b) { return {Incoming::Kind::Bytes, std::move(b), {}, {}, {}}; }
-inline Incoming byte(std::uint8_t b) { return bytes(QByteArray(1, static_cast<char>(b))); }
-inline Incoming pause(std::chrono::milliseconds d) { return {Incoming::Kind::Pause, {}, d, {}, {}}; }
-inline Incoming readError(std::string text) { return {Incoming::Kind::ReadError, {}, {}, std::move(text), {}}; }
-inline Incoming action(std::function<void()> f) { return {Incoming::Kind::Action, {}, {}, {}, std::move(f)}; }
+inline Incoming bytes(QByteArray b) {
+    return {Incoming::Kind::Bytes, std::move(b), {}, {}, {}};
+}
+inline Incoming byte(std::uint8_t b) {
+    return bytes(QByteArray(1, static_cast<char>(b)));
+}
+inline Incoming pause(std::chrono::milliseconds d) {
+    return {Incoming::Kind::Pause, {}, d, {}, {}};
+}
+inline Incoming readError(std::string text) {
+    return {Incoming::Kind::ReadError, {}, {}, std::move(text), {}};
+}
+inline Incoming action(std::function<void()> f) {
+    return {Incoming::Kind::Action, {}, {}, {}, std::move(f)};
+}
 
 // The terminal's reply to one send of the exchange; `sendError` makes that
 // send fail instead.
@@ -92,34 +104,34 @@ public:
         while (!queue.empty()) {
             Incoming& next = queue.front();
             switch (next.kind) {
-            case Incoming::Kind::Action: {
-                auto f = std::move(next.action);
-                queue.pop_front();
-                f();
-                continue;
-            }
-            case Incoming::Kind::ReadError: {
-                const std::string text = next.error;
-                queue.pop_front();
-                throw host::LinkError(text);
-            }
-            case Incoming::Kind::Pause: {
-                const auto step = std::min<std::chrono::milliseconds>(200ms, next.pause);
-                m_script.clock.advance(step);
-                next.pause -= step;
-                if (next.pause <= 0ms) queue.pop_front();
-                return std::nullopt;
-            }
-            case Incoming::Kind::Bytes: {
-                if (next.bytes.isEmpty()) {
+                case Incoming::Kind::Action: {
+                    auto f = std::move(next.action);
                     queue.pop_front();
+                    f();
                     continue;
                 }
-                const auto b = static_cast<std::uint8_t>(next.bytes.at(0));
-                next.bytes.remove(0, 1);
-                if (next.bytes.isEmpty()) queue.pop_front();
-                return b;
-            }
+                case Incoming::Kind::ReadError: {
+                    const std::string text = next.error;
+                    queue.pop_front();
+                    throw host::LinkError(text);
+                }
+                case Incoming::Kind::Pause: {
+                    const auto step = std::min<std::chrono::milliseconds>(200ms, next.pause);
+                    m_script.clock.advance(step);
+                    next.pause -= step;
+                    if (next.pause <= 0ms) queue.pop_front();
+                    return std::nullopt;
+                }
+                case Incoming::Kind::Bytes: {
+                    if (next.bytes.isEmpty()) {
+                        queue.pop_front();
+                        continue;
+                    }
+                    const auto b = static_cast<std::uint8_t>(next.bytes.at(0));
+                    next.bytes.remove(0, 1);
+                    if (next.bytes.isEmpty()) queue.pop_front();
+                    return b;
+                }
             }
         }
         m_script.clock.advance(200ms);

@@ -55,10 +55,12 @@ TEST(TpeRequestJson, RefusesWithTheDecodersMessage) {
         {"wait_secs", nullptr, "missing field `wait_secs`"},
         {"port", nullptr, "missing field `port`"},
         {"pos", 300, "invalid value for `pos`: 300 does not fit in an unsigned 8-bit number"},
-        {"baud", 4294967296u, "invalid value for `baud`: 4294967296 does not fit in an unsigned 32-bit number"},
+        {"baud", 4294967296u,
+         "invalid value for `baud`: 4294967296 does not fit in an unsigned 32-bit number"},
         {"amount_cents", -5, "invalid value for `amount_cents`: -5 is negative"},
         {"amount_cents", 12.5, "invalid value for `amount_cents`: 12.5 is not a whole number"},
-        {"amount_cents", 1e20, "invalid value for `amount_cents`: 1e+20 does not fit in an unsigned 64-bit number"},
+        {"amount_cents", 1e20,
+         "invalid value for `amount_cents`: 1e+20 does not fit in an unsigned 64-bit number"},
         {"pos", -0.5, "invalid value for `pos`: -0.5 is not a whole number"},
         {"baud", "9600", "invalid type for `baud`: expected a number, found string"},
         {"wait_secs", true, "invalid type for `wait_secs`: expected a number, found boolean"},
@@ -76,8 +78,10 @@ TEST(TpeRequestJson, RefusesWithTheDecodersMessage) {
     }
     Json explicitNull = validRequest();
     explicitNull["framing"] = nullptr;
-    EXPECT_EQ(decodeError(explicitNull), "invalid type for `framing`: expected a string, found null");
-    EXPECT_EQ(decodeError(Json::array()), "invalid type for the request: expected an object, found array");
+    EXPECT_EQ(decodeError(explicitNull),
+              "invalid type for `framing`: expected a string, found null");
+    EXPECT_EQ(decodeError(Json::array()),
+              "invalid type for the request: expected an object, found array");
 
     // A whole number written with a decimal point is still that number.
     Json json = validRequest();
@@ -107,7 +111,8 @@ TEST(TpePorts, LabelsUsbPortsOnly) {
         std::optional<std::string> label;
     };
     const Case cases[] = {
-        {{true, 0x067b, 0x2303, "Prolific", "USB-Serial Controller"}, "Prolific USB-Serial Controller"},
+        {{true, 0x067b, 0x2303, "Prolific", "USB-Serial Controller"},
+         "Prolific USB-Serial Controller"},
         {{true, 0x067b, 0x2303, "", "Ingenico iCT250"}, "Ingenico iCT250"},
         {{true, 0x067b, 0x2303, "FTDI", ""}, "FTDI"},
         {{true, 0x067b, 0x2303, "", ""}, "USB 067b:2303"},
@@ -116,7 +121,8 @@ TEST(TpePorts, LabelsUsbPortsOnly) {
     };
     for (const auto& c : cases) EXPECT_EQ(host::portLabel(c.facts), c.label);
 
-    EXPECT_EQ(host::toJson(host::TpePort{"COM1", std::nullopt}).dump(), R"({"name":"COM1","label":null})");
+    EXPECT_EQ(host::toJson(host::TpePort{"COM1", std::nullopt}).dump(),
+              R"({"name":"COM1","label":null})");
     EXPECT_EQ(host::toJson(host::TpePort{"COM4", "USB 067b:2303"}).dump(),
               R"({"name":"COM4","label":"USB 067b:2303"})");
 }

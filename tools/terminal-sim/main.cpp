@@ -56,17 +56,23 @@ void say(const std::string& line) {
 
 std::string shown(std::uint8_t b) {
     switch (b) {
-    case STX: return "STX";
-    case ETX: return "ETX";
-    case EOT: return "EOT";
-    case ENQ: return "ENQ";
-    case ACK: return "ACK";
-    case NAK: return "NAK";
-    default: {
-        char text[8];
-        std::snprintf(text, sizeof text, "0x%02x", b);
-        return text;
-    }
+        case STX:
+            return "STX";
+        case ETX:
+            return "ETX";
+        case EOT:
+            return "EOT";
+        case ENQ:
+            return "ENQ";
+        case ACK:
+            return "ACK";
+        case NAK:
+            return "NAK";
+        default: {
+            char text[8];
+            std::snprintf(text, sizeof text, "0x%02x", b);
+            return text;
+        }
     }
 }
 
@@ -134,7 +140,8 @@ std::uint8_t lrc(const std::string& text) {
 std::string frame(const std::string& text, bool badLrc) {
     std::uint8_t check = lrc(text);
     if (badLrc) check ^= 0x5A;
-    return std::string(1, static_cast<char>(STX)) + text + static_cast<char>(ETX) + static_cast<char>(check);
+    return std::string(1, static_cast<char>(STX)) + text + static_cast<char>(ETX) +
+           static_cast<char>(check);
 }
 
 // Reads a frame whose STX has already come: the text, or none when it breaks
@@ -181,9 +188,11 @@ void answer(const Options& options, const std::string& request) {
         ::close(g_slave);
         std::_Exit(0);
     }
-    const int cardholderSecs = options.behaviour == "slow" ? (options.count > 0 ? options.count : 5) : 0;
-    std::this_thread::sleep_for(cardholderSecs > 0 ? std::chrono::milliseconds(cardholderSecs * 1000)
-                                                   : std::chrono::milliseconds(300));
+    const int cardholderSecs =
+        options.behaviour == "slow" ? (options.count > 0 ? options.count : 5) : 0;
+    std::this_thread::sleep_for(cardholderSecs > 0
+                                    ? std::chrono::milliseconds(cardholderSecs * 1000)
+                                    : std::chrono::milliseconds(300));
     sendByte(ENQ);
     if (!waitFor(ACK, ACK, 5000)) {
         say("the till did not take the answer call");
@@ -193,7 +202,8 @@ void answer(const Options& options, const std::string& request) {
     // Some terminals call a second time, right before their answer.
     if (options.behaviour == "enq-twice") sendByte(ENQ);
     const std::string text = answerText(options, request);
-    const int badFrames = options.behaviour == "garble" ? (options.count > 0 ? options.count : 1) : 0;
+    const int badFrames =
+        options.behaviour == "garble" ? (options.count > 0 ? options.count : 1) : 0;
     for (int attempt = 1; attempt <= 3; ++attempt) {
         const bool bad = attempt <= badFrames;
         writeAll(frame(text, bad));
@@ -245,7 +255,8 @@ void serve(const Options& options) {
                 break;
             }
             say("received request " + *text + (lrcOk ? "" : " with a wrong LRC"));
-            const int wantedNaks = options.behaviour == "nak-request" ? (options.count > 0 ? options.count : 1) : 0;
+            const int wantedNaks =
+                options.behaviour == "nak-request" ? (options.count > 0 ? options.count : 1) : 0;
             if (!lrcOk || text->size() != 34 || requestNaks < wantedNaks) {
                 ++requestNaks;
                 sendByte(NAK);
@@ -261,7 +272,8 @@ void serve(const Options& options) {
 
 [[noreturn]] void usage(const char* problem) {
     std::fprintf(stderr,
-                 "%s\nusage: quelvo-terminal-sim --behaviour accept|refuse|silent|nak|nak-request N|enq-twice|"
+                 "%s\nusage: quelvo-terminal-sim --behaviour accept|refuse|silent|nak|nak-request "
+                 "N|enq-twice|"
                  "garble N|long|short|slow N|vanish [--amount-field TEXT] [--status C]\n",
                  problem);
     std::exit(2);
@@ -282,8 +294,8 @@ Options parse(int argc, char** argv) {
             usage(("unknown argument: " + arg).c_str());
         }
     }
-    static const char* known[] = {"accept", "refuse", "silent", "nak", "nak-request", "enq-twice",
-                                  "garble", "long", "short", "slow", "vanish"};
+    static const char* known[] = {"accept", "refuse", "silent", "nak",  "nak-request", "enq-twice",
+                                  "garble", "long",   "short",  "slow", "vanish"};
     for (const char* name : known) {
         if (options.behaviour == name) return options;
     }
