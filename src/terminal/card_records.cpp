@@ -1,0 +1,111 @@
+#include "terminal/card_records.h"
+
+#include "engine/errors.h"
+
+namespace terminal {
+
+namespace {
+
+std::optional<TpeRecord> parseStored(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    const Json value = Json::parse(*text, nullptr, false);
+    return tpeRecordFromJson(value);
+}
+
+QCoro::Task<std::optional<TpeRecord>> writeAttemptIfFree(Store* store,
+                                                         std::optional<TpeRecord> record) {
+    if (record) {
+        const auto stored = co_await store->get(std::string(kAttemptKey));
+        if (stored) throw CodeError("tpe_attempt");
+    }
+    std::optional<std::string> value;
+    if (record) value = toJson(*record).dump();
+    // Built before the co_await: GCC 12 miscompiles braced lists inside one.
+    std::vector<KvRecord> batch;
+    batch.push_back(KvRecord{kAttemptKey, std::move(value)});
+    co_await store->write(std::move(batch));
+    co_return record;
+}
+
+QCoro::Task<Resolution> resolveIfStill(Store* store, TpeRecord held, bool paid, std::string at) {
+    const auto text = co_await store->get(std::string(kAttemptKey));
+    const auto stored = parseStored(text);
+    if (!stored || stored->at != held.at || stored->cents != held.cents) co_return Resolution{};
+    Resolution resolution{true, std::nullopt};
+    std::vector<KvRecord> batch;
+    batch.push_back(KvRecord{kAttemptKey, std::nullopt});
+    if (paid) {
+        resolution.prepaid = TpeRecord{held.cents, held.currency, std::move(at)};
+        batch.push_back(KvRecord{kPrepaidKey, toJson(*resolution.prepaid).dump()});
+    }
+    co_await store->write(std::move(batch));
+    co_return resolution;
+}
+
+}  // namespace
+
+Json toJson(const TpeRecord& record) {
+    return Json{{"cents", record.cents}, {"currency", record.currency}, {"at", record.at}};
+}
+
+std::optional<TpeRecord> tpeRecordFromJson(const Json& value) {
+    if (!value.is_object()) return std::nullopt;
+    const auto cents = value.find("cents");
+    if (cents == value.end() || !cents->is_number_integer() || cents->get<std::int64_t>() <= 0) {
+        return std::nullopt;
+    }
+    TpeRecord record;
+    record.cents = cents->get<std::int64_t>();
+    if (const auto it = value.find("currency"); it != value.end() && it->is_string()) {
+        record.currency = it->get<std::string>();
+    }
+    if (const auto it = value.find("at"); it != value.end() && it->is_string()) {
+        record.at = it->get<std::string>();
+    }
+    return record;
+}
+
+// Plain functions around the section: GCC 12 mishandles lambdas created
+// inside a coroutine, so the operations are made here and handed over.
+QCoro::Task<std::optional<TpeRecord>> storeAttempt(Store* store, std::int64_t cents,
+                                                   std::string currency, std::string at) {
+    std::optional<TpeRecord> record;
+    if (cents > 0) record = TpeRecord{cents, std::move(currency), std::move(at)};
+    return exclusive(*store, [store, record] { return writeAttemptIfFree(store, record); });
+}
+
+QCoro::Task<Resolution> resolveStoredAttempt(Store* store, TpeRecord held, bool paid,
+                                             std::string at) {
+    return exclusive(*store, [store, held = std::move(held), paid, at = std::move(at)] {
+        return resolveIfStill(store, held, paid, at);
+    });
+}
+
+QCoro::Task<std::optional<TpeRecord>> storePrepaid(Store* store, std::optional<std::int64_t> cents,
+                                                   std::string currency, std::string at) {
+    std::optional<TpeRecord> record;
+    if (cents && *cents > 0) record = TpeRecord{*cents, std::move(currency), std::move(at)};
+    std::optional<std::string> value;
+    if (record) value = toJson(*record).dump();
+    std::vector<KvRecord> batch;
+    batch.push_back(KvRecord{kPrepaidKey, std::move(value)});
+    co_await store->write(std::move(batch));
+    co_return record;
+}
+
+PayDecision decidePayment(const PayDecisionInput& input) {
+    using Kind = PayDecision::Kind;
+    if (input.attemptExists) return {Kind::AttemptOpen, std::nullopt};
+    const bool prepaidPays = input.prepaidInDialog && *input.prepaidInDialog == input.cardCents;
+    if (input.prepaidInDialog && !prepaidPays) return {Kind::PrepaidMismatch, std::nullopt};
+    if (!input.onCable || input.manualThisTime || input.cardCents == 0 || prepaidPays) {
+        return {Kind::ChargeNow, prepaidPays ? std::optional(input.cardCents) : std::nullopt};
+    }
+    return {Kind::TerminalRoute, std::nullopt};
+}
+
+std::string notSentReason(const std::string& hostReason, const std::string& busyText) {
+    return hostReason == "busy" ? busyText : hostReason;
+}
+
+}  // namespace terminal

@@ -1,0 +1,85 @@
+#pragma once
+// The two records that keep a card terminal charge from being lost or taken
+// twice: the attempt (an amount handed to the terminal whose fate is unknown)
+// and the prepaid amount (charged by the terminal, not yet used by a sale).
+// These are the store side of the engine's terminal operations and the pay
+// dialog's decision; the engine keeps the copies in its state.
+
+#include <QCoro/QCoroTask>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "engine/json.h"
+#include "engine/store.h"
+
+namespace terminal {
+
+inline constexpr const char* kAttemptKey = "app:tpe-attempt";
+inline constexpr const char* kPrepaidKey = "app:tpe-prepaid";
+
+struct TpeRecord {
+    std::int64_t cents = 0;
+    std::string currency;  // the store's currency code when it was made, or ""
+    std::string at;        // ISO 8601 UTC with milliseconds
+
+    bool operator==(const TpeRecord&) const = default;
+};
+
+Json toJson(const TpeRecord& record);
+// A stored value back into a record; none for null or a value that is not a
+// record with cents above 0.
+std::optional<TpeRecord> tpeRecordFromJson(const Json& value);
+
+// Writes the attempt before its amount goes to the terminal, or clears it for
+// cents 0. Never overwrites an unresolved attempt: fails with CodeError
+// "tpe_attempt" then, leaving the stored one as it was. Answers the record
+// now stored (none when cleared).
+QCoro::Task<std::optional<TpeRecord>> storeAttempt(Store* store, std::int64_t cents,
+                                                   std::string currency, std::string at);
+
+struct Resolution {
+    bool acted = false;                // false: nothing (left) to resolve
+    std::optional<TpeRecord> prepaid;  // the new prepaid record when paid
+};
+
+// Settles `held`: deletes the attempt and, when paid, records its amount as
+// prepaid, in one write. Acts only when the stored attempt is still `held`
+// (same `at` and `cents`), so an attempt answered elsewhere is not answered
+// twice.
+QCoro::Task<Resolution> resolveStoredAttempt(Store* store, TpeRecord held, bool paid,
+                                             std::string at);
+
+// Writes the prepaid record, or deletes it for none. Answers what is stored.
+QCoro::Task<std::optional<TpeRecord>> storePrepaid(Store* store, std::optional<std::int64_t> cents,
+                                                   std::string currency, std::string at);
+
+// What the pay dialog's confirm does with the card part.
+struct PayDecision {
+    enum class Kind {
+        AttemptOpen,      // error.tpe_attempt: an earlier amount is unanswered
+        PrepaidMismatch,  // tpe.prepaid_mismatch: the card part must be the prepaid amount
+        ChargeNow,        // charge at once, with bank cents when the prepaid amount pays it
+        TerminalRoute,    // send the card part to the terminal first
+    };
+    Kind kind = Kind::ChargeNow;
+    std::optional<std::int64_t> bankCents;
+
+    bool operator==(const PayDecision&) const = default;
+};
+
+struct PayDecisionInput {
+    bool attemptExists = false;
+    std::optional<std::int64_t> prepaidInDialog;
+    bool onCable = false;
+    bool manualThisTime = false;
+    std::int64_t cardCents = 0;
+};
+
+PayDecision decidePayment(const PayDecisionInput& input);
+
+// The {reason} of tpe.not_sent: the busy text for the host's "busy", else the
+// host's own reason.
+std::string notSentReason(const std::string& hostReason, const std::string& busyText);
+
+}  // namespace terminal
