@@ -59,13 +59,12 @@ double roundToWhole(double value) {
         } else {
             whole = std::round(roundSignificant12(magnitude));  // std::round: halves away from zero
         }
-    } else if (magnitude < 1e12) {
-        // Twelve digits reach the units exactly: one rounding, halves away from zero.
-        whole = std::round(magnitude);
     } else {
-        // Twelve digits stop above the units; round at that digit, halves away.
-        const double step = std::pow(10.0, std::floor(std::log10(magnitude)) - 11);
-        whole = std::round(magnitude / step) * step;
+        // From 1e11 on, twelve digits reach the units or stop above them. Rounding
+        // there would drop whole cents of amounts that are already exact (a total
+        // would no longer equal the sum of its lines), so the value is simply
+        // rounded to a whole number, halves away from zero.
+        whole = std::round(magnitude);
     }
     return value < 0 ? -whole : whole;
 }

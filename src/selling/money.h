@@ -29,6 +29,8 @@ using Cents = std::int64_t;
 
 // Nearest whole number: first to 12 significant digits (so 1.005 × 100, which is
 // 100.49999999999999 in binary, counts as 100.5), then halves away from zero.
+// From 1e11 up, where twelve digits no longer reach below the units, it rounds
+// straight to the nearest whole, so that exact cents are never altered.
 // Not-a-number and infinities come back unchanged.
 double roundToWhole(double value);
 

@@ -56,6 +56,7 @@ TEST(RoundToWhole, HalvesGoAwayFromZeroAfterTwelveDigits) {
         {537.3, 537},
         {99999999999.5, 100000000000},
         {123456789012.5, 123456789013},  // twelve digits reach the units: one rounding
+        {1234567890125.0, 1234567890125},  // whole cents above 12 digits stay as they are
     };
     for (const auto& c : cases) {
         EXPECT_EQ(roundToWhole(c.value), c.expected) << "value " << c.value;
@@ -90,6 +91,7 @@ TEST(Cents, ConversionsAndRoundAmount) {
     EXPECT_EQ(fromCents(-5), -0.05);
     EXPECT_EQ(roundAmount(2.675), 2.68);
     EXPECT_EQ(roundAmount(12.3), 12.3);
+    EXPECT_EQ(toCents(fromCents(4335370035665)), 4335370035665);  // 43 billion: no cent lost
     EXPECT_EQ(toCents(std::nan("")), 0);
     // Beyond exact cents the value is held at the limit instead of overflowing.
     EXPECT_EQ(toCents(1e300), 9007199254740992LL);
