@@ -35,8 +35,8 @@ using Cart = std::vector<CartLine>;
 
 struct AddResult {
     Cart lines;                        // the new cart, or the old one when refused
-    std::optional<std::string> error;  // "no_price", "weighed", "serial_needed",
-                                       // "mixes_serial", "serial_repeated"
+    std::optional<std::string> error;  // "no_price", "weighed", "serial_needed", "mixes_serial",
+                                       // "serial_repeated"; shown as "cart." + code
 };
 
 // Adds one unit of a catalogue item. An ordinary article grows its line by one
@@ -89,7 +89,8 @@ struct PaymentPlan {
     std::optional<SaleAmounts> amounts;  // none with the errors "empty", "card_over_total", "invalid"
     std::vector<PaymentRequest> requested;
     std::optional<double> cash_tendered;  // none when no cash is involved
-    std::optional<std::string> error;     // "empty", "card_over_total", "invalid", "not_enough_cash"
+    std::optional<std::string> error;     // "empty", "card_over_total", "invalid", "not_enough_cash";
+                                          // shown as "pay." + code
 };
 
 // Recomputed on every change in the pay dialog. Cash with nothing typed as
