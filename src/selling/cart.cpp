@@ -27,6 +27,15 @@ int countAt(const Json& json, std::string_view key) {
 
 }  // namespace
 
+std::optional<SerialUnit> serialOf(const Json& item) {
+    if (!item.is_object()) return std::nullopt;
+    const auto found = item.find("serial");
+    if (found == item.end() || !found->is_object()) return std::nullopt;
+    SerialUnit unit = found->get<SerialUnit>();
+    if (unit.value.empty()) return std::nullopt;
+    return unit;
+}
+
 AddResult addToCart(const Cart& cart, const Json& item, const std::optional<SerialUnit>& unit) {
     const std::optional<double> price = numberAt(item, "price");
     if (!price) return {cart, "no_price"};

@@ -39,6 +39,9 @@ struct AddResult {
                                        // "serial_repeated"; shown as "cart." + code
 };
 
+// The unit a server search result carries in its "serial" field, if any.
+std::optional<SerialUnit> serialOf(const Json& item);
+
 // Adds one unit of a catalogue item. An ordinary article grows its line by one
 // (up to kMaxQuantity); a unit gets a line of its own.
 AddResult addToCart(const Cart& cart, const Json& item, const std::optional<SerialUnit>& unit = std::nullopt);

@@ -71,6 +71,20 @@ TEST(AddToCart, UnitsGetALineEachAndNeverRepeat) {
     EXPECT_EQ(keys(again.lines), keys(cart));
 }
 
+TEST(AddToCart, UnitFromAServerSearchResult) {
+    Json found = phone("p1");
+    found["serial"] = Json{{"value", "356938035643809"}, {"location_id", 12}};
+    const auto unit = serialOf(found);
+    ASSERT_TRUE(unit);
+    EXPECT_EQ(unit->value, "356938035643809");
+    EXPECT_EQ(unit->location_id, "12");
+    EXPECT_EQ(added({}, found, unit)[0].key, "s:356938035643809");
+
+    EXPECT_EQ(serialOf(phone("p1")), std::nullopt);
+    found["serial"] = nullptr;
+    EXPECT_EQ(serialOf(found), std::nullopt);
+}
+
 TEST(AddToCart, RefusalsInOrderLeaveTheCartAlone) {
     const Cart cart = added(added({}, article("plain", 3)), phone("p1"), SerialUnit{"S1", "loc"});
     Json weighedWithoutPrice = article("w", nullptr);
