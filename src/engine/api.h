@@ -88,9 +88,10 @@ public:
     const Settings& settings() const { return m_settings; }
 
     // The parsed body of a 2xx answer (null when empty or not JSON).
-    QCoro::Task<Json> request(std::string path, Options options = {});
+    QCoro::Task<Json> request(std::string path, Options options);
+    QCoro::Task<Json> request(std::string path) { return request(std::move(path), Options{}); }
     // The answer as received (any status); failures without an answer raise NetworkError.
-    QCoro::Task<RawAnswer> send(std::string path, Options options = {});
+    QCoro::Task<RawAnswer> send(std::string path, Options options);
 
     // Till engine and selling screens.
     QCoro::Task<std::string> login(std::string email, std::string password);
