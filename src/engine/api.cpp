@@ -14,15 +14,15 @@ namespace {
 
 // Characters that a URI component keeps as they are.
 bool isComponentSafe(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '_' || c == '.' || c == '!' || c == '~' || c == '*' || c == '\'' ||
-           c == '(' || c == ')';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == '.' || c == '!' || c == '~' || c == '*' || c == '\'' || c == '(' ||
+           c == ')';
 }
 
 // Characters that a form-encoded query keeps as they are.
 bool isFormSafe(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '_' || c == '.' || c == '*';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == '.' || c == '*';
 }
 
 void appendEscaped(std::string& out, unsigned char c) {
@@ -393,7 +393,8 @@ QCoro::Task<Json> Client::registers() {
 
 QCoro::Task<Json> Client::openRegister(std::string registerId, double openingCash) {
     Options options_ = post({{"opening_cash", openingCash}});
-    Json body = co_await request("/vendor/pos/registers/" + segment(registerId) + "/open", std::move(options_));
+    Json body = co_await request("/vendor/pos/registers/" + segment(registerId) + "/open",
+                                 std::move(options_));
     co_return field(body, "session");
 }
 
@@ -404,8 +405,10 @@ QCoro::Task<Json> Client::session(std::string sessionId) {
 
 QCoro::Task<Json> Client::closeSession(std::string sessionId, double countedCash,
                                        std::string notes) {
-    Options options_ = post({{"counted_cash", countedCash}, {"notes", nullWhenEmpty(trimmed(notes))}});
-    Json body = co_await request("/vendor/pos/sessions/" + segment(sessionId) + "/close", std::move(options_));
+    Options options_ =
+        post({{"counted_cash", countedCash}, {"notes", nullWhenEmpty(trimmed(notes))}});
+    Json body = co_await request("/vendor/pos/sessions/" + segment(sessionId) + "/close",
+                                 std::move(options_));
     co_return field(body, "session");
 }
 
@@ -417,7 +420,8 @@ QCoro::Task<void> Client::cashMovement(std::string sessionId, std::string type, 
 
 QCoro::Task<Json> Client::search(std::string registerId, std::string text, int limit) {
     Options options_ = get({{"q", trimmed(text)}, {"limit", limit}});
-    Json body = co_await request("/vendor/pos/registers/" + segment(registerId) + "/catalog", std::move(options_));
+    Json body = co_await request("/vendor/pos/registers/" + segment(registerId) + "/catalog",
+                                 std::move(options_));
     co_return field(body, "items");
 }
 
@@ -443,19 +447,22 @@ QCoro::Task<Json> Client::posPromotions(std::string registerId, Json lines) {
         }
     }
     Options options_ = post({{"lines", sent}});
-    Json body = co_await request("/vendor/pos/registers/" + segment(registerId) + "/promotions", std::move(options_));
+    Json body = co_await request("/vendor/pos/registers/" + segment(registerId) + "/promotions",
+                                 std::move(options_));
     co_return field(body, "line_discounts");
 }
 
 QCoro::Task<QByteArray> Client::saleTicket(std::string saleId, int columns) {
     Options options_ = get({{"format", "escpos"}, {"columns", columns}, {"code_page", 19}});
-    Json body = co_await request("/vendor/pos/sales/" + segment(saleId) + "/ticket", std::move(options_));
+    Json body =
+        co_await request("/vendor/pos/sales/" + segment(saleId) + "/ticket", std::move(options_));
     Json data = field(body, "data");
     if (!data.is_string()) {
         throw std::runtime_error("Respuesta no válida de Quelvo");
     }
-    auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(data.get<std::string>()),
-                                                  QByteArray::AbortOnBase64DecodingErrors);
+    auto decoded =
+        QByteArray::fromBase64Encoding(QByteArray::fromStdString(data.get<std::string>()),
+                                       QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) {
         throw std::runtime_error("Respuesta no válida de Quelvo");
     }
@@ -484,7 +491,8 @@ QCoro::Task<Json> Client::operators(std::string registerId) {
 
 QCoro::Task<Json> Client::operatorLogin(std::string memberId, std::string pin,
                                         std::string registerId) {
-    Options options_ = account(post({{"member_id", memberId}, {"pin", pin}, {"register_id", registerId}}));
+    Options options_ =
+        account(post({{"member_id", memberId}, {"pin", pin}, {"register_id", registerId}}));
     Json body = co_await request("/vendor/equipo/operador", std::move(options_));
     field(body, "token");  // the answer must be an object
     co_return body;
@@ -493,9 +501,9 @@ QCoro::Task<Json> Client::operatorLogin(std::string memberId, std::string pin,
 QCoro::Task<Json> Client::authorizeDiscount(std::string memberId, std::string pin,
                                             std::string registerId, double percent) {
     Options options_ = post({{"member_id", memberId},
-                                       {"pin", pin},
-                                       {"register_id", registerId},
-                                       {"discount_percent", percent}});
+                             {"pin", pin},
+                             {"register_id", registerId},
+                             {"discount_percent", percent}});
     Json body = co_await request("/vendor/equipo/autorizar-descuento", std::move(options_));
     field(body, "token");
     co_return body;
@@ -511,7 +519,8 @@ QCoro::Task<Json> Client::registerDevice(Json device) {
 
 QCoro::Task<Json> Client::catalogPage(std::string deviceId, int offset, int limit) {
     Options options_ = timeout(account(get({{"offset", offset}, {"limit", limit}})), 60000);
-    Json body = co_await request("/vendor/pos/devices/" + segment(deviceId) + "/catalog", std::move(options_));
+    Json body = co_await request("/vendor/pos/devices/" + segment(deviceId) + "/catalog",
+                                 std::move(options_));
     field(body, "items");
     co_return body;
 }
@@ -528,14 +537,17 @@ QCoro::Task<Json> Client::syncDevice(std::string deviceId, Json events) {
         }
     }
     Options options_ = timeout(account(post({{"events", sent}})), 120000);
-    Json body = co_await request("/vendor/pos/devices/" + segment(deviceId) + "/sync", std::move(options_));
+    Json body =
+        co_await request("/vendor/pos/devices/" + segment(deviceId) + "/sync", std::move(options_));
     field(body, "events");
     co_return body;
 }
 
 // ---- back-office views and the pickup point ----
 
-QCoro::Task<Json> Client::orders() { co_return co_await request("/vendor/zereraz/pedidos"); }
+QCoro::Task<Json> Client::orders() {
+    co_return co_await request("/vendor/zereraz/pedidos");
+}
 
 QCoro::Task<Json> Client::prepareOrder(std::string id) {
     Json body = co_await request("/vendor/zereraz/pedidos/" + segment(id) + "/preparar",
@@ -545,7 +557,8 @@ QCoro::Task<Json> Client::prepareOrder(std::string id) {
 
 QCoro::Task<Json> Client::requestCarrier(std::string id, std::string fulfillmentId) {
     Options options_ = timeout(post({{"fulfillment_id", fulfillmentId}}), 60000);
-    Json body = co_await request("/vendor/zereraz/pedidos/" + segment(id) + "/transportista", std::move(options_));
+    Json body = co_await request("/vendor/zereraz/pedidos/" + segment(id) + "/transportista",
+                                 std::move(options_));
     co_return field(body, "order");
 }
 
@@ -555,7 +568,9 @@ QCoro::Task<Json> Client::setAutoCarrier(bool flag) {
     co_return field(body, "auto_carrier");
 }
 
-QCoro::Task<Json> Client::pickupStatus() { co_return co_await request("/vendor/pos/punto-recogida"); }
+QCoro::Task<Json> Client::pickupStatus() {
+    co_return co_await request("/vendor/pos/punto-recogida");
+}
 
 QCoro::Task<Json> Client::pickupScan(std::string code) {
     Options options_ = post({{"code", code}});
@@ -564,9 +579,9 @@ QCoro::Task<Json> Client::pickupScan(std::string code) {
 }
 
 QCoro::Task<Json> Client::pickupReceive(std::string parcelId) {
-    Json body = co_await request(
-        "/vendor/pos/punto-recogida/paquetes/" + segment(parcelId) + "/recibir",
-        post(Json::object()));
+    Json body =
+        co_await request("/vendor/pos/punto-recogida/paquetes/" + segment(parcelId) + "/recibir",
+                         post(Json::object()));
     co_return field(body, "parcel");
 }
 
@@ -633,7 +648,8 @@ QCoro::Task<Json> Client::suppliers(Json filter) {
 }
 
 QCoro::Task<Json> Client::ledgerEntries(Json filter) {
-    Json query = pickQuery(filter, {"from", "to", "status", "journal", "account", "limit", "offset"});
+    Json query =
+        pickQuery(filter, {"from", "to", "status", "journal", "account", "limit", "offset"});
     trimMember(query, "account");
     defaultMember(query, "limit", 50);
     defaultMember(query, "offset", 0);
@@ -707,7 +723,8 @@ QCoro::Task<Json> Client::conversation(std::string id) {
 
 QCoro::Task<Json> Client::olderMessages(std::string id, std::string before) {
     Options options_ = get({{"antes", before}});
-    Json body = co_await request("/vendor/mensajes/" + segment(id) + "/anteriores", std::move(options_));
+    Json body =
+        co_await request("/vendor/mensajes/" + segment(id) + "/anteriores", std::move(options_));
     co_return Json{{"messages", field(body, "messages")},
                    {"has_more", truthy(field(body, "has_more"))}};
 }
@@ -715,9 +732,9 @@ QCoro::Task<Json> Client::olderMessages(std::string id, std::string before) {
 QCoro::Task<QByteArray> Client::messageAttachment(std::string id, std::string attachmentId) {
     Options options;
     options.timeoutMs = 60000;
-    RawAnswer answer = co_await send(
-        "/vendor/mensajes/" + segment(id) + "/adjuntos/" + segment(attachmentId),
-        std::move(options));
+    RawAnswer answer =
+        co_await send("/vendor/mensajes/" + segment(id) + "/adjuntos/" + segment(attachmentId),
+                      std::move(options));
     if (answer.status < 200 || answer.status > 299) {
         throw apiError(answer.status, parseBody(answer.body));
     }
@@ -755,7 +772,8 @@ QCoro::Task<Json> Client::invoicePdf(std::string id) {
 }
 
 QCoro::Task<Json> Client::issueInvoice(std::string id) {
-    Json body = co_await request("/vendor/invoices/" + segment(id) + "/issue", post(Json::object()));
+    Json body =
+        co_await request("/vendor/invoices/" + segment(id) + "/issue", post(Json::object()));
     co_return field(body, "invoice");
 }
 

@@ -57,10 +57,10 @@ struct Loaded {
 };
 
 QCoro::Task<Loaded> readRecords(std::shared_ptr<Store> store) {
-    static const char* const kKeys[] = {
-        keys::kConfig,   keys::kAuth,          keys::kFiscal,     keys::kRegister,
-        keys::kSession,  keys::kOperator,      keys::kPendingCharge, keys::kTpePrepaid,
-        keys::kTpeAttempt, keys::kCatalogMeta, keys::kDeviceBook};
+    static const char* const kKeys[] = {keys::kConfig,        keys::kAuth,       keys::kFiscal,
+                                        keys::kRegister,      keys::kSession,    keys::kOperator,
+                                        keys::kPendingCharge, keys::kTpePrepaid, keys::kTpeAttempt,
+                                        keys::kCatalogMeta,   keys::kDeviceBook};
     // Every read is started before the first one is awaited.
     std::vector<QCoro::Task<std::optional<std::string>>> reads;
     for (const char* key : kKeys) reads.push_back(store->get(key));
@@ -106,21 +106,20 @@ QCoro::Task<Loaded> readRecords(std::shared_ptr<Store> store) {
 Engine::Engine(StoreOpener openStore, QNetworkAccessManager* network, QObject* parent)
     : QObject(parent),
       m_openStore(std::move(openStore)),
-      m_api(network, api::Settings{
-                         [this] { return m_state.config.backend_url; },
-                         [this]() -> std::optional<std::string> {
-                             if (!m_state.auth) return std::nullopt;
-                             return nonEmpty(m_state.auth->token);
-                         },
-                         [this]() -> std::optional<std::string> {
-                             if (!m_state.auth) return std::nullopt;
-                             return m_state.auth->seller_id;
-                         },
-                         [this]() -> std::optional<std::string> {
-                             if (!m_state.operator_) return std::nullopt;
-                             return m_state.operator_->token;
-                         },
-                         api::kDefaultTimeoutMs}) {}
+      m_api(network, api::Settings{[this] { return m_state.config.backend_url; },
+                                   [this]() -> std::optional<std::string> {
+                                       if (!m_state.auth) return std::nullopt;
+                                       return nonEmpty(m_state.auth->token);
+                                   },
+                                   [this]() -> std::optional<std::string> {
+                                       if (!m_state.auth) return std::nullopt;
+                                       return m_state.auth->seller_id;
+                                   },
+                                   [this]() -> std::optional<std::string> {
+                                       if (!m_state.operator_) return std::nullopt;
+                                       return m_state.operator_->token;
+                                   },
+                                   api::kDefaultTimeoutMs}) {}
 
 Engine::~Engine() = default;
 

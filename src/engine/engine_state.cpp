@@ -182,12 +182,9 @@ void from_json(const Json& j, DeviceBook& value) {
 }
 
 void to_json(Json& j, const OperatorRecord& value) {
-    j = Json{{"member_id", value.member_id},
-             {"name", value.name},
-             {"max_discount", value.max_discount},
-             {"manager", value.manager},
-             {"token", orNull(value.token)},
-             {"expires_at", orNull(value.expires_at)}};
+    j = Json{{"member_id", value.member_id},       {"name", value.name},
+             {"max_discount", value.max_discount}, {"manager", value.manager},
+             {"token", orNull(value.token)},       {"expires_at", orNull(value.expires_at)}};
 }
 
 void from_json(const Json& j, OperatorRecord& value) {
@@ -204,8 +201,7 @@ void from_json(const Json& j, OperatorRecord& value) {
 Screen screenFor(const EngineState& state) {
     if (!state.ready) return Screen::Wait;
     if (state.storeError) return Screen::LocalData;
-    const bool storeChosen =
-        state.auth && state.auth->seller_id && !state.auth->seller_id->empty();
+    const bool storeChosen = state.auth && state.auth->seller_id && !state.auth->seller_id->empty();
     if (!storeChosen || !state.fiscal) return Screen::SignIn;
     if (state.book && state.book->revoked) return Screen::Revoked;
     if (state.book && state.operator_) return Screen::Main;
@@ -215,13 +211,20 @@ Screen screenFor(const EngineState& state) {
 
 const char* screenName(Screen screen) {
     switch (screen) {
-        case Screen::Wait: return "wait";
-        case Screen::LocalData: return "local_data";
-        case Screen::SignIn: return "sign_in";
-        case Screen::Revoked: return "revoked";
-        case Screen::Registration: return "registration";
-        case Screen::Lock: return "lock";
-        case Screen::Main: return "main";
+        case Screen::Wait:
+            return "wait";
+        case Screen::LocalData:
+            return "local_data";
+        case Screen::SignIn:
+            return "sign_in";
+        case Screen::Revoked:
+            return "revoked";
+        case Screen::Registration:
+            return "registration";
+        case Screen::Lock:
+            return "lock";
+        case Screen::Main:
+            return "main";
     }
     return "wait";
 }

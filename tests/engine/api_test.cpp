@@ -1,6 +1,6 @@
+#include <gtest/gtest.h>
 #include <QNetworkAccessManager>
 #include <QTcpServer>
-#include <gtest/gtest.h>
 
 #include "engine/api.h"
 #include "http_fake.h"
@@ -16,11 +16,8 @@ protected:
     ApiTest() : client(&network, settings()) { base = fake.baseUrl().toStdString(); }
 
     api::Settings settings() {
-        return api::Settings{[this] { return base; },
-                             [this] { return token; },
-                             [this] { return seller; },
-                             [this] { return operatorToken; },
-                             2000};
+        return api::Settings{[this] { return base; }, [this] { return token; },
+                             [this] { return seller; }, [this] { return operatorToken; }, 2000};
     }
 
     void answer(FakeResponse response) {
@@ -177,7 +174,8 @@ TEST_F(ApiTest, SellersRightAfterLoginCarryTheNewToken) {
     ASSERT_EQ(fresh, "fresh");
     const FakeRequest login = fake.last();
     EXPECT_EQ(login.method, "POST");
-    EXPECT_EQ(Json::parse(login.body.toStdString()), (Json{{"email", "ana@tienda.es"}, {"password", "pw"}}));
+    EXPECT_EQ(Json::parse(login.body.toStdString()),
+              (Json{{"email", "ana@tienda.es"}, {"password", "pw"}}));
     EXPECT_FALSE(login.has("authorization"));
     EXPECT_FALSE(login.has("x-seller-id"));
 
@@ -285,7 +283,8 @@ TEST_F(ApiTest, NoAnswerIsANetworkError) {
 }
 
 TEST_F(ApiTest, AddressesOutsideTheScopeAreRefusedBeforeSending) {
-    for (std::string refused : {"http://192.0.2.1:9", "ftp://127.0.0.1", "javascript:alert(1)", ""}) {
+    for (std::string refused :
+         {"http://192.0.2.1:9", "ftp://127.0.0.1", "javascript:alert(1)", ""}) {
         base = refused;
         try {
             test::runTask(client.request("/vendor/a"));
@@ -525,7 +524,8 @@ TEST_F(ApiTest, OperationsExtractTheirResults) {
         FakeResponse response;
         const QByteArray t = r.target;
         if (t == "/vendor/invoicing/profile") {
-            response.body = R"({"profile":{"country":"DZ"},"countries":{"ES":{"tax_name":"IVA"},"DZ":{"tax_name":"TVA"}}})";
+            response.body =
+                R"({"profile":{"country":"DZ"},"countries":{"ES":{"tax_name":"IVA"},"DZ":{"tax_name":"TVA"}}})";
         } else if (t.startsWith("/vendor/pos/sales/v1/ticket")) {
             response.body = R"({"data":"G0AbYQE="})";
         } else if (t.startsWith("/vendor/pos/sales?idempotency_key=none")) {
@@ -553,16 +553,20 @@ TEST_F(ApiTest, OperationsExtractTheirResults) {
     const Json fiscal = test::runTask(client.fiscal());
     EXPECT_EQ(fiscal, (Json{{"profile", {{"country", "DZ"}}}, {"rules", {{"tax_name", "TVA"}}}}));
 
-    EXPECT_EQ(test::runTask(client.saleTicket("v1", 32)), QByteArray("\x1b@\x1b" "a\x01", 5));
+    EXPECT_EQ(test::runTask(client.saleTicket("v1", 32)), QByteArray("\x1b@\x1b"
+                                                                     "a\x01",
+                                                                     5));
     EXPECT_EQ(test::runTask(client.saleByKey("k"))["id"], "v1");
     EXPECT_TRUE(test::runTask(client.saleByKey("none")).is_null());
 
     const Json conversations = test::runTask(client.conversations(Json::object()));
     EXPECT_EQ(conversations["count"], 2) << "the list's length when the server gives no count";
     EXPECT_EQ(test::runTask(client.conversation("c1"))["has_more"], true);
-    EXPECT_EQ(test::runTask(client.olderMessages("c1", "m2")), (Json{{"messages", {{{"id", "m1"}}}}, {"has_more", false}}));
+    EXPECT_EQ(test::runTask(client.olderMessages("c1", "m2")),
+              (Json{{"messages", {{{"id", "m1"}}}}, {"has_more", false}}));
 
-    EXPECT_EQ(test::runTask(client.messageAttachment("c1", "a1")), QByteArray("\x89PNG\0\x01\xff", 7));
+    EXPECT_EQ(test::runTask(client.messageAttachment("c1", "a1")),
+              QByteArray("\x89PNG\0\x01\xff", 7));
     try {
         test::runTask(client.messageAttachment("c1", "gone"));
         ADD_FAILURE() << "a missing attachment must fail";
@@ -576,7 +580,8 @@ TEST_F(ApiTest, OperationsExtractTheirResults) {
 }
 
 TEST_F(ApiTest, FiscalWithoutProfileOrCountryGivesNullRules) {
-    for (const char* body : {R"({"profile":null,"countries":{"ES":{}}})", R"({"profile":{"country":"FR"},"countries":{"ES":{}}})"}) {
+    for (const char* body : {R"({"profile":null,"countries":{"ES":{}}})",
+                             R"({"profile":{"country":"FR"},"countries":{"ES":{}}})"}) {
         FakeResponse response;
         response.body = body;
         answer(response);

@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+#include <QCoro/QCoroTimer>
 #include <QNetworkAccessManager>
 #include <QTcpServer>
 #include <QTimer>
-#include <QCoro/QCoroTimer>
-#include <gtest/gtest.h>
 
 #include "engine/engine.h"
 #include "fake_store.h"
@@ -23,7 +23,8 @@ QCoro::Task<std::shared_ptr<Store>> openFailing() {
     co_return std::shared_ptr<Store>();
 }
 
-QCoro::Task<std::shared_ptr<Store>> openSlowly(std::shared_ptr<test::FakeStore> store, bool* opened) {
+QCoro::Task<std::shared_ptr<Store>> openSlowly(std::shared_ptr<test::FakeStore> store,
+                                               bool* opened) {
     QTimer timer;
     timer.setSingleShot(true);
     timer.start(100);
@@ -32,14 +33,25 @@ QCoro::Task<std::shared_ptr<Store>> openSlowly(std::shared_ptr<test::FakeStore> 
     co_return store;
 }
 
-const Json kAuth = {{"token", "acct"}, {"email", "ana@tienda.es"}, {"seller_id", "s1"},
-                    {"seller_name", "Tienda"}, {"account", {{"member_id", "m0"}}}};
+const Json kAuth = {{"token", "acct"},
+                    {"email", "ana@tienda.es"},
+                    {"seller_id", "s1"},
+                    {"seller_name", "Tienda"},
+                    {"account", {{"member_id", "m0"}}}};
 const Json kFiscal = {{"profile", {{"country", "ES"}}}, {"rules", {{"tax_name", "IVA"}}}};
-const Json kBook = {{"device_id", "d1"}, {"register_id", "r1"}, {"last_sequence", 3},
-                    {"series", {{"id", "se1"}, {"code", "T1"}, {"reset_yearly", true}, {"last_number", 3},
-                                {"last_year", 2024}, {"last_issue_date", "2024-05-01"}}},
+const Json kBook = {{"device_id", "d1"},
+                    {"register_id", "r1"},
+                    {"last_sequence", 3},
+                    {"series",
+                     {{"id", "se1"},
+                      {"code", "T1"},
+                      {"reset_yearly", true},
+                      {"last_number", 3},
+                      {"last_year", 2024},
+                      {"last_issue_date", "2024-05-01"}}},
                     {"revoked", false}};
-const Json kOperator = {{"member_id", "m7"}, {"name", "Luis"}, {"max_discount", 10}, {"manager", false},
+const Json kOperator = {{"member_id", "m7"},   {"name", "Luis"},
+                        {"max_discount", 10},  {"manager", false},
                         {"token", "op-token"}, {"expires_at", "2999-01-01T00:00:00Z"}};
 
 class EngineTest : public ::testing::Test {
@@ -92,12 +104,14 @@ TEST_F(EngineTest, AStoredConfigurationIsMergedOverTheDefaults) {
     Config onlyLang = defaultConfig();
     onlyLang.lang = "ar";
     Config printer = defaultConfig();
-    printer.printer = PrinterSetting{"network", std::nullopt, "10.0.0.9", std::nullopt, std::nullopt, std::nullopt};
+    printer.printer = PrinterSetting{"network",    std::nullopt, "10.0.0.9",
+                                     std::nullopt, std::nullopt, std::nullopt};
     printer.tpe = Json{{"kind", "cable"}};
     const Case cases[] = {
         {{{"lang", "ar"}}, onlyLang},
         // nested records are replaced whole: nothing of the default printer survives
-        {{{"printer", {{"kind", "network"}, {"host", "10.0.0.9"}}}, {"tpe", {{"kind", "cable"}}}}, printer},
+        {{{"printer", {{"kind", "network"}, {"host", "10.0.0.9"}}}, {"tpe", {{"kind", "cable"}}}},
+         printer},
         {{{"lang", nullptr}, {"backend_url", nullptr}}, defaultConfig()},
         {Json::array(), defaultConfig()},
     };
@@ -168,7 +182,8 @@ TEST_F(EngineTest, AStartUpFailureSetsTheStoreError) {
 TEST_F(EngineTest, AResultAfterTeardownIsDropped) {
     bool opened = false;
     bool* flag = &opened;
-    auto engine = std::make_unique<Engine>([s = store, flag] { return openSlowly(s, flag); }, &network);
+    auto engine =
+        std::make_unique<Engine>([s = store, flag] { return openSlowly(s, flag); }, &network);
     int changed = 0;
     QObject::connect(engine.get(), &Engine::changed, [&changed] { ++changed; });
     engine->start();
@@ -186,9 +201,11 @@ TEST_F(EngineTest, SaveConfigStoresTheWholeRecordThenSetsIt) {
     config.printer = PrinterSetting{"system", "TM-T20", std::nullopt, std::nullopt, 32, true};
     test::runTask(e.saveConfig(config));
     const Json stored = Json::parse(store->data.at("app:config"));
-    EXPECT_EQ(stored, (Json{{"backend_url", "https://otro.quelvo.test"},
-                            {"lang", "en"},
-                            {"printer", {{"kind", "system"}, {"name", "TM-T20"}, {"width", 32}, {"drawer", true}}}}));
+    EXPECT_EQ(stored,
+              (Json{{"backend_url", "https://otro.quelvo.test"},
+                    {"lang", "en"},
+                    {"printer",
+                     {{"kind", "system"}, {"name", "TM-T20"}, {"width", 32}, {"drawer", true}}}}));
     EXPECT_EQ(e.state().config.lang, "en");
     EXPECT_EQ(e.state().config.backend_url, "https://otro.quelvo.test");
 
@@ -225,7 +242,8 @@ TEST_F(EngineTest, OnlineFollowsWhetherTheLastCallGotAnAnswer) {
     });
     QTcpServer closed;
     closed.listen(QHostAddress::LocalHost, 0);
-    const std::string nobody = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort()).toStdString();
+    const std::string nobody =
+        QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort()).toStdString();
     closed.close();
     seedWorkingTill(fake.baseUrl().toStdString());
     Engine& e = started();
@@ -246,7 +264,8 @@ TEST_F(EngineTest, OnlineFollowsWhetherTheLastCallGotAnAnswer) {
     config.backend_url = fake.baseUrl().toStdString();
     test::runTask(e.saveConfig(config));
     EXPECT_TRUE(call("/refused")) << "an error answer proves the server is reachable";
-    EXPECT_THROW(test::runTask(e.track(e.api().request("/refused"))), ApiError) << "the error is passed on";
+    EXPECT_THROW(test::runTask(e.track(e.api().request("/refused"))), ApiError)
+        << "the error is passed on";
 
     config.backend_url = nobody;
     test::runTask(e.saveConfig(config));
@@ -268,8 +287,9 @@ TEST_F(EngineTest, OperatorExpiredClearsTheOperatorAndBringsTheLockScreen) {
     fake.setHandler([](const FakeRequest& r) {
         FakeResponse response;
         response.status = 401;
-        response.body = r.target == "/expired" ? R"({"message":"Turno caducado","code":"OPERATOR_EXPIRED"})"
-                                               : R"({"message":"Otro","code":"FORBIDDEN"})";
+        response.body = r.target == "/expired"
+                            ? R"({"message":"Turno caducado","code":"OPERATOR_EXPIRED"})"
+                            : R"({"message":"Otro","code":"FORBIDDEN"})";
         return response;
     });
     seedWorkingTill(fake.baseUrl().toStdString());
@@ -322,21 +342,72 @@ TEST(ScreenRouting, FollowsTheStateInOrder) {
         Screen screen;
     };
     const Case cases[] = {
-        {"not ready", [](EngineState& s) { s.ready = false; s.storeError = "x"; }, Screen::Wait},
+        {"not ready",
+         [](EngineState& s) {
+             s.ready = false;
+             s.storeError = "x";
+         },
+         Screen::Wait},
         {"store error beats everything",
-         [&](EngineState& s) { s.storeError = "x"; s.auth = chosen; s.fiscal = FiscalRecord{}; s.book = book; s.operator_ = op; },
+         [&](EngineState& s) {
+             s.storeError = "x";
+             s.auth = chosen;
+             s.fiscal = FiscalRecord{};
+             s.book = book;
+             s.operator_ = op;
+         },
          Screen::LocalData},
         {"nothing", [](EngineState&) {}, Screen::SignIn},
-        {"no store chosen", [&](EngineState& s) { s.auth = notChosen; s.fiscal = FiscalRecord{}; s.book = book; }, Screen::SignIn},
-        {"empty store id", [&](EngineState& s) { s.auth = emptyChosen; s.fiscal = FiscalRecord{}; }, Screen::SignIn},
-        {"no fiscal", [&](EngineState& s) { s.auth = chosen; s.book = book; s.operator_ = op; }, Screen::SignIn},
+        {"no store chosen",
+         [&](EngineState& s) {
+             s.auth = notChosen;
+             s.fiscal = FiscalRecord{};
+             s.book = book;
+         },
+         Screen::SignIn},
+        {"empty store id",
+         [&](EngineState& s) {
+             s.auth = emptyChosen;
+             s.fiscal = FiscalRecord{};
+         },
+         Screen::SignIn},
+        {"no fiscal",
+         [&](EngineState& s) {
+             s.auth = chosen;
+             s.book = book;
+             s.operator_ = op;
+         },
+         Screen::SignIn},
         {"revoked beats operator",
-         [&](EngineState& s) { s.auth = chosen; s.fiscal = FiscalRecord{}; s.book = revoked; s.operator_ = op; },
+         [&](EngineState& s) {
+             s.auth = chosen;
+             s.fiscal = FiscalRecord{};
+             s.book = revoked;
+             s.operator_ = op;
+         },
          Screen::Revoked},
-        {"operator at work", [&](EngineState& s) { s.auth = chosen; s.fiscal = FiscalRecord{}; s.book = book; s.operator_ = op; },
+        {"operator at work",
+         [&](EngineState& s) {
+             s.auth = chosen;
+             s.fiscal = FiscalRecord{};
+             s.book = book;
+             s.operator_ = op;
+         },
          Screen::Main},
-        {"nobody at work", [&](EngineState& s) { s.auth = chosen; s.fiscal = FiscalRecord{}; s.book = book; }, Screen::Lock},
-        {"no device", [&](EngineState& s) { s.auth = chosen; s.fiscal = FiscalRecord{}; s.operator_ = op; }, Screen::Registration},
+        {"nobody at work",
+         [&](EngineState& s) {
+             s.auth = chosen;
+             s.fiscal = FiscalRecord{};
+             s.book = book;
+         },
+         Screen::Lock},
+        {"no device",
+         [&](EngineState& s) {
+             s.auth = chosen;
+             s.fiscal = FiscalRecord{};
+             s.operator_ = op;
+         },
+         Screen::Registration},
     };
     for (const auto& c : cases) {
         EngineState s = ready;

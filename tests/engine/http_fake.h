@@ -16,7 +16,7 @@ namespace test {
 
 struct FakeRequest {
     QByteArray method;
-    QByteArray target;  // path and query as sent
+    QByteArray target;                      // path and query as sent
     QHash<QByteArray, QByteArray> headers;  // names in lower case
     QByteArray body;
 
@@ -28,9 +28,9 @@ struct FakeResponse {
     int status = 200;
     QByteArray body = "{}";
     QByteArray contentType = "application/json";
-    int headerDelayMs = 0;  // wait before the status line
-    int bodyDelayMs = 0;    // wait between the headers and the body
-    bool hangUp = false;    // close the connection without answering
+    int headerDelayMs = 0;                         // wait before the status line
+    int bodyDelayMs = 0;                           // wait between the headers and the body
+    bool hangUp = false;                           // close the connection without answering
     QList<QPair<QByteArray, QByteArray>> headers;  // further response headers
 };
 
@@ -43,7 +43,9 @@ public:
         QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] { accept(); });
     }
 
-    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+    QString baseUrl() const {
+        return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort());
+    }
     void setHandler(Handler handler) { m_handler = std::move(handler); }
     // Every request in order of arrival.
     const std::vector<FakeRequest>& requests() const { return m_requests; }
@@ -92,7 +94,8 @@ private:
             }
             QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " X\r\n";
             head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
-            if (!response.contentType.isEmpty()) head += "Content-Type: " + response.contentType + "\r\n";
+            if (!response.contentType.isEmpty())
+                head += "Content-Type: " + response.contentType + "\r\n";
             for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
             head += "Connection: close\r\n\r\n";
             guard->write(head);

@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QStackedWidget>
-#include <gtest/gtest.h>
 
 #include "engine/engine.h"
 #include "fake_store.h"
