@@ -1,0 +1,248 @@
+#include "engine/engine.h"
+
+#include <QString>
+
+#include "engine/errors.h"
+#include "i18n/i18n.h"
+
+namespace {
+
+std::optional<std::string> nonEmpty(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
+std::string describe(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return "error desconocido";
+    }
+}
+
+// A stored JSON text; a record that does not parse is damaged data and stops
+// start-up rather than being treated as absent.
+Json parseStored(const std::string& key, const std::optional<std::string>& text) {
+    if (!text) return nullptr;
+    Json value = Json::parse(*text, nullptr, false);
+    if (value.is_discarded()) {
+        throw std::runtime_error("registro ilegible: " + key);
+    }
+    return value;
+}
+
+template <typename T>
+std::optional<T> record(const Json& value) {
+    if (value.is_null()) return std::nullopt;
+    return value.get<T>();
+}
+
+// Everything start-up reads from the store.
+struct Loaded {
+    Json config;
+    Json auth;
+    Json fiscal;
+    Json registerRecord;
+    Json session;
+    Json operatorRecord;
+    Json pending;
+    Json prepaid;
+    Json attempt;
+    Json catalogMeta;
+    Json book;
+    std::shared_ptr<CatalogIndex> catalog = std::make_shared<CatalogIndex>();
+    int unsent = 0;
+};
+
+QCoro::Task<Loaded> readRecords(std::shared_ptr<Store> store) {
+    static const char* const kKeys[] = {keys::kConfig,        keys::kAuth,       keys::kFiscal,
+                                        keys::kRegister,      keys::kSession,    keys::kOperator,
+                                        keys::kPendingCharge, keys::kTpePrepaid, keys::kTpeAttempt,
+                                        keys::kCatalogMeta,   keys::kDeviceBook};
+    // Every read is started before the first one is awaited.
+    std::vector<QCoro::Task<std::optional<std::string>>> reads;
+    for (const char* key : kKeys) reads.push_back(store->get(key));
+    auto pages = store->list(keys::kCatalogPagePrefix);
+
+    std::vector<Json> values;
+    for (size_t i = 0; i < reads.size(); ++i) {
+        auto text = co_await std::move(reads[i]);
+        values.push_back(parseStored(kKeys[i], text));
+    }
+    Loaded loaded;
+    loaded.config = values[0];
+    loaded.auth = values[1];
+    loaded.fiscal = values[2];
+    loaded.registerRecord = values[3];
+    loaded.session = values[4];
+    loaded.operatorRecord = values[5];
+    loaded.pending = values[6];
+    loaded.prepaid = values[7];
+    loaded.attempt = values[8];
+    loaded.catalogMeta = values[9];
+    loaded.book = values[10];
+
+    for (const auto& [key, text] : co_await std::move(pages)) {
+        Json page = parseStored(key, text);
+        if (!page.is_array()) continue;
+        for (Json& item : page) loaded.catalog->items.push_back(std::move(item));
+    }
+
+    // An event is unsent until the server has applied it. One that cannot be
+    // read still counts: it may be a sale that never reached the server.
+    for (const auto& [key, text] : co_await store->list(keys::kEventPrefix)) {
+        Json event = Json::parse(text, nullptr, false);
+        const bool applied = event.is_object() && event.contains("status") &&
+                             event["status"].is_string() && event["status"] == "applied";
+        if (!applied) ++loaded.unsent;
+    }
+    co_return loaded;
+}
+
+}  // namespace
+
+Engine::Engine(StoreOpener openStore, QNetworkAccessManager* network, QObject* parent)
+    : QObject(parent),
+      m_openStore(std::move(openStore)),
+      m_api(network, api::Settings{[this] { return m_state.config.backend_url; },
+                                   [this]() -> std::optional<std::string> {
+                                       if (!m_state.auth) return std::nullopt;
+                                       return nonEmpty(m_state.auth->token);
+                                   },
+                                   [this]() -> std::optional<std::string> {
+                                       if (!m_state.auth) return std::nullopt;
+                                       return m_state.auth->seller_id;
+                                   },
+                                   [this]() -> std::optional<std::string> {
+                                       if (!m_state.operator_) return std::nullopt;
+                                       return m_state.operator_->token;
+                                   },
+                                   api::kDefaultTimeoutMs}) {}
+
+Engine::~Engine() = default;
+
+void Engine::start() {
+    if (m_started) return;
+    m_started = true;
+    startUp();  // reports through the state; never throws
+}
+
+void Engine::patch(const std::function<void(EngineState&)>& change) {
+    const std::string lang = m_state.config.lang;
+    change(m_state);
+    if (m_state.config.lang != lang) {
+        i18n::setCurrentLanguage(QString::fromStdString(m_state.config.lang));
+    }
+    emit changed();
+}
+
+std::shared_ptr<Store> Engine::requireStore() const {
+    if (!m_state.ready || m_state.storeError || !m_store) throw CodeError("not_ready");
+    return m_store;
+}
+
+QCoro::Task<void> Engine::startUp() {
+    QPointer<Engine> self(this);
+    StoreOpener openStore = m_openStore;
+    std::string failure;
+    try {
+        if (!openStore) throw std::runtime_error("no hay almacén local");
+        std::shared_ptr<Store> store = co_await openStore();
+        if (!store) throw std::runtime_error("no hay almacén local");
+        Loaded loaded = co_await readRecords(store);
+        if (!self) co_return;  // torn down meanwhile: the result is dropped
+        // Converted before anything is set, so that a bad record leaves the
+        // state untouched and becomes the start-up error.
+        Config config = mergeConfig(loaded.config);
+        auto auth = record<AuthRecord>(loaded.auth);
+        auto fiscal = record<FiscalRecord>(loaded.fiscal);
+        auto registerRecord = record<RegisterRecord>(loaded.registerRecord);
+        auto operatorRecord = record<OperatorRecord>(loaded.operatorRecord);
+        auto book = record<DeviceBook>(loaded.book);
+        self->m_store = store;
+        self->patch([&](EngineState& s) {
+            s.ready = true;
+            s.config = std::move(config);
+            s.auth = std::move(auth);
+            s.fiscal = std::move(fiscal);
+            s.register_ = std::move(registerRecord);
+            s.session = std::move(loaded.session);
+            s.operator_ = std::move(operatorRecord);
+            s.pending = std::move(loaded.pending);
+            s.prepaid = std::move(loaded.prepaid);
+            s.attempt = std::move(loaded.attempt);
+            s.catalogMeta = std::move(loaded.catalogMeta);
+            s.catalog = std::move(loaded.catalog);
+            s.book = std::move(book);
+            s.unsent = loaded.unsent;
+        });
+        co_return;
+    } catch (...) {
+        failure = describe(std::current_exception());
+    }
+    if (!self) co_return;
+    self->patch([&](EngineState& s) {
+        s.ready = true;
+        s.storeError = failure;
+    });
+}
+
+QCoro::Task<void> Engine::saveConfig(Config config) {
+    QPointer<Engine> self(this);
+    std::shared_ptr<Store> store = requireStore();
+    while (!config.backend_url.empty() && config.backend_url.back() == '/') {
+        config.backend_url.pop_back();
+    }
+    std::vector<KvRecord> batch{KvRecord{keys::kConfig, Json(config).dump()}};
+    co_await store->write(std::move(batch));
+    if (!self) co_return;
+    self->patch([&](EngineState& s) { s.config = std::move(config); });
+}
+
+QCoro::Task<void> Engine::settleCall(QPointer<Engine> self, std::exception_ptr failure) {
+    if (!self) co_return;
+    bool answered = true;
+    bool operatorExpired = false;
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const NetworkError&) {
+            answered = false;
+        } catch (const api::UrlScopeError&) {
+            co_return;  // nothing was sent: says nothing about the server
+        } catch (const ApiError& error) {
+            operatorExpired = error.code() == "OPERATOR_EXPIRED";
+        } catch (...) {
+        }
+    }
+    if (self->m_state.online != answered) {
+        self->patch([answered](EngineState& s) { s.online = answered; });
+    }
+    if (!operatorExpired) co_return;
+
+    // The lock screen comes at once; the stored record follows. A failed
+    // write only means the next start finds the operator and is refused again.
+    self->patch([](EngineState& s) { s.operator_.reset(); });
+    std::shared_ptr<Store> store = self->m_store;
+    if (!store) co_return;
+    try {
+        std::vector<KvRecord> batch{KvRecord{keys::kOperator, std::nullopt}};
+        co_await store->write(std::move(batch));
+    } catch (...) {
+    }
+}
+
+template <>
+QCoro::Task<void> Engine::track<void>(QCoro::Task<void> call) {
+    QPointer<Engine> self(this);
+    std::exception_ptr failure;
+    try {
+        co_await std::move(call);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_await settleCall(self, failure);
+    if (failure) std::rethrow_exception(failure);
+}

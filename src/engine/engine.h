@@ -1,0 +1,87 @@
+#pragma once
+// The engine: the one owner of the till's business state. It is created once
+// by the application and handed to every screen; screens read state() and
+// redraw on `changed`, and start operations that return tasks.
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "engine/api.h"
+#include "engine/engine_state.h"
+#include "engine/store.h"
+
+class QNetworkAccessManager;
+
+// Opens the local store. The application passes the real store; tests pass
+// an in-memory one. A failure becomes the start-up error.
+using StoreOpener = std::function<QCoro::Task<std::shared_ptr<Store>>()>;
+
+class Engine : public QObject {
+    Q_OBJECT
+public:
+    // `network` must outlive the engine and every request it started.
+    Engine(StoreOpener openStore, QNetworkAccessManager* network, QObject* parent = nullptr);
+    ~Engine() override;
+
+    // Begins start-up (once); `changed` reports its end with `ready` set.
+    void start();
+
+    // The current state: always the latest, updated before `changed` is emitted.
+    const EngineState& state() const { return m_state; }
+
+    // The server client; its settings follow the state at every request.
+    api::Client& api() { return m_api; }
+
+    // The opened store, or null before start-up succeeded.
+    std::shared_ptr<Store> store() const { return m_store; }
+
+    // Runs a server call and keeps `online`: an answer (even an error status)
+    // sets it, a NetworkError clears it; an "OPERATOR_EXPIRED" refusal also
+    // signs the operator out. The call's result or failure is passed on.
+    template <typename T>
+    QCoro::Task<T> track(QCoro::Task<T> call);
+
+    // Stores the whole configuration, then sets it in the state.
+    QCoro::Task<void> saveConfig(Config config);
+
+    // Applies a change to the state and tells the screens.
+    void patch(const std::function<void(EngineState&)>& change);
+
+signals:
+    void changed();
+
+private:
+    // How a tracked call ended; updates `online` and the operator.
+    static QCoro::Task<void> settleCall(QPointer<Engine> self, std::exception_ptr failure);
+    QCoro::Task<void> startUp();
+    std::shared_ptr<Store> requireStore() const;
+
+    StoreOpener m_openStore;
+    api::Client m_api;
+    EngineState m_state;
+    std::shared_ptr<Store> m_store;
+    bool m_started = false;
+};
+
+template <typename T>
+QCoro::Task<T> Engine::track(QCoro::Task<T> call) {
+    QPointer<Engine> self(this);
+    std::exception_ptr failure;
+    std::optional<T> result;
+    try {
+        result.emplace(co_await std::move(call));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_await settleCall(self, failure);
+    if (failure) std::rethrow_exception(failure);
+    co_return std::move(*result);
+}
+
+template <>
+QCoro::Task<void> Engine::track<void>(QCoro::Task<void> call);

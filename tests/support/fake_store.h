@@ -1,0 +1,47 @@
+#pragma once
+// An in-memory local store for engine tests: the same interface as the real
+// one, with a switch that makes every write fail.
+
+#include <map>
+#include <stdexcept>
+
+#include "engine/store.h"
+
+namespace test {
+
+class FakeStore : public Store {
+public:
+    std::map<std::string, std::string> data;
+    bool failWrites = false;
+    int writes = 0;
+
+    QCoro::Task<std::optional<std::string>> get(std::string key) override {
+        auto found = data.find(key);
+        if (found == data.end()) co_return std::nullopt;
+        co_return found->second;
+    }
+
+    QCoro::Task<std::vector<KvPair>> list(std::string prefix) override {
+        std::vector<KvPair> out;
+        for (auto it = data.lower_bound(prefix); it != data.end(); ++it) {
+            if (it->first.compare(0, prefix.size(), prefix) != 0) break;
+            out.emplace_back(it->first, it->second);
+        }
+        co_return out;
+    }
+
+    QCoro::Task<void> write(std::vector<KvRecord> records) override {
+        if (failWrites) throw std::runtime_error("disk full");
+        ++writes;
+        for (const auto& record : records) {
+            if (record.value) {
+                data[record.key] = *record.value;
+            } else {
+                data.erase(record.key);
+            }
+        }
+        co_return;
+    }
+};
+
+}  // namespace test
