@@ -93,8 +93,13 @@ void printRawBlocking(const PrinterTarget& target, const std::vector<std::uint8_
     }
 }
 
-QCoro::Task<std::vector<PrinterListEntry>> list_printers() {
-    auto outcome = co_await QtConcurrent::run(&printPool(), [] {
+namespace {
+
+// The worker side of the commands: plain functions (no lambdas inside the
+// coroutines, which GCC 12 miscompiles when they capture coroutine
+// parameters) that hand back the value or the failure.
+QFuture<Outcome<std::vector<PrinterListEntry>>> startListing() {
+    return QtConcurrent::run(&printPool(), [] {
         Outcome<std::vector<PrinterListEntry>> result;
         try {
             result.value = listSystemPrinters();
@@ -103,12 +108,10 @@ QCoro::Task<std::vector<PrinterListEntry>> list_printers() {
         }
         return result;
     });
-    if (outcome.error) std::rethrow_exception(outcome.error);
-    co_return std::move(*outcome.value);
 }
 
-QCoro::Task<void> print_raw(PrinterTarget target, std::vector<std::uint8_t> data) {
-    auto outcome = co_await QtConcurrent::run(&printPool(), [target = std::move(target), data = std::move(data)] {
+QFuture<Outcome<Done>> startPrinting(PrinterTarget target, std::vector<std::uint8_t> data) {
+    return QtConcurrent::run(&printPool(), [target = std::move(target), data = std::move(data)] {
         Outcome<Done> result;
         try {
             printRawBlocking(target, data);
@@ -118,6 +121,18 @@ QCoro::Task<void> print_raw(PrinterTarget target, std::vector<std::uint8_t> data
         }
         return result;
     });
+}
+
+}  // namespace
+
+QCoro::Task<std::vector<PrinterListEntry>> list_printers() {
+    auto outcome = co_await startListing();
+    if (outcome.error) std::rethrow_exception(outcome.error);
+    co_return std::move(*outcome.value);
+}
+
+QCoro::Task<void> print_raw(PrinterTarget target, std::vector<std::uint8_t> data) {
+    auto outcome = co_await startPrinting(std::move(target), std::move(data));
     if (outcome.error) std::rethrow_exception(outcome.error);
 }
 
