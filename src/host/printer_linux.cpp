@@ -68,21 +68,25 @@ void printSystem(const std::string& name, const std::vector<std::uint8_t>& data)
     if (!dest) throw PrinterError(notFound(name));
     cupsFreeDests(1, dest);
 
+    // The scheduler refuses a document without data (and would keep the job
+    // waiting for one): an empty job has nothing to print and succeeds here.
+    if (data.empty()) return;
+
     const int job = cupsCreateJob(http.get(), name.c_str(), kPrintJobName, 0, nullptr);
     if (job <= 0) throw PrinterError(refused(name));
     if (cupsStartDocument(http.get(), name.c_str(), job, kPrintJobName, CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE) {
         cupsCancelJob2(http.get(), name.c_str(), job, 0);
         throw PrinterError(refused(name));
     }
-    bool written = true;
-    if (!data.empty()) {
-        written = cupsWriteRequestData(http.get(), reinterpret_cast<const char*>(data.data()), data.size()) ==
-                  HTTP_STATUS_CONTINUE;
-    }
-    // The document is closed whatever the write gave, so the scheduler does
-    // not keep a half-open job.
+    const bool written = cupsWriteRequestData(http.get(), reinterpret_cast<const char*>(data.data()), data.size()) ==
+                         HTTP_STATUS_CONTINUE;
+    // The document is closed whatever the write gave; a job that did not
+    // take its document is cancelled rather than left waiting in the queue.
     const ipp_status_t finished = cupsFinishDocument(http.get(), name.c_str());
-    if (!written || finished > IPP_STATUS_OK_EVENTS_COMPLETE) throw PrinterError(notPrinted(name));
+    if (!written || finished > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        cupsCancelJob2(http.get(), name.c_str(), job, 0);
+        throw PrinterError(notPrinted(name));
+    }
 }
 
 }  // namespace host
