@@ -40,7 +40,8 @@ struct Done {};
 
 }  // namespace
 
-void printNetwork(const std::string& hostText, std::uint16_t port, const std::vector<std::uint8_t>& data) {
+void printNetwork(const std::string& hostText, std::uint16_t port,
+                  const std::vector<std::uint8_t>& data) {
     const QString host = QString::fromStdString(hostText).trimmed();
     const std::string where = host.toStdString() + ":" + std::to_string(port);
 
@@ -50,9 +51,11 @@ void printNetwork(const std::string& hostText, std::uint16_t port, const std::ve
     if (!address.setAddress(host)) {
         const QHostInfo info = QHostInfo::fromName(host);
         if (info.error() != QHostInfo::NoError) {
-            throw PrinterError("No se encuentra la impresora " + host.toStdString() + ": " + info.errorString().toStdString());
+            throw PrinterError("No se encuentra la impresora " + host.toStdString() + ": " +
+                               info.errorString().toStdString());
         }
-        if (info.addresses().isEmpty()) throw PrinterError("No se encuentra la impresora " + host.toStdString());
+        if (info.addresses().isEmpty())
+            throw PrinterError("No se encuentra la impresora " + host.toStdString());
         address = info.addresses().constFirst();
     }
 
@@ -71,17 +74,21 @@ void printNetwork(const std::string& hostText, std::uint16_t port, const std::ve
         return PrinterError("No se ha podido imprimir en " + where + ": " + error);
     };
     if (!data.empty()) {
-        const qint64 accepted = socket.write(reinterpret_cast<const char*>(data.data()), static_cast<qint64>(data.size()));
+        const qint64 accepted = socket.write(reinterpret_cast<const char*>(data.data()),
+                                             static_cast<qint64>(data.size()));
         if (accepted < 0) throw failed(socket.errorString().toStdString());
-        if (accepted != static_cast<qint64>(data.size())) throw failed("failed to write whole buffer");
+        if (accepted != static_cast<qint64>(data.size()))
+            throw failed("failed to write whole buffer");
         // Every wait must see some progress within the send time-out.
         while (socket.bytesToWrite() > 0) {
-            if (!socket.waitForBytesWritten(kSendTimeoutMs)) throw failed(socket.errorString().toStdString());
+            if (!socket.waitForBytesWritten(kSendTimeoutMs))
+                throw failed(socket.errorString().toStdString());
         }
     }
     // Nothing is read back from the printer.
     socket.disconnectFromHost();
-    if (socket.state() != QAbstractSocket::UnconnectedState) socket.waitForDisconnected(kSendTimeoutMs);
+    if (socket.state() != QAbstractSocket::UnconnectedState)
+        socket.waitForDisconnected(kSendTimeoutMs);
 }
 
 void printRawBlocking(const PrinterTarget& target, const std::vector<std::uint8_t>& data) {
@@ -153,17 +160,23 @@ void from_json(const Json& json, PrinterTarget& target) {
         const Json& port = json.at("port");
         // A port must be a whole number that fits 16 bits; nlohmann would
         // otherwise truncate 70000 into another port silently.
-        if (!port.is_number_integer() || port.get<long long>() < 0 || port.get<long long>() > 65535) {
+        if (!port.is_number_integer() || port.get<long long>() < 0 ||
+            port.get<long long>() > 65535) {
             throw std::invalid_argument("port: expected a whole number from 0 to 65535");
         }
-        target = NetworkPrinter{json.at("host").get<std::string>(), static_cast<std::uint16_t>(port.get<long long>())};
+        target = NetworkPrinter{json.at("host").get<std::string>(),
+                                static_cast<std::uint16_t>(port.get<long long>())};
     } else {
         throw std::invalid_argument("kind: expected \"system\" or \"network\"");
     }
 }
 
-void to_json(Json& json, const PrinterListEntry& entry) { json = Json{{"name", entry.name}}; }
+void to_json(Json& json, const PrinterListEntry& entry) {
+    json = Json{{"name", entry.name}};
+}
 
-void from_json(const Json& json, PrinterListEntry& entry) { entry.name = json.at("name").get<std::string>(); }
+void from_json(const Json& json, PrinterListEntry& entry) {
+    entry.name = json.at("name").get<std::string>();
+}
 
 }  // namespace host

@@ -34,7 +34,8 @@ using PrinterTarget = std::variant<SystemPrinter, NetworkPrinter>;
 
 // Sends `data` to a network printer: the host is trimmed, only its first
 // address is tried, with a 4 s connect time-out and a 15 s send time-out.
-void printNetwork(const std::string& host, std::uint16_t port, const std::vector<std::uint8_t>& data);
+void printNetwork(const std::string& host, std::uint16_t port,
+                  const std::vector<std::uint8_t>& data);
 
 // printSystem or printNetwork, by the target's kind.
 void printRawBlocking(const PrinterTarget& target, const std::vector<std::uint8_t>& data);

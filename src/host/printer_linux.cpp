@@ -12,9 +12,15 @@ namespace {
 
 const char* const kListError = "No se han podido leer las impresoras del sistema";
 
-std::string notFound(const std::string& name) { return "No se encuentra la impresora «" + name + "» en el sistema"; }
-std::string refused(const std::string& name) { return "La impresora «" + name + "» no acepta el tique"; }
-std::string notPrinted(const std::string& name) { return "No se ha podido imprimir en «" + name + "»"; }
+std::string notFound(const std::string& name) {
+    return "No se encuentra la impresora «" + name + "» en el sistema";
+}
+std::string refused(const std::string& name) {
+    return "La impresora «" + name + "» no acepta el tique";
+}
+std::string notPrinted(const std::string& name) {
+    return "No se ha podido imprimir en «" + name + "»";
+}
 
 // One connection to the scheduler, closed when it goes out of scope. An
 // explicit connection keeps the listing to the scheduler's own queues
@@ -26,7 +32,8 @@ public:
         // reused worker threads: look the server up afresh for every job so a
         // changed CUPS_SERVER or client configuration is followed.
         cupsSetServer(nullptr);
-        m_http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+        m_http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                              30000, nullptr);
     }
     ~CupsConnection() {
         if (m_http) httpClose(m_http);
@@ -39,7 +46,9 @@ private:
     http_t* m_http = nullptr;
 };
 
-bool ippFailed() { return cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE; }
+bool ippFailed() {
+    return cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE;
+}
 
 }  // namespace
 
@@ -55,7 +64,8 @@ std::vector<PrinterListEntry> listSystemPrinters() {
     std::vector<PrinterListEntry> printers;
     for (int i = 0; i < count; ++i) {
         // Saved option sets ("queue/instance") are not printers of their own.
-        if (dests[i].name && *dests[i].name && !dests[i].instance) printers.push_back({dests[i].name});
+        if (dests[i].name && *dests[i].name && !dests[i].instance)
+            printers.push_back({dests[i].name});
     }
     cupsFreeDests(count, dests);
     return printers;
@@ -74,12 +84,14 @@ void printSystem(const std::string& name, const std::vector<std::uint8_t>& data)
 
     const int job = cupsCreateJob(http.get(), name.c_str(), kPrintJobName, 0, nullptr);
     if (job <= 0) throw PrinterError(refused(name));
-    if (cupsStartDocument(http.get(), name.c_str(), job, kPrintJobName, CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE) {
+    if (cupsStartDocument(http.get(), name.c_str(), job, kPrintJobName, CUPS_FORMAT_RAW, 1) !=
+        HTTP_STATUS_CONTINUE) {
         cupsCancelJob2(http.get(), name.c_str(), job, 0);
         throw PrinterError(refused(name));
     }
-    const bool written = cupsWriteRequestData(http.get(), reinterpret_cast<const char*>(data.data()), data.size()) ==
-                         HTTP_STATUS_CONTINUE;
+    const bool written =
+        cupsWriteRequestData(http.get(), reinterpret_cast<const char*>(data.data()), data.size()) ==
+        HTTP_STATUS_CONTINUE;
     // The document is closed whatever the write gave; a job that did not
     // take its document is cancelled rather than left waiting in the queue.
     const ipp_status_t finished = cupsFinishDocument(http.get(), name.c_str());

@@ -15,7 +15,8 @@ namespace {
 
 std::wstring toWide(const std::string& text) {
     if (text.empty()) return std::wstring();
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    const int size =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(size), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
     return wide;
@@ -76,7 +77,8 @@ void printSystem(const std::string& name, const std::vector<std::uint8_t>& data)
 
     StartPagePrinter(printer);
     DWORD written = 0;
-    const BOOL ok = WritePrinter(printer, const_cast<std::uint8_t*>(data.data()), static_cast<DWORD>(data.size()), &written);
+    const BOOL ok = WritePrinter(printer, const_cast<std::uint8_t*>(data.data()),
+                                 static_cast<DWORD>(data.size()), &written);
     // The page, the document and the printer are closed whatever the write gave.
     EndPagePrinter(printer);
     EndDocPrinter(printer);

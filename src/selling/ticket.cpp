@@ -17,18 +17,16 @@ struct Cp858Entry {
     unsigned char byte;
 };
 constexpr Cp858Entry kCp858[] = {
-    {0x00C7, 0x80}, {0x00FC, 0x81}, {0x00E9, 0x82}, {0x00E2, 0x83}, {0x00E4, 0x84},
-    {0x00E0, 0x85}, {0x00E5, 0x86}, {0x00E7, 0x87}, {0x00EA, 0x88}, {0x00EB, 0x89},
-    {0x00E8, 0x8A}, {0x00EF, 0x8B}, {0x00EE, 0x8C}, {0x00EC, 0x8D}, {0x00C4, 0x8E},
-    {0x00C5, 0x8F}, {0x00C9, 0x90}, {0x00E6, 0x91}, {0x00C6, 0x92}, {0x00F4, 0x93},
-    {0x00F6, 0x94}, {0x00F2, 0x95}, {0x00FB, 0x96}, {0x00F9, 0x97}, {0x00FF, 0x98},
-    {0x00D6, 0x99}, {0x00DC, 0x9A}, {0x00F8, 0x9B}, {0x00A3, 0x9C}, {0x00D8, 0x9D},
-    {0x00E1, 0xA0}, {0x00ED, 0xA1}, {0x00F3, 0xA2}, {0x00FA, 0xA3}, {0x00F1, 0xA4},
-    {0x00D1, 0xA5}, {0x00AA, 0xA6}, {0x00BA, 0xA7}, {0x00BF, 0xA8}, {0x00A1, 0xAD},
-    {0x00AB, 0xAE}, {0x00BB, 0xAF}, {0x00C1, 0xB5}, {0x00C2, 0xB6}, {0x00C0, 0xB7},
-    {0x20AC, 0xD5}, {0x00CA, 0xD2}, {0x00CB, 0xD3}, {0x00C8, 0xD4}, {0x00CD, 0xD6},
-    {0x00CE, 0xD7}, {0x00CF, 0xD8}, {0x00CC, 0xDE}, {0x00D3, 0xE0}, {0x00D4, 0xE2},
-    {0x00D2, 0xE3}, {0x00DA, 0xE9}, {0x00DB, 0xEA}, {0x00D9, 0xEB}, {0x00B0, 0xF8},
+    {0x00C7, 0x80}, {0x00FC, 0x81}, {0x00E9, 0x82}, {0x00E2, 0x83}, {0x00E4, 0x84}, {0x00E0, 0x85},
+    {0x00E5, 0x86}, {0x00E7, 0x87}, {0x00EA, 0x88}, {0x00EB, 0x89}, {0x00E8, 0x8A}, {0x00EF, 0x8B},
+    {0x00EE, 0x8C}, {0x00EC, 0x8D}, {0x00C4, 0x8E}, {0x00C5, 0x8F}, {0x00C9, 0x90}, {0x00E6, 0x91},
+    {0x00C6, 0x92}, {0x00F4, 0x93}, {0x00F6, 0x94}, {0x00F2, 0x95}, {0x00FB, 0x96}, {0x00F9, 0x97},
+    {0x00FF, 0x98}, {0x00D6, 0x99}, {0x00DC, 0x9A}, {0x00F8, 0x9B}, {0x00A3, 0x9C}, {0x00D8, 0x9D},
+    {0x00E1, 0xA0}, {0x00ED, 0xA1}, {0x00F3, 0xA2}, {0x00FA, 0xA3}, {0x00F1, 0xA4}, {0x00D1, 0xA5},
+    {0x00AA, 0xA6}, {0x00BA, 0xA7}, {0x00BF, 0xA8}, {0x00A1, 0xAD}, {0x00AB, 0xAE}, {0x00BB, 0xAF},
+    {0x00C1, 0xB5}, {0x00C2, 0xB6}, {0x00C0, 0xB7}, {0x20AC, 0xD5}, {0x00CA, 0xD2}, {0x00CB, 0xD3},
+    {0x00C8, 0xD4}, {0x00CD, 0xD6}, {0x00CE, 0xD7}, {0x00CF, 0xD8}, {0x00CC, 0xDE}, {0x00D3, 0xE0},
+    {0x00D4, 0xE2}, {0x00D2, 0xE3}, {0x00DA, 0xE9}, {0x00DB, 0xEA}, {0x00D9, 0xEB}, {0x00B0, 0xF8},
     {0x00B7, 0xFA},
 };
 
@@ -51,12 +49,16 @@ char encodeOne(char32_t c) {
 
 // Layout works on characters (code points), as the printer prints one column
 // per encoded character.
-std::u32string chars(const QString& text) { return text.toStdU32String(); }
+std::u32string chars(const QString& text) {
+    return text.toStdU32String();
+}
 QString toQString(const std::u32string& text) {
     return QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-bool isBlank(char32_t c) { return QChar::isSpace(c); }
+bool isBlank(char32_t c) {
+    return QChar::isSpace(c);
+}
 
 }  // namespace
 
@@ -107,9 +109,11 @@ QString pairText(const QString& left, const QString& right, int width) {
     std::u32string l = chars(left);
     const std::u32string r = chars(right);
     const long long room = static_cast<long long>(width) - static_cast<long long>(r.size()) - 1;
-    if (static_cast<long long>(l.size()) > room) l.resize(static_cast<std::size_t>(std::max(room, 0LL)));
-    const long long gap = std::max(
-        1LL, static_cast<long long>(width) - static_cast<long long>(l.size()) - static_cast<long long>(r.size()));
+    if (static_cast<long long>(l.size()) > room)
+        l.resize(static_cast<std::size_t>(std::max(room, 0LL)));
+    const long long gap =
+        std::max(1LL, static_cast<long long>(width) - static_cast<long long>(l.size()) -
+                          static_cast<long long>(r.size()));
     return toQString(l + std::u32string(static_cast<std::size_t>(gap), U' ') + r);
 }
 
@@ -118,7 +122,7 @@ TicketBuilder::TicketBuilder(int width) : m_width(std::max(width, 1)) {
 }
 
 TicketBuilder& TicketBuilder::align(Align alignment) {
-    const char n = alignment == Align::Left ? 0 : alignment == Align::Center ? 1 : 2;
+    const char n = alignment == Align::Left ? '\x00' : alignment == Align::Center ? '\x01' : '\x02';
     m_bytes.append("\x1B\x61", 2).append(n);
     return *this;
 }
@@ -147,7 +151,9 @@ TicketBuilder& TicketBuilder::pair(const QString& left, const QString& right) {
     return line(pairText(left, right, m_width));
 }
 
-TicketBuilder& TicketBuilder::rule() { return line(QString(m_width, QLatin1Char('-'))); }
+TicketBuilder& TicketBuilder::rule() {
+    return line(QString(m_width, QLatin1Char('-')));
+}
 
 TicketBuilder& TicketBuilder::feed(int lines) {
     m_bytes.append("\x1B\x64", 2).append(static_cast<char>(std::clamp(lines, 0, 255)));
@@ -167,13 +173,16 @@ TicketBuilder& TicketBuilder::drawer() {
 QByteArray buildTestTicket(int width, const QString& lang) {
     TicketBuilder b(width);
     b.align(TicketBuilder::Align::Center).bold(true).line(QStringLiteral("QuelvoPOS")).bold(false);
-    b.line(lang == QLatin1String("fr") ? QStringLiteral("Imprimante prête") : QStringLiteral("Impresora lista"));
+    b.line(lang == QLatin1String("fr") ? QStringLiteral("Imprimante prête")
+                                       : QStringLiteral("Impresora lista"));
     b.line(QStringLiteral("áéíóú ñ Ñ ç € ¿¡ àèù"));
     b.rule().feed(4).cut();
     return b.build();
 }
 
-QByteArray buildDrawerPulse() { return TicketBuilder(kWideColumns).drawer().build(); }
+QByteArray buildDrawerPulse() {
+    return TicketBuilder(kWideColumns).drawer().build();
+}
 
 QString formatTicketDate(const QDateTime& moment, const QString& timeZone) {
     const QTimeZone zone(timeZone.toUtf8());

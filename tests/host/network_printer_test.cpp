@@ -26,7 +26,9 @@
 
 namespace {
 
-std::vector<std::uint8_t> bytesOf(const QByteArray& data) { return {data.begin(), data.end()}; }
+std::vector<std::uint8_t> bytesOf(const QByteArray& data) {
+    return {data.begin(), data.end()};
+}
 
 std::string failureOf(const host::PrinterTarget& target, const QByteArray& data) {
     try {
@@ -44,18 +46,23 @@ protected:
         m_port = test::freeLoopbackPort();
         m_sim = std::make_unique<test::ToolProcess>(
             QStringLiteral("quelvo-printer-sim"),
-            QStringList{QStringLiteral("--port"), QString::number(m_port), QStringLiteral("--out"), m_out.path()},
+            QStringList{QStringLiteral("--port"), QString::number(m_port), QStringLiteral("--out"),
+                        m_out.path()},
             QStringLiteral("listening on 127.0.0.1:"));
     }
 
     QString jobPath(int number, const char* extension) const {
-        return QDir(m_out.path()).filePath(QStringLiteral("job-%1.%2").arg(number, 4, 10, QLatin1Char('0')).arg(QLatin1String(extension)));
+        return QDir(m_out.path())
+            .filePath(QStringLiteral("job-%1.%2")
+                          .arg(number, 4, 10, QLatin1Char('0'))
+                          .arg(QLatin1String(extension)));
     }
 
     // The simulator writes the text last: once it is there the job is complete.
     QByteArray waitForJob(int number, const char* extension) const {
         const QString text = jobPath(number, "txt");
-        EXPECT_TRUE(test::waitUntil([&] { return QFile::exists(text); })) << "job " << number << " never arrived";
+        EXPECT_TRUE(test::waitUntil([&] { return QFile::exists(text); }))
+            << "job " << number << " never arrived";
         QFile file(jobPath(number, extension));
         if (!file.open(QIODevice::ReadOnly)) return QByteArray();
         return file.readAll();
@@ -75,10 +82,11 @@ TEST_F(NetworkPrinterTest, TestTicketArrivesWholeAndPrintsAsLaidOut) {
 
     EXPECT_EQ(waitForJob(1, "bin"), job);
     const QString printed = QString::fromUtf8(waitForJob(1, "txt"));
-    const QString expected = QString(19, QLatin1Char(' ')) + QStringLiteral("QuelvoPOS\n") +
-                             QString(16, QLatin1Char(' ')) + QStringLiteral("Impresora lista\n") +
-                             QString(14, QLatin1Char(' ')) + QStringLiteral("áéíóú ñ Ñ ç € ¿¡ àèù\n") +
-                             QString(48, QLatin1Char('-')) + QStringLiteral("\n\n\n\n\n<< cut >>\n");
+    const QString expected =
+        QString(19, QLatin1Char(' ')) + QStringLiteral("QuelvoPOS\n") +
+        QString(16, QLatin1Char(' ')) + QStringLiteral("Impresora lista\n") +
+        QString(14, QLatin1Char(' ')) + QStringLiteral("áéíóú ñ Ñ ç € ¿¡ àèù\n") +
+        QString(48, QLatin1Char('-')) + QStringLiteral("\n\n\n\n\n<< cut >>\n");
     EXPECT_EQ(printed, expected);
 
     const QImage image(jobPath(1, "png"));
@@ -102,14 +110,16 @@ TEST_F(NetworkPrinterTest, LargeJobIsSentInFullAndJobsStaySeparate) {
     EXPECT_EQ(waitForJob(1, "bin"), large);
     test::runTask(host::print_raw(host::NetworkPrinter{"127.0.0.1", m_port}, bytesOf(drawer)));
     EXPECT_EQ(waitForJob(2, "bin"), drawer);
-    EXPECT_EQ(QString::fromUtf8(waitForJob(2, "txt")), QStringLiteral("<< drawer pin 2: 50 ms on, 500 ms off >>\n"));
+    EXPECT_EQ(QString::fromUtf8(waitForJob(2, "txt")),
+              QStringLiteral("<< drawer pin 2: 50 ms on, 500 ms off >>\n"));
 }
 
 TEST(NetworkPrinterFailures, EachFailureGivesItsMessage) {
     const quint16 closed = test::freeLoopbackPort();
     const QByteArray job = selling::buildDrawerPulse();
-    EXPECT_EQ(failureOf(host::NetworkPrinter{" 127.0.0.1 ", closed}, job),
-              "La impresora 127.0.0.1:" + std::to_string(closed) + " no responde: Connection refused");
+    EXPECT_EQ(
+        failureOf(host::NetworkPrinter{" 127.0.0.1 ", closed}, job),
+        "La impresora 127.0.0.1:" + std::to_string(closed) + " no responde: Connection refused");
 
     // A name that cannot be a host name fails in the look-up, with its reason.
     const std::string badName = failureOf(host::NetworkPrinter{"  impresora de caja  ", 9100}, job);
@@ -147,19 +157,22 @@ TEST(NetworkPrinterFailures, PrinterThatNeverAnswersTimesOutOnConnect) {
         GTEST_SKIP() << "this system accepts connections beyond the listen queue";
     }
 
-    EXPECT_EQ(failureOf(host::NetworkPrinter{"127.0.0.1", port}, selling::buildDrawerPulse()),
-              "La impresora 127.0.0.1:" + std::to_string(port) + " no responde: connection timed out");
+    EXPECT_EQ(
+        failureOf(host::NetworkPrinter{"127.0.0.1", port}, selling::buildDrawerPulse()),
+        "La impresora 127.0.0.1:" + std::to_string(port) + " no responde: connection timed out");
     fillers.clear();
     ::close(listener);
 }
 #endif
 
 TEST(PrinterTargetJson, DecodesBothKindsAndRefusesBadOnes) {
-    const auto system = Json::parse(R"({"kind":"system","name":"Tiquetera mostrador"})").get<host::PrinterTarget>();
+    const auto system =
+        Json::parse(R"({"kind":"system","name":"Tiquetera mostrador"})").get<host::PrinterTarget>();
     ASSERT_TRUE(std::holds_alternative<host::SystemPrinter>(system));
     EXPECT_EQ(std::get<host::SystemPrinter>(system).name, "Tiquetera mostrador");
 
-    const auto network = Json::parse(R"({"kind":"network","host":"192.168.1.50","port":9100})").get<host::PrinterTarget>();
+    const auto network = Json::parse(R"({"kind":"network","host":"192.168.1.50","port":9100})")
+                             .get<host::PrinterTarget>();
     ASSERT_TRUE(std::holds_alternative<host::NetworkPrinter>(network));
     EXPECT_EQ(std::get<host::NetworkPrinter>(network).host, "192.168.1.50");
     EXPECT_EQ(std::get<host::NetworkPrinter>(network).port, 9100);

@@ -14,7 +14,9 @@ using selling::TicketBuilder;
 
 namespace {
 
-QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
+QByteArray hex(const char* text) {
+    return QByteArray::fromHex(text);
+}
 
 }  // namespace
 
@@ -26,7 +28,8 @@ TEST(TicketEncoding, MapsCharactersForCodePage858) {
     const Case cases[] = {
         {QStringLiteral("Caja 1 ~ {ok}"), QByteArray("Caja 1 ~ {ok}")},
         {QStringLiteral("12,30 €"), QByteArray("12,30 ") + hex("d5")},
-        {QStringLiteral("¿Año?¡Sí!"), hex("a8") + "A" + hex("a4") + "o?" + hex("ad") + "S" + hex("a1") + "!"},
+        {QStringLiteral("¿Año?¡Sí!"),
+         hex("a8") + "A" + hex("a4") + "o?" + hex("ad") + "S" + hex("a1") + "!"},
         {QStringLiteral("Ç Ñ ª º ° ·"), hex("80 20 a5 20 a6 20 a7 20 f8 20 fa")},
         {QStringLiteral("two\nlines"), QByteArray("two\nlines")},
         // Accented letters the code page lacks lose the accent.
@@ -46,8 +49,8 @@ TEST(TicketEncoding, MapsCharactersForCodePage858) {
 TEST(TicketEncoding, EveryOwnGlyphReadsBackAsTheSameCharacter) {
     // The printer reads code page 858; each of the characters the ticket prints
     // with its own glyph must come back unchanged from the printer's table.
-    const QString glyphs = QStringLiteral(
-        "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜø£ØáíóúñÑªº¿¡«»ÁÂÀ€ÊËÈÍÎÏÌÓÔÒÚÛÙ°·");
+    const QString glyphs =
+        QStringLiteral("ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜø£ØáíóúñÑªº¿¡«»ÁÂÀ€ÊËÈÍÎÏÌÓÔÒÚÛÙ°·");
     const std::u32string chars = glyphs.toStdU32String();
     ASSERT_EQ(chars.size(), 61u);
     for (char32_t c : chars) {
@@ -70,20 +73,24 @@ TEST(TicketLayout, WrapsWordsAtTheWidth) {
     const Case cases[] = {
         {QString(), 32, {QString()}},
         {QStringLiteral(" \t\n  "), 48, {QString()}},
-        {QStringLiteral("  Camiseta   roja\t\n talla M "), 48, {QStringLiteral("Camiseta roja talla M")}},
+        {QStringLiteral("  Camiseta   roja\t\n talla M "),
+         48,
+         {QStringLiteral("Camiseta roja talla M")}},
         {QStringLiteral("aaaa bbbb"), 9, {QStringLiteral("aaaa bbbb")}},
         {QStringLiteral("aaaa bbbb"), 8, {QStringLiteral("aaaa"), QStringLiteral("bbbb")}},
         // A description without spaces longer than the width: full pieces, then the rest.
         {long70, 32, {long70.left(32), long70.mid(32, 32), long70.mid(64)}},
         {long70, 48, {long70.left(48), long70.mid(48)}},
         // A long word starts a new line and its remainder takes the next word.
-        {QStringLiteral("ab ") + long40 + QStringLiteral(" cd"), 32,
+        {QStringLiteral("ab ") + long40 + QStringLiteral(" cd"),
+         32,
          {QStringLiteral("ab"), long40.left(32), long40.mid(32) + QStringLiteral(" cd")}},
         // Widths are counted in characters, not in UTF-16 units.
         {QStringLiteral("😀😀😀 😀 ñ"), 5, {QStringLiteral("😀😀😀 😀"), QStringLiteral("ñ")}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(selling::wrapText(c.text, c.width), c.lines) << c.text.toStdString() << " @" << c.width;
+        EXPECT_EQ(selling::wrapText(c.text, c.width), c.lines)
+            << c.text.toStdString() << " @" << c.width;
     }
 }
 
@@ -99,22 +106,28 @@ TEST(TicketLayout, PairsFillTheWidthAndKeepTheAmountWhole) {
         {QStringLiteral("TOTAL"), QStringLiteral("17,10 €"), 32,
          QStringLiteral("TOTAL") + QString(20, QLatin1Char(' ')) + QStringLiteral("17,10 €")},
         // An empty right text pads the left text to the full width.
-        {QStringLiteral("Núm. T-000123"), QString(), 32, QStringLiteral("Núm. T-000123") + QString(19, QLatin1Char(' '))},
+        {QStringLiteral("Núm. T-000123"), QString(), 32,
+         QStringLiteral("Núm. T-000123") + QString(19, QLatin1Char(' '))},
         // A left text that leaves no room is cut so one space and the whole amount fit.
         {QStringLiteral("  100 x 1234,50 € Dto. 12,5 %"), QStringLiteral("108018,75 €"), 32,
          QStringLiteral("  100 x 1234,50 € Dt") + QStringLiteral(" 108018,75 €")},
         {QStringLiteral("abcdef"), QStringLiteral("12345"), 8, QStringLiteral("ab 12345")},
         // A right text wider than the line: no left text, still one space.
-        {QStringLiteral("abc"), QString(40, QLatin1Char('9')), 32, QLatin1Char(' ') + QString(40, QLatin1Char('9'))},
+        {QStringLiteral("abc"), QString(40, QLatin1Char('9')), 32,
+         QLatin1Char(' ') + QString(40, QLatin1Char('9'))},
         // The tax line of a 48-column Spanish ticket.
         {QStringLiteral("IVA 21 %  Base 10,00 €"), QStringLiteral("Cuota 2,10 €"), 48,
-         QStringLiteral("IVA 21 %  Base 10,00 €") + QString(14, QLatin1Char(' ')) + QStringLiteral("Cuota 2,10 €")},
+         QStringLiteral("IVA 21 %  Base 10,00 €") + QString(14, QLatin1Char(' ')) +
+             QStringLiteral("Cuota 2,10 €")},
     };
     for (const auto& c : cases) {
         const QString line = selling::pairText(c.left, c.right, c.width);
         EXPECT_EQ(line, c.line) << c.left.toStdString() << " | " << c.right.toStdString();
     }
-    EXPECT_EQ(selling::pairText(QStringLiteral("IVA 21 %  Base 10,00 €"), QStringLiteral("Cuota 2,10 €"), 48).size(), 48);
+    EXPECT_EQ(selling::pairText(QStringLiteral("IVA 21 %  Base 10,00 €"),
+                                QStringLiteral("Cuota 2,10 €"), 48)
+                  .size(),
+              48);
 }
 
 TEST(TicketBuilderBytes, CommandsAppendTheirEscPosBytes) {
@@ -125,17 +138,34 @@ TEST(TicketBuilderBytes, CommandsAppendTheirEscPosBytes) {
     };
     const Case cases[] = {
         {"nothing", [] { return TicketBuilder(48).build(); }, QByteArray()},
-        {"align", [] {
-             return TicketBuilder(48).align(TicketBuilder::Align::Left).align(TicketBuilder::Align::Center)
-                 .align(TicketBuilder::Align::Right).build();
-         }, hex("1b6100 1b6101 1b6102")},
-        {"bold and big", [] { return TicketBuilder(48).bold(true).bold(false).big(true).big(false).build(); },
+        {"align",
+         [] {
+             return TicketBuilder(48)
+                 .align(TicketBuilder::Align::Left)
+                 .align(TicketBuilder::Align::Center)
+                 .align(TicketBuilder::Align::Right)
+                 .build();
+         },
+         hex("1b6100 1b6101 1b6102")},
+        {"bold and big",
+         [] { return TicketBuilder(48).bold(true).bold(false).big(true).big(false).build(); },
          hex("1b4501 1b4500 1d2111 1d2100")},
-        {"line", [] { return TicketBuilder(48).line(QStringLiteral("Fecha: 13/12/2025")).line().build(); },
+        {"line",
+         [] { return TicketBuilder(48).line(QStringLiteral("Fecha: 13/12/2025")).line().build(); },
          QByteArray("Fecha: 13/12/2025\n\n")},
-        {"wrap", [] { return TicketBuilder(32).wrap(QStringLiteral("Pantalón vaquero azul talla 42 corte recto")).build(); },
+        {"wrap",
+         [] {
+             return TicketBuilder(32)
+                 .wrap(QStringLiteral("Pantalón vaquero azul talla 42 corte recto"))
+                 .build();
+         },
          QByteArray("Pantal") + hex("a2") + "n vaquero azul talla 42\ncorte recto\n"},
-        {"pair", [] { return TicketBuilder(32).pair(QStringLiteral("Cambio"), QStringLiteral("0,50 €")).build(); },
+        {"pair",
+         [] {
+             return TicketBuilder(32)
+                 .pair(QStringLiteral("Cambio"), QStringLiteral("0,50 €"))
+                 .build();
+         },
          QByteArray("Cambio") + QByteArray(20, ' ') + "0,50 " + hex("d5") + "\n"},
         {"rule 32", [] { return TicketBuilder(32).rule().build(); }, QByteArray(32, '-') + "\n"},
         {"rule 48", [] { return TicketBuilder(48).rule().build(); }, QByteArray(48, '-') + "\n"},
@@ -155,18 +185,22 @@ TEST(TicketJobs, DrawerPulseOpensTheDrawerAndPrintsNothing) {
     EXPECT_EQ(printed.drawerPulses(), 1);
     EXPECT_EQ(printed.cuts(), 0);
     EXPECT_EQ(printed.rows.size(), 1u);  // the pulse mark alone: no text row, no feed
-    EXPECT_TRUE(printed.warnings.isEmpty()) << printed.warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(printed.warnings.isEmpty())
+        << printed.warnings.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(TicketJobs, TestTicketChecksTheCodePage) {
-    const QByteArray check = hex("a0 82 a1 a2 a3 20 a4 20 a5 20 87 20 d5 20 a8 ad 20 85 8a 97") + "\n";
-    const QByteArray spanish48 = hex("1b401b7413 1b6101 1b4501") + "QuelvoPOS\n" + hex("1b4500") + "Impresora lista\n" +
-                                 check + QByteArray(48, '-') + "\n" + hex("1b6404 1d564200");
+    const QByteArray check =
+        hex("a0 82 a1 a2 a3 20 a4 20 a5 20 87 20 d5 20 a8 ad 20 85 8a 97") + "\n";
+    const QByteArray spanish48 = hex("1b401b7413 1b6101 1b4501") + "QuelvoPOS\n" + hex("1b4500") +
+                                 "Impresora lista\n" + check + QByteArray(48, '-') + "\n" +
+                                 hex("1b6404 1d564200");
     EXPECT_EQ(selling::buildTestTicket(), spanish48);
     EXPECT_EQ(selling::buildTestTicket(48, QStringLiteral("es")), spanish48);
 
-    const QByteArray french32 = hex("1b401b7413 1b6101 1b4501") + "QuelvoPOS\n" + hex("1b4500") + "Imprimante pr" +
-                                hex("88") + "te\n" + check + QByteArray(32, '-') + "\n" + hex("1b6404 1d564200");
+    const QByteArray french32 = hex("1b401b7413 1b6101 1b4501") + "QuelvoPOS\n" + hex("1b4500") +
+                                "Imprimante pr" + hex("88") + "te\n" + check + QByteArray(32, '-') +
+                                "\n" + hex("1b6404 1d564200");
     EXPECT_EQ(selling::buildTestTicket(32, QStringLiteral("fr")), french32);
 }
 
@@ -174,8 +208,10 @@ TEST(TicketJobs, TicketLanguageFollowsTheStoresCountry) {
     EXPECT_EQ(selling::ticketLanguage(QStringLiteral("DZ")), QStringLiteral("fr"));
     EXPECT_EQ(selling::ticketLanguage(QStringLiteral("ES")), QStringLiteral("es"));
     EXPECT_EQ(selling::ticketLanguage(QStringLiteral("FR")), QStringLiteral("es"));
-    EXPECT_EQ(selling::ticketLabel(QStringLiteral("fr"), QStringLiteral("stamp")), QStringLiteral("Droit de timbre"));
-    EXPECT_EQ(selling::ticketLabel(QStringLiteral("es"), QStringLiteral("offline")), QStringLiteral("Emitido sin conexión"));
+    EXPECT_EQ(selling::ticketLabel(QStringLiteral("fr"), QStringLiteral("stamp")),
+              QStringLiteral("Droit de timbre"));
+    EXPECT_EQ(selling::ticketLabel(QStringLiteral("es"), QStringLiteral("offline")),
+              QStringLiteral("Emitido sin conexión"));
     EXPECT_EQ(selling::ticketLabel(QStringLiteral("es"), QStringLiteral("nope")), QString());
 }
 
@@ -187,7 +223,8 @@ TEST(TicketDates, WrittenInTheStoresTimeZoneTheSpanishWay) {
     };
     const Case cases[] = {
         {"2025-12-13T07:46:00Z", "Europe/Madrid", "13/12/2025, 08:46"},
-        {"2025-07-01T22:30:00Z", "Europe/Madrid", "02/07/2025, 00:30"},  // summer time crosses midnight
+        {"2025-07-01T22:30:00Z", "Europe/Madrid",
+         "02/07/2025, 00:30"},  // summer time crosses midnight
         {"2025-07-01T22:30:00Z", "Africa/Algiers", "01/07/2025, 23:30"},  // no summer time
         {"2025-12-13T07:46:00Z", "Atlantic/Canary", "13/12/2025, 07:46"},
         {"2025-01-05T13:05:00Z", "Not/A_Zone", "05/01/2025, 13:05"},
@@ -195,6 +232,8 @@ TEST(TicketDates, WrittenInTheStoresTimeZoneTheSpanishWay) {
     for (const auto& c : cases) {
         const QDateTime moment = QDateTime::fromString(QString::fromLatin1(c.utc), Qt::ISODate);
         ASSERT_TRUE(moment.isValid());
-        EXPECT_EQ(selling::formatTicketDate(moment, QString::fromLatin1(c.zone)), QString::fromUtf8(c.printed)) << c.zone;
+        EXPECT_EQ(selling::formatTicketDate(moment, QString::fromLatin1(c.zone)),
+                  QString::fromUtf8(c.printed))
+            << c.zone;
     }
 }

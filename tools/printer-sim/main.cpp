@@ -42,11 +42,15 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("quelvo-printer-sim"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Network receipt printer simulator (ESC/POS, code page 858)"));
+    parser.setApplicationDescription(
+        QStringLiteral("Network receipt printer simulator (ESC/POS, code page 858)"));
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("port"), QStringLiteral("TCP port on 127.0.0.1 (0 picks one)"), QStringLiteral("N"), QStringLiteral("9100")});
-    parser.addOption({QStringLiteral("out"), QStringLiteral("folder for the jobs"), QStringLiteral("DIR")});
-    parser.addOption({QStringLiteral("columns"), QStringLiteral("paper width in columns"), QStringLiteral("N"), QStringLiteral("48")});
+    parser.addOption({QStringLiteral("port"), QStringLiteral("TCP port on 127.0.0.1 (0 picks one)"),
+                      QStringLiteral("N"), QStringLiteral("9100")});
+    parser.addOption(
+        {QStringLiteral("out"), QStringLiteral("folder for the jobs"), QStringLiteral("DIR")});
+    parser.addOption({QStringLiteral("columns"), QStringLiteral("paper width in columns"),
+                      QStringLiteral("N"), QStringLiteral("48")});
     parser.process(app);
 
     bool portOk = false;
@@ -65,7 +69,8 @@ int main(int argc, char** argv) {
 
     QTcpServer server;
     if (!server.listen(QHostAddress::LocalHost, static_cast<quint16>(port))) {
-        std::fprintf(stderr, "cannot listen on 127.0.0.1:%u: %s\n", port, qPrintable(server.errorString()));
+        std::fprintf(stderr, "cannot listen on 127.0.0.1:%u: %s\n", port,
+                     qPrintable(server.errorString()));
         return 1;
     }
 
@@ -73,17 +78,24 @@ int main(int argc, char** argv) {
     QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
         while (QTcpSocket* socket = server.nextPendingConnection()) {
             auto* bytes = new QByteArray;
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, bytes] { bytes->append(socket->readAll()); });
+            QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                             [socket, bytes] { bytes->append(socket->readAll()); });
             QObject::connect(socket, &QTcpSocket::disconnected, socket, [&, socket, bytes] {
                 bytes->append(socket->readAll());
                 const int number = ++jobCount;
-                const QString base = QDir(outDir).filePath(QStringLiteral("job-%1").arg(number, 4, 10, QLatin1Char('0')));
+                const QString base = QDir(outDir).filePath(
+                    QStringLiteral("job-%1").arg(number, 4, 10, QLatin1Char('0')));
                 const escpos::Document doc = escpos::decode(*bytes, columns);
                 bool ok = writeFile(base + QStringLiteral(".bin"), *bytes);
                 ok = escpos::renderImage(doc).save(base + QStringLiteral(".png"), "PNG") && ok;
-                ok = writeFile(base + QStringLiteral(".txt"), escpos::renderText(doc).toUtf8()) && ok;
-                say(QStringLiteral("job %1: %2 bytes%3").arg(number).arg(bytes->size()).arg(ok ? QString() : QStringLiteral(" (not saved)")));
-                for (const QString& warning : doc.warnings) say(QStringLiteral("job %1 warning: %2").arg(number).arg(warning));
+                ok = writeFile(base + QStringLiteral(".txt"), escpos::renderText(doc).toUtf8()) &&
+                     ok;
+                say(QStringLiteral("job %1: %2 bytes%3")
+                        .arg(number)
+                        .arg(bytes->size())
+                        .arg(ok ? QString() : QStringLiteral(" (not saved)")));
+                for (const QString& warning : doc.warnings)
+                    say(QStringLiteral("job %1 warning: %2").arg(number).arg(warning));
                 delete bytes;
                 socket->deleteLater();
             });
