@@ -44,6 +44,13 @@ else
   echo "demo server not built yet: the till starts without one"
 fi
 
+if [ -x "$BIN/quelvo-printer-sim" ]; then
+  PRINTER_PORT=$(free_port)
+  "$BIN/quelvo-printer-sim" --port "$PRINTER_PORT" --out "$DEMO/printer" >"$DEMO/printer.log" 2>&1 &
+  pids+=($!)
+  echo "printer simulator: network printer 127.0.0.1 port $PRINTER_PORT (jobs as .txt/.png in $DEMO/printer)"
+fi
+
 if [ -z "${DISPLAY:-}" ]; then
   SHOT="$DEMO/screenshot.png"
   echo "no display: running under Xvfb"
