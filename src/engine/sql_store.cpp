@@ -1,0 +1,283 @@
+#include "engine/sql_store.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+namespace {
+
+constexpr const char* kCreateKv =
+    "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, value TEXT)";
+constexpr const char* kDeleteTombstones = "DELETE FROM kv WHERE value IS NULL";
+constexpr const char* kCreateClave =
+    "CREATE TABLE IF NOT EXISTS clave (id INTEGER PRIMARY KEY CHECK (id = 1), kind TEXT NOT NULL, "
+    "value TEXT NOT NULL)";
+constexpr const char* kGet = "SELECT value FROM kv WHERE key = $1";
+constexpr const char* kList =
+    "SELECT key, value FROM kv WHERE key >= $1 AND key < $2 AND value IS NOT NULL ORDER BY key";
+constexpr const char* kReadClave = "SELECT kind, value FROM clave WHERE id = 1";
+constexpr const char* kInsertClave =
+    "INSERT INTO clave (id, kind, value) VALUES (1, $1, $2) ON CONFLICT(id) DO NOTHING";
+constexpr const char* kUpdateClave = "UPDATE clave SET kind = $1, value = $2 WHERE id = 1";
+
+// U+FFFF in UTF-8: above every ASCII key, so [prefix, prefix + U+FFFF) is the
+// range of keys that start with the prefix.
+constexpr const char* kRangeEnd = "\xEF\xBF\xBF";
+
+// A busy database (another process holding a write lock) is waited for this long.
+constexpr int kBusyTimeoutMs = 5000;
+
+// How many differently sized INSERT statements stay prepared.
+constexpr std::size_t kInsertCacheLimit = 32;
+
+[[noreturn]] void fail(sqlite3* db, int rc) {
+    throw SqlError(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc), rc);
+}
+
+void exec(sqlite3* db, const char* sql) {
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) fail(db, rc);
+}
+
+struct StatementDeleter {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+Statement prepare(sqlite3* db, const std::string& sql, bool persistent = false) {
+    sqlite3_stmt* statement = nullptr;
+    const int rc = sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size() + 1),
+                                      persistent ? SQLITE_PREPARE_PERSISTENT : 0, &statement, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        fail(db, rc);
+    }
+    return Statement(statement);
+}
+
+void bindText(sqlite3* db, sqlite3_stmt* statement, int index, const std::string& text) {
+    const int rc = sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()),
+                                     SQLITE_STATIC);
+    if (rc != SQLITE_OK) fail(db, rc);
+}
+
+std::string columnText(sqlite3_stmt* statement, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+}
+
+// Resets a cached statement whatever happens, so it never keeps a read open.
+struct ResetGuard {
+    sqlite3_stmt* statement;
+    ~ResetGuard() {
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+    }
+};
+
+}  // namespace
+
+struct SqlStore::Connection {
+    sqlite3* db = nullptr;
+    Statement get;
+    Statement list;
+    std::map<std::size_t, Statement> inserts;
+    std::mutex observerMutex;
+    std::function<void(const std::string&)> observer;
+
+    ~Connection() {
+        get.reset();
+        list.reset();
+        inserts.clear();
+        sqlite3_close_v2(db);
+    }
+
+    sqlite3_stmt* insertStatement(std::size_t count, const std::string& sql) {
+        auto found = inserts.find(count);
+        if (found != inserts.end()) return found->second.get();
+        if (inserts.size() >= kInsertCacheLimit) inserts.clear();
+        return inserts.emplace(count, prepare(db, sql, true)).first->second.get();
+    }
+
+    void notify(const std::string& sql) {
+        std::function<void(const std::string&)> current;
+        {
+            std::lock_guard lock(observerMutex);
+            current = observer;
+        }
+        if (current) current(sql);
+    }
+
+    void writeSlice(const std::vector<KvRecord>& records, std::size_t begin, std::size_t count) {
+        const std::string sql = insertSql(count);
+        sqlite3_stmt* statement = insertStatement(count, sql);
+        notify(sql);
+        ResetGuard guard{statement};
+        for (std::size_t i = 0; i < count; ++i) {
+            const KvRecord& record = records[begin + i];
+            const int keyIndex = static_cast<int>(2 * i + 1);
+            bindText(db, statement, keyIndex, record.key);
+            if (record.value) {
+                bindText(db, statement, keyIndex + 1, *record.value);
+            } else {
+                const int rc = sqlite3_bind_null(statement, keyIndex + 1);
+                if (rc != SQLITE_OK) fail(db, rc);
+            }
+        }
+        const int rc = sqlite3_step(statement);
+        if (rc != SQLITE_DONE) fail(db, rc);
+    }
+
+    void writeBatch(const std::vector<KvRecord>& records) {
+        if (records.empty()) return;
+        if (records.size() <= kSliceSize) {
+            // One statement is atomic by itself.
+            writeSlice(records, 0, records.size());
+            return;
+        }
+        // Several statements: one transaction, so the batch stays whole.
+        exec(db, "BEGIN IMMEDIATE");
+        try {
+            for (std::size_t begin = 0; begin < records.size(); begin += kSliceSize) {
+                writeSlice(records, begin, std::min(kSliceSize, records.size() - begin));
+            }
+            exec(db, "COMMIT");
+        } catch (...) {
+            if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+};
+
+std::string SqlStore::insertSql(std::size_t count) {
+    std::string sql = "INSERT INTO kv (key, value) VALUES ";
+    sql.reserve(sql.size() + count * 18 + 64);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) sql += ", ";
+        sql += "($";
+        sql += std::to_string(2 * i + 1);
+        sql += ", $";
+        sql += std::to_string(2 * i + 2);
+        sql += ')';
+    }
+    sql += " ON CONFLICT(key) DO UPDATE SET value = excluded.value";
+    return sql;
+}
+
+SqlStore::SqlStore(std::shared_ptr<StoreWorker> worker, std::unique_ptr<Connection> connection)
+    : m_worker(std::move(worker)), m_connection(std::move(connection)) {}
+
+SqlStore::~SqlStore() {
+    // Jobs still queued use the connection: let them finish before closing it.
+    m_worker->waitForDone();
+    m_connection.reset();
+}
+
+QCoro::Task<std::unique_ptr<SqlStore>> SqlStore::open(std::string path) {
+    auto worker = std::make_shared<StoreWorker>();
+    auto connection = co_await worker->run([path]() {
+        auto c = std::make_unique<Connection>();
+        const int rc = sqlite3_open_v2(path.c_str(), &c->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                       nullptr);
+        if (rc != SQLITE_OK) {
+            const std::string reason = c->db ? sqlite3_errmsg(c->db) : sqlite3_errstr(rc);
+            throw SqlError(reason + ": " + path, rc);
+        }
+        sqlite3_extended_result_codes(c->db, 0);
+        sqlite3_busy_timeout(c->db, kBusyTimeoutMs);
+        // Read before anything is written: a file that is not a database, or
+        // whose schema is damaged, is refused without being touched.
+        exec(c->db, "SELECT count(*) FROM sqlite_master");
+        exec(c->db, "PRAGMA journal_mode=WAL");
+        exec(c->db, "PRAGMA synchronous=FULL");
+        exec(c->db, kCreateKv);
+        exec(c->db, kDeleteTombstones);
+        exec(c->db, kCreateClave);
+        c->get = prepare(c->db, kGet, true);
+        c->list = prepare(c->db, kList, true);
+        return c;
+    });
+    co_return std::unique_ptr<SqlStore>(new SqlStore(std::move(worker), std::move(connection)));
+}
+
+QCoro::Task<std::optional<std::string>> SqlStore::get(std::string key) {
+    Connection* c = m_connection.get();
+    co_return co_await m_worker->run([c, key = std::move(key)]() -> std::optional<std::string> {
+        sqlite3_stmt* statement = c->get.get();
+        ResetGuard guard{statement};
+        bindText(c->db, statement, 1, key);
+        const int rc = sqlite3_step(statement);
+        if (rc == SQLITE_DONE) return std::nullopt;
+        if (rc != SQLITE_ROW) fail(c->db, rc);
+        if (sqlite3_column_type(statement, 0) == SQLITE_NULL) return std::nullopt;
+        return columnText(statement, 0);
+    });
+}
+
+QCoro::Task<std::vector<KvPair>> SqlStore::list(std::string prefix) {
+    Connection* c = m_connection.get();
+    co_return co_await m_worker->run([c, prefix = std::move(prefix)]() {
+        const std::string end = prefix + kRangeEnd;
+        sqlite3_stmt* statement = c->list.get();
+        ResetGuard guard{statement};
+        bindText(c->db, statement, 1, prefix);
+        bindText(c->db, statement, 2, end);
+        std::vector<KvPair> pairs;
+        int rc;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            pairs.emplace_back(columnText(statement, 0), columnText(statement, 1));
+        }
+        if (rc != SQLITE_DONE) fail(c->db, rc);
+        return pairs;
+    });
+}
+
+QCoro::Task<void> SqlStore::write(std::vector<KvRecord> records) {
+    if (records.empty()) co_return;
+    Connection* c = m_connection.get();
+    co_await m_worker->run([c, records = std::move(records)]() { c->writeBatch(records); });
+}
+
+QCoro::Task<std::optional<ClaveRow>> SqlStore::readClave() {
+    Connection* c = m_connection.get();
+    co_return co_await m_worker->run([c]() -> std::optional<ClaveRow> {
+        Statement statement = prepare(c->db, kReadClave);
+        const int rc = sqlite3_step(statement.get());
+        if (rc == SQLITE_DONE) return std::nullopt;
+        if (rc != SQLITE_ROW) fail(c->db, rc);
+        return ClaveRow{columnText(statement.get(), 0), columnText(statement.get(), 1)};
+    });
+}
+
+namespace {
+
+void runClaveStatement(sqlite3* db, const char* sql, const std::string& kind, const std::string& value) {
+    Statement statement = prepare(db, sql);
+    bindText(db, statement.get(), 1, kind);
+    bindText(db, statement.get(), 2, value);
+    const int rc = sqlite3_step(statement.get());
+    if (rc != SQLITE_DONE) fail(db, rc);
+}
+
+}  // namespace
+
+QCoro::Task<void> SqlStore::insertClave(std::string kind, std::string value) {
+    Connection* c = m_connection.get();
+    co_await m_worker->run([c, kind = std::move(kind), value = std::move(value)]() {
+        runClaveStatement(c->db, kInsertClave, kind, value);
+    });
+}
+
+QCoro::Task<void> SqlStore::updateClave(std::string kind, std::string value) {
+    Connection* c = m_connection.get();
+    co_await m_worker->run([c, kind = std::move(kind), value = std::move(value)]() {
+        runClaveStatement(c->db, kUpdateClave, kind, value);
+    });
+}
+
+void SqlStore::setWriteObserver(std::function<void(const std::string&)> observer) {
+    std::lock_guard lock(m_connection->observerMutex);
+    m_connection->observer = std::move(observer);
+}
