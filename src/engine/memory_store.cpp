@@ -5,7 +5,9 @@
 QCoro::Task<std::optional<std::string>> MemoryStore::get(std::string key) {
     auto found = m_records.find(key);
     if (found == m_records.end()) co_return std::nullopt;
-    co_return found->second;
+    // A copy of the exact result type: QCoro 0.8 moves from an lvalue of
+    // another type given to co_return, which would empty the map's value.
+    co_return std::optional<std::string>(found->second);
 }
 
 QCoro::Task<std::vector<KvPair>> MemoryStore::list(std::string prefix) {

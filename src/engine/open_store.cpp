@@ -34,7 +34,8 @@ struct StoredKey {
 
 QCoro::Task<std::optional<StoredKey>> readKey(SqlStore& sql, std::shared_ptr<KeyProtector> protector,
                                               std::string platform) {
-    std::optional<ClaveRow> row = co_await sql.readClave();
+    auto reading = sql.readClave();
+    std::optional<ClaveRow> row = co_await reading;
     if (!row) co_return std::nullopt;
     const bool dpapi = row->kind == "dpapi";
     const bool plain = row->kind == "plain" && platform != "windows";
@@ -47,8 +48,11 @@ QCoro::Task<std::optional<StoredKey>> readKey(SqlStore& sql, std::shared_ptr<Key
         if (!protector) failDataKey();
         bool opened = false;
         try {
-            blob = co_await sql.worker()->run(
-                [protector, sealed = std::move(*decoded)]() mutable { return protector->unprotect(std::move(sealed)); });
+            auto job = [protector, sealed = std::move(*decoded)]() mutable {
+                return protector->unprotect(std::move(sealed));
+            };
+            auto opening = sql.worker()->run(std::move(job));
+            blob = co_await opening;
             opened = true;
         } catch (...) {
         }
@@ -75,7 +79,9 @@ QCoro::Task<std::pair<std::string, std::string>> protectKey(std::shared_ptr<Stor
     std::exception_ptr failure;
     try {
         if (!protector) throw std::runtime_error("key protection is not available");
-        sealed = co_await worker->run([protector, blob]() mutable { return protector->protect(blob); });
+        auto job = [protector, blob]() mutable { return protector->protect(blob); };
+        auto protecting = worker->run(std::move(job));
+        sealed = co_await protecting;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -97,17 +103,22 @@ Bytes randomKey() {
 QCoro::Task<std::unique_ptr<SealedStore>> openStore(std::string databasePath,
                                                     std::shared_ptr<KeyProtector> protector,
                                                     std::string platform) {
-    std::unique_ptr<SqlStore> owned = co_await SqlStore::open(std::move(databasePath));
+    auto opening = SqlStore::open(std::move(databasePath));
+    std::unique_ptr<SqlStore> owned = co_await opening;
     SqlStore* sql = owned.get();
     std::shared_ptr<StoreWorker> worker = sql->worker();
 
-    std::optional<StoredKey> stored = co_await readKey(*sql, protector, platform);
+    auto reading = readKey(*sql, protector, platform);
+    std::optional<StoredKey> stored = co_await reading;
     if (!stored) {
-        auto [kind, value] = co_await protectKey(worker, protector, platform, randomKey(), KEY_STATE_FRESH);
-        co_await sql->insertClave(kind, value);
+        auto protecting = protectKey(worker, protector, platform, randomKey(), KEY_STATE_FRESH);
+        const auto row = co_await protecting;
+        auto inserting = sql->insertClave(row.first, row.second);
+        co_await inserting;
         // Another opening may have written its key meanwhile; whichever row is
         // in the table is the key.
-        stored = co_await readKey(*sql, protector, platform);
+        auto rereading = readKey(*sql, protector, platform);
+        stored = co_await rereading;
         if (!stored) failDataKey();
     }
     Wipe wipe{stored->key};
@@ -118,15 +129,19 @@ QCoro::Task<std::unique_ptr<SealedStore>> openStore(std::string databasePath,
 
     // Values written before encryption existed are sealed in one batch; the
     // key's state flips only once they are.
-    std::vector<KvPair> all = co_await sql->list("");
+    auto listing = sql->list("");
+    std::vector<KvPair> all = co_await listing;
     std::vector<KvRecord> plain;
     for (auto& [key, value] : all) {
         if (value.compare(0, SealedStore::kPrefix.size(), SealedStore::kPrefix) != 0) {
             plain.push_back(KvRecord{std::move(key), std::move(value)});
         }
     }
-    co_await sealed->write(std::move(plain));
-    auto [kind, value] = co_await protectKey(worker, protector, platform, stored->key, KEY_STATE_SEALED);
-    co_await sql->updateClave(kind, value);
+    auto sealing = sealed->write(std::move(plain));
+    co_await sealing;
+    auto protecting = protectKey(worker, protector, platform, stored->key, KEY_STATE_SEALED);
+    const auto row = co_await protecting;
+    auto updating = sql->updateClave(row.first, row.second);
+    co_await updating;
     co_return sealed;
 }

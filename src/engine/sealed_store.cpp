@@ -117,35 +117,43 @@ SealedStore::~SealedStore() {
 }
 
 QCoro::Task<std::optional<std::string>> SealedStore::get(std::string key) {
-    std::optional<std::string> sealed = co_await m_inner->get(key);
+    auto reading = m_inner->get(key);
+    std::optional<std::string> sealed = co_await reading;
     if (!sealed) co_return std::nullopt;
-    co_return co_await m_worker->run(
-        [material = m_key, key = std::move(key), sealed = std::move(*sealed)]() -> std::optional<std::string> {
-            Cipher cipher(material->bytes.data());
-            return cipher.open(key, sealed);
-        });
+    auto job = [material = m_key, key = std::move(key), sealed = std::move(*sealed)]() -> std::optional<std::string> {
+        Cipher cipher(material->bytes.data());
+        return cipher.open(key, sealed);
+    };
+    auto opening = m_worker->run(std::move(job));
+    co_return co_await opening;
 }
 
 QCoro::Task<std::vector<KvPair>> SealedStore::list(std::string prefix) {
-    std::vector<KvPair> pairs = co_await m_inner->list(std::move(prefix));
+    auto listing = m_inner->list(std::move(prefix));
+    std::vector<KvPair> pairs = co_await listing;
     if (pairs.empty()) co_return pairs;
-    co_return co_await m_worker->run([material = m_key, pairs = std::move(pairs)]() mutable {
+    auto job = [material = m_key, pairs = std::move(pairs)]() mutable {
         Cipher cipher(material->bytes.data());
         for (auto& [key, value] : pairs) value = cipher.open(key, value);
         return std::move(pairs);
-    });
+    };
+    auto opening = m_worker->run(std::move(job));
+    co_return co_await opening;
 }
 
 QCoro::Task<void> SealedStore::write(std::vector<KvRecord> records) {
     if (records.empty()) co_return;
-    std::vector<KvRecord> sealed = co_await m_worker->run([material = m_key, records = std::move(records)]() mutable {
+    auto job = [material = m_key, records = std::move(records)]() mutable {
         Cipher cipher(material->bytes.data());
         for (auto& record : records) {
             if (record.value) record.value = cipher.seal(record.key, *record.value);
         }
         return std::move(records);
-    });
-    co_await m_inner->write(std::move(sealed));
+    };
+    auto sealing = m_worker->run(std::move(job));
+    std::vector<KvRecord> sealed = co_await sealing;
+    auto writing = m_inner->write(std::move(sealed));
+    co_await writing;
 }
 
 std::string sealValue(const std::vector<unsigned char>& dataKey, std::string_view recordKey,

@@ -177,7 +177,7 @@ SqlStore::~SqlStore() {
 
 QCoro::Task<std::unique_ptr<SqlStore>> SqlStore::open(std::string path) {
     auto worker = std::make_shared<StoreWorker>();
-    auto connection = co_await worker->run([path]() {
+    auto job = [path]() {
         auto c = std::make_unique<Connection>();
         const int rc = sqlite3_open_v2(path.c_str(), &c->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                                        nullptr);
@@ -198,13 +198,15 @@ QCoro::Task<std::unique_ptr<SqlStore>> SqlStore::open(std::string path) {
         c->get = prepare(c->db, kGet, true);
         c->list = prepare(c->db, kList, true);
         return c;
-    });
+    };
+    auto opening = worker->run(std::move(job));
+    auto connection = co_await opening;
     co_return std::unique_ptr<SqlStore>(new SqlStore(std::move(worker), std::move(connection)));
 }
 
 QCoro::Task<std::optional<std::string>> SqlStore::get(std::string key) {
     Connection* c = m_connection.get();
-    co_return co_await m_worker->run([c, key = std::move(key)]() -> std::optional<std::string> {
+    auto job = [c, key = std::move(key)]() -> std::optional<std::string> {
         sqlite3_stmt* statement = c->get.get();
         ResetGuard guard{statement};
         bindText(c->db, statement, 1, key);
@@ -213,12 +215,14 @@ QCoro::Task<std::optional<std::string>> SqlStore::get(std::string key) {
         if (rc != SQLITE_ROW) fail(c->db, rc);
         if (sqlite3_column_type(statement, 0) == SQLITE_NULL) return std::nullopt;
         return columnText(statement, 0);
-    });
+    };
+    auto task = m_worker->run(std::move(job));
+    co_return co_await task;
 }
 
 QCoro::Task<std::vector<KvPair>> SqlStore::list(std::string prefix) {
     Connection* c = m_connection.get();
-    co_return co_await m_worker->run([c, prefix = std::move(prefix)]() {
+    auto job = [c, prefix = std::move(prefix)]() {
         const std::string end = prefix + kRangeEnd;
         sqlite3_stmt* statement = c->list.get();
         ResetGuard guard{statement};
@@ -231,24 +235,30 @@ QCoro::Task<std::vector<KvPair>> SqlStore::list(std::string prefix) {
         }
         if (rc != SQLITE_DONE) fail(c->db, rc);
         return pairs;
-    });
+    };
+    auto task = m_worker->run(std::move(job));
+    co_return co_await task;
 }
 
 QCoro::Task<void> SqlStore::write(std::vector<KvRecord> records) {
     if (records.empty()) co_return;
     Connection* c = m_connection.get();
-    co_await m_worker->run([c, records = std::move(records)]() { c->writeBatch(records); });
+    auto job = [c, records = std::move(records)]() { c->writeBatch(records); };
+    auto task = m_worker->run(std::move(job));
+    co_await task;
 }
 
 QCoro::Task<std::optional<ClaveRow>> SqlStore::readClave() {
     Connection* c = m_connection.get();
-    co_return co_await m_worker->run([c]() -> std::optional<ClaveRow> {
+    auto job = [c]() -> std::optional<ClaveRow> {
         Statement statement = prepare(c->db, kReadClave);
         const int rc = sqlite3_step(statement.get());
         if (rc == SQLITE_DONE) return std::nullopt;
         if (rc != SQLITE_ROW) fail(c->db, rc);
         return ClaveRow{columnText(statement.get(), 0), columnText(statement.get(), 1)};
-    });
+    };
+    auto task = m_worker->run(std::move(job));
+    co_return co_await task;
 }
 
 namespace {
@@ -265,16 +275,20 @@ void runClaveStatement(sqlite3* db, const char* sql, const std::string& kind, co
 
 QCoro::Task<void> SqlStore::insertClave(std::string kind, std::string value) {
     Connection* c = m_connection.get();
-    co_await m_worker->run([c, kind = std::move(kind), value = std::move(value)]() {
+    auto job = [c, kind = std::move(kind), value = std::move(value)]() {
         runClaveStatement(c->db, kInsertClave, kind, value);
-    });
+    };
+    auto task = m_worker->run(std::move(job));
+    co_await task;
 }
 
 QCoro::Task<void> SqlStore::updateClave(std::string kind, std::string value) {
     Connection* c = m_connection.get();
-    co_await m_worker->run([c, kind = std::move(kind), value = std::move(value)]() {
+    auto job = [c, kind = std::move(kind), value = std::move(value)]() {
         runClaveStatement(c->db, kUpdateClave, kind, value);
-    });
+    };
+    auto task = m_worker->run(std::move(job));
+    co_await task;
 }
 
 void SqlStore::setWriteObserver(std::function<void(const std::string&)> observer) {

@@ -6,7 +6,8 @@ KvRecord toRecord(std::string key, const Json& value) {
 }
 
 QCoro::Task<Json> readJson(Store& store, std::string key) {
-    std::optional<std::string> text = co_await store.get(std::move(key));
+    auto reading = store.get(std::move(key));
+    std::optional<std::string> text = co_await reading;
     if (!text) co_return Json();
     co_return Json::parse(*text);
 }

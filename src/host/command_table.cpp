@@ -66,7 +66,8 @@ QCoro::Task<Json> CommandTable::call(std::string name, Json args) {
     }
     const Entry entry = found->second;
     if (entry.run) co_return entry.run(m_host, args);
-    co_return co_await entry.start(&m_host, std::move(args));
+    auto task = entry.start(&m_host, std::move(args));
+    co_return co_await task;
 }
 
 }  // namespace host
