@@ -1,7 +1,9 @@
 #include "selling/screens/local_data_screen.h"
 
 #include <QEvent>
+#include <QFont>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -14,28 +16,37 @@ LocalDataScreen::LocalDataScreen(QWidget* parent)
 
     auto* card = new QFrame(this);
     card->setObjectName(QStringLiteral("localDataCard"));
-    card->setMaximumWidth(720);
+    // A fixed width lets the wrapped labels take the height their text needs.
+    card->setFixedWidth(760);
     card->setStyleSheet(QStringLiteral(
         "#localDataCard { background: #ffffff; border: 1px solid #e5e7eb; border-radius: 16px; }"));
 
     m_title->setObjectName(QStringLiteral("localDataTitle"));
     m_title->setWordWrap(true);
     m_title->setTextFormat(Qt::PlainText);
-    m_title->setStyleSheet(QStringLiteral("color: #b91c1c; font-size: 26px; font-weight: 600;"));
+    m_title->setStyleSheet(QStringLiteral("color: #b91c1c;"));
+    QFont titleFont = m_title->font();
+    titleFont.setPixelSize(26);
+    titleFont.setWeight(QFont::DemiBold);
+    m_title->setFont(titleFont);
 
     m_text->setObjectName(QStringLiteral("localDataText"));
     m_text->setWordWrap(true);
     m_text->setTextFormat(Qt::PlainText);
-    m_text->setStyleSheet(QStringLiteral("color: #1f2937; font-size: 18px; line-height: 140%;"));
+    m_text->setStyleSheet(QStringLiteral("color: #1f2937;"));
+    QFont textFont = m_text->font();
+    textFont.setPixelSize(18);
+    m_text->setFont(textFont);
 
     m_error->setObjectName(QStringLiteral("localDataError"));
     m_error->setWordWrap(true);
     // Support may ask for the exact text: it can be selected, never edited.
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_error->setTextFormat(Qt::PlainText);
-    // A technical text (a record key, SQLite's message) reads left to right in every language.
-    m_error->setLayoutDirection(Qt::LeftToRight);
-    m_error->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 13px;"));
+    m_error->setStyleSheet(QStringLiteral("color: #6b7280;"));
+    QFont errorFont = m_error->font();
+    errorFont.setPixelSize(13);
+    m_error->setFont(errorFont);
     m_error->hide();
 
     auto* cardLayout = new QVBoxLayout(card);
@@ -45,10 +56,16 @@ LocalDataScreen::LocalDataScreen(QWidget* parent)
     cardLayout->addWidget(m_text);
     cardLayout->addWidget(m_error);
 
+    // Centred by stretches rather than by alignment, so the wrapped labels keep
+    // the height their text needs.
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(card);
+    row->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(32, 32, 32, 32);
     layout->addStretch(1);
-    layout->addWidget(card, 0, Qt::AlignHCenter);
+    layout->addLayout(row);
     layout->addStretch(2);
 
     setAutoFillBackground(true);
@@ -70,15 +87,23 @@ QString LocalDataScreen::errorText() const {
 
 void LocalDataScreen::retranslate() {
     m_title->setText(i18n::t(QStringLiteral("local_data.title")));
-    m_text->setText(i18n::t(QStringLiteral("local_data.text"),
-                            {{QStringLiteral("email"), QString::fromLatin1(kSupportEmail)}}));
+    m_text->setText(i18n::t(QStringLiteral("local_data.text")));
+    updateAlignment();
+}
+
+void LocalDataScreen::updateAlignment() {
+    // Every line starts on the reading side. The technical detail (a record
+    // key, SQLite's message) is Latin text laid out left to right even in
+    // Arabic, so its side is set absolutely.
     const Qt::Alignment side = Qt::AlignLeading | Qt::AlignVCenter;
     m_title->setAlignment(side);
     m_text->setAlignment(side);
-    m_error->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_error->setAlignment((isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute |
+                          Qt::AlignVCenter);
 }
 
 void LocalDataScreen::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LanguageChange) retranslate();
+    if (event->type() == QEvent::LayoutDirectionChange) updateAlignment();
     QWidget::changeEvent(event);
 }

@@ -8,8 +8,8 @@
 
 class QLabel;
 
-// The address named in the screen's text (the {email} of "local_data.text").
-inline constexpr const char* kSupportEmail = "soporte@quelvo.es";
+// The support address that "local_data.text" names in every language.
+inline constexpr const char* kSupportEmail = "soporte@quelvo.com";
 
 class LocalDataScreen : public QWidget {
     Q_OBJECT
@@ -27,6 +27,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    void updateAlignment();
+
     QLabel* m_title;
     QLabel* m_text;
     QLabel* m_error;
