@@ -37,11 +37,12 @@ public:
         }
     }
 
-    std::string seal(std::string_view recordKey, std::string_view plain) {
-        std::vector<unsigned char> out(kIvSize + plain.size() + kTagSize);
-        unsigned char* iv = out.data();
-        unsigned char* body = out.data() + kIvSize;
-        if (RAND_bytes(iv, kIvSize) != 1) throw std::runtime_error("no random bytes for the IV");
+    // Seals with `iv`, which must be fresh random bytes never used before.
+    std::string seal(std::string_view recordKey, std::string_view plain, const unsigned char* freshIv) {
+        m_buffer.resize(kIvSize + plain.size() + kTagSize);
+        unsigned char* iv = m_buffer.data();
+        unsigned char* body = m_buffer.data() + kIvSize;
+        std::memcpy(iv, freshIv, kIvSize);
         EVP_CIPHER_CTX* c = m_seal.get();
         int length = 0;
         int finalLength = 0;
@@ -53,7 +54,7 @@ public:
             throw std::runtime_error("sealing a value failed");
         }
         std::string text(SealedStore::kPrefix);
-        text += base64::encode(out);
+        text += base64::encode(m_buffer);
         return text;
     }
 
@@ -90,9 +91,19 @@ private:
         return reinterpret_cast<const unsigned char*>(text.data());
     }
 
+    std::vector<unsigned char> m_buffer;
     std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter> m_seal{EVP_CIPHER_CTX_new()};
     std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter> m_open{EVP_CIPHER_CTX_new()};
 };
+
+// Fresh IVs for `count` values, drawn from the system's random source at once.
+std::vector<unsigned char> freshIvs(std::size_t count) {
+    std::vector<unsigned char> ivs(count * kIvSize);
+    if (!ivs.empty() && RAND_bytes(ivs.data(), static_cast<int>(ivs.size())) != 1) {
+        throw std::runtime_error("no random bytes for the IVs");
+    }
+    return ivs;
+}
 
 void requireKeySize(const std::vector<unsigned char>& dataKey) {
     if (dataKey.size() != SealedStore::kKeySize) {
@@ -145,8 +156,10 @@ QCoro::Task<void> SealedStore::write(std::vector<KvRecord> records) {
     if (records.empty()) co_return;
     auto job = [material = m_key, records = std::move(records)]() mutable {
         Cipher cipher(material->bytes.data());
-        for (auto& record : records) {
-            if (record.value) record.value = cipher.seal(record.key, *record.value);
+        const std::vector<unsigned char> ivs = freshIvs(records.size());
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            KvRecord& record = records[i];
+            if (record.value) record.value = cipher.seal(record.key, *record.value, ivs.data() + i * kIvSize);
         }
         return std::move(records);
     };
@@ -159,7 +172,7 @@ QCoro::Task<void> SealedStore::write(std::vector<KvRecord> records) {
 std::string sealValue(const std::vector<unsigned char>& dataKey, std::string_view recordKey,
                       std::string_view plain) {
     requireKeySize(dataKey);
-    return Cipher(dataKey.data()).seal(recordKey, plain);
+    return Cipher(dataKey.data()).seal(recordKey, plain, freshIvs(1).data());
 }
 
 std::string openValue(const std::vector<unsigned char>& dataKey, std::string_view recordKey,

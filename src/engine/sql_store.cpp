@@ -2,8 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
-#include <map>
 #include <utility>
 
 namespace {
@@ -29,8 +27,8 @@ constexpr const char* kRangeEnd = "\xEF\xBF\xBF";
 // A busy database (another process holding a write lock) is waited for this long.
 constexpr int kBusyTimeoutMs = 5000;
 
-// How many differently sized INSERT statements stay prepared.
-constexpr std::size_t kInsertCacheLimit = 32;
+constexpr const char* kUpsert =
+    "INSERT INTO kv (key, value) VALUES ($1, $2) ON CONFLICT(key) DO UPDATE SET value = excluded.value";
 
 [[noreturn]] void fail(sqlite3* db, int rc) {
     throw SqlError(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc), rc);
@@ -83,66 +81,52 @@ struct SqlStore::Connection {
     sqlite3* db = nullptr;
     Statement get;
     Statement list;
-    std::map<std::size_t, Statement> inserts;
+    Statement upsert;
     std::mutex observerMutex;
-    std::function<void(const std::string&)> observer;
+    std::function<void(std::size_t)> observer;
 
     ~Connection() {
         get.reset();
         list.reset();
-        inserts.clear();
+        upsert.reset();
         sqlite3_close_v2(db);
     }
 
-    sqlite3_stmt* insertStatement(std::size_t count, const std::string& sql) {
-        auto found = inserts.find(count);
-        if (found != inserts.end()) return found->second.get();
-        if (inserts.size() >= kInsertCacheLimit) inserts.clear();
-        return inserts.emplace(count, prepare(db, sql, true)).first->second.get();
-    }
-
-    void notify(const std::string& sql) {
-        std::function<void(const std::string&)> current;
+    void notify(std::size_t count) {
+        std::function<void(std::size_t)> current;
         {
             std::lock_guard lock(observerMutex);
             current = observer;
         }
-        if (current) current(sql);
+        if (current) current(count);
     }
 
-    void writeSlice(const std::vector<KvRecord>& records, std::size_t begin, std::size_t count) {
-        const std::string sql = insertSql(count);
-        sqlite3_stmt* statement = insertStatement(count, sql);
-        notify(sql);
+    void upsertRecord(const KvRecord& record) {
+        sqlite3_stmt* statement = upsert.get();
         ResetGuard guard{statement};
-        for (std::size_t i = 0; i < count; ++i) {
-            const KvRecord& record = records[begin + i];
-            const int keyIndex = static_cast<int>(2 * i + 1);
-            bindText(db, statement, keyIndex, record.key);
-            if (record.value) {
-                bindText(db, statement, keyIndex + 1, *record.value);
-            } else {
-                const int rc = sqlite3_bind_null(statement, keyIndex + 1);
-                if (rc != SQLITE_OK) fail(db, rc);
-            }
+        bindText(db, statement, 1, record.key);
+        if (record.value) {
+            bindText(db, statement, 2, *record.value);
+        } else {
+            const int rc = sqlite3_bind_null(statement, 2);
+            if (rc != SQLITE_OK) fail(db, rc);
         }
         const int rc = sqlite3_step(statement);
         if (rc != SQLITE_DONE) fail(db, rc);
     }
 
+    // The whole batch is one transaction: applied whole or not at all, and on
+    // disk (WAL, synchronous=FULL) when COMMIT returns. Each record goes
+    // through the one-record form of the INSERT … ON CONFLICT statement,
+    // prepared once: SQLite 3.40 needs time growing with the square of the
+    // row count to prepare a multi-row VALUES list (seconds for 10 000 rows),
+    // which would hold every other store call behind it.
     void writeBatch(const std::vector<KvRecord>& records) {
         if (records.empty()) return;
-        if (records.size() <= kSliceSize) {
-            // One statement is atomic by itself.
-            writeSlice(records, 0, records.size());
-            return;
-        }
-        // Several statements: one transaction, so the batch stays whole.
+        notify(records.size());
         exec(db, "BEGIN IMMEDIATE");
         try {
-            for (std::size_t begin = 0; begin < records.size(); begin += kSliceSize) {
-                writeSlice(records, begin, std::min(kSliceSize, records.size() - begin));
-            }
+            for (const KvRecord& record : records) upsertRecord(record);
             exec(db, "COMMIT");
         } catch (...) {
             if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -150,21 +134,6 @@ struct SqlStore::Connection {
         }
     }
 };
-
-std::string SqlStore::insertSql(std::size_t count) {
-    std::string sql = "INSERT INTO kv (key, value) VALUES ";
-    sql.reserve(sql.size() + count * 18 + 64);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i > 0) sql += ", ";
-        sql += "($";
-        sql += std::to_string(2 * i + 1);
-        sql += ", $";
-        sql += std::to_string(2 * i + 2);
-        sql += ')';
-    }
-    sql += " ON CONFLICT(key) DO UPDATE SET value = excluded.value";
-    return sql;
-}
 
 SqlStore::SqlStore(std::shared_ptr<StoreWorker> worker, std::unique_ptr<Connection> connection)
     : m_worker(std::move(worker)), m_connection(std::move(connection)) {}
@@ -197,6 +166,7 @@ QCoro::Task<std::unique_ptr<SqlStore>> SqlStore::open(std::string path) {
         exec(c->db, kCreateClave);
         c->get = prepare(c->db, kGet, true);
         c->list = prepare(c->db, kList, true);
+        c->upsert = prepare(c->db, kUpsert, true);
         return c;
     };
     auto opening = worker->run(std::move(job));
@@ -291,7 +261,7 @@ QCoro::Task<void> SqlStore::updateClave(std::string kind, std::string value) {
     co_await task;
 }
 
-void SqlStore::setWriteObserver(std::function<void(const std::string&)> observer) {
+void SqlStore::setWriteObserver(std::function<void(std::size_t)> observer) {
     std::lock_guard lock(m_connection->observerMutex);
     m_connection->observer = std::move(observer);
 }

@@ -3,8 +3,8 @@
 // on the store's own worker thread; every call is awaited from the main thread.
 //
 // Durability: the journal is WAL with synchronous=FULL, so a record is on disk
-// when `write` returns. A batch is applied whole or not at all, however many
-// statements it takes.
+// when `write` returns. A batch is one transaction: applied whole or not at
+// all, whatever its size.
 
 #include <functional>
 #include <memory>
@@ -34,9 +34,6 @@ struct ClaveRow {
 
 class SqlStore : public Store {
 public:
-    // Records per INSERT statement: two parameters each, 20 000 at most.
-    static constexpr std::size_t kSliceSize = 10000;
-
     // Opens the database file (creating it when missing, never creating its
     // folder), creates the tables that are missing and removes the tombstones of
     // the previous run. A file that is not a database, or is damaged, fails here
@@ -58,12 +55,10 @@ public:
     // The thread this store runs on; the sealing layer does its crypto there too.
     std::shared_ptr<StoreWorker> worker() const { return m_worker; }
 
-    // The INSERT … ON CONFLICT text for a slice of `count` records.
-    static std::string insertSql(std::size_t count);
-
-    // Test seam: called on the worker thread with the text of every statement
-    // that writes records, just before it runs; a throw fails that statement.
-    void setWriteObserver(std::function<void(const std::string&)> observer);
+    // Test seam: called on the worker thread with the record count of every
+    // batch that reaches the database, just before its transaction; a throw
+    // fails the batch.
+    void setWriteObserver(std::function<void(std::size_t)> observer);
 
 private:
     struct Connection;

@@ -78,37 +78,28 @@ TEST_F(SqlStoreTest, ABatchAppliesInOrderAndReplacesExistingKeys) {
     EXPECT_EQ(test::runTask(store->list("")), (std::vector<KvPair>{{"a", "3"}, {"c", "4"}}));
 }
 
-TEST_F(SqlStoreTest, SlicesBatchesIntoStatementsOfTenThousandRecords) {
+TEST_F(SqlStoreTest, ABatchReachesTheDatabaseOnceAndAnEmptyOneNotAtAll) {
     auto store = open();
     std::mutex mutex;
-    std::vector<std::string> statements;
-    store->setWriteObserver([&](const std::string& sql) {
+    std::vector<std::size_t> batches;
+    store->setWriteObserver([&](std::size_t count) {
         std::lock_guard lock(mutex);
-        statements.push_back(sql);
+        batches.push_back(count);
     });
 
     test::runTask(store->write({}));
-    EXPECT_TRUE(statements.empty()) << "an empty batch issues no statement";
+    EXPECT_TRUE(batches.empty()) << "an empty batch does not touch the database";
 
-    test::runTask(store->write({{"a", "1"}, {"b", std::nullopt}}));
-    ASSERT_EQ(statements.size(), 1u);
-    EXPECT_EQ(statements[0],
-              "INSERT INTO kv (key, value) VALUES ($1, $2), ($3, $4) ON CONFLICT(key) DO UPDATE SET value = "
-              "excluded.value");
-
-    statements.clear();
     test::runTask(store->write(numbered(10001)));
-    ASSERT_EQ(statements.size(), 2u);
-    EXPECT_NE(statements[0].find("($19999, $20000) ON CONFLICT"), std::string::npos);
-    EXPECT_EQ(statements[1], SqlStore::insertSql(1));
+    EXPECT_EQ(batches, std::vector<std::size_t>{10001});
     EXPECT_EQ(test::runTask(store->list("catalog:page:")).size(), 10001u);
     EXPECT_EQ(test::runTask(store->get("catalog:page:010000")), "{\"i\":10000}");
 }
 
-TEST_F(SqlStoreTest, ABatchWhoseSecondSliceFailsLeavesNothingBehind) {
+TEST_F(SqlStoreTest, ABatchThatFailsPartWayLeavesNothingBehind) {
     auto store = open();
     test::runTask(store->write({{"device:book", "{\"seq\":1}"}}));
-    // The database itself refuses one record of the second slice.
+    // The database itself refuses a record after ten thousand were written.
     test::RawDatabase(path()).exec(
         "CREATE TRIGGER refuse BEFORE INSERT ON kv WHEN NEW.key = 'catalog:page:010003' "
         "BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
@@ -121,7 +112,7 @@ TEST_F(SqlStoreTest, ABatchWhoseSecondSliceFailsLeavesNothingBehind) {
     } catch (const SqlError& error) {
         EXPECT_STREQ(error.what(), "refused by test");
     }
-    EXPECT_TRUE(test::runTask(store->list("catalog:")).empty()) << "the first slice was rolled back";
+    EXPECT_TRUE(test::runTask(store->list("catalog:")).empty()) << "the records before it were rolled back";
     EXPECT_EQ(test::runTask(store->get("device:book")), "{\"seq\":1}");
 
     // The store keeps working after the failure.
