@@ -41,6 +41,19 @@ private:
     AsyncFifo m_pinQueue;
 };
 
+// The record for `key`: the JSON text of `value`, or a deletion when `value`
+// is null.
+KvRecord toRecord(std::string key, const Json& value);
+
+template <typename T>
+KvRecord toRecord(std::string key, const std::optional<T>& value) {
+    if (!value) return KvRecord{std::move(key), std::nullopt};
+    return toRecord(std::move(key), Json(*value));
+}
+
+// The parsed value of `key`, or a null Json when the key has no value.
+QCoro::Task<Json> readJson(Store& store, std::string key);
+
 // Runs `operation` (a callable returning a QCoro::Task) in the store's
 // exclusive section and gives back its result or its failure. An operation
 // already inside the section must not call this again on the same store.
