@@ -16,7 +16,9 @@ QDateTime inZone(const std::string& timeZone, std::int64_t ms) {
 std::int64_t nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 
 std::string isoUtc(std::int64_t ms) {
-    return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()).toString(Qt::ISODateWithMs).toStdString();
+    return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc())
+        .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"))
+        .toStdString();
 }
 
 std::int64_t parseIso(const std::string& text) {

@@ -172,12 +172,15 @@ Builder& Builder::wrap(const std::string& utf8) {
 }
 
 Builder& Builder::pair(const std::string& left, const std::string& right) {
-    std::string l = toCp858(left);
-    const std::string r = toCp858(right);
+    const std::string l = toCp858(left);
+    const std::string r = toCp858(right).substr(0, static_cast<size_t>(m_columns));
     const auto width = static_cast<size_t>(m_columns);
-    if (l.size() + r.size() + 1 > width) l = l.substr(0, width > r.size() + 1 ? width - r.size() - 1 : 0);
-    const size_t pad = width > l.size() + r.size() ? width - l.size() - r.size() : 1;
-    m_bytes += l + std::string(pad, ' ') + r + "\n";
+    if (l.size() + r.size() + 1 > width) {
+        // Too long for one line: the left text alone, then the right text flush right.
+        m_bytes += l.substr(0, width) + "\n" + std::string(width - r.size(), ' ') + r + "\n";
+        return *this;
+    }
+    m_bytes += l + std::string(width - l.size() - r.size(), ' ') + r + "\n";
     return *this;
 }
 
@@ -242,8 +245,8 @@ std::string saleTicket(const TicketInput& in, int columns) {
     }
     b.rule().bold(true).big(true).pair(label(lang, "total"), money(in.amount_due)).big(false).bold(false);
     for (const auto& tax : in.taxes) {
-        b.pair(in.tax_name + " " + formatPercent(tax.rate) + " " + label(lang, "base") + " " + money(tax.base),
-               label(lang, "tax") + std::string(" ") + money(tax.tax));
+        b.pair(in.tax_name + " " + formatPercent(tax.rate) + " " + label(lang, "base"), money(tax.base));
+        b.pair("  " + std::string(label(lang, "tax")), money(tax.tax));
     }
     if (in.stamp != 0) b.pair(label(lang, "stamp"), money(in.stamp));
     for (const auto& payment : in.payments) b.pair(label(lang, payment.method.c_str()), money(payment.cents));

@@ -104,6 +104,8 @@ HttpServer::HttpServer(App& app, std::string host, int port) : m(std::make_uniqu
     m->server.Patch(".*", handler);
     m->server.new_task_queue = [] { return new httplib::ThreadPool(32); };
     m->server.set_keep_alive_max_count(10000);
+    // Idle connections are let go soon, so that a refusal window starts on time.
+    m->server.set_keep_alive_timeout(2);
     m->server.set_payload_max_length(64 * 1024 * 1024);
     m->server.set_read_timeout(120);
     m->server.set_write_timeout(120);

@@ -35,7 +35,8 @@ struct Product {
 struct Language {
     std::vector<Product> products;
     std::vector<const char*> brands;
-    std::vector<const char*> sizes;
+    std::vector<const char*> sizes;        // food and drink
+    std::vector<const char*> variants;     // everything else
     std::vector<const char*> tracked;
     std::vector<std::pair<const char*, const char*>> weighed;  // title, unit
     std::vector<const char*> services;
@@ -59,7 +60,8 @@ const Language& spanish() {
          {"Toalla de baño", 21}, {"Sartén antiadherente", 21}},
         {"Almazara", "La Dehesa", "Sol de Castilla", "Peñalara", "Cantábrico", "Ibérica", "Guadalquivir",
          "Montaña Azul", "Río Duero", "Villanueva", "Tajo", "Alhambra"},
-        {"250 g", "500 g", "1 kg", "pack de 6", "1 l", "75 cl", "talla M", "talla L", "12 uds.", "edición limitada"},
+        {"250 g", "500 g", "1 kg", "pack de 6", "1 l", "75 cl", "edición limitada"},
+        {"talla M", "talla L", "12 uds.", "color azul", "color negro", "edición limitada", "pack de 2"},
         {"Teléfono móvil Zeta 5G 128 GB", "Tableta Ñandú 10 pulgadas", "Portátil Águila 14 pulgadas",
          "Reloj inteligente Brío"},
         {{"Jamón serrano al corte", "kg"}, {"Aceitunas aliñadas a granel", "kg"}, {"Cable eléctrico", "m"}},
@@ -80,7 +82,8 @@ const Language& french() {
          {"Coque de téléphone", 19}, {"Cartable d'écolier", 19}, {"Théière en métal", 19},
          {"Serviette de bain", 19}, {"Poêle antiadhésive", 19}},
         {"Djurdjura", "Hoggar", "Tassili", "Casbah", "Atlas", "Médéa", "Saïda", "Béjaïa", "Oasis", "Zénith"},
-        {"250 g", "500 g", "1 kg", "lot de 6", "1 l", "75 cl", "taille M", "taille L", "12 pièces", "édition limitée"},
+        {"250 g", "500 g", "1 kg", "lot de 6", "1 l", "75 cl", "édition limitée"},
+        {"taille M", "taille L", "12 pièces", "couleur bleue", "couleur noire", "édition limitée", "lot de 2"},
         {"Téléphone portable Zêta 5G 128 Go", "Tablette Fennec 10 pouces", "Ordinateur portable Aigle 14 pouces"},
         {{"Olives vertes au poids", "kg"}, {"Fromage à la coupe", "kg"}, {"Tissu au mètre", "m"}},
         {"Emballage cadeau", "Installation à domicile"}};
@@ -113,6 +116,14 @@ std::string imei(const std::string& fourteen) {
     }
     return fourteen + static_cast<char>('0' + (10 - sum % 10) % 10);
 }
+
+// The serial number of a unit of the tracked article at `position`.
+std::string unitSerial(const std::string& storeKey, int position, int unit) {
+    return imei("35" + digits(position + 1, 8) + digits(unit + 1, 2) + (storeKey == "es" ? "34" : "21"));
+}
+
+constexpr int kUnitsPerTrackedItem = 3;
+constexpr int kFirstTrackedPosition = 1;
 
 Json allManage() {
     Json levels;
@@ -274,6 +285,15 @@ Json seedLogins(const SeedPlan& plan) {
                                     {"max_discount", e.max_discount},
                                     {"manager", e.manager}});
     }
+    // Units of the first tracked article, to scan at the till.
+    out["units"] = Json::array();
+    for (const auto& s : plan.stores) {
+        for (int u = 0; u < kUnitsPerTrackedItem; ++u) {
+            out["units"].push_back({{"store_id", s.id},
+                                    {"inventory_item_id", "inv_" + s.key + "_" + digits(kFirstTrackedPosition + 1, 6)},
+                                    {"serial", unitSerial(s.key, kFirstTrackedPosition, u)}});
+        }
+    }
     out["parcels"] = Json::array();
     for (const auto& p : plan.parcels) {
         out["parcels"].push_back({{"id", p.id},
@@ -306,7 +326,7 @@ void writeCatalogue(Db& db, const SeedStore& store, int size) {
         item.ean = ean13((spain ? "84" : "613") + digits(i + 1, spain ? 10 : 9));
         // The first few positions hold one article of each special kind, so that
         // even a tiny catalogue has them; later they recur at fixed intervals.
-        const bool tracked = i == 1 || (i > 10 && i % 97 == 0);
+        const bool tracked = i == kFirstTrackedPosition || (i > 10 && i % 97 == 0);
         const bool weighed = i == 2 || (i > 10 && i % 89 == 0);
         const bool noPrice = i == 3 || (i > 10 && i % 113 == 0);
         const bool promo = i == 4 || (i > 10 && i % 53 == 0);
@@ -329,8 +349,10 @@ void writeCatalogue(Db& db, const SeedStore& store, int size) {
             item.sku.clear();
         } else {
             const Product& p = lang.products[static_cast<size_t>(pick) % lang.products.size()];
+            const bool general = p.tax_rate == (spain ? 21 : 19);
+            const auto& sizes = general ? lang.variants : lang.sizes;
             item.title = std::string(p.name) + " " + lang.brands[static_cast<size_t>(rng.below(1 << 20)) % lang.brands.size()] +
-                         " " + lang.sizes[static_cast<size_t>(rng.below(1 << 20)) % lang.sizes.size()];
+                         " " + sizes[static_cast<size_t>(rng.below(1 << 20)) % sizes.size()];
             item.tax_rate = p.tax_rate;
         }
         item.promo = promo;
@@ -339,11 +361,11 @@ void writeCatalogue(Db& db, const SeedStore& store, int size) {
             if (tracked) cents = spain ? 19900 + rng.below(60000) : (30000 + rng.below(90000)) * 100;
             item.price = cents;
         }
-        if (!service) item.stock = tracked ? 3 : rng.below(120);
+        if (!service) item.stock = tracked ? kUnitsPerTrackedItem : rng.below(120);
         insertItem(insert, item, i);
         if (tracked) {
-            for (int u = 0; u < 3; ++u) {
-                const std::string value = imei("35" + digits(i + 1, 8) + digits(u + 1, 2) + (spain ? "34" : "21"));
+            for (int u = 0; u < kUnitsPerTrackedItem; ++u) {
+                const std::string value = unitSerial(store.key, i, u);
                 serial.bind(store.id).bind(value).bind(item.id).bind(location).run();
             }
         }
