@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -15,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -52,6 +55,18 @@ public:
         m_process.waitForFinished(5000);
     }
     QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+
+    // CPU seconds the server process has used so far (all its threads). The
+    // machine is shared, so wall-clock rates also measure the neighbours; the
+    // rate per server CPU second is the server's own cost.
+    double cpuSeconds() const {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(m_process.processId()));
+        if (!stat.open(QIODevice::ReadOnly)) return 0;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 13) return 0;
+        return (fields[11].toDouble() + fields[12].toDouble()) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
 
 private:
     QTemporaryDir m_dir;
@@ -100,6 +115,7 @@ DemoServer* g_server = nullptr;
 struct Till {
     Client client{g_server->base()};
     QString device;
+    std::string seriesCode;
     std::string session;
     Json firstItem;
 
@@ -108,7 +124,9 @@ struct Till {
         client.token = QString::fromStdString(client.json("POST", "/auth/member/emailpass", &login)["token"].get<std::string>());
         client.seller = "sel_es_madrid";
         const Json reg{{"register_id", "reg_es_2"}, {"name", "Banco de pruebas"}, {"platform", "linux"}};
-        device = QString::fromStdString(client.json("POST", "/vendor/pos/devices", &reg)["device"]["id"].get<std::string>());
+        const Json registered = client.json("POST", "/vendor/pos/devices", &reg);
+        device = QString::fromStdString(registered["device"]["id"].get<std::string>());
+        seriesCode = registered["device"]["series"]["code"].get<std::string>();
         const Json registers = client.json("GET", "/vendor/pos/registers");
         const Json open{{"opening_cash", 0}};
         const Json& current = registers["registers"][1]["open_session_id"];
@@ -118,14 +136,22 @@ struct Till {
     }
 };
 
+std::int64_t downloadCatalogue(Till& till) {
+    std::int64_t bytes = 0;
+    for (int offset = 0; offset < kCatalogueSize; offset += kPage) {
+        bytes += till.client.call("GET", QStringLiteral("/vendor/pos/devices/%1/catalog?offset=%2&limit=%3").arg(till.device).arg(offset).arg(kPage)).size();
+    }
+    return bytes;
+}
+
 void BM_CataloguePages(benchmark::State& state) {
     Till till;
+    downloadCatalogue(till);  // once untimed: the first pass after seeding reads the file in
     std::int64_t bytes = 0;
-    for (auto _ : state) {
-        for (int offset = 0; offset < kCatalogueSize; offset += kPage) {
-            bytes += till.client.call("GET", QStringLiteral("/vendor/pos/devices/%1/catalog?offset=%2&limit=%3").arg(till.device).arg(offset).arg(kPage)).size();
-        }
-    }
+    const double cpuBefore = g_server->cpuSeconds();
+    for (auto _ : state) bytes += downloadCatalogue(till);
+    const double cpu = g_server->cpuSeconds() - cpuBefore;
+    if (cpu > 0) state.counters["MB_per_server_cpu_s"] = static_cast<double>(bytes) / 1e6 / cpu;
     state.SetBytesProcessed(bytes);
     state.counters["MB_per_s"] = benchmark::Counter(static_cast<double>(bytes) / 1e6, benchmark::Counter::kIsRate);
 }
@@ -138,14 +164,16 @@ void BM_SyncApply(benchmark::State& state) {
                     {"sku", till.firstItem["sku"]}, {"quantity", 1}, {"unit_price", price}, {"tax_rate", till.firstItem["tax_rate"]}};
     int sequence = 0;
     std::int64_t applied = 0;
+    std::string refusal;
     const int year = QDate::currentDate().year();
+    double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Json events = Json::array();
         for (int i = 0; i < kEventsPerSync; ++i) {
             ++sequence;
             char number[64];
-            std::snprintf(number, sizeof number, "BD1%d-%05d", year, sequence);
+            std::snprintf(number, sizeof number, "%s%d-%05d", till.seriesCode.c_str(), year, sequence);
             const Json payload{{"session_id", till.session}, {"number", number}, {"issue_date", QDate::currentDate().toString(Qt::ISODate).toStdString()},
                                {"lines", Json::array({line})}, {"payments", Json::array({{{"method", "cash"}}})},
                                {"cash_tendered", nullptr}, {"total", price}, {"amount_due", price}, {"operator_id", nullptr},
@@ -155,13 +183,20 @@ void BM_SyncApply(benchmark::State& state) {
         }
         const Json body{{"events", events}};
         state.ResumeTiming();
+        const double cpuBefore = g_server->cpuSeconds();
         const Json answer = till.client.json("POST", QStringLiteral("/vendor/pos/devices/%1/sync").arg(till.device), &body);
-        for (const auto& e : answer["events"]) applied += e["status"] == "applied";
+        cpu += g_server->cpuSeconds() - cpuBefore;
+        for (const auto& e : answer["events"]) {
+            if (e["status"] == "applied") {
+                ++applied;
+            } else if (refusal.empty()) {
+                refusal = e.dump();
+            }
+        }
     }
-    if (applied != static_cast<std::int64_t>(state.iterations()) * kEventsPerSync) {
-        state.SkipWithError("not every event was applied");
-    }
+    if (!refusal.empty()) state.SkipWithError(("not every event was applied: " + refusal).c_str());
     state.counters["events_per_s"] = benchmark::Counter(static_cast<double>(applied), benchmark::Counter::kIsRate);
+    if (cpu > 0) state.counters["events_per_server_cpu_s"] = static_cast<double>(applied) / cpu;
 }
 BENCHMARK(BM_SyncApply)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -32,6 +32,7 @@ void App::openAndSeed() {
         writeSeed(*m_db, seedPlan(m_options.seed), m_options.catalogSize);
         setMeta(*m_db, "seed", m_options.seed);
         setMeta(*m_db, "catalog_size", std::to_string(m_options.catalogSize));
+        m_db->exec("PRAGMA wal_checkpoint(TRUNCATE)");
     } else if (*seededWith != m_options.seed) {
         // The folder keeps what it was seeded with; say so rather than mix two worlds.
         std::cerr << "note: " << m_options.dataDir << " was seeded with --seed " << *seededWith
@@ -49,6 +50,7 @@ void App::reset() {
     setMeta(*m_db, "catalog_size", std::to_string(m_options.catalogSize));
     setMeta(*m_db, "operator_ttl_seconds", std::to_string(m_options.operatorTtlSeconds));
     setMeta(*m_db, "pending_reads", std::to_string(m_options.pendingReads));
+    m_db->exec("PRAGMA wal_checkpoint(TRUNCATE)");
     m_faults.clear();
 }
 

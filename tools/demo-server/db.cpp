@@ -4,19 +4,36 @@
 
 namespace demo {
 
-namespace {
-[[noreturn]] void fail(sqlite3* db, const std::string& what) {
-    throw DbError(what + ": " + (db ? sqlite3_errmsg(db) : "no database"));
-}
-}  // namespace
+void Db::fail(const std::string& what) const { throw DbError(what + ": " + sqlite3_errmsg(m_db)); }
 
-Stmt::Stmt(sqlite3* db, const char* sql) : m_db(db) {
-    if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK) {
-        fail(db, std::string("prepare ") + sql);
+sqlite3_stmt* Db::acquire(const std::string& sql) {
+    auto& pool = m_cache[sql];
+    if (!pool.empty()) {
+        sqlite3_stmt* stmt = pool.back();
+        pool.pop_back();
+        return stmt;
     }
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) fail("prepare " + sql);
+    return stmt;
 }
 
-Stmt::~Stmt() { sqlite3_finalize(m_stmt); }
+void Db::release(const std::string& sql, sqlite3_stmt* stmt) {
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    m_cache[sql].push_back(stmt);
+}
+
+void Db::clearCache() {
+    for (auto& [sql, pool] : m_cache) {
+        for (sqlite3_stmt* stmt : pool) sqlite3_finalize(stmt);
+    }
+    m_cache.clear();
+}
+
+Stmt::Stmt(Db& db, const char* sql) : m_owner(db), m_sql(sql), m_stmt(db.acquire(m_sql)) {}
+
+Stmt::~Stmt() { m_owner.release(m_sql, m_stmt); }
 
 Stmt& Stmt::bind(std::int64_t value) {
     sqlite3_bind_int64(m_stmt, m_next++, value);
@@ -50,7 +67,7 @@ bool Stmt::step() {
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    fail(m_db, "step");
+    m_owner.fail("step");
 }
 
 void Stmt::run() {
@@ -94,10 +111,15 @@ Db::Db(const std::string& path) {
         throw DbError("cannot open " + path + ": " + message);
     }
     sqlite3_busy_timeout(m_db, 5000);
-    exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
+    // Memory-mapped reads and a large page cache keep a big catalogue quick to serve.
+    exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; "
+         "PRAGMA mmap_size=536870912; PRAGMA cache_size=-131072;");
 }
 
-Db::~Db() { sqlite3_close(m_db); }
+Db::~Db() {
+    clearCache();
+    sqlite3_close(m_db);
+}
 
 void Db::exec(const std::string& sql) {
     char* error = nullptr;

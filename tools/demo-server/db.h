@@ -6,6 +6,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -17,9 +19,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+class Db;
+
+// A prepared statement borrowed from the connection's cache: the same SQL is
+// compiled once and handed out again after each use.
 class Stmt {
 public:
-    Stmt(sqlite3* db, const char* sql);
+    Stmt(Db& db, const char* sql);
     ~Stmt();
     Stmt(const Stmt&) = delete;
     Stmt& operator=(const Stmt&) = delete;
@@ -50,7 +56,8 @@ public:
     bool isNull(int col) const;
 
 private:
-    sqlite3* m_db;
+    Db& m_owner;
+    std::string m_sql;
     sqlite3_stmt* m_stmt = nullptr;
     int m_next = 1;
 };
@@ -63,11 +70,19 @@ public:
     Db& operator=(const Db&) = delete;
 
     void exec(const std::string& sql);
-    Stmt prepare(const char* sql) { return Stmt(m_db, sql); }
+    Stmt prepare(const char* sql) { return Stmt(*this, sql); }
     std::int64_t changes() const;
+    // Finalises every cached statement (before the schema is dropped).
+    void clearCache();
 
 private:
+    friend class Stmt;
+    sqlite3_stmt* acquire(const std::string& sql);
+    void release(const std::string& sql, sqlite3_stmt* stmt);
+    [[noreturn]] void fail(const std::string& what) const;
+
     sqlite3* m_db = nullptr;
+    std::unordered_map<std::string, std::vector<sqlite3_stmt*>> m_cache;
 };
 
 // Rolls back on destruction unless commit() was called.

@@ -103,6 +103,7 @@ HttpServer::HttpServer(App& app, std::string host, int port) : m(std::make_uniqu
     m->server.Delete(".*", handler);
     m->server.Patch(".*", handler);
     m->server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+    m->server.set_tcp_nodelay(true);
     m->server.set_keep_alive_max_count(10000);
     // Idle connections are let go soon, so that a refusal window starts on time.
     m->server.set_keep_alive_timeout(2);

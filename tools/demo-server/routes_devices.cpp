@@ -228,13 +228,16 @@ void addDeviceRoutes(Router& router, App& app) {
         if (device.status == "revoked") throw HttpError(403, "Este equipo de caja está dado de baja", "DEVICE_REVOKED");
         const std::int64_t offset = std::max<std::int64_t>(0, std::atoll(req.queryValue("offset").value_or("0").c_str()));
         const std::int64_t limit = std::clamp<std::int64_t>(std::atoll(req.queryValue("limit").value_or("500").c_str()), 1, 1000);
-        auto count = db.prepare("SELECT COUNT(*) FROM items WHERE seller_id = ?");
+        // Positions run from 0 without gaps, so the count and a page are index look-ups
+        // rather than scans of everything before the offset.
+        auto count = db.prepare("SELECT COALESCE(MAX(position) + 1, 0) FROM items WHERE seller_id = ?");
         count.bind(caller.seller_id);
         count.step();
         // The stored item texts are joined as they are: no parse, no re-serialisation.
         std::string raw = "{\"items\":[";
-        auto page = db.prepare("SELECT json FROM items WHERE seller_id = ? ORDER BY position LIMIT ? OFFSET ?");
-        page.bind(caller.seller_id).bind(limit).bind(offset);
+        raw.reserve(static_cast<size_t>(limit) * 480);
+        auto page = db.prepare("SELECT json FROM items WHERE seller_id = ? AND position >= ? ORDER BY position LIMIT ?");
+        page.bind(caller.seller_id).bind(offset).bind(limit);
         bool first = true;
         while (page.step()) {
             if (!first) raw.push_back(',');

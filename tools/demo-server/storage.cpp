@@ -63,6 +63,7 @@ CREATE TABLE IF NOT EXISTS parcels(id TEXT PRIMARY KEY, seller_id TEXT NOT NULL,
 }
 
 void dropSchema(Db& db) {
+    db.clearCache();
     db.exec(R"SQL(
 DROP TABLE IF EXISTS meta; DROP TABLE IF EXISTS accounts; DROP TABLE IF EXISTS stores;
 DROP TABLE IF EXISTS members; DROP TABLE IF EXISTS tokens; DROP TABLE IF EXISTS series;
