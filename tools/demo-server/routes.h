@@ -1,0 +1,16 @@
+#pragma once
+// Each area of the server adds its calls to the route table.
+
+namespace demo {
+
+class App;
+class Router;
+
+void addAccountRoutes(Router& router, App& app);   // login, stores, me, fiscal, operators, PINs
+void addRegisterRoutes(Router& router, App& app);  // registers, sessions, cash
+void addSaleRoutes(Router& router, App& app);      // catalogue search, promotions, sales, tickets
+void addDeviceRoutes(Router& router, App& app);    // devices, catalogue pages, synchronisation
+void addPickupRoutes(Router& router, App& app);    // the parcel pickup point
+void addAdminRoutes(Router& router, App& app);     // the loopback-only test switch
+
+}  // namespace demo
