@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <exception>
 #include <stdexcept>
+#include <thread>
 
-#if defined(__SSE2__) && defined(__GNUC__)
-#include <emmintrin.h>
-#define QUELVO_CATALOG_SSE2 1
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QUELVO_CATALOG_X86 1
 #endif
 
 namespace {
@@ -42,41 +44,51 @@ const Latin1Map& latin1Map() {
     return map;
 }
 
-// The fast road: Latin-1 text (ASCII plus U+0080..U+00FF in UTF-8). Gives
-// false, leaving `out` unspecified, as soon as anything else appears.
-bool normalizeLatin1(std::string_view in, std::string& out) {
+// The fast road: Latin-1 text (ASCII plus U+0080..U+00FF in UTF-8), appended
+// to `out`. Gives false, with `out` as it was, as soon as anything else appears.
+bool appendNormalizedLatin1(std::string_view in, std::string& out) {
     const Latin1Map& map = latin1Map();
-    out.clear();
-    out.reserve(in.size());
+    const std::size_t base = out.size();
     std::size_t first = std::string::npos;  // output range of the non-space characters
-    std::size_t last = 0;
+    std::size_t last = base;
     const auto* p = reinterpret_cast<const unsigned char*>(in.data());
     const auto* end = p + in.size();
     while (p < end) {
         unsigned cp = *p;
         if (cp < 0x80) {
             ++p;
-        } else if ((cp == 0xc2 || cp == 0xc3) && p + 1 < end && (p[1] & 0xc0) == 0x80) {
+            // ASCII: only A..Z change, and white space is 9..13 and 32.
+            const bool space = cp == ' ' || (cp >= 9 && cp <= 13);
+            if (!space && first == std::string::npos) first = out.size();
+            out += static_cast<char>(cp >= 'A' && cp <= 'Z' ? cp + 32 : cp);
+            if (!space) last = out.size();
+            continue;
+        }
+        if ((cp == 0xc2 || cp == 0xc3) && p + 1 < end && (p[1] & 0xc0) == 0x80) {
             cp = ((cp & 0x1f) << 6) | (p[1] & 0x3f);
             p += 2;
         } else {
+            out.resize(base);
             return false;
         }
-        if (map.space[cp]) {
-            out += map.text[cp];
-            continue;
-        }
-        if (first == std::string::npos) first = out.size();
+        if (!map.space[cp] && first == std::string::npos) first = out.size();
         out += map.text[cp];
-        last = out.size();
+        if (!map.space[cp]) last = out.size();
     }
     if (first == std::string::npos) {
-        out.clear();
+        out.resize(base);
     } else {
         out.resize(last);
-        out.erase(0, first);
+        out.erase(base, first - base);
     }
     return true;
+}
+
+// Appends the normalised form of `in` to `out`.
+void appendNormalized(std::string_view in, std::string& out) {
+    if (appendNormalizedLatin1(in, out)) return;
+    const QByteArray slow = catalog::normalizeSlow(QString::fromUtf8(in.data(), static_cast<qsizetype>(in.size()))).toUtf8();
+    out.append(slow.constData(), static_cast<std::size_t>(slow.size()));
 }
 
 // Decodes one UTF-8 sequence of normalised (hence valid) text.
@@ -111,16 +123,23 @@ std::vector<std::string_view> splitWords(std::string_view text) {
 
 // --- Substring search --------------------------------------------------------
 
-// The first occurrence of `needle` in [hay, end), or null. Candidates are
-// filtered sixteen positions at a time on the needle's first and last bytes.
-const char* findBytes(const char* hay, const char* end, std::string_view needle) {
+// The first occurrence of `needle` (two bytes or more) in [hay, end), or null,
+// one position at a time.
+const char* findBytesScalar(const char* p, const char* end, std::string_view needle) {
     const std::size_t m = needle.size();
-    if (m == 0) return hay;
-    if (static_cast<std::size_t>(end - hay) < m) return nullptr;
-    if (m == 1) return static_cast<const char*>(std::memchr(hay, needle[0], static_cast<std::size_t>(end - hay)));
     const char* stop = end - m + 1;  // every start position is below this
-    const char* p = hay;
-#ifdef QUELVO_CATALOG_SSE2
+    for (; p < stop; ++p) {
+        if (p[0] == needle[0] && p[m - 1] == needle[m - 1] && std::memcmp(p, needle.data(), m) == 0) return p;
+    }
+    return nullptr;
+}
+
+#ifdef QUELVO_CATALOG_X86
+// The same, with candidates filtered 16 or 32 positions at a time on the
+// needle's first and last bytes; only positions where both agree are compared.
+const char* findBytesSse2(const char* p, const char* end, std::string_view needle) {
+    const std::size_t m = needle.size();
+    const char* stop = end - m + 1;
     const __m128i first = _mm_set1_epi8(needle[0]);
     const __m128i last = _mm_set1_epi8(needle[m - 1]);
     while (stop - p >= 16) {
@@ -134,11 +153,42 @@ const char* findBytes(const char* hay, const char* end, std::string_view needle)
         }
         p += 16;
     }
-#endif
-    for (; p < stop; ++p) {
-        if (p[0] == needle[0] && p[m - 1] == needle[m - 1] && std::memcmp(p, needle.data(), m) == 0) return p;
+    return findBytesScalar(p, end, needle);
+}
+
+__attribute__((target("avx2"))) const char* findBytesAvx2(const char* p, const char* end, std::string_view needle) {
+    const std::size_t m = needle.size();
+    const char* stop = end - m + 1;
+    const __m256i first = _mm256_set1_epi8(needle[0]);
+    const __m256i last = _mm256_set1_epi8(needle[m - 1]);
+    while (stop - p >= 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + m - 1));
+        auto mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last))));
+        while (mask != 0) {
+            const int bit = __builtin_ctz(mask);
+            if (std::memcmp(p + bit + 1, needle.data() + 1, m - 2) == 0) return p + bit;
+            mask &= mask - 1;
+        }
+        p += 32;
     }
-    return nullptr;
+    return findBytesScalar(p, end, needle);
+}
+
+const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+// The first occurrence of `needle` in [hay, end), or null.
+const char* findBytes(const char* hay, const char* end, std::string_view needle) {
+    const std::size_t m = needle.size();
+    if (m == 0) return hay;
+    if (static_cast<std::size_t>(end - hay) < m) return nullptr;
+    if (m == 1) return static_cast<const char*>(std::memchr(hay, needle[0], static_cast<std::size_t>(end - hay)));
+#ifdef QUELVO_CATALOG_X86
+    return kHaveAvx2 ? findBytesAvx2(hay, end, needle) : findBytesSse2(hay, end, needle);
+#else
+    return findBytesScalar(hay, end, needle);
+#endif
 }
 
 std::uint32_t hashCode(std::string_view code) {
@@ -430,8 +480,8 @@ QString normalizeSlow(const QString& text) {
 
 std::string normalize(std::string_view utf8) {
     std::string out;
-    if (normalizeLatin1(utf8, out)) return out;
-    return normalizeSlow(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()))).toStdString();
+    appendNormalized(utf8, out);
+    return out;
 }
 
 QString normalize(const QString& text) {
@@ -450,93 +500,155 @@ CatalogIndex::~CatalogIndex() = default;
 CatalogIndex::CatalogIndex(CatalogIndex&&) noexcept = default;
 CatalogIndex& CatalogIndex::operator=(CatalogIndex&&) noexcept = default;
 
-CatalogIndex CatalogIndex::fromPages(std::vector<std::string> pages) {
-    CatalogIndex index;
-    index.m_pages = std::move(pages);
+// What one run of pages contributes to the index; runs are read side by side
+// and joined in page order.
+struct CatalogIndex::Part {
+    struct Code {
+        std::uint32_t item;    // within the part
+        std::uint32_t offset;  // within the part's text, or its extra codes
+        std::uint32_t length;
+        bool extra;
+    };
+    std::vector<ItemSlice> items;
+    std::string text;
+    std::vector<std::uint32_t> textEnd;  // one past each item's separator
+    std::vector<Code> codes;             // ean then sku of each item, in order
+    std::string extra;                   // codes not found verbatim in their text
+};
 
-    std::size_t totalBytes = 0;
-    for (const auto& page : index.m_pages) totalBytes += page.size();
-    // Search texts run at about a sixth of the item texts; a guess that saves
-    // most reallocations of a large buffer.
-    index.m_text.reserve(totalBytes / 6 + 64);
-
-    // Codes found verbatim in their item's search text point into it; the
-    // others are kept apart and appended after the last search text.
-    std::string extraCodes;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> codes;  // (offset, length), offset tagged below
-    std::vector<std::uint32_t> owners;
-    std::vector<bool> inExtra;
+CatalogIndex::Part CatalogIndex::readPages(const std::vector<std::string>& pages, std::size_t from, std::size_t to) {
+    Part part;
+    std::size_t bytes = 0;
+    for (std::size_t k = from; k < to; ++k) bytes += pages[k].size();
+    // Search texts run at about a fifth of the item texts.
+    part.text.reserve(bytes / 4 + 64);
 
     PageReader::Fields fields;
     std::string joined;
     std::string code;
-    for (std::size_t k = 0; k < index.m_pages.size(); ++k) {
-        const std::string& page = index.m_pages[k];
-        PageReader reader(page, k);
+    for (std::size_t k = from; k < to; ++k) {
+        PageReader reader(pages[k], k);
         reader.arrayStart();
         for (bool first = true; reader.nextItem(first); first = false) {
             const std::size_t start = reader.offset();
             reader.item(fields);
             const std::size_t end = reader.offset();
-            const auto position = static_cast<std::uint32_t>(index.m_items.size());
-            index.m_items.push_back(ItemSlice{static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end - start)});
+            const auto position = static_cast<std::uint32_t>(part.items.size());
+            part.items.push_back(ItemSlice{static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end - start)});
 
             joined.clear();
             joined.append(fields.title).append(1, ' ').append(fields.sku).append(1, ' ').append(fields.ean);
-            const std::size_t textStart = index.m_text.size();
-            index.m_text += catalog::normalize(joined);
-            const std::string_view text(index.m_text.data() + textStart, index.m_text.size() - textStart);
-            index.m_text += '\n';
-            index.m_textStart.push_back(static_cast<std::uint32_t>(index.m_text.size()));
+            const std::size_t textStart = part.text.size();
+            appendNormalized(joined, part.text);
+            const std::string_view text(part.text.data() + textStart, part.text.size() - textStart);
 
             // The ean first, then the sku: a later code replaces an earlier one.
+            // A code found verbatim in the search text points there.
             for (const std::string* raw : {&fields.ean, &fields.sku}) {
                 if (raw->empty()) continue;
-                code = catalog::normalize(*raw);
-                if (code.empty()) continue;
+                code.clear();
+                appendNormalized(*raw, code);
+                if (code.empty() || code.size() > kLongestCode) continue;
                 const std::size_t at = text.rfind(code);
-                if (at != std::string_view::npos) {
-                    codes.emplace_back(static_cast<std::uint32_t>(textStart + at), static_cast<std::uint32_t>(code.size()));
-                    inExtra.push_back(false);
-                } else {
-                    codes.emplace_back(static_cast<std::uint32_t>(extraCodes.size()), static_cast<std::uint32_t>(code.size()));
-                    inExtra.push_back(true);
-                    extraCodes += code;
-                }
-                owners.push_back(position);
+                const bool extra = at == std::string_view::npos;
+                const std::size_t offset = extra ? part.extra.size() : textStart + at;
+                if (extra) part.extra += code;
+                part.codes.push_back(Part::Code{position, static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(code.size()), extra});
             }
+            part.text += '\n';
+            part.textEnd.push_back(static_cast<std::uint32_t>(part.text.size()));
         }
     }
-    const auto extraBase = static_cast<std::uint32_t>(index.m_text.size());
-    index.m_text += extraCodes;
-    for (std::size_t i = 0; i < codes.size(); ++i) {
-        if (inExtra[i]) codes[i].first += extraBase;
+    return part;
+}
+
+CatalogIndex CatalogIndex::fromPages(std::vector<std::string> pages) {
+    CatalogIndex index;
+    index.m_pages = std::move(pages);
+    const std::size_t pageCount = index.m_pages.size();
+
+    // Large catalogues are read in a few runs of pages at once, one per core.
+    std::size_t runs = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    runs = std::min(runs, std::max<std::size_t>(1, pageCount / 8));
+    std::vector<Part> parts(runs);
+    std::vector<std::exception_ptr> failures(runs);
+    auto read = [&](std::size_t r) {
+        try {
+            parts[r] = readPages(index.m_pages, pageCount * r / runs, pageCount * (r + 1) / runs);
+        } catch (...) {
+            failures[r] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t r = 1; r < runs; ++r) helpers.emplace_back(read, r);
+    read(0);
+    for (auto& helper : helpers) helper.join();
+    for (const auto& failure : failures) {
+        if (failure) std::rethrow_exception(failure);  // the earliest page's
     }
-    index.m_text.shrink_to_fit();
-    index.m_items.shrink_to_fit();
-    index.m_textStart.shrink_to_fit();
-    index.buildCodeTable(codes, owners);
+
+    // Joined in page order: texts, then every run's extra codes.
+    std::size_t items = 0, textBytes = 0, extraBytes = 0, codes = 0;
+    for (const Part& part : parts) {
+        items += part.items.size();
+        textBytes += part.text.size();
+        extraBytes += part.extra.size();
+        codes += part.codes.size();
+    }
+    index.m_items.reserve(items);
+    index.m_textStart.reserve(items + 1);
+    index.m_text.reserve(textBytes + extraBytes);
+    for (const Part& part : parts) {
+        const auto base = static_cast<std::uint32_t>(index.m_text.size());
+        index.m_items.insert(index.m_items.end(), part.items.begin(), part.items.end());
+        index.m_text += part.text;
+        for (std::uint32_t end : part.textEnd) index.m_textStart.push_back(base + end);
+    }
+    std::vector<CodeSlot> entries;
+    entries.reserve(codes);
+    std::uint32_t itemBase = 0;
+    std::uint32_t textBase = 0;
+    for (Part& part : parts) {
+        const auto extraBase = static_cast<std::uint32_t>(index.m_text.size());
+        index.m_text += part.extra;
+        for (const Part::Code& c : part.codes) {
+            entries.push_back(CodeSlot{itemBase + c.item, (c.extra ? extraBase : textBase) + c.offset, static_cast<std::uint16_t>(c.length), {}});
+        }
+        itemBase += static_cast<std::uint32_t>(part.items.size());
+        textBase += static_cast<std::uint32_t>(part.text.size());
+        part = Part{};
+    }
+    index.buildCodeTable(entries);
     return index;
 }
 
-void CatalogIndex::buildCodeTable(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& codes,
-                                  const std::vector<std::uint32_t>& owners) {
+bool CatalogIndex::holds(const CodeSlot& slot, std::string_view code) const {
+    if (slot.length != code.size()) return false;
+    const std::size_t head = std::min(code.size(), CodeSlot::kHead);
+    if (std::memcmp(slot.head, code.data(), head) != 0) return false;
+    return head == code.size() || std::memcmp(m_text.data() + slot.offset + head, code.data() + head, code.size() - head) == 0;
+}
+
+std::size_t CatalogIndex::slotFor(std::string_view code) const {
+    return static_cast<std::size_t>((static_cast<std::uint64_t>(hashCode(code)) * m_codes.size()) >> 32);
+}
+
+void CatalogIndex::buildCodeTable(const std::vector<CodeSlot>& entries) {
     m_codes.clear();
-    if (codes.empty()) return;
+    if (entries.empty()) return;
     // At most two thirds full, so that probes stay short.
-    m_codes.assign(codes.size() * 3 / 2 + 8, CodeSlot{0, kNoItem, 0, 0});
-    for (std::size_t i = 0; i < codes.size(); ++i) {
-        const std::string_view code(m_text.data() + codes[i].first, codes[i].second);
-        const std::uint32_t hash = hashCode(code);
-        std::size_t slot = static_cast<std::size_t>((static_cast<std::uint64_t>(hash) * m_codes.size()) >> 32);
-        for (;;) {
+    m_codes.assign(entries.size() * 3 / 2 + 8, CodeSlot{kNoItem, 0, 0, {}});
+    for (CodeSlot entry : entries) {
+        const std::string_view code(m_text.data() + entry.offset, entry.length);
+        std::memcpy(entry.head, code.data(), std::min(code.size(), CodeSlot::kHead));
+        for (std::size_t slot = slotFor(code);;) {
             CodeSlot& s = m_codes[slot];
             if (s.item == kNoItem) {
-                s = CodeSlot{hash, owners[i], codes[i].first, codes[i].second};
+                s = entry;
                 break;
             }
-            if (s.hash == hash && std::string_view(m_text.data() + s.offset, s.length) == code) {
-                s.item = owners[i];
+            if (holds(s, code)) {
+                s.item = entry.item;  // a later entry with the same code wins
                 break;
             }
             if (++slot == m_codes.size()) slot = 0;
@@ -545,15 +657,11 @@ void CatalogIndex::buildCodeTable(const std::vector<std::pair<std::uint32_t, std
 }
 
 std::optional<std::size_t> CatalogIndex::findNormalizedCode(std::string_view code) const {
-    if (m_codes.empty() || code.empty()) return std::nullopt;
-    const std::uint32_t hash = hashCode(code);
-    std::size_t slot = static_cast<std::size_t>((static_cast<std::uint64_t>(hash) * m_codes.size()) >> 32);
-    for (;;) {
+    if (m_codes.empty() || code.empty() || code.size() > kLongestCode) return std::nullopt;
+    for (std::size_t slot = slotFor(code);;) {
         const CodeSlot& s = m_codes[slot];
         if (s.item == kNoItem) return std::nullopt;
-        if (s.hash == hash && s.length == code.size() && std::memcmp(m_text.data() + s.offset, code.data(), code.size()) == 0) {
-            return s.item;
-        }
+        if (holds(s, code)) return s.item;
         if (++slot == m_codes.size()) slot = 0;
     }
 }

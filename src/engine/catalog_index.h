@@ -113,19 +113,28 @@ private:
         std::uint32_t offset;
         std::uint32_t length;
     };
-    // One code of the code table; its bytes live in m_text.
+    // One code of the code table. Its bytes live in m_text; the first ones are
+    // copied here too, so that a lookup of a usual code (an EAN-13, a short
+    // SKU) reads a single slot and nothing else.
     struct CodeSlot {
-        std::uint32_t hash;
+        static constexpr std::size_t kHead = 14;
         std::uint32_t item;  // kNoItem when the slot is free
         std::uint32_t offset;
-        std::uint32_t length;
+        std::uint16_t length;
+        char head[kHead];
     };
+    // Longer codes stay out of the table (nobody scans or types them); their
+    // items are still found by words.
+    static constexpr std::size_t kLongestCode = 0xffff;
     static constexpr std::uint32_t kNoItem = 0xffffffffu;
 
+    struct Part;
+    static Part readPages(const std::vector<std::string>& pages, std::size_t from, std::size_t to);
+    void buildCodeTable(const std::vector<CodeSlot>& entries);
+    bool holds(const CodeSlot& slot, std::string_view code) const;
+    std::size_t slotFor(std::string_view code) const;
     std::optional<std::size_t> findNormalizedCode(std::string_view code) const;
     std::vector<std::size_t> searchNormalized(std::string_view normalized, std::size_t limit) const;
-    void buildCodeTable(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& codes,
-                        const std::vector<std::uint32_t>& owners);
 
     std::vector<std::string> m_pages;
     std::vector<ItemSlice> m_items;

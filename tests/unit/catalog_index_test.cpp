@@ -190,6 +190,44 @@ TEST(CatalogPages, EmptySearchGivesTheFirstItems) {
     EXPECT_EQ(CatalogIndex().search("a").size(), 0u);
 }
 
+// Large catalogues are read in runs of pages side by side: the result must be
+// the same as one reading in page order.
+TEST(CatalogPages, ManyPagesKeepOrderAndLaterCodes) {
+    std::vector<std::vector<Json>> pages;
+    for (int k = 0; k < 40; ++k) {
+        std::vector<Json> page;
+        for (int i = 0; i < 3; ++i) {
+            const std::string id = std::to_string(k) + "-" + std::to_string(i);
+            const bool shared = (k == 2 || k == 37) && i == 1;
+            page.push_back(item("i" + id, "Artículo " + id + (k == 30 ? " Ñandú" : ""), shared ? Json("SHARED") : Json("S" + id),
+                                k == 21 && i == 0 ? Json("E-21") : Json(nullptr)));
+        }
+        pages.push_back(page);
+    }
+    const CatalogIndex index = indexOf(pages);
+    ASSERT_EQ(index.size(), 120u);
+    for (std::size_t i = 0; i < index.size(); ++i) {
+        const std::string id = std::to_string(i / 3) + "-" + std::to_string(i % 3);
+        ASSERT_EQ(index.item(i)["inventory_item_id"], "i" + id);
+        const bool shared = (i / 3 == 2 || i / 3 == 37) && i % 3 == 1;
+        ASSERT_EQ(index.findCode("s" + id), shared ? std::nullopt : std::optional<std::size_t>(i));
+    }
+    EXPECT_EQ(index.byBarcode("shared")->at("inventory_item_id"), "i37-1");
+    EXPECT_EQ(index.byBarcode("e-21")->at("inventory_item_id"), "i21-0");
+    EXPECT_EQ(ids(index.search("nandu 30-2")), std::vector<std::string>{"i30-2"});
+    EXPECT_EQ(ids(index.search("shared")), (std::vector<std::string>{"i37-1", "i2-1"}));
+
+    std::vector<std::string> texts;
+    for (const auto& page : pages) texts.push_back(Json(page).dump());
+    texts[33] = "[{]";
+    try {
+        CatalogIndex::fromPages(texts);
+        ADD_FAILURE() << "a broken page was accepted";
+    } catch (const CatalogPageError& error) {
+        EXPECT_EQ(error.page(), 33u);
+    }
+}
+
 TEST(CatalogPages, BrokenPageIsNamed) {
     const std::vector<std::string> broken{
         "", "{}", "[", "[{]", R"([{"title":"a"}] x)", R"([{"title":"a}])", R"([{"title":"a"},])", R"([{"title":01}])",
