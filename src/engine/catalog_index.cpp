@@ -1,0 +1,774 @@
+#include "engine/catalog_index.h"
+
+#include <QChar>
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+#include <thread>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QUELVO_CATALOG_X86 1
+#endif
+
+namespace {
+
+// --- Normalisation -----------------------------------------------------------
+
+// What the normalisation makes of each character U+0000..U+00FF when it stands
+// alone, taken from Qt itself so that the fast road can never disagree with it.
+// None of these characters combines with its neighbours under NFD or lower
+// casing, so text made only of them can be mapped one character at a time.
+struct Latin1Map {
+    std::array<std::string, 256> text;
+    std::array<bool, 256> space{};
+};
+
+const Latin1Map& latin1Map() {
+    static const Latin1Map map = [] {
+        Latin1Map m;
+        for (char32_t cp = 0; cp < 256; ++cp) {
+            const QString one(QChar(static_cast<char16_t>(cp)));
+            const QString decomposed = one.normalized(QString::NormalizationForm_D);
+            QString kept;
+            for (QChar c : decomposed) {
+                if (c.unicode() < 0x0300 || c.unicode() > 0x036f) kept.append(c);
+            }
+            m.text[cp] = kept.toLower().toStdString();
+            m.space[cp] = QChar::isSpace(cp);
+        }
+        return m;
+    }();
+    return map;
+}
+
+// The fast road: Latin-1 text (ASCII plus U+0080..U+00FF in UTF-8), appended
+// to `out`. Gives false, with `out` as it was, as soon as anything else appears.
+bool appendNormalizedLatin1(std::string_view in, std::string& out) {
+    const Latin1Map& map = latin1Map();
+    const std::size_t base = out.size();
+    std::size_t first = std::string::npos;  // output range of the non-space characters
+    std::size_t last = base;
+    const auto* p = reinterpret_cast<const unsigned char*>(in.data());
+    const auto* end = p + in.size();
+    while (p < end) {
+        unsigned cp = *p;
+        if (cp < 0x80) {
+            ++p;
+            // ASCII: only A..Z change, and white space is 9..13 and 32.
+            const bool space = cp == ' ' || (cp >= 9 && cp <= 13);
+            if (!space && first == std::string::npos) first = out.size();
+            out += static_cast<char>(cp >= 'A' && cp <= 'Z' ? cp + 32 : cp);
+            if (!space) last = out.size();
+            continue;
+        }
+        if ((cp == 0xc2 || cp == 0xc3) && p + 1 < end && (p[1] & 0xc0) == 0x80) {
+            cp = ((cp & 0x1f) << 6) | (p[1] & 0x3f);
+            p += 2;
+        } else {
+            out.resize(base);
+            return false;
+        }
+        if (!map.space[cp] && first == std::string::npos) first = out.size();
+        out += map.text[cp];
+        if (!map.space[cp]) last = out.size();
+    }
+    if (first == std::string::npos) {
+        out.resize(base);
+    } else {
+        out.resize(last);
+        out.erase(base, first - base);
+    }
+    return true;
+}
+
+// Appends the normalised form of `in` to `out`.
+void appendNormalized(std::string_view in, std::string& out) {
+    if (appendNormalizedLatin1(in, out)) return;
+    const QByteArray slow = catalog::normalizeSlow(QString::fromUtf8(in.data(), static_cast<qsizetype>(in.size()))).toUtf8();
+    out.append(slow.constData(), static_cast<std::size_t>(slow.size()));
+}
+
+// Decodes one UTF-8 sequence of normalised (hence valid) text.
+char32_t decodeUtf8(const char*& p, const char* end) {
+    const auto b = static_cast<unsigned char>(*p++);
+    if (b < 0x80) return b;
+    int extra = b >= 0xf0 ? 3 : b >= 0xe0 ? 2 : 1;
+    char32_t cp = b & (0x3f >> extra);
+    while (extra-- > 0 && p < end) cp = (cp << 6) | (static_cast<unsigned char>(*p++) & 0x3f);
+    return cp;
+}
+
+// The words of a normalised text, split at white space.
+std::vector<std::string_view> splitWords(std::string_view text) {
+    std::vector<std::string_view> words;
+    const char* p = text.data();
+    const char* end = p + text.size();
+    const char* wordStart = nullptr;
+    while (p < end) {
+        const char* at = p;
+        const char32_t cp = decodeUtf8(p, end);
+        if (QChar::isSpace(cp)) {
+            if (wordStart) words.emplace_back(wordStart, static_cast<std::size_t>(at - wordStart));
+            wordStart = nullptr;
+        } else if (!wordStart) {
+            wordStart = at;
+        }
+    }
+    if (wordStart) words.emplace_back(wordStart, static_cast<std::size_t>(end - wordStart));
+    return words;
+}
+
+// --- Substring search --------------------------------------------------------
+
+// The first occurrence of `needle` (two bytes or more) in [hay, end), or null,
+// one position at a time.
+const char* findBytesScalar(const char* p, const char* end, std::string_view needle) {
+    const std::size_t m = needle.size();
+    const char* stop = end - m + 1;  // every start position is below this
+    for (; p < stop; ++p) {
+        if (p[0] == needle[0] && p[m - 1] == needle[m - 1] && std::memcmp(p, needle.data(), m) == 0) return p;
+    }
+    return nullptr;
+}
+
+#ifdef QUELVO_CATALOG_X86
+// The same, with candidates filtered 16 or 32 positions at a time on the
+// needle's first and last bytes; only positions where both agree are compared.
+const char* findBytesSse2(const char* p, const char* end, std::string_view needle) {
+    const std::size_t m = needle.size();
+    const char* stop = end - m + 1;
+    const __m128i first = _mm_set1_epi8(needle[0]);
+    const __m128i last = _mm_set1_epi8(needle[m - 1]);
+    while (stop - p >= 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + m - 1));
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+        while (mask != 0) {
+            const int bit = __builtin_ctz(mask);
+            if (std::memcmp(p + bit + 1, needle.data() + 1, m - 2) == 0) return p + bit;
+            mask &= mask - 1;
+        }
+        p += 16;
+    }
+    return findBytesScalar(p, end, needle);
+}
+
+__attribute__((target("avx2"))) const char* findBytesAvx2(const char* p, const char* end, std::string_view needle) {
+    const std::size_t m = needle.size();
+    const char* stop = end - m + 1;
+    const __m256i first = _mm256_set1_epi8(needle[0]);
+    const __m256i last = _mm256_set1_epi8(needle[m - 1]);
+    while (stop - p >= 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + m - 1));
+        auto mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last))));
+        while (mask != 0) {
+            const int bit = __builtin_ctz(mask);
+            if (std::memcmp(p + bit + 1, needle.data() + 1, m - 2) == 0) return p + bit;
+            mask &= mask - 1;
+        }
+        p += 32;
+    }
+    return findBytesScalar(p, end, needle);
+}
+
+const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+// The first occurrence of `needle` in [hay, end), or null.
+const char* findBytes(const char* hay, const char* end, std::string_view needle) {
+    const std::size_t m = needle.size();
+    if (m == 0) return hay;
+    if (static_cast<std::size_t>(end - hay) < m) return nullptr;
+    if (m == 1) return static_cast<const char*>(std::memchr(hay, needle[0], static_cast<std::size_t>(end - hay)));
+#ifdef QUELVO_CATALOG_X86
+    return kHaveAvx2 ? findBytesAvx2(hay, end, needle) : findBytesSse2(hay, end, needle);
+#else
+    return findBytesScalar(hay, end, needle);
+#endif
+}
+
+std::uint32_t hashCode(std::string_view code) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (char c : code) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 0x100000001b3ull;
+    }
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+// --- Reading saved pages -----------------------------------------------------
+
+// A strict reader of one page's JSON text that finds where each item begins and
+// ends and takes out the three members the index needs, without building any
+// JSON value.
+class PageReader {
+public:
+    struct Fields {
+        std::string title, sku, ean;
+    };
+
+    PageReader(std::string_view text, std::size_t page) : m_begin(text.data()), m_p(text.data()), m_end(text.data() + text.size()), m_page(page) {}
+
+    std::size_t offset() const { return static_cast<std::size_t>(m_p - m_begin); }
+
+    void arrayStart() {
+        skipSpace();
+        expect('[');
+    }
+    // True when another item follows; false at the closing bracket.
+    bool nextItem(bool first) {
+        skipSpace();
+        if (m_p < m_end && *m_p == ']') {
+            ++m_p;
+            skipSpace();
+            if (m_p != m_end) fail();
+            return false;
+        }
+        if (!first) {
+            expect(',');  // an item must follow: "[1,]" is refused by item()
+            skipSpace();
+        }
+        return true;
+    }
+    void item(Fields& fields) {
+        fields.title.clear();
+        fields.sku.clear();
+        fields.ean.clear();
+        if (m_p >= m_end || *m_p != '{') {
+            value(0);
+            return;
+        }
+        ++m_p;
+        skipSpace();
+        if (m_p < m_end && *m_p == '}') {
+            ++m_p;
+            return;
+        }
+        for (;;) {
+            skipSpace();
+            string(&m_key);
+            skipSpace();
+            expect(':');
+            skipSpace();
+            std::string* target = m_key == "title" ? &fields.title : m_key == "sku" ? &fields.sku : m_key == "ean" ? &fields.ean : nullptr;
+            if (target) {
+                target->clear();  // a repeated member: the last one counts
+                if (m_p < m_end && *m_p == '"') {
+                    string(target);
+                } else if (m_p < m_end && (*m_p == '-' || (*m_p >= '0' && *m_p <= '9'))) {
+                    const char* start = m_p;
+                    number();
+                    target->assign(start, m_p);
+                } else {
+                    value(1);
+                }
+            } else {
+                value(1);
+            }
+            skipSpace();
+            if (m_p < m_end && *m_p == ',') {
+                ++m_p;
+                continue;
+            }
+            expect('}');
+            return;
+        }
+    }
+
+private:
+    static constexpr int kMaxDepth = 256;
+
+    [[noreturn]] void fail() const {
+        throw CatalogPageError(m_page, offset());
+    }
+    void expect(char c) {
+        if (m_p >= m_end || *m_p != c) fail();
+        ++m_p;
+    }
+    void skipSpace() {
+        while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t')) ++m_p;
+    }
+    void literal(const char* word) {
+        const std::size_t n = std::strlen(word);
+        if (static_cast<std::size_t>(m_end - m_p) < n || std::memcmp(m_p, word, n) != 0) fail();
+        m_p += n;
+    }
+    void digits() {
+        if (m_p >= m_end || *m_p < '0' || *m_p > '9') fail();
+        while (m_p < m_end && *m_p >= '0' && *m_p <= '9') ++m_p;
+    }
+    void number() {
+        if (*m_p == '-') ++m_p;
+        if (m_p < m_end && *m_p == '0') {
+            ++m_p;
+        } else {
+            digits();
+        }
+        if (m_p < m_end && *m_p == '.') {
+            ++m_p;
+            digits();
+        }
+        if (m_p < m_end && (*m_p == 'e' || *m_p == 'E')) {
+            ++m_p;
+            if (m_p < m_end && (*m_p == '+' || *m_p == '-')) ++m_p;
+            digits();
+        }
+    }
+    unsigned hex4() {
+        if (m_end - m_p < 4) fail();
+        unsigned v = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = *m_p++;
+            v <<= 4;
+            if (c >= '0' && c <= '9') {
+                v |= static_cast<unsigned>(c - '0');
+            } else if (c >= 'a' && c <= 'f') {
+                v |= static_cast<unsigned>(c - 'a' + 10);
+            } else if (c >= 'A' && c <= 'F') {
+                v |= static_cast<unsigned>(c - 'A' + 10);
+            } else {
+                fail();
+            }
+        }
+        return v;
+    }
+    static void appendUtf8(std::string& out, char32_t cp) {
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xc0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3f));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xe0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
+            out += static_cast<char>(0x80 | (cp & 0x3f));
+        } else {
+            out += static_cast<char>(0xf0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
+            out += static_cast<char>(0x80 | (cp & 0x3f));
+        }
+    }
+    // A string; its decoded text goes to `out` when given.
+    void string(std::string* out) {
+        expect('"');
+        if (out) out->clear();
+        for (;;) {
+            const char* run = m_p;
+            while (m_p < m_end && *m_p != '"' && *m_p != '\\' && static_cast<unsigned char>(*m_p) >= 0x20) ++m_p;
+            if (out) out->append(run, m_p);
+            if (m_p >= m_end || static_cast<unsigned char>(*m_p) < 0x20) fail();
+            if (*m_p == '"') {
+                ++m_p;
+                return;
+            }
+            ++m_p;  // backslash
+            if (m_p >= m_end) fail();
+            const char e = *m_p++;
+            char32_t cp = 0;
+            switch (e) {
+                case '"': cp = '"'; break;
+                case '\\': cp = '\\'; break;
+                case '/': cp = '/'; break;
+                case 'b': cp = '\b'; break;
+                case 'f': cp = '\f'; break;
+                case 'n': cp = '\n'; break;
+                case 'r': cp = '\r'; break;
+                case 't': cp = '\t'; break;
+                case 'u': {
+                    cp = hex4();
+                    if (cp >= 0xd800 && cp < 0xdc00 && m_end - m_p >= 6 && m_p[0] == '\\' && m_p[1] == 'u') {
+                        const char* save = m_p;
+                        m_p += 2;
+                        const char32_t low = hex4();
+                        if (low >= 0xdc00 && low < 0xe000) {
+                            cp = 0x10000 + ((cp - 0xd800) << 10) + (low - 0xdc00);
+                        } else {
+                            m_p = save;
+                        }
+                    }
+                    if (cp >= 0xd800 && cp < 0xe000) cp = 0xfffd;  // a lone surrogate
+                    break;
+                }
+                default: fail();
+            }
+            if (out) appendUtf8(*out, cp);
+        }
+    }
+    void value(int depth) {
+        if (depth > kMaxDepth || m_p >= m_end) fail();
+        switch (*m_p) {
+            case '"': string(nullptr); return;
+            case 't': literal("true"); return;
+            case 'f': literal("false"); return;
+            case 'n': literal("null"); return;
+            case '[': {
+                ++m_p;
+                skipSpace();
+                if (m_p < m_end && *m_p == ']') {
+                    ++m_p;
+                    return;
+                }
+                for (;;) {
+                    skipSpace();
+                    value(depth + 1);
+                    skipSpace();
+                    if (m_p < m_end && *m_p == ',') {
+                        ++m_p;
+                        continue;
+                    }
+                    expect(']');
+                    return;
+                }
+            }
+            case '{': {
+                ++m_p;
+                skipSpace();
+                if (m_p < m_end && *m_p == '}') {
+                    ++m_p;
+                    return;
+                }
+                for (;;) {
+                    skipSpace();
+                    string(nullptr);
+                    skipSpace();
+                    expect(':');
+                    skipSpace();
+                    value(depth + 1);
+                    skipSpace();
+                    if (m_p < m_end && *m_p == ',') {
+                        ++m_p;
+                        continue;
+                    }
+                    expect('}');
+                    return;
+                }
+            }
+            default:
+                if (*m_p == '-' || (*m_p >= '0' && *m_p <= '9')) {
+                    number();
+                    return;
+                }
+                fail();
+        }
+    }
+
+    const char* m_begin;
+    const char* m_p;
+    const char* m_end;
+    std::size_t m_page;
+    std::string m_key;
+};
+
+}  // namespace
+
+namespace catalog {
+
+QString normalizeSlow(const QString& text) {
+    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    QString kept;
+    kept.reserve(decomposed.size());
+    for (QChar c : decomposed) {
+        if (c.unicode() < 0x0300 || c.unicode() > 0x036f) kept.append(c);
+    }
+    return kept.toLower().trimmed();
+}
+
+std::string normalize(std::string_view utf8) {
+    std::string out;
+    appendNormalized(utf8, out);
+    return out;
+}
+
+QString normalize(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    return QString::fromStdString(normalize(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size()))));
+}
+
+}  // namespace catalog
+
+CatalogPageError::CatalogPageError(std::size_t page, std::size_t byte)
+    : std::invalid_argument("catalogue page " + std::to_string(page) + " is not a JSON array of items (byte " + std::to_string(byte) + ")"),
+      m_page(page) {}
+
+CatalogIndex::CatalogIndex() : m_textStart{0} {}
+CatalogIndex::~CatalogIndex() = default;
+CatalogIndex::CatalogIndex(CatalogIndex&&) noexcept = default;
+CatalogIndex& CatalogIndex::operator=(CatalogIndex&&) noexcept = default;
+
+// What one run of pages contributes to the index; runs are read side by side
+// and joined in page order.
+struct CatalogIndex::Part {
+    struct Code {
+        std::uint32_t item;    // within the part
+        std::uint32_t offset;  // within the part's text, or its extra codes
+        std::uint32_t length;
+        bool extra;
+    };
+    std::vector<ItemSlice> items;
+    std::string text;
+    std::vector<std::uint32_t> textEnd;  // one past each item's separator
+    std::vector<Code> codes;             // ean then sku of each item, in order
+    std::string extra;                   // codes not found verbatim in their text
+};
+
+CatalogIndex::Part CatalogIndex::readPages(const std::vector<std::string>& pages, std::size_t from, std::size_t to) {
+    Part part;
+    std::size_t bytes = 0;
+    for (std::size_t k = from; k < to; ++k) bytes += pages[k].size();
+    // Search texts run at about a fifth of the item texts.
+    part.text.reserve(bytes / 4 + 64);
+
+    PageReader::Fields fields;
+    std::string joined;
+    std::string code;
+    for (std::size_t k = from; k < to; ++k) {
+        PageReader reader(pages[k], k);
+        reader.arrayStart();
+        for (bool first = true; reader.nextItem(first); first = false) {
+            const std::size_t start = reader.offset();
+            reader.item(fields);
+            const std::size_t end = reader.offset();
+            const auto position = static_cast<std::uint32_t>(part.items.size());
+            part.items.push_back(ItemSlice{static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end - start)});
+
+            joined.clear();
+            joined.append(fields.title).append(1, ' ').append(fields.sku).append(1, ' ').append(fields.ean);
+            const std::size_t textStart = part.text.size();
+            appendNormalized(joined, part.text);
+            const std::string_view text(part.text.data() + textStart, part.text.size() - textStart);
+
+            // The ean first, then the sku: a later code replaces an earlier one.
+            // A code found verbatim in the search text points there.
+            for (const std::string* raw : {&fields.ean, &fields.sku}) {
+                if (raw->empty()) continue;
+                code.clear();
+                appendNormalized(*raw, code);
+                if (code.empty() || code.size() > kLongestCode) continue;
+                const std::size_t at = text.rfind(code);
+                const bool extra = at == std::string_view::npos;
+                const std::size_t offset = extra ? part.extra.size() : textStart + at;
+                if (extra) part.extra += code;
+                part.codes.push_back(Part::Code{position, static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(code.size()), extra});
+            }
+            part.text += '\n';
+            part.textEnd.push_back(static_cast<std::uint32_t>(part.text.size()));
+        }
+    }
+    return part;
+}
+
+CatalogIndex CatalogIndex::fromPages(std::vector<std::string> pages) {
+    CatalogIndex index;
+    index.m_pages = std::move(pages);
+    const std::size_t pageCount = index.m_pages.size();
+
+    // Large catalogues are read in a few runs of pages at once, one per core.
+    std::size_t runs = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    runs = std::min(runs, std::max<std::size_t>(1, pageCount / 8));
+    std::vector<Part> parts(runs);
+    std::vector<std::exception_ptr> failures(runs);
+    auto read = [&](std::size_t r) {
+        try {
+            parts[r] = readPages(index.m_pages, pageCount * r / runs, pageCount * (r + 1) / runs);
+        } catch (...) {
+            failures[r] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t r = 1; r < runs; ++r) helpers.emplace_back(read, r);
+    read(0);
+    for (auto& helper : helpers) helper.join();
+    for (const auto& failure : failures) {
+        if (failure) std::rethrow_exception(failure);  // the earliest page's
+    }
+
+    // Joined in page order: texts, then every run's extra codes.
+    std::size_t items = 0, textBytes = 0, extraBytes = 0, codes = 0;
+    for (const Part& part : parts) {
+        items += part.items.size();
+        textBytes += part.text.size();
+        extraBytes += part.extra.size();
+        codes += part.codes.size();
+    }
+    index.m_items.reserve(items);
+    index.m_textStart.reserve(items + 1);
+    index.m_text.reserve(textBytes + extraBytes);
+    for (const Part& part : parts) {
+        const auto base = static_cast<std::uint32_t>(index.m_text.size());
+        index.m_items.insert(index.m_items.end(), part.items.begin(), part.items.end());
+        index.m_text += part.text;
+        for (std::uint32_t end : part.textEnd) index.m_textStart.push_back(base + end);
+    }
+    std::vector<CodeSlot> entries;
+    entries.reserve(codes);
+    std::uint32_t itemBase = 0;
+    std::uint32_t textBase = 0;
+    for (Part& part : parts) {
+        const auto extraBase = static_cast<std::uint32_t>(index.m_text.size());
+        index.m_text += part.extra;
+        for (const Part::Code& c : part.codes) {
+            entries.push_back(CodeSlot{itemBase + c.item, (c.extra ? extraBase : textBase) + c.offset, static_cast<std::uint16_t>(c.length), {}});
+        }
+        itemBase += static_cast<std::uint32_t>(part.items.size());
+        textBase += static_cast<std::uint32_t>(part.text.size());
+        part = Part{};
+    }
+    index.buildCodeTable(entries);
+    return index;
+}
+
+bool CatalogIndex::holds(const CodeSlot& slot, std::string_view code) const {
+    if (slot.length != code.size()) return false;
+    const std::size_t head = std::min(code.size(), CodeSlot::kHead);
+    if (std::memcmp(slot.head, code.data(), head) != 0) return false;
+    return head == code.size() || std::memcmp(m_text.data() + slot.offset + head, code.data() + head, code.size() - head) == 0;
+}
+
+std::size_t CatalogIndex::slotFor(std::string_view code) const {
+    return static_cast<std::size_t>((static_cast<std::uint64_t>(hashCode(code)) * m_codes.size()) >> 32);
+}
+
+void CatalogIndex::buildCodeTable(const std::vector<CodeSlot>& entries) {
+    m_codes.clear();
+    if (entries.empty()) return;
+    // At most two thirds full, so that probes stay short.
+    m_codes.assign(entries.size() * 3 / 2 + 8, CodeSlot{kNoItem, 0, 0, {}});
+    for (CodeSlot entry : entries) {
+        const std::string_view code(m_text.data() + entry.offset, entry.length);
+        std::memcpy(entry.head, code.data(), std::min(code.size(), CodeSlot::kHead));
+        for (std::size_t slot = slotFor(code);;) {
+            CodeSlot& s = m_codes[slot];
+            if (s.item == kNoItem) {
+                s = entry;
+                break;
+            }
+            if (holds(s, code)) {
+                s.item = entry.item;  // a later entry with the same code wins
+                break;
+            }
+            if (++slot == m_codes.size()) slot = 0;
+        }
+    }
+}
+
+std::optional<std::size_t> CatalogIndex::findNormalizedCode(std::string_view code) const {
+    if (m_codes.empty() || code.empty() || code.size() > kLongestCode) return std::nullopt;
+    for (std::size_t slot = slotFor(code);;) {
+        const CodeSlot& s = m_codes[slot];
+        if (s.item == kNoItem) return std::nullopt;
+        if (holds(s, code)) return s.item;
+        if (++slot == m_codes.size()) slot = 0;
+    }
+}
+
+Json CatalogIndex::item(std::size_t position) const { return Json::parse(itemText(position)); }
+
+std::string_view CatalogIndex::itemText(std::size_t position) const {
+    const ItemSlice& slice = m_items.at(position);
+    return std::string_view(m_pages[slice.page]).substr(slice.offset, slice.length);
+}
+
+std::string_view CatalogIndex::searchText(std::size_t position) const {
+    const std::uint32_t start = m_textStart.at(position);
+    const std::uint32_t end = m_textStart.at(position + 1) - 1;
+    return std::string_view(m_text.data() + start, end - start);
+}
+
+std::optional<std::size_t> CatalogIndex::findCode(std::string_view code) const {
+    return findNormalizedCode(catalog::normalize(code));
+}
+
+std::optional<std::size_t> CatalogIndex::findCode(const QString& code) const {
+    const QByteArray utf8 = code.toUtf8();
+    return findCode(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+}
+
+std::optional<Json> CatalogIndex::byBarcode(std::string_view code) const {
+    const auto position = findCode(code);
+    if (!position) return std::nullopt;
+    return item(*position);
+}
+
+std::optional<Json> CatalogIndex::byBarcode(const QString& code) const {
+    const auto position = findCode(code);
+    if (!position) return std::nullopt;
+    return item(*position);
+}
+
+std::vector<std::size_t> CatalogIndex::searchNormalized(std::string_view normalized, std::size_t limit) const {
+    std::vector<std::size_t> found;
+    if (limit == 0) return found;
+    if (normalized.empty()) {
+        const std::size_t n = std::min(limit, size());
+        found.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) found.push_back(i);
+        return found;
+    }
+    const std::optional<std::size_t> exact = findNormalizedCode(normalized);
+    if (exact) found.push_back(*exact);
+    if (found.size() >= limit) return found;
+
+    std::vector<std::string_view> words = splitWords(normalized);
+    if (words.empty() || empty()) return found;
+    // The longest word drives the scan: it has the fewest false starts. Every
+    // other word is then looked for only inside the candidate's own text.
+    std::stable_sort(words.begin(), words.end(), [](std::string_view a, std::string_view b) { return a.size() > b.size(); });
+
+    const char* base = m_text.data();
+    const char* textsEnd = base + m_textStart.back();
+    const char* p = base;
+    while (p < textsEnd) {
+        const char* hit = findBytes(p, textsEnd, words[0]);
+        if (!hit) break;
+        const auto offset = static_cast<std::uint32_t>(hit - base);
+        const auto next = std::upper_bound(m_textStart.begin(), m_textStart.end(), offset);
+        const auto position = static_cast<std::size_t>(next - m_textStart.begin()) - 1;
+        const char* itemStart = base + m_textStart[position];
+        const char* itemEnd = base + *next - 1;
+        p = base + *next;
+        if (exact && position == *exact) continue;
+        bool all = true;
+        for (std::size_t w = 1; w < words.size() && all; ++w) all = findBytes(itemStart, itemEnd, words[w]) != nullptr;
+        if (!all) continue;
+        found.push_back(position);
+        if (found.size() >= limit) break;
+    }
+    return found;
+}
+
+std::vector<std::size_t> CatalogIndex::searchPositions(std::string_view text, std::size_t limit) const {
+    return searchNormalized(catalog::normalize(text), limit);
+}
+
+std::vector<std::size_t> CatalogIndex::searchPositions(const QString& text, std::size_t limit) const {
+    const QByteArray utf8 = text.toUtf8();
+    return searchPositions(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), limit);
+}
+
+std::vector<Json> CatalogIndex::search(std::string_view text, std::size_t limit) const {
+    std::vector<Json> items;
+    for (std::size_t position : searchPositions(text, limit)) items.push_back(item(position));
+    return items;
+}
+
+std::vector<Json> CatalogIndex::search(const QString& text, std::size_t limit) const {
+    std::vector<Json> items;
+    for (std::size_t position : searchPositions(text, limit)) items.push_back(item(position));
+    return items;
+}
+
+std::size_t CatalogIndex::memoryBytes() const {
+    std::size_t bytes = sizeof(*this);
+    for (const auto& page : m_pages) bytes += page.capacity();
+    bytes += m_pages.capacity() * sizeof(std::string);
+    bytes += m_items.capacity() * sizeof(ItemSlice);
+    bytes += m_text.capacity();
+    bytes += m_textStart.capacity() * sizeof(std::uint32_t);
+    bytes += m_codes.capacity() * sizeof(CodeSlot);
+    return bytes;
+}
