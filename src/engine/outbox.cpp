@@ -5,6 +5,7 @@
 #include <cmath>
 #include <exception>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/errors.h"
 #include "i18n/i18n.h"
@@ -40,14 +41,22 @@ StoredEvent decode(const std::string& key, const std::string& text) {
 }
 
 // The events of the store in sequence order; with `unsentOnly`, only the
-// unsent ones, at most `limit` of them (0: no limit).
-QCoro::Task<std::vector<StoredEvent>> readEvents(std::shared_ptr<Store> store, bool unsentOnly,
-                                                 size_t limit) {
+// unsent ones, at most `limit` of them (0: no limit). Keys in `knownApplied`
+// are skipped without decoding, and applied events found are added to it: an
+// applied event never becomes unsent again, and a synchronisation passes over
+// the same applied events on every pass.
+QCoro::Task<std::vector<StoredEvent>> readEvents(
+    std::shared_ptr<Store> store, bool unsentOnly, size_t limit,
+    std::unordered_set<std::string>* knownApplied = nullptr) {
     std::vector<KvPair> rows = co_await store->list(kEventPrefix);
     std::vector<StoredEvent> out;
     for (const auto& [key, text] : rows) {
+        if (knownApplied && knownApplied->count(key)) continue;
         StoredEvent stored = decode(key, text);
-        if (unsentOnly && !isUnsent(stored.event)) continue;
+        if (unsentOnly && !isUnsent(stored.event)) {
+            if (knownApplied) knownApplied->insert(key);
+            continue;
+        }
         out.push_back(std::move(stored));
         if (limit != 0 && out.size() >= limit) break;
     }
@@ -243,8 +252,9 @@ QCoro::Task<SyncResult> sync(std::shared_ptr<Store> store, SyncCall call, NowFun
     Json lastDevice = nullptr;
     int applied = 0;
     const size_t batchSize = static_cast<size_t>(std::max(1, limits.batchSize));
+    std::unordered_set<std::string> knownApplied;
     for (int pass = 0; pass < limits.maxPasses; ++pass) {
-        std::vector<StoredEvent> batch = co_await readEvents(store, true, batchSize);
+        std::vector<StoredEvent> batch = co_await readEvents(store, true, batchSize, &knownApplied);
         Json sent = Json::array();
         for (const StoredEvent& one : batch) {
             sent.push_back(Json{{"client_id", one.event.client_id},
@@ -291,7 +301,7 @@ QCoro::Task<SyncResult> sync(std::shared_ptr<Store> store, SyncCall call, NowFun
         }
 
         std::vector<KvRecord> updates;
-        int appliedHere = 0;
+        std::vector<std::string> appliedKeys;
         for (StoredEvent& one : batch) {
             auto found = answers.find(one.event.client_id);
             if (found == answers.end()) continue;
@@ -300,7 +310,7 @@ QCoro::Task<SyncResult> sync(std::shared_ptr<Store> store, SyncCall call, NowFun
             one.record["status"] = status;
             one.record["result_id"] = orNull(optionalText(reply, "result_id"));
             one.record["error"] = orNull(optionalText(reply, "error"));
-            if (status == "applied") ++appliedHere;
+            if (status == "applied") appliedKeys.push_back(eventKey(one.event.sequence));
             updates.push_back(KvRecord{eventKey(one.event.sequence), one.record.dump()});
         }
 
@@ -308,7 +318,8 @@ QCoro::Task<SyncResult> sync(std::shared_ptr<Store> store, SyncCall call, NowFun
         const bool saved = co_await exclusive(
             *store, [&] { return savePassLocked(store, deviceId, std::move(updates), device); });
         if (!saved) co_return SyncResult{};  // the device was forgotten or replaced meanwhile
-        applied += appliedHere;
+        applied += static_cast<int>(appliedKeys.size());
+        knownApplied.insert(appliedKeys.begin(), appliedKeys.end());
         if (device.is_object()) lastDevice = device;
 
         // A device the server reports deactivated sends nothing more.
@@ -323,7 +334,7 @@ QCoro::Task<SyncResult> sync(std::shared_ptr<Store> store, SyncCall call, NowFun
     SyncResult result;
     result.device = lastDevice;
     result.applied = applied;
-    std::vector<StoredEvent> left = co_await readEvents(store, true, 0);
+    std::vector<StoredEvent> left = co_await readEvents(store, true, 0, &knownApplied);
     result.waiting = static_cast<int>(left.size());
     for (const StoredEvent& one : left) {
         if (one.event.status == "error") {
