@@ -191,7 +191,8 @@ QCoro::Task<PinRecord> savePinRecord(Store& store, PinHolder holder, std::string
     record.manager = holder.manager;
     record.salt = newSalt();
     record.iterations = kIterations;
-    record.hash = co_await deriveKey(std::move(pin), record.salt, record.iterations);
+    auto derivation = deriveKey(std::move(pin), record.salt, record.iterations);
+    record.hash = co_await std::move(derivation);
     record.failures = 0;
     record.locked_until.reset();
     // Queued behind any running check, so that its count cannot overwrite the
@@ -244,7 +245,8 @@ QCoro::Task<PinRecord> checkPin(Store& store, std::string memberId, std::string 
         }
     }
 
-    const std::string derived = co_await deriveKey(std::move(pin), record.salt, record.iterations);
+    auto derivation = deriveKey(std::move(pin), record.salt, record.iterations);
+    const std::string derived = co_await std::move(derivation);
     if (sameKey(derived, record.hash)) {
         if (record.failures != 0 || record.locked_until) {
             record.failures = 0;

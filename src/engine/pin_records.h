@@ -50,6 +50,8 @@ void to_json(Json& json, const PinRecord& record);
 void from_json(const Json& json, PinRecord& record);
 
 // Who a PIN record is for: copied from the operator at an online sign-in.
+// Pass a named PinHolder to the coroutines below: GCC 12 frees a braced
+// temporary of an aggregate handed by value to a coroutine twice.
 struct PinHolder {
     std::string member_id;
     std::string name;

@@ -154,7 +154,8 @@ TEST_F(PinFixture, OnlineSignInReplacesSaltAndKeyAndClearsFailuresAndLock) {
     const auto before = stored("m-1");
 
     now = kStart.addSecs(60);
-    test::runTask(pins::savePinRecord(store, PinHolder{"m-1", "Ana", 0, false}, "2222", clock()));
+    const PinHolder ana{"m-1", "Ana", 0, false};
+    test::runTask(pins::savePinRecord(store, ana, "2222", clock()));
     const auto after = stored("m-1");
     EXPECT_NE(after.salt, before.salt);
     EXPECT_NE(after.hash, before.hash);
