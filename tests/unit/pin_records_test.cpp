@@ -3,16 +3,62 @@
 // tests move by hand.
 
 #include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <chrono>
+#include <map>
 #include <regex>
 
 #include "engine/pin_records.h"
-#include "fake_store.h"
 #include "run_task.h"
 
 namespace {
+
+// An in-memory store whose every call yields to the event loop once, as a real
+// store does while its worker runs, so that operations started together really
+// interleave unless something serialises them.
+class YieldingStore : public Store {
+public:
+    QCoro::Task<std::optional<std::string>> get(std::string key) override {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        const auto it = m_values.find(key);
+        if (it == m_values.end()) co_return std::nullopt;
+        // A copy made here: QCoro 0.8's co_return of an lvalue of another type
+        // than the task's moves from it, which would empty the stored value.
+        std::optional<std::string> value = it->second;
+        co_return value;
+    }
+
+    QCoro::Task<std::vector<KvPair>> list(std::string prefix) override {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        std::vector<KvPair> rows;
+        for (auto it = m_values.lower_bound(prefix); it != m_values.end() && it->first.starts_with(prefix); ++it) {
+            rows.emplace_back(it->first, it->second);
+        }
+        co_return rows;
+    }
+
+    QCoro::Task<void> write(std::vector<KvRecord> records) override {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        ++writes;
+        for (auto& record : records) {
+            if (record.value) {
+                m_values[record.key] = *record.value;
+            } else {
+                m_values.erase(record.key);
+            }
+        }
+    }
+
+    // Direct access for arranging and inspecting a test.
+    std::map<std::string, std::string>& values() { return m_values; }
+    int writes = 0;
+
+private:
+    std::map<std::string, std::string> m_values;
+};
 
 const QDateTime kStart = QDateTime(QDate(2024, 3, 10), QTime(9, 0), QTimeZone::utc());
 
@@ -51,7 +97,7 @@ QCoro::Task<void> checkAndDeleteTogether(Store& store, Clock clock, PinRefusal* 
 }
 
 struct PinFixture : ::testing::Test {
-    test::FakeStore store;
+    YieldingStore store;
     QDateTime now = kStart;
     Clock clock() {
         return [this] { return now; };
@@ -238,7 +284,7 @@ TEST_F(PinFixture, FailureCountSurvivesARestart) {
     check("m-1", "0000");
     check("m-1", "0000");
     // A new store object over the same saved data, as after a restart.
-    test::FakeStore restarted;
+    YieldingStore restarted;
     restarted.values() = store.values();
     try {
         test::runTask(pins::checkPin(restarted, "m-1", "0000", clock()));
