@@ -43,7 +43,7 @@ Keypad::Keypad(QWidget* parent) : QWidget(parent) {
                                 kComma,              QStringLiteral("0"), kBackspace};
     const QString keyStyle = QStringLiteral(
         "QPushButton { font-size: 26px; font-weight: 600; border: 1px solid #d1d5db; border-radius: 12px;"
-        " background: #f3f4f6; color: #111827; }"
+        " background: #f3f4f6; color: #111827; min-height: 64px; padding: 0; }"
         "QPushButton:pressed { background: #dbeafe; }"
         "QPushButton:disabled { color: #9ca3af; }");
     for (int i = 0; i < labels.size(); ++i) {
@@ -74,7 +74,7 @@ Keypad::Keypad(QWidget* parent) : QWidget(parent) {
     m_ok->setFocusPolicy(Qt::NoFocus);
     m_ok->setStyleSheet(QStringLiteral(
         "QPushButton { font-size: 22px; font-weight: 700; border: none; border-radius: 12px;"
-        " background: #2563eb; color: white; }"
+        " background: #2563eb; color: white; min-height: 64px; }"
         "QPushButton:pressed { background: #1d4ed8; }"
         "QPushButton:disabled { background: #93c5fd; }"));
     connect(m_ok, &QPushButton::clicked, this, &Keypad::submit);
@@ -161,7 +161,9 @@ void Keypad::press(const QString& key) {
 
 void Keypad::submit() {
     if (!isEnabled() || !m_okEnabled) return;
-    emit submitted(m_text);
+    // A copy: a listener that clears the keypad must not empty what it got.
+    const QString text = m_text;
+    emit submitted(text);
 }
 
 void Keypad::keyPressEvent(QKeyEvent* event) {

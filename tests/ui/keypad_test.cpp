@@ -35,14 +35,25 @@ TEST(Keypad, PinEntryIsMaskedLimitedAndSubmittedWithOk) {
     ASSERT_EQ(submitted.count(), 1);
     EXPECT_EQ(submitted.at(0).at(0).toString(), "01234567890");
 
+    // A listener may clear the keypad at once without losing what it was given.
+    QString received;
+    QObject::connect(&pad, &Keypad::submitted, [&](const QString& text) {
+        pad.clear();
+        received = text;
+    });
+    pad.setText("4321");
+    pad.submit();
+    EXPECT_EQ(received, "4321");
+    EXPECT_EQ(pad.text(), "");
+
     pad.setOkEnabled(false);
     QTest::keyClick(&pad, Qt::Key_Return);
     pad.setOkEnabled(true);
     pad.setEnabled(false);
     QTest::keyClick(&pad, Qt::Key_Return);
     tap(pad, "5");
-    EXPECT_EQ(submitted.count(), 1);
-    EXPECT_EQ(pad.text(), "01234567890");
+    EXPECT_EQ(submitted.count(), 2);
+    EXPECT_EQ(pad.text(), "");
 }
 
 TEST(Keypad, DecimalCommaOnlyWhereAllowedAndOnlyOnce) {
