@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "engine/json.h"
-#include "engine/operator_record.h"
+#include "engine/engine_state.h"
 
 enum class AccessLevel { None = 0, View = 1, Edit = 2, Manage = 3 };
 
