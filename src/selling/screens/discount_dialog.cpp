@@ -64,7 +64,7 @@ DiscountDialog::DiscountDialog(Engine& engine, double percent, QWidget* parent)
     m_close->setFixedSize(52, 52);
     m_close->setFocusPolicy(Qt::NoFocus);
     m_close->setStyleSheet(QStringLiteral("QPushButton { font-size: 28px; border: none; border-radius: 26px;"
-                                          " background: #f3f4f6; } QPushButton:pressed { background: #e5e7eb; }"));
+                                          " background: #f3f4f6; min-height: 52px; padding: 0; } QPushButton:pressed { background: #e5e7eb; }"));
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
     header->addWidget(m_close, 0, Qt::AlignTop);
     outer->addLayout(header);
@@ -167,7 +167,7 @@ void DiscountDialog::showOptions(OperatorOptions options) {
         button->setMinimumHeight(64);
         button->setAccessibleName(qs(entry.name));
         button->setStyleSheet(QStringLiteral(
-            "QPushButton { border: 2px solid #e5e7eb; border-radius: 14px; background: #ffffff; }"
+            "QPushButton { border: 2px solid #e5e7eb; border-radius: 14px; background: #ffffff; min-height: 60px; }"
             "QPushButton:checked { border-color: #2563eb; background: #eff6ff; }"
             "QPushButton:pressed { background: #dbeafe; }"));
         auto* inside = new QHBoxLayout(button);
@@ -203,8 +203,9 @@ void DiscountDialog::choose(const OperatorEntry& entry) {
 void DiscountDialog::submitPin(const QString& pin) {
     // One submission at a time, and none once the dialog has closed.
     if (m_closed || !m_chosen || !m_online || pin.isEmpty() || m_submit->busy()) return;
+    const std::string typed = pin.toStdString();
     m_keypad->clear();
-    m_submit->run([self = QPointer<DiscountDialog>(this), memberId = m_chosen->member_id, pin = pin.toStdString(),
+    m_submit->run([self = QPointer<DiscountDialog>(this), memberId = m_chosen->member_id, pin = typed,
                    percent = m_percent, online = *m_online] { return authorize(self, memberId, pin, percent, online); });
 }
 

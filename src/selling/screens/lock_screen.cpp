@@ -27,7 +27,7 @@ QLabel* makeLabel(const QString& objectName, const QString& style, QWidget* pare
 
 const QString kPersonStyle = QStringLiteral(
     "QPushButton { text-align: left; border: 2px solid #e5e7eb; border-radius: 14px; background: #ffffff;"
-    " padding: 0; }"
+    " padding: 0; min-height: 64px; }"
     "QPushButton:checked { border-color: #2563eb; background: #eff6ff; }"
     "QPushButton:pressed { background: #dbeafe; }");
 
@@ -96,7 +96,7 @@ LockScreen::LockScreen(Engine& engine, QWidget* parent)
     m_asAccount->setMinimumHeight(56);
     m_asAccount->setStyleSheet(QStringLiteral(
         "QPushButton { font-size: 17px; border: 2px solid #d1d5db; border-radius: 12px; background: #f9fafb;"
-        " padding: 0 18px; }"
+        " padding: 0 18px; min-height: 56px; }"
         "QPushButton:pressed { background: #e5e7eb; }"));
     const QString email = m_engine.state().auth ? qs(m_engine.state().auth->email) : QString();
     m_asAccount->setText(i18n::t(QStringLiteral("lock.as_account"), {{QStringLiteral("email"), email}}));
@@ -204,8 +204,9 @@ void LockScreen::choose(const OperatorEntry& entry) {
 void LockScreen::submitPin(const QString& pin) {
     if (!m_chosen || !m_options || pin.isEmpty() || m_signIn->busy()) return;
     // The PIN leaves the keypad at once: it never stays on screen after an attempt.
+    const std::string typed = pin.toStdString();
     m_keypad->clear();
-    m_signIn->run([self = QPointer<LockScreen>(this), entry = *m_chosen, pin = pin.toStdString(),
+    m_signIn->run([self = QPointer<LockScreen>(this), entry = *m_chosen, pin = typed,
                    online = m_options->online] { return signIn(self, entry, pin, online); });
 }
 
