@@ -12,7 +12,9 @@
 #include <optional>
 
 #include "engine/api.h"
+#include "engine/clock.h"
 #include "engine/engine_state.h"
+#include "engine/operators.h"
 #include "engine/store.h"
 
 class QNetworkAccessManager;
@@ -49,6 +51,36 @@ public:
     // Stores the whole configuration, then sets it in the state.
     QCoro::Task<void> saveConfig(Config config);
 
+    // Operators and PINs (operators.cpp).
+    // Who may take the till: the server's list for this register (and the
+    // PIN records of people no longer in it are deleted), or without a
+    // connection the people with a valid PIN record on this device.
+    QCoro::Task<OperatorOptions> operatorOptions();
+    // Signs `entry` in with the PIN: online through the server (and the PIN
+    // record is saved), offline against the PIN record (PinRefusedError).
+    QCoro::Task<OperatorRecord> operatorLogin(OperatorEntry entry, std::string pin, bool online);
+    // The account itself becomes the operator.
+    QCoro::Task<OperatorRecord> continueAsAccount();
+    // Clears the operator, unless a charge or the card terminal is busy and
+    // `duringCharge` is not set.
+    QCoro::Task<void> lock(bool duringCharge = false);
+    // The PIN of someone whose limit covers `percent`: online the server's
+    // token, offline the PIN record's holder ("discount_limit" when short).
+    QCoro::Task<DiscountAuthorization> authorizeDiscount(std::string memberId, std::string pin, double percent,
+                                                         bool online);
+    // The operator's sign-in no longer holds (never for the account itself).
+    bool operatorExpired() const;
+    // The automatic lock: online, no charge, terminal free and the operator
+    // expired. Gives whether it locked.
+    QCoro::Task<bool> lockIfExpired();
+    // Before online work done in the operator's name: an expired operator is
+    // locked out and the work refused with "pin_again".
+    QCoro::Task<void> requireCurrentOperator();
+
+    // The engine's clock (tests move it).
+    void setClock(Clock clock);
+    QDateTime now() const;
+
     // Applies a change to the state and tells the screens.
     void patch(const std::function<void(EngineState&)>& change);
 
@@ -60,12 +92,15 @@ private:
     static QCoro::Task<void> settleCall(QPointer<Engine> self, std::exception_ptr failure);
     QCoro::Task<void> startUp();
     std::shared_ptr<Store> requireStore() const;
+    // Writes "app:operator" (null to clear), then sets it in the state.
+    QCoro::Task<void> setOperator(std::optional<OperatorRecord> op);
 
     StoreOpener m_openStore;
     api::Client m_api;
     EngineState m_state;
     std::shared_ptr<Store> m_store;
     bool m_started = false;
+    Clock m_clock = systemClock();
 };
 
 template <typename T>

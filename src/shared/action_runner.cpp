@@ -44,7 +44,7 @@ QCoro::Task<void> ActionRunner::execute(std::function<QCoro::Task<void>()> start
         failure = std::current_exception();
     }
     if (!self) co_return;  // the screen went away meanwhile
-    if (failure) self->setError(currentRule()(failure));
+    if (failure) self->setError(self->m_errorText ? self->m_errorText(failure) : currentRule()(failure));
     self->setBusy(false);
     emit self->finished(!failure);
 }

@@ -30,6 +30,10 @@ public:
     // already running. Gives whether it started.
     bool run(std::function<QCoro::Task<void>()> start);
 
+    // A screen with texts of its own for some failures (a refused PIN) puts
+    // its rule here; it falls back to the shared one itself.
+    void setErrorText(ErrorTextFunction function) { m_errorText = std::move(function); }
+
 signals:
     void busyChanged(bool busy);
     void errorChanged(const QString& error);
@@ -43,4 +47,5 @@ private:
 
     bool m_busy = false;
     QString m_error;
+    ErrorTextFunction m_errorText;
 };

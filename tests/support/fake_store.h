@@ -18,7 +18,9 @@ public:
     QCoro::Task<std::optional<std::string>> get(std::string key) override {
         auto found = data.find(key);
         if (found == data.end()) co_return std::nullopt;
-        co_return found->second;
+        // A copy: QCoro 0.8 moves from an lvalue of another type given to
+        // co_return, which would empty the stored value.
+        co_return std::optional<std::string>(found->second);
     }
 
     QCoro::Task<std::vector<KvPair>> list(std::string prefix) override {

@@ -1,0 +1,69 @@
+#pragma once
+// The till's numeric keypad: a display over the keys 7 8 9 / 4 5 6 / 1 2 3 /
+// "," 0 "⌫" and an OK button, sized for fingers. The comma is offered only
+// where decimals are allowed, and only once; the display shows "0" when empty
+// and one "•" per character when masked (PINs). A physical keyboard works too:
+// digits, comma or point, Backspace, Enter.
+
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+class Keypad : public QWidget {
+    Q_OBJECT
+public:
+    explicit Keypad(QWidget* parent = nullptr);
+
+    QString text() const { return m_text; }
+    void setText(const QString& text);
+    void clear();
+
+    // Masked: the display shows "•" per character (and nothing is read aloud).
+    void setMasked(bool masked);
+    bool masked() const { return m_masked; }
+    // Decimals: the "," key is offered and accepted once.
+    void setDecimals(bool decimals);
+    bool decimals() const { return m_decimals; }
+    // Longest text accepted; 0 is no limit.
+    void setMaxLength(int length);
+    int maxLength() const { return m_maxLength; }
+
+    void setOkText(const QString& text);
+    // OK is also off while the keypad itself is disabled.
+    void setOkEnabled(bool enabled);
+
+    // What the display shows now ("0", the text, or the dots).
+    QString displayText() const;
+
+    QPushButton* key(const QString& label) const;
+    QPushButton* okButton() const { return m_ok; }
+
+signals:
+    void textChanged(const QString& text);
+    // OK pressed (or Enter typed) with this text.
+    void submitted(const QString& text);
+
+public slots:
+    // The effect of pressing one key: a digit, "," or "⌫".
+    void press(const QString& key);
+    void submit();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void refresh();
+
+    QString m_text;
+    bool m_masked = false;
+    bool m_decimals = false;
+    bool m_okEnabled = true;
+    int m_maxLength = 0;
+    QLabel* m_display;
+    QPushButton* m_comma = nullptr;
+    QPushButton* m_ok;
+    QList<QPushButton*> m_keys;
+};
