@@ -7,8 +7,12 @@
 
 #include "app_info.h"
 #include "engine/engine.h"
+#include "engine/open_store.h"
+#include "host/host_key_protector.h"
+#include "host/system_host.h"
 #include "host/data_folder.h"
 #include "host/single_instance.h"
+#include "selling/screens/local_data_screen.h"
 #include "shared/language.h"
 #include "shared/main_window.h"
 #include "shared/screen_router.h"
@@ -16,12 +20,19 @@
 
 namespace {
 
-// The local store of the data folder. While the build has no local store the
-// opener is empty and the engine is not started: the till stays on its wait
-// screen rather than reporting damaged data that does not exist.
-StoreOpener localStore(const QString& folder) {
-    Q_UNUSED(folder);
-    return {};
+QCoro::Task<std::shared_ptr<Store>> openLocalStore(std::string path,
+                                                   std::shared_ptr<KeyProtector> protector) {
+    std::unique_ptr<SealedStore> store = co_await openStore(path, protector, platformName());
+    co_return std::shared_ptr<Store>(std::move(store));
+}
+
+// The sealed local store in the data folder, its key protected by this
+// computer's host (which must outlive the engine).
+StoreOpener localStore(const QString& folder, host::Host& system) {
+    const std::string path =
+        (folder + QLatin1Char('/') + QString::fromLatin1(host::kDatabaseFile)).toStdString();
+    std::shared_ptr<KeyProtector> protector = std::make_shared<host::HostKeyProtector>(system);
+    return [path, protector] { return openLocalStore(path, protector); };
 }
 
 int fatal(const QString& reason) {
@@ -57,14 +68,19 @@ int main(int argc, char* argv[]) {
 
     // Declared first so that it is destroyed last, after every reply has gone.
     QNetworkAccessManager network;
-    StoreOpener opener = localStore(dataFolder);
-    const bool haveStore = static_cast<bool>(opener);
+    host::SystemHost systemHost;
+    StoreOpener opener = localStore(dataFolder, systemHost);
     Engine engine(std::move(opener), &network);
     MainWindow window;
     ScreenRouter router(engine, window);
+    router.setBuilder(Screen::LocalData, [](Engine& e) -> QWidget* {
+        auto* screen = new LocalDataScreen();
+        screen->setErrorText(QString::fromStdString(e.state().storeError.value_or(std::string())));
+        return screen;
+    });
     QObject::connect(&instance, &host::SingleInstance::activationRequested, &window,
                      &MainWindow::bringToFront);
     window.showMaximized();
-    if (haveStore) engine.start();
+    engine.start();
     return app.exec();
 }
