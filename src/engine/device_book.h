@@ -1,46 +1,21 @@
 #pragma once
-// The device book ("device:book"): which device this computer is, its register,
-// the last outbox sequence it wrote and the ticket series it numbers offline
-// tickets with. Every change of it happens in the store's exclusive section.
+// The device book ("device:book", the DeviceBook record): which device this
+// computer is, its register, the last outbox sequence it wrote and the ticket
+// series it numbers offline tickets with. Every change of it happens in the
+// store's exclusive section.
 
 #include <QCoro/QCoroTask>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "engine/engine_state.h"
 #include "engine/json.h"
 #include "engine/store.h"
 
-// The device's own ticket series.
-struct TicketSeries {
-    std::string id;
-    std::string code;
-    bool reset_yearly = false;
-    long long last_number = 0;
-    std::optional<int> last_year;
-    std::optional<std::string> last_issue_date;
-
-    bool operator==(const TicketSeries&) const = default;
-};
-void to_json(Json& j, const TicketSeries& value);
-void from_json(const Json& j, TicketSeries& value);
-
-// "device:book"
-struct DeviceBook {
-    std::string device_id;
-    std::string register_id;
-    long long last_sequence = 0;
-    TicketSeries series;
-    bool revoked = false;
-
-    bool operator==(const DeviceBook&) const = default;
-};
-void to_json(Json& j, const DeviceBook& value);
-void from_json(const Json& j, DeviceBook& value);
-
 namespace device_book {
 
-inline constexpr const char* kKey = "device:book";
+inline constexpr const char* kKey = keys::kDeviceBook;
 
 // The computer has no device book: it was never registered, or was forgotten.
 inline constexpr const char* kNoBookMessage =

@@ -119,7 +119,10 @@ Engine::Engine(StoreOpener openStore, QNetworkAccessManager* network, QObject* p
                                        if (!m_state.operator_) return std::nullopt;
                                        return m_state.operator_->token;
                                    },
-                                   api::kDefaultTimeoutMs}) {}
+                                   api::kDefaultTimeoutMs}) {
+    connect(&m_syncTimer, &QTimer::timeout, this, [this] { syncNow(); });
+    connect(this, &Engine::changed, this, &Engine::followSyncTarget);
+}
 
 Engine::~Engine() = default;
 

@@ -4,8 +4,10 @@
 // redraw on `changed`, and start operations that return tasks.
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -15,6 +17,8 @@
 #include "engine/clock.h"
 #include "engine/engine_state.h"
 #include "engine/operators.h"
+#include "engine/outbox.h"
+#include "engine/sessions.h"
 #include "engine/store.h"
 
 class QNetworkAccessManager;
@@ -66,8 +70,8 @@ public:
     QCoro::Task<void> lock(bool duringCharge = false);
     // The PIN of someone whose limit covers `percent`: online the server's
     // token, offline the PIN record's holder ("discount_limit" when short).
-    QCoro::Task<DiscountAuthorization> authorizeDiscount(std::string memberId, std::string pin, double percent,
-                                                         bool online);
+    QCoro::Task<DiscountAuthorization> authorizeDiscount(std::string memberId, std::string pin,
+                                                         double percent, bool online);
     // The operator's sign-in no longer holds (never for the account itself).
     bool operatorExpired() const;
     // The automatic lock: online, no charge, terminal free and the operator
@@ -84,6 +88,35 @@ public:
     // Applies a change to the state and tells the screens.
     void patch(const std::function<void(EngineState&)>& change);
 
+    // ---- outbox (engine_outbox.cpp) ----
+
+    // Runs one synchronisation unless one is already running, or there is no
+    // device book or chosen store; the result, the error and the counters go
+    // into the state. Never fails. It also runs by itself at once and every
+    // 20 s while a device book exists and a store is chosen.
+    QCoro::Task<void> syncNow();
+    bool syncRunning() const { return m_syncRunning; }
+    // The events the server has not applied yet, in sequence order.
+    QCoro::Task<std::vector<outbox::OutboxEvent>> unsent();
+
+    // ---- register sessions (engine_sessions.cpp) ----
+
+    // The register's open session read from the server and stored, or null
+    // (also when an open or a close of this run overtook the read).
+    QCoro::Task<Json> refreshSession();
+    // Opens the register on the server with the counted starting cash.
+    QCoro::Task<void> openSession(double openingCash);
+    // Closes the session on the server; gives the closed session.
+    QCoro::Task<Json> closeSession(double countedCash, std::string notes);
+    // Cash put into ("in") or taken out of ("out") the drawer; gives whether
+    // it was recorded offline in the outbox.
+    QCoro::Task<bool> cashMovement(std::string type, double amount, std::string reason);
+
+    // How the drawer is opened (the printer's drawer pulse); failures are
+    // ignored by the callers. None set: nothing happens.
+    using DrawerOpener = std::function<QCoro::Task<void>()>;
+    void setDrawerOpener(DrawerOpener opener) { m_openDrawer = std::move(opener); }
+
 signals:
     void changed();
 
@@ -94,6 +127,10 @@ private:
     std::shared_ptr<Store> requireStore() const;
     // Writes "app:operator" (null to clear), then sets it in the state.
     QCoro::Task<void> setOperator(std::optional<OperatorRecord> op);
+    // Starts or stops the automatic synchronisation when the device or the
+    // store changes.
+    void followSyncTarget();
+    static QCoro::Task<void> openDrawerQuietly(QPointer<Engine> self);
 
     StoreOpener m_openStore;
     api::Client m_api;
@@ -101,6 +138,13 @@ private:
     std::shared_ptr<Store> m_store;
     bool m_started = false;
     Clock m_clock = systemClock();
+
+    QTimer m_syncTimer;
+    std::string m_syncTarget;
+    bool m_syncRunning = false;
+    std::shared_ptr<sessions::Generations> m_generations =
+        std::make_shared<sessions::Generations>();
+    DrawerOpener m_openDrawer;
 };
 
 template <typename T>

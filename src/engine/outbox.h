@@ -24,7 +24,7 @@
 
 namespace outbox {
 
-inline constexpr const char* kEventPrefix = "device:event:";
+inline constexpr const char* kEventPrefix = keys::kEventPrefix;
 inline constexpr int kBatchSize = 500;                  // events per request
 inline constexpr int kMaxPasses = 1000;                 // requests per synchronisation
 inline constexpr int kAutoSyncMs = 20000;               // automatic synchronisation period

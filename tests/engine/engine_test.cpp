@@ -127,6 +127,8 @@ TEST_F(EngineTest, AStoredConfigurationIsMergedOverTheDefaults) {
 }
 
 TEST_F(EngineTest, StartUpReadsEveryRecordAndCountsUnsentEventsInOnePatch) {
+    // A registered till synchronises by itself: nothing may leave this machine.
+    put("app:config", {{"backend_url", "http://127.0.0.1:9"}});
     put("app:auth", kAuth);
     put("app:fiscal", kFiscal);
     put("app:register", {{"id", "r1"}, {"name", "Caja 1"}});
@@ -219,14 +221,21 @@ TEST_F(EngineTest, RequestsCarryTheStateOfTheMomentTheyAreSent) {
     test::HttpFake fake;
     seedWorkingTill(fake.baseUrl().toStdString());
     Engine& e = started();
+    // The till's own synchronisation also talks to the server meanwhile.
+    auto lastTo = [&fake](const QByteArray& target) {
+        for (auto it = fake.requests().rbegin(); it != fake.requests().rend(); ++it) {
+            if (it->target == target) return *it;
+        }
+        return test::FakeRequest{};
+    };
     test::runTask(e.api().request("/vendor/a"));
-    EXPECT_EQ(fake.last().header("authorization"), "Bearer acct");
-    EXPECT_EQ(fake.last().header("x-seller-id"), "s1");
-    EXPECT_EQ(fake.last().header("x-quelvo-operador"), "op-token");
+    EXPECT_EQ(lastTo("/vendor/a").header("authorization"), "Bearer acct");
+    EXPECT_EQ(lastTo("/vendor/a").header("x-seller-id"), "s1");
+    EXPECT_EQ(lastTo("/vendor/a").header("x-quelvo-operador"), "op-token");
 
     e.patch([](EngineState& s) { s.operator_->token.reset(); });
     test::runTask(e.api().request("/vendor/a"));
-    EXPECT_FALSE(fake.last().has("x-quelvo-operador"));
+    EXPECT_FALSE(lastTo("/vendor/a").has("x-quelvo-operador"));
 }
 
 TEST_F(EngineTest, OnlineFollowsWhetherTheLastCallGotAnAnswer) {
