@@ -1,4 +1,5 @@
 #pragma once
+#include <stdexcept>
 // A small HTTP/1.1 server on 127.0.0.1 for client tests: it records every
 // request and answers each with what the test's handler says, optionally late.
 
@@ -50,6 +51,14 @@ public:
     // Every request in order of arrival.
     const std::vector<FakeRequest>& requests() const { return m_requests; }
     const FakeRequest& last() const { return m_requests.back(); }
+    // The latest request to `path` (query aside): a registered till also
+    // synchronises on its own, so the very last request may be another one.
+    const FakeRequest& lastTo(const QByteArray& path) const {
+        for (auto it = m_requests.rbegin(); it != m_requests.rend(); ++it) {
+            if (it->target == path || it->target.startsWith(path + '?')) return *it;
+        }
+        throw std::runtime_error("no request to " + path.toStdString());
+    }
 
 private:
     void accept() {

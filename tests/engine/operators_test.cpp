@@ -81,18 +81,14 @@ TEST_F(OperatorsTest, OnlineSignInAsksMeWithTheOperatorTokenAndKeepsAPinRecord) 
     const auto options = test::runTask(e.operatorOptions());
     ASSERT_TRUE(options.online);
     ASSERT_EQ(options.operators.size(), 2u);
-    EXPECT_EQ(http.last().target, "/vendor/equipo/operadores?register_id=r1");
-    EXPECT_FALSE(http.last().has("x-quelvo-operador"));
+    EXPECT_EQ(http.lastTo("/vendor/equipo/operadores").target, "/vendor/equipo/operadores?register_id=r1");
+    EXPECT_FALSE(http.lastTo("/vendor/equipo/operadores").has("x-quelvo-operador"));
 
     const OperatorRecord op = test::runTask(e.operatorLogin(options.operators[1], "2468", true));
-    const auto& requests = http.requests();
-    ASSERT_GE(requests.size(), 3u);
-    const FakeRequest& login = requests[requests.size() - 2];
-    EXPECT_EQ(login.target, "/vendor/equipo/operador");
+    const FakeRequest& login = http.lastTo("/vendor/equipo/operador");
     EXPECT_EQ(Json::parse(login.body.toStdString()),
               (Json{{"member_id", "m2"}, {"pin", "2468"}, {"register_id", "r1"}}));
-    EXPECT_EQ(requests.back().target, "/vendor/equipo/me");
-    EXPECT_EQ(requests.back().header("x-quelvo-operador"), "tok-m2");
+    EXPECT_EQ(http.lastTo("/vendor/equipo/me").header("x-quelvo-operador"), "tok-m2");
 
     const OperatorRecord expected{"m2", "Javier", 10, false, "tok-m2", "2024-03-10T17:00:00.000Z"};
     EXPECT_EQ(op, expected);
@@ -228,7 +224,8 @@ TEST_F(OperatorsTest, TheAccountItselfNeverExpiresAndIsNeverLockedAutomatically)
     EXPECT_FALSE(e.operatorExpired());
     EXPECT_FALSE(test::runTask(e.lockIfExpired()));
     EXPECT_TRUE(e.state().operator_);
-    EXPECT_FALSE(http.last().has("x-quelvo-operador")) << "the account sends no operator header";
+    EXPECT_FALSE(http.lastTo("/vendor/equipo/operadores").has("x-quelvo-operador"))
+        << "the account sends no operator header";
 }
 
 TEST_F(OperatorsTest, AutomaticLockTakesOnlyExpiredOperatorsWhileOnlineAndIdle) {
@@ -301,7 +298,7 @@ TEST_F(OperatorsTest, DiscountAuthorisationOnlineAndOffline) {
     EXPECT_EQ(online.token, "disc-m1");
     EXPECT_EQ(online.offline_by, std::nullopt);
     EXPECT_EQ(online.name, "Lucía");
-    EXPECT_EQ(Json::parse(http.last().body.toStdString()),
+    EXPECT_EQ(Json::parse(http.lastTo("/vendor/equipo/autorizar-descuento").body.toStdString()),
               (Json{{"member_id", "m1"}, {"pin", "1234"}, {"register_id", "r1"}, {"discount_percent", 25}}));
     EXPECT_THROW(test::runTask(e.authorizeDiscount("m2", "2468", 25, true)), ApiError);
 
