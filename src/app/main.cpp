@@ -13,6 +13,7 @@
 #include "host/data_folder.h"
 #include "host/single_instance.h"
 #include "selling/screens/local_data_screen.h"
+#include "selling/screens/lock_screen.h"
 #include "shared/language.h"
 #include "shared/main_window.h"
 #include "shared/screen_router.h"
@@ -78,6 +79,7 @@ int main(int argc, char* argv[]) {
         screen->setErrorText(QString::fromStdString(e.state().storeError.value_or(std::string())));
         return screen;
     });
+    router.setBuilder(Screen::Lock, [](Engine& e) -> QWidget* { return new LockScreen(e); });
     QObject::connect(&instance, &host::SingleInstance::activationRequested, &window,
                      &MainWindow::bringToFront);
     window.showMaximized();
