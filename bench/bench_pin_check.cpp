@@ -3,11 +3,11 @@
 // free meanwhile: `main_ticks` counts 1 ms timer ticks served by the main
 // thread's event loop during each check.
 
+#include <benchmark/benchmark.h>
 #include <QCoreApplication>
 #include <QCoro/QCoroTimer>
 #include <QEventLoop>
 #include <QTimer>
-#include <benchmark/benchmark.h>
 #include <map>
 
 #include "engine/pin_records.h"
@@ -23,7 +23,8 @@ public:
     }
     QCoro::Task<std::vector<KvPair>> list(std::string prefix) override {
         std::vector<KvPair> rows;
-        for (auto it = m_values.lower_bound(prefix); it != m_values.end() && it->first.starts_with(prefix); ++it) {
+        for (auto it = m_values.lower_bound(prefix);
+             it != m_values.end() && it->first.starts_with(prefix); ++it) {
             rows.emplace_back(it->first, it->second);
         }
         co_return rows;

@@ -12,14 +12,14 @@ std::optional<AccessLevel> parseAccessLevel(std::string_view text) {
 
 std::string_view accessLevelName(AccessLevel level) {
     switch (level) {
-    case AccessLevel::View:
-        return "view";
-    case AccessLevel::Edit:
-        return "edit";
-    case AccessLevel::Manage:
-        return "manage";
-    case AccessLevel::None:
-        break;
+        case AccessLevel::View:
+            return "view";
+        case AccessLevel::Edit:
+            return "edit";
+        case AccessLevel::Manage:
+            return "manage";
+        case AccessLevel::None:
+            break;
     }
     return "none";
 }
@@ -49,9 +49,13 @@ bool OperatorRights::can(std::string_view area, AccessLevel atLeast) const {
     return level(area) >= atLeast;
 }
 
-bool OperatorRights::canPrepareOrders() const { return can(areas::kOrders, AccessLevel::Edit); }
+bool OperatorRights::canPrepareOrders() const {
+    return can(areas::kOrders, AccessLevel::Edit);
+}
 
-bool OperatorRights::canManageOrders() const { return can(areas::kOrders, AccessLevel::Manage); }
+bool OperatorRights::canManageOrders() const {
+    return can(areas::kOrders, AccessLevel::Manage);
+}
 
 std::string_view OperatorRights::messages() const {
     if (can(areas::kMessages, AccessLevel::Edit)) return "reply";
@@ -59,9 +63,12 @@ std::string_view OperatorRights::messages() const {
     return "none";
 }
 
-bool OperatorRights::wallet() const { return m_known && m_owner; }
+bool OperatorRights::wallet() const {
+    return m_known && m_owner;
+}
 
-AccessLevel ProductsLevelMemory::levelFor(const std::string& memberId, const OperatorRights& rights) {
+AccessLevel ProductsLevelMemory::levelFor(const std::string& memberId,
+                                          const OperatorRights& rights) {
     if (rights.known()) {
         m_memberId = memberId;
         m_level = rights.level(areas::kProducts);
@@ -76,7 +83,8 @@ bool managesTill(const Json& member) {
     const auto levels = member.find("levels");
     if (levels == member.end() || !levels->is_object()) return false;
     const auto till = levels->find(std::string(areas::kTill));
-    return till != levels->end() && till->is_string() && till->get_ref<const std::string&>() == "manage";
+    return till != levels->end() && till->is_string() &&
+           till->get_ref<const std::string&>() == "manage";
 }
 
 bool operatorExpired(const std::optional<OperatorRecord>& op, const std::string& accountMemberId,

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/json.h"
 #include "engine/engine_state.h"
+#include "engine/json.h"
 
 enum class AccessLevel { None = 0, View = 1, Edit = 2, Manage = 3 };
 

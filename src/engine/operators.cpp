@@ -68,7 +68,8 @@ QCoro::Task<void> lockQuietly(QPointer<Engine> engine) {
 }  // namespace
 
 void to_json(Json& json, const OperatorEntry& entry) {
-    json = Json{{"member_id", entry.member_id}, {"name", entry.name}, {"max_discount", entry.max_discount}};
+    json = Json{
+        {"member_id", entry.member_id}, {"name", entry.name}, {"max_discount", entry.max_discount}};
 }
 
 void from_json(const Json& json, OperatorEntry& entry) {
@@ -84,13 +85,19 @@ AutoLock::AutoLock(Engine& engine, QObject* parent) : QObject(parent), m_engine(
     check();
 }
 
-void AutoLock::check() { lockQuietly(m_engine); }
+void AutoLock::check() {
+    lockQuietly(m_engine);
+}
 
 // ---- Engine operations -------------------------------------------------------
 
-void Engine::setClock(Clock clock) { m_clock = std::move(clock); }
+void Engine::setClock(Clock clock) {
+    m_clock = std::move(clock);
+}
 
-QDateTime Engine::now() const { return m_clock(); }
+QDateTime Engine::now() const {
+    return m_clock();
+}
 
 bool Engine::operatorExpired() const {
     return ::operatorExpired(m_state.operator_, accountMemberId(m_state), now());
@@ -124,7 +131,8 @@ QCoro::Task<OperatorOptions> Engine::operatorOptions() {
     if (offline) {
         auto listing = pins::listPinRecords(*store, clock, locale);
         for (const auto& record : co_await std::move(listing)) {
-            options.operators.push_back(OperatorEntry{record.member_id, record.name, record.max_discount});
+            options.operators.push_back(
+                OperatorEntry{record.member_id, record.name, record.max_discount});
         }
         co_return options;
     }
@@ -151,7 +159,8 @@ QCoro::Task<OperatorOptions> Engine::operatorOptions() {
     co_return options;
 }
 
-QCoro::Task<OperatorRecord> Engine::operatorLogin(OperatorEntry entry, std::string pin, bool online) {
+QCoro::Task<OperatorRecord> Engine::operatorLogin(OperatorEntry entry, std::string pin,
+                                                  bool online) {
     QPointer<Engine> self(this);
     std::shared_ptr<Store> store = requireStore();
     const Clock clock = m_clock;
@@ -219,7 +228,8 @@ QCoro::Task<void> Engine::lock(bool duringCharge) {
 }
 
 QCoro::Task<bool> Engine::lockIfExpired() {
-    if (!m_state.online || m_state.charging || m_state.bankBusy || !operatorExpired()) co_return false;
+    if (!m_state.online || m_state.charging || m_state.bankBusy || !operatorExpired())
+        co_return false;
     auto locking = lock(false);
     co_await std::move(locking);
     co_return true;

@@ -1,13 +1,14 @@
 #include "engine/pin_records.h"
 
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
 #include <QCollator>
 #include <QCoro/QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <array>
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
+#include <cctype>
 
 namespace {
 
@@ -111,7 +112,8 @@ void from_json(const Json& json, PinRecord& record) {
     record.member_id = textOr(json, "member_id");
     record.name = textOr(json, "name");
     record.max_discount = numberOr(json, "max_discount", 0);
-    record.manager = json.contains("manager") && json["manager"].is_boolean() && json["manager"].get<bool>();
+    record.manager =
+        json.contains("manager") && json["manager"].is_boolean() && json["manager"].get<bool>();
     record.salt = textOr(json, "salt");
     record.hash = textOr(json, "hash");
     record.iterations = static_cast<int>(numberOr(json, "iterations", 0));
@@ -159,17 +161,17 @@ QCoro::Task<std::string> deriveKey(std::string pin, std::string saltHex, int ite
     if (!fromHex(saltHex) || saltHex.empty() || iterations < 1) {
         throw std::invalid_argument("pin derivation: bad salt or iteration count");
     }
-    auto future = QtConcurrent::run([pin = std::move(pin), saltHex = std::move(saltHex),
-                                     iterations]() mutable {
-        std::string hex;
-        try {
-            hex = deriveKeyBlocking(pin, saltHex, iterations);
-        } catch (const std::exception&) {
-            hex.clear();
-        }
-        OPENSSL_cleanse(pin.data(), pin.size());
-        return hex;
-    });
+    auto future = QtConcurrent::run(
+        [pin = std::move(pin), saltHex = std::move(saltHex), iterations]() mutable {
+            std::string hex;
+            try {
+                hex = deriveKeyBlocking(pin, saltHex, iterations);
+            } catch (const std::exception&) {
+                hex.clear();
+            }
+            OPENSSL_cleanse(pin.data(), pin.size());
+            return hex;
+        });
     std::string hex = co_await future;
     if (hex.empty()) throw std::runtime_error("pin derivation failed");
     co_return hex;
@@ -213,9 +215,11 @@ QCoro::Task<std::vector<PinRecord>> listPinRecords(Store& store, Clock clock, QL
         records.push_back(std::move(*record));
     }
     QCollator collator(locale);
-    std::stable_sort(records.begin(), records.end(), [&collator](const PinRecord& a, const PinRecord& b) {
-        return collator.compare(QString::fromStdString(a.name), QString::fromStdString(b.name)) < 0;
-    });
+    std::stable_sort(records.begin(), records.end(),
+                     [&collator](const PinRecord& a, const PinRecord& b) {
+                         return collator.compare(QString::fromStdString(a.name),
+                                                 QString::fromStdString(b.name)) < 0;
+                     });
     co_return records;
 }
 
@@ -237,7 +241,8 @@ QCoro::Task<PinRecord> checkPin(Store& store, std::string memberId, std::string 
     PinRecord record = std::move(*found);
 
     const QDateTime now = clock();
-    if (olderThanValidity(record, now)) throw PinRefusedError(PinRefusal{"expired", std::nullopt, 0});
+    if (olderThanValidity(record, now))
+        throw PinRefusedError(PinRefusal{"expired", std::nullopt, 0});
     if (record.locked_until) {
         const auto until = parseIsoTime(*record.locked_until);
         if (until && *until > now) {

@@ -29,7 +29,9 @@ inline constexpr qint64 kValiditySeconds = 30LL * 24 * 60 * 60;
 inline constexpr int kMaxPinLength = 12;
 
 inline const std::string kKeyPrefix = "pin:";
-inline std::string recordKey(const std::string& memberId) { return kKeyPrefix + memberId; }
+inline std::string recordKey(const std::string& memberId) {
+    return kKeyPrefix + memberId;
+}
 
 }  // namespace pins
 

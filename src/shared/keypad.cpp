@@ -37,12 +37,15 @@ Keypad::Keypad(QWidget* parent) : QWidget(parent) {
 
     auto* grid = new QGridLayout();
     grid->setSpacing(10);
-    const QStringList labels = {QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9"),
-                                QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"),
-                                QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
-                                kComma,              QStringLiteral("0"), kBackspace};
+    const QStringList labels = {QStringLiteral("7"), QStringLiteral("8"),
+                                QStringLiteral("9"), QStringLiteral("4"),
+                                QStringLiteral("5"), QStringLiteral("6"),
+                                QStringLiteral("1"), QStringLiteral("2"),
+                                QStringLiteral("3"), kComma,
+                                QStringLiteral("0"), kBackspace};
     const QString keyStyle = QStringLiteral(
-        "QPushButton { font-size: 26px; font-weight: 600; border: 1px solid #d1d5db; border-radius: 12px;"
+        "QPushButton { font-size: 26px; font-weight: 600; border: 1px solid #d1d5db; "
+        "border-radius: 12px;"
         " background: #f3f4f6; color: #111827; min-height: 64px; padding: 0; }"
         "QPushButton:pressed { background: #dbeafe; }"
         "QPushButton:disabled { color: #9ca3af; }");
@@ -101,7 +104,9 @@ void Keypad::setText(const QString& text) {
     emit textChanged(m_text);
 }
 
-void Keypad::clear() { setText(QString()); }
+void Keypad::clear() {
+    setText(QString());
+}
 
 void Keypad::setMasked(bool masked) {
     m_masked = masked;
@@ -121,7 +126,9 @@ void Keypad::setMaxLength(int length) {
     if (m_maxLength > 0 && m_text.size() > m_maxLength) setText(m_text.left(m_maxLength));
 }
 
-void Keypad::setOkText(const QString& text) { m_ok->setText(text); }
+void Keypad::setOkText(const QString& text) {
+    m_ok->setText(text);
+}
 
 void Keypad::setOkEnabled(bool enabled) {
     m_okEnabled = enabled;

@@ -2,10 +2,10 @@
 // team calls: online and offline sign-in, the list of people, continuing as
 // the account, locking, the automatic lock and discount authorisation.
 
+#include <gtest/gtest.h>
 #include <QNetworkAccessManager>
 #include <QTcpServer>
 #include <QUrlQuery>
-#include <gtest/gtest.h>
 #include <map>
 
 #include "engine/engine.h"
@@ -21,7 +21,9 @@ using test::FakeRequest;
 using test::FakeResponse;
 using test::FakeTeam;
 
-QCoro::Task<std::shared_ptr<Store>> openFake(std::shared_ptr<test::FakeStore> store) { co_return store; }
+QCoro::Task<std::shared_ptr<Store>> openFake(std::shared_ptr<test::FakeStore> store) {
+    co_return store;
+}
 
 const QDateTime kNow(QDate(2024, 3, 10), QTime(9, 0), QTimeZone::utc());
 
@@ -55,10 +57,13 @@ protected:
         test::runTask(engine->saveConfig(config));
     }
 
-    static OperatorEntry entry(const std::string& id, const std::string& name) { return OperatorEntry{id, name, 0}; }
+    static OperatorEntry entry(const std::string& id, const std::string& name) {
+        return OperatorEntry{id, name, 0};
+    }
 
     // The refusal's reason of an offline sign-in, or "ok".
-    std::string offlineLogin(const std::string& id, const std::string& pin, int* remaining = nullptr) {
+    std::string offlineLogin(const std::string& id, const std::string& pin,
+                             int* remaining = nullptr) {
         try {
             test::runTask(engine->operatorLogin(entry(id, ""), pin, false));
             return "ok";
@@ -81,7 +86,8 @@ TEST_F(OperatorsTest, OnlineSignInAsksMeWithTheOperatorTokenAndKeepsAPinRecord) 
     const auto options = test::runTask(e.operatorOptions());
     ASSERT_TRUE(options.online);
     ASSERT_EQ(options.operators.size(), 2u);
-    EXPECT_EQ(http.lastTo("/vendor/equipo/operadores").target, "/vendor/equipo/operadores?register_id=r1");
+    EXPECT_EQ(http.lastTo("/vendor/equipo/operadores").target,
+              "/vendor/equipo/operadores?register_id=r1");
     EXPECT_FALSE(http.lastTo("/vendor/equipo/operadores").has("x-quelvo-operador"));
 
     const OperatorRecord op = test::runTask(e.operatorLogin(options.operators[1], "2468", true));
@@ -285,7 +291,8 @@ TEST_F(OperatorsTest, AnOfflineOperatorIsLockedOnceTheConnectionIsBack) {
 }
 
 TEST_F(OperatorsTest, AutoLockTestsAtOnceWhenCreated) {
-    put("app:operator", Json(OperatorRecord{"m2", "Javier", 10, false, "tok-m2", "2024-03-10T08:00:00.000Z"}));
+    put("app:operator",
+        Json(OperatorRecord{"m2", "Javier", 10, false, "tok-m2", "2024-03-10T08:00:00.000Z"}));
     Engine& e = started();
     e.patch([](EngineState& s) { s.online = true; });
     AutoLock autoLock(e);
@@ -299,7 +306,10 @@ TEST_F(OperatorsTest, DiscountAuthorisationOnlineAndOffline) {
     EXPECT_EQ(online.offline_by, std::nullopt);
     EXPECT_EQ(online.name, "Lucía");
     EXPECT_EQ(Json::parse(http.lastTo("/vendor/equipo/autorizar-descuento").body.toStdString()),
-              (Json{{"member_id", "m1"}, {"pin", "1234"}, {"register_id", "r1"}, {"discount_percent", 25}}));
+              (Json{{"member_id", "m1"},
+                    {"pin", "1234"},
+                    {"register_id", "r1"},
+                    {"discount_percent", 25}}));
     EXPECT_THROW(test::runTask(e.authorizeDiscount("m2", "2468", 25, true)), ApiError);
 
     test::runTask(e.operatorLogin(entry("m1", "Lucía"), "1234", true));
@@ -330,7 +340,8 @@ TEST_F(OperatorsTest, DiscountAuthorisationOnlineAndOffline) {
             EXPECT_EQ(std::string(error.what()), c.reason);
         }
     }
-    EXPECT_EQ(test::runTask(e.authorizeDiscount("m2", "2468", 10, false)).offline_by, "m2") << "up to the limit";
+    EXPECT_EQ(test::runTask(e.authorizeDiscount("m2", "2468", 10, false)).offline_by, "m2")
+        << "up to the limit";
 }
 
 }  // namespace

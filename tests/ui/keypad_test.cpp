@@ -1,9 +1,9 @@
 // The shared keypad: what its keys type, the masked display and the limits.
 
+#include <gtest/gtest.h>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "shared/keypad.h"
 

@@ -2,6 +2,9 @@
 // would, against an engine on an in-memory store and a loopback fake of the
 // platform's team calls. Set QUELVO_SCREENSHOTS to a folder to keep pictures.
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <QApplication>
 #include <QLabel>
 #include <QNetworkAccessManager>
@@ -9,7 +12,6 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "../engine/fake_team.h"
 #include "engine/engine.h"
@@ -23,7 +25,9 @@
 
 namespace {
 
-QCoro::Task<std::shared_ptr<Store>> openFake(std::shared_ptr<test::FakeStore> store) { co_return store; }
+QCoro::Task<std::shared_ptr<Store>> openFake(std::shared_ptr<test::FakeStore> store) {
+    co_return store;
+}
 
 void screenshot(QWidget& widget, const QString& name) {
     const QByteArray dir = qgetenv("QUELVO_SCREENSHOTS");
@@ -39,7 +43,8 @@ void typePin(Keypad* pad, const QString& pin) {
 class LockScreenTest : public ::testing::Test {
 protected:
     LockScreenTest() : store(std::make_shared<test::FakeStore>()) {
-        if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) theme::apply(*app);
+        if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+            theme::apply(*app);
         i18n::setCurrentLanguage(QStringLiteral("es"));
         http.setHandler([this](const test::FakeRequest& request) { return team.answer(request); });
         test::seedRegisteredTill(store->data, http.baseUrl().toStdString());
@@ -117,7 +122,8 @@ TEST_F(LockScreenTest, OnlineChoosingAPersonAndTypingThePinSignsIn) {
     QTest::mouseClick(javier, Qt::LeftButton);
 
     typePin(screen.keypad(), "2468");
-    ASSERT_TRUE(test::waitUntil([&] { return e.state().operator_.has_value(); })) << screen.errorText().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return e.state().operator_.has_value(); }))
+        << screen.errorText().toStdString();
     EXPECT_EQ(e.state().operator_->name, "Javier");
     EXPECT_EQ(e.state().operator_->token, "tok-m2");
     EXPECT_TRUE(screen.keypad()->text().isEmpty());
@@ -142,7 +148,8 @@ TEST_F(LockScreenTest, OfflineTheRefusalsOfThePinCheckAreSpelledOut) {
     for (int left = 4; left >= 1; --left) {
         typePin(screen.keypad(), "1111");
         ASSERT_TRUE(test::waitUntil([&] { return !screen.signingIn(); }));
-        EXPECT_EQ(screen.errorText(), QStringLiteral("PIN incorrecto. Te quedan %1 intentos.").arg(left));
+        EXPECT_EQ(screen.errorText(),
+                  QStringLiteral("PIN incorrecto. Te quedan %1 intentos.").arg(left));
     }
     screenshot(screen, "lock_offline_wrong");
     typePin(screen.keypad(), "1111");
@@ -188,12 +195,17 @@ TEST_F(LockScreenTest, DiscountDialogListsOnlyPeopleWhoseLimitCoversThePercent) 
     screenshot(dialog, "discount_dialog");
     for (const char* key : {"1", "2", "3", "4"}) dialog.keypad()->press(key);
     // A second OK while the first runs sends nothing more.
-    const size_t before = http.requests().size();
+    auto authorisations = [&] {
+        return std::count_if(http.requests().begin(), http.requests().end(), [](const auto& r) {
+            return r.target == "/vendor/equipo/autorizar-descuento";
+        });
+    };
     QTest::mouseClick(dialog.keypad()->okButton(), Qt::LeftButton);
     dialog.keypad()->press("1");
     dialog.keypad()->submit();
-    ASSERT_TRUE(test::waitUntil([&] { return authorized.count() == 1; })) << dialog.errorText().toStdString();
-    EXPECT_EQ(http.requests().size(), before + 1);
+    ASSERT_TRUE(test::waitUntil([&] { return authorized.count() == 1; }))
+        << dialog.errorText().toStdString();
+    EXPECT_EQ(authorisations(), 1) << "one submission at a time";
     const auto result = authorized.at(0).at(0).value<DiscountAuthorization>();
     EXPECT_EQ(result.token, "disc-m1");
     EXPECT_EQ(result.name, "Lucía");
@@ -226,7 +238,8 @@ TEST_F(LockScreenTest, DiscountDialogOfflineRefusalsAndNobody) {
     tooMuch.show();
     ASSERT_TRUE(test::waitUntil([&] { return tooMuch.listLoaded(); }));
     EXPECT_TRUE(tooMuch.people().empty());
-    EXPECT_EQ(text(tooMuch, "discountNobody"), "Nadie con PIN en este equipo puede autorizar este descuento.");
+    EXPECT_EQ(text(tooMuch, "discountNobody"),
+              "Nadie con PIN en este equipo puede autorizar este descuento.");
 }
 
 TEST(PercentText, WritesUpToFourDecimalsWithAComma) {

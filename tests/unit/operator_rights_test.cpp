@@ -25,12 +25,13 @@ TEST(OperatorRights, LevelsAndCanFollowTheMemberRecord) {
         {"tpv", AccessLevel::View, true},       {"tpv", AccessLevel::Edit, true},
         {"tpv", AccessLevel::Manage, false},    {"clientes", AccessLevel::Manage, true},
         {"productos", AccessLevel::View, true}, {"productos", AccessLevel::Edit, false},
-        {"equipo", AccessLevel::View, false},   // missing area: none
+        {"equipo", AccessLevel::View, false},    // missing area: none
         {"facturas", AccessLevel::View, false},  // unknown level text: none
-        {"equipo", AccessLevel::None, true},    // asking for nothing is always granted
+        {"equipo", AccessLevel::None, true},     // asking for nothing is always granted
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(rights.can(c.area, c.asked), c.granted) << c.area << " " << accessLevelName(c.asked);
+        EXPECT_EQ(rights.can(c.area, c.asked), c.granted)
+            << c.area << " " << accessLevelName(c.asked);
     }
     // The default level asked is "view".
     EXPECT_TRUE(rights.can("mensajes"));
@@ -47,7 +48,8 @@ TEST(OperatorRights, DerivedRights) {
     const Case cases[] = {
         {"cashier", kCashier, true, false, false, "read"},
         {"owner without levels", Json{{"is_owner", true}}, true, true, true, "reply"},
-        {"manager", Json{{"levels", {{"pedidos", "manage"}, {"mensajes", "edit"}}}}, true, true, false, "reply"},
+        {"manager", Json{{"levels", {{"pedidos", "manage"}, {"mensajes", "edit"}}}}, true, true,
+         false, "reply"},
         {"viewer", Json{{"levels", {{"pedidos", "view"}}}}, false, false, false, "none"},
         {"unknown (no member record)", Json(nullptr), false, false, false, "none"},
     };
@@ -78,7 +80,8 @@ TEST(OperatorRights, ProductsLevelIsRememberedForTheSameMemberOnly) {
     // Someone else at the till does not inherit it.
     EXPECT_EQ(memory.levelFor("m-9", unknown), AccessLevel::None);
     // A fresh answer replaces it, even a lower one.
-    EXPECT_EQ(memory.levelFor("m-9", OperatorRights::fromMember(Json{{"levels", {{"productos", "manage"}}}})),
+    EXPECT_EQ(memory.levelFor(
+                  "m-9", OperatorRights::fromMember(Json{{"levels", {{"productos", "manage"}}}})),
               AccessLevel::Manage);
     EXPECT_EQ(memory.levelFor("m-2", unknown), AccessLevel::None);
 }
@@ -93,9 +96,10 @@ TEST(OperatorRights, ManagesTillOnlyWithManageOnTpv) {
 TEST(OperatorExpiry, TableOfOperators) {
     const QDateTime now(QDate(2024, 3, 10), QTime(9, 0), QTimeZone::utc());
     const std::string account = "m-acc";
-    auto op = [](std::string id, std::optional<std::string> token, std::optional<std::string> expires) {
-        return std::optional<OperatorRecord>(OperatorRecord{std::move(id), "X", 0, false, std::move(token),
-                                                            std::move(expires)});
+    auto op = [](std::string id, std::optional<std::string> token,
+                 std::optional<std::string> expires) {
+        return std::optional<OperatorRecord>(
+            OperatorRecord{std::move(id), "X", 0, false, std::move(token), std::move(expires)});
     };
     struct Case {
         const char* name;
@@ -121,8 +125,9 @@ TEST(OperatorExpiry, TableOfOperators) {
 TEST(OperatorRecord, RoundTripsWithNullsForMissingTokens) {
     const OperatorRecord offline{"m-1", "Ana", 12.5, true, std::nullopt, std::nullopt};
     const Json json = offline;
-    EXPECT_EQ(json.dump(),
-              R"({"member_id":"m-1","name":"Ana","max_discount":12.5,"manager":true,"token":null,"expires_at":null})");
+    EXPECT_EQ(
+        json.dump(),
+        R"({"member_id":"m-1","name":"Ana","max_discount":12.5,"manager":true,"token":null,"expires_at":null})");
     EXPECT_EQ(json.get<OperatorRecord>(), offline);
     const OperatorRecord online{"m-1", "Ana", 0, false, "tok", "2024-03-10T09:00:00.000Z"};
     EXPECT_EQ(Json(online).get<OperatorRecord>(), online);

@@ -2,11 +2,11 @@
 // failure count, lock and expiry, against an in-memory store and a clock the
 // tests move by hand.
 
+#include <gtest/gtest.h>
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
 #include <QThread>
 #include <QTimer>
-#include <gtest/gtest.h>
 #include <chrono>
 #include <map>
 #include <regex>
@@ -34,7 +34,8 @@ public:
     QCoro::Task<std::vector<KvPair>> list(std::string prefix) override {
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         std::vector<KvPair> rows;
-        for (auto it = m_values.lower_bound(prefix); it != m_values.end() && it->first.starts_with(prefix); ++it) {
+        for (auto it = m_values.lower_bound(prefix);
+             it != m_values.end() && it->first.starts_with(prefix); ++it) {
             rows.emplace_back(it->first, it->second);
         }
         co_return rows;
@@ -63,12 +64,14 @@ private:
 const QDateTime kStart = QDateTime(QDate(2024, 3, 10), QTime(9, 0), QTimeZone::utc());
 
 QCoro::Task<std::string> deriveThenMark(bool* done) {
-    auto hex = co_await pins::deriveKey("4321", "000102030405060708090a0b0c0d0e0f", pins::kIterations);
+    auto hex =
+        co_await pins::deriveKey("4321", "000102030405060708090a0b0c0d0e0f", pins::kIterations);
     *done = true;
     co_return hex;
 }
 
-QCoro::Task<void> checkInto(Store& store, std::string memberId, std::string pin, Clock clock, PinRefusal* out) {
+QCoro::Task<void> checkInto(Store& store, std::string memberId, std::string pin, Clock clock,
+                            PinRefusal* out) {
     try {
         co_await pins::checkPin(store, std::move(memberId), std::move(pin), std::move(clock));
         *out = PinRefusal{"ok", std::nullopt, 0};
@@ -179,8 +182,9 @@ TEST_F(PinFixture, SavingWritesASaltedKeyAndNeverThePin) {
     const Json json = Json::parse(text);
     std::vector<std::string> keys;
     for (const auto& item : json.items()) keys.push_back(item.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"member_id", "name", "max_discount", "manager", "salt", "hash",
-                                              "iterations", "saved_at", "failures", "locked_until"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"member_id", "name", "max_discount", "manager",
+                                              "salt", "hash", "iterations", "saved_at", "failures",
+                                              "locked_until"}));
     EXPECT_TRUE(std::regex_match(first.salt, std::regex("[0-9a-f]{32}")));
     EXPECT_TRUE(std::regex_match(first.hash, std::regex("[0-9a-f]{64}")));
     EXPECT_EQ(json["iterations"], 210000);
@@ -301,7 +305,8 @@ TEST_F(PinFixture, ChecksStartedTogetherCannotBypassTheCount) {
     // must see the count the previous one wrote.
     std::vector<PinRefusal> outcomes;
     bool queued = false;
-    test::runTask(checkBurst(store, {"0000", "0000", "0000", "0000", "0000", "1111"}, clock(), &outcomes, &queued));
+    test::runTask(checkBurst(store, {"0000", "0000", "0000", "0000", "0000", "1111"}, clock(),
+                             &outcomes, &queued));
     EXPECT_TRUE(queued);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(outcomes[i].reason, "wrong") << i;
@@ -312,15 +317,22 @@ TEST_F(PinFixture, ChecksStartedTogetherCannotBypassTheCount) {
 }
 
 TEST_F(PinFixture, ListingIsSortedByNameForTheLocale) {
-    for (const auto& [id, name] : std::vector<std::pair<std::string, std::string>>{
-             {"1", "Zoe"}, {"2", "Émile"}, {"3", "beatriz"}, {"4", "Álvaro"}, {"5", "Ana"}, {"6", "Ñoño"},
-             {"7", "Nuria"}}) {
+    for (const auto& [id, name] :
+         std::vector<std::pair<std::string, std::string>>{{"1", "Zoe"},
+                                                          {"2", "Émile"},
+                                                          {"3", "beatriz"},
+                                                          {"4", "Álvaro"},
+                                                          {"5", "Ana"},
+                                                          {"6", "Ñoño"},
+                                                          {"7", "Nuria"}}) {
         putRecord(id, name, "1", kStart, 0, 1);
     }
-    const auto listed = test::runTask(pins::listPinRecords(store, clock(), QLocale(QLocale::Spanish, QLocale::Spain)));
+    const auto listed = test::runTask(
+        pins::listPinRecords(store, clock(), QLocale(QLocale::Spanish, QLocale::Spain)));
     std::vector<std::string> names;
     for (const auto& record : listed) names.push_back(record.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"Álvaro", "Ana", "beatriz", "Émile", "Nuria", "Ñoño", "Zoe"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Álvaro", "Ana", "beatriz", "Émile", "Nuria", "Ñoño",
+                                               "Zoe"}));
 }
 
 TEST_F(PinFixture, DeletingRecordsWaitsForARunningCheck) {

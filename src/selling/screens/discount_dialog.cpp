@@ -17,7 +17,9 @@
 
 namespace {
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 QLabel* makeLabel(const QString& objectName, const QString& style, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -45,8 +47,8 @@ DiscountDialog::DiscountDialog(Engine& engine, double percent, QWidget* parent)
       m_submit(new ActionRunner(this)) {
     setObjectName(QStringLiteral("discountDialog"));
     setModal(true);
-    const QString title =
-        i18n::t(QStringLiteral("discount.authorize"), {{QStringLiteral("percent"), percentText(percent)}});
+    const QString title = i18n::t(QStringLiteral("discount.authorize"),
+                                  {{QStringLiteral("percent"), percentText(percent)}});
     setWindowTitle(title);
     setMinimumSize(760, 560);
     m_submit->setErrorText(&pinErrorText);
@@ -56,15 +58,18 @@ DiscountDialog::DiscountDialog(Engine& engine, double percent, QWidget* parent)
     outer->setSpacing(16);
 
     auto* header = new QHBoxLayout();
-    auto* heading = makeLabel(QStringLiteral("discountTitle"), QStringLiteral("font-size: 26px; font-weight: 700;"), this);
+    auto* heading = makeLabel(QStringLiteral("discountTitle"),
+                              QStringLiteral("font-size: 26px; font-weight: 700;"), this);
     heading->setText(title);
     header->addWidget(heading, 1);
     m_close = new QPushButton(QStringLiteral("×"), this);
     m_close->setObjectName(QStringLiteral("discountClose"));
     m_close->setFixedSize(52, 52);
     m_close->setFocusPolicy(Qt::NoFocus);
-    m_close->setStyleSheet(QStringLiteral("QPushButton { font-size: 28px; border: none; border-radius: 26px;"
-                                          " background: #f3f4f6; min-height: 52px; padding: 0; } QPushButton:pressed { background: #e5e7eb; }"));
+    m_close->setStyleSheet(
+        QStringLiteral("QPushButton { font-size: 28px; border: none; border-radius: 26px;"
+                       " background: #f3f4f6; min-height: 52px; padding: 0; } QPushButton:pressed "
+                       "{ background: #e5e7eb; }"));
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
     header->addWidget(m_close, 0, Qt::AlignTop);
     outer->addLayout(header);
@@ -87,7 +92,8 @@ DiscountDialog::DiscountDialog(Engine& engine, double percent, QWidget* parent)
     m_list = new QVBoxLayout(host);
     m_list->setContentsMargins(0, 0, 8, 0);
     m_list->setSpacing(10);
-    m_nobody = makeLabel(QStringLiteral("discountNobody"), QStringLiteral("font-size: 17px; color: #4b5563;"), host);
+    m_nobody = makeLabel(QStringLiteral("discountNobody"),
+                         QStringLiteral("font-size: 17px; color: #4b5563;"), host);
     m_nobody->setText(i18n::t(QStringLiteral("discount.nobody")));
     m_list->addWidget(m_nobody);
     m_list->addStretch(1);
@@ -97,7 +103,8 @@ DiscountDialog::DiscountDialog(Engine& engine, double percent, QWidget* parent)
 
     auto* right = new QVBoxLayout();
     right->setSpacing(14);
-    m_prompt = makeLabel(QStringLiteral("discountPrompt"), QStringLiteral("font-size: 20px; font-weight: 600;"), this);
+    m_prompt = makeLabel(QStringLiteral("discountPrompt"),
+                         QStringLiteral("font-size: 20px; font-weight: 600;"), this);
     right->addWidget(m_prompt);
     m_keypad = new Keypad(this);
     m_keypad->setMasked(true);
@@ -128,9 +135,13 @@ QPushButton* DiscountDialog::personButton(const QString& memberId) const {
     return nullptr;
 }
 
-QString DiscountDialog::errorText() const { return m_error->isHidden() ? QString() : m_error->text(); }
+QString DiscountDialog::errorText() const {
+    return m_error->isHidden() ? QString() : m_error->text();
+}
 
-bool DiscountDialog::submitting() const { return m_submit->busy(); }
+bool DiscountDialog::submitting() const {
+    return m_submit->busy();
+}
 
 void DiscountDialog::done(int result) {
     // A result arriving after this is dropped: the pay dialog has moved on.
@@ -145,9 +156,10 @@ QCoro::Task<void> DiscountDialog::load(QPointer<DiscountDialog> self) {
     self->showOptions(std::move(options));
 }
 
-QCoro::Task<void> DiscountDialog::authorize(QPointer<DiscountDialog> self, std::string memberId, std::string pin,
-                                            double percent, bool online) {
-    auto authorizing = self->m_engine.authorizeDiscount(std::move(memberId), std::move(pin), percent, online);
+QCoro::Task<void> DiscountDialog::authorize(QPointer<DiscountDialog> self, std::string memberId,
+                                            std::string pin, double percent, bool online) {
+    auto authorizing =
+        self->m_engine.authorizeDiscount(std::move(memberId), std::move(pin), percent, online);
     const DiscountAuthorization authorization = co_await std::move(authorizing);
     if (!self || self->m_closed) co_return;
     self->finish(authorization);
@@ -166,23 +178,27 @@ void DiscountDialog::showOptions(OperatorOptions options) {
         button->setCheckable(true);
         button->setMinimumHeight(64);
         button->setAccessibleName(qs(entry.name));
-        button->setStyleSheet(QStringLiteral(
-            "QPushButton { border: 2px solid #e5e7eb; border-radius: 14px; background: #ffffff; min-height: 60px; }"
-            "QPushButton:checked { border-color: #2563eb; background: #eff6ff; }"
-            "QPushButton:pressed { background: #dbeafe; }"));
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { border: 2px solid #e5e7eb; border-radius: 14px; "
+                           "background: #ffffff; min-height: 60px; }"
+                           "QPushButton:checked { border-color: #2563eb; background: #eff6ff; }"
+                           "QPushButton:pressed { background: #dbeafe; }"));
         auto* inside = new QHBoxLayout(button);
         inside->setContentsMargins(12, 8, 16, 8);
         inside->setSpacing(14);
         inside->addWidget(makeInitialBadge(qs(entry.name), 44, button));
         auto* name = new QLabel(qs(entry.name), button);
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
-        name->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600; background: transparent;"));
+        name->setStyleSheet(
+            QStringLiteral("font-size: 18px; font-weight: 600; background: transparent;"));
         inside->addWidget(name, 1);
-        auto* limit = new QLabel(QStringLiteral("≤ ") + percentText(entry.max_discount) + QStringLiteral(" %"), button);
+        auto* limit = new QLabel(
+            QStringLiteral("≤ ") + percentText(entry.max_discount) + QStringLiteral(" %"), button);
         limit->setObjectName(QStringLiteral("discountLimit"));
         limit->setAttribute(Qt::WA_TransparentForMouseEvents);
         limit->setLayoutDirection(Qt::LeftToRight);
-        limit->setStyleSheet(QStringLiteral("font-size: 17px; color: #4b5563; background: transparent;"));
+        limit->setStyleSheet(
+            QStringLiteral("font-size: 17px; color: #4b5563; background: transparent;"));
         inside->addWidget(limit);
         connect(button, &QPushButton::clicked, this, [this, entry] { choose(entry); });
         m_list->insertWidget(row++, button);
@@ -205,8 +221,9 @@ void DiscountDialog::submitPin(const QString& pin) {
     if (m_closed || !m_chosen || !m_online || pin.isEmpty() || m_submit->busy()) return;
     const std::string typed = pin.toStdString();
     m_keypad->clear();
-    m_submit->run([self = QPointer<DiscountDialog>(this), memberId = m_chosen->member_id, pin = typed,
-                   percent = m_percent, online = *m_online] { return authorize(self, memberId, pin, percent, online); });
+    m_submit->run([self = QPointer<DiscountDialog>(this), memberId = m_chosen->member_id,
+                   pin = typed, percent = m_percent,
+                   online = *m_online] { return authorize(self, memberId, pin, percent, online); });
 }
 
 void DiscountDialog::finish(const DiscountAuthorization& authorization) {
@@ -223,7 +240,8 @@ void DiscountDialog::refresh() {
         button->setEnabled(!m_submit->busy());
     }
     if (m_chosen) {
-        m_prompt->setText(i18n::t(QStringLiteral("lock.pin_for"), {{QStringLiteral("name"), qs(m_chosen->name)}}));
+        m_prompt->setText(i18n::t(QStringLiteral("lock.pin_for"),
+                                  {{QStringLiteral("name"), qs(m_chosen->name)}}));
     } else {
         m_prompt->setText(i18n::t(QStringLiteral("lock.choose")));
     }

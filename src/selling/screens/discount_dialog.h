@@ -43,8 +43,8 @@ protected:
 
 private:
     static QCoro::Task<void> load(QPointer<DiscountDialog> self);
-    static QCoro::Task<void> authorize(QPointer<DiscountDialog> self, std::string memberId, std::string pin,
-                                       double percent, bool online);
+    static QCoro::Task<void> authorize(QPointer<DiscountDialog> self, std::string memberId,
+                                       std::string pin, double percent, bool online);
 
     void showOptions(OperatorOptions options);
     void submitPin(const QString& pin);

@@ -15,7 +15,9 @@
 
 namespace {
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 QLabel* makeLabel(const QString& objectName, const QString& style, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -26,7 +28,8 @@ QLabel* makeLabel(const QString& objectName, const QString& style, QWidget* pare
 }
 
 const QString kPersonStyle = QStringLiteral(
-    "QPushButton { text-align: left; border: 2px solid #e5e7eb; border-radius: 14px; background: #ffffff;"
+    "QPushButton { text-align: left; border: 2px solid #e5e7eb; border-radius: 14px; background: "
+    "#ffffff;"
     " padding: 0; min-height: 64px; }"
     "QPushButton:checked { border-color: #2563eb; background: #eff6ff; }"
     "QPushButton:pressed { background: #dbeafe; }");
@@ -35,21 +38,26 @@ const QString kPersonStyle = QStringLiteral(
 
 QWidget* makeInitialBadge(const QString& name, int size, QWidget* parent) {
     const QString trimmed = name.trimmed();
-    QString initial = trimmed.left(trimmed.size() > 1 && trimmed.at(0).isHighSurrogate() ? 2 : 1).toUpper();
+    QString initial =
+        trimmed.left(trimmed.size() > 1 && trimmed.at(0).isHighSurrogate() ? 2 : 1).toUpper();
     auto* badge = new QLabel(initial, parent);
     badge->setObjectName(QStringLiteral("initialBadge"));
     badge->setAlignment(Qt::AlignCenter);
     badge->setFixedSize(size, size);
     badge->setAttribute(Qt::WA_TransparentForMouseEvents);
-    badge->setStyleSheet(QStringLiteral("QLabel { border-radius: %1px; background: #2563eb; color: white;"
-                                        " font-size: %2px; font-weight: 700; }")
-                             .arg(size / 2)
-                             .arg(size * 2 / 5));
+    badge->setStyleSheet(
+        QStringLiteral("QLabel { border-radius: %1px; background: #2563eb; color: white;"
+                       " font-size: %2px; font-weight: 700; }")
+            .arg(size / 2)
+            .arg(size * 2 / 5));
     return badge;
 }
 
 LockScreen::LockScreen(Engine& engine, QWidget* parent)
-    : QWidget(parent), m_engine(engine), m_loader(new ActionRunner(this)), m_signIn(new ActionRunner(this)) {
+    : QWidget(parent),
+      m_engine(engine),
+      m_loader(new ActionRunner(this)),
+      m_signIn(new ActionRunner(this)) {
     setObjectName(QStringLiteral("lockScreen"));
     m_signIn->setErrorText(&pinErrorText);
 
@@ -60,10 +68,12 @@ LockScreen::LockScreen(Engine& engine, QWidget* parent)
     // Left: who may sell.
     auto* left = new QVBoxLayout();
     left->setSpacing(14);
-    auto* title = makeLabel(QStringLiteral("lockTitle"), QStringLiteral("font-size: 32px; font-weight: 700;"), this);
+    auto* title = makeLabel(QStringLiteral("lockTitle"),
+                            QStringLiteral("font-size: 32px; font-weight: 700;"), this);
     title->setText(i18n::t(QStringLiteral("lock.who")));
     left->addWidget(title);
-    m_status = makeLabel(QStringLiteral("lockStatus"), QStringLiteral("font-size: 18px; color: #4b5563;"), this);
+    m_status = makeLabel(QStringLiteral("lockStatus"),
+                         QStringLiteral("font-size: 18px; color: #4b5563;"), this);
     left->addWidget(m_status);
     m_offlineHint = makeLabel(QStringLiteral("lockOfflineHint"),
                               QStringLiteral("font-size: 16px; color: #92400e; background: #fef3c7;"
@@ -84,7 +94,8 @@ LockScreen::LockScreen(Engine& engine, QWidget* parent)
     m_people = new QVBoxLayout(peopleHost);
     m_people->setContentsMargins(0, 0, 8, 0);
     m_people->setSpacing(10);
-    m_nobody = makeLabel(QStringLiteral("lockNobody"), QStringLiteral("font-size: 17px; color: #4b5563;"), peopleHost);
+    m_nobody = makeLabel(QStringLiteral("lockNobody"),
+                         QStringLiteral("font-size: 17px; color: #4b5563;"), peopleHost);
     m_nobody->setText(i18n::t(QStringLiteral("lock.nobody")));
     m_people->addWidget(m_nobody);
     m_people->addStretch(1);
@@ -94,19 +105,22 @@ LockScreen::LockScreen(Engine& engine, QWidget* parent)
     m_asAccount = new QPushButton(this);
     m_asAccount->setObjectName(QStringLiteral("lockAsAccount"));
     m_asAccount->setMinimumHeight(56);
-    m_asAccount->setStyleSheet(QStringLiteral(
-        "QPushButton { font-size: 17px; border: 2px solid #d1d5db; border-radius: 12px; background: #f9fafb;"
-        " padding: 0 18px; min-height: 56px; }"
-        "QPushButton:pressed { background: #e5e7eb; }"));
+    m_asAccount->setStyleSheet(
+        QStringLiteral("QPushButton { font-size: 17px; border: 2px solid #d1d5db; border-radius: "
+                       "12px; background: #f9fafb;"
+                       " padding: 0 18px; min-height: 56px; }"
+                       "QPushButton:pressed { background: #e5e7eb; }"));
     const QString email = m_engine.state().auth ? qs(m_engine.state().auth->email) : QString();
-    m_asAccount->setText(i18n::t(QStringLiteral("lock.as_account"), {{QStringLiteral("email"), email}}));
+    m_asAccount->setText(
+        i18n::t(QStringLiteral("lock.as_account"), {{QStringLiteral("email"), email}}));
     left->addWidget(m_asAccount);
     columns->addLayout(left, 1);
 
     // Right: the PIN of the person chosen.
     auto* right = new QVBoxLayout();
     right->setSpacing(16);
-    m_prompt = makeLabel(QStringLiteral("lockPrompt"), QStringLiteral("font-size: 24px; font-weight: 600;"), this);
+    m_prompt = makeLabel(QStringLiteral("lockPrompt"),
+                         QStringLiteral("font-size: 24px; font-weight: 600;"), this);
     right->addWidget(m_prompt);
     m_keypad = new Keypad(this);
     m_keypad->setMasked(true);
@@ -146,7 +160,9 @@ QString LockScreen::errorText() const {
     return m_error->isHidden() ? QString() : m_error->text();
 }
 
-bool LockScreen::signingIn() const { return m_signIn->busy(); }
+bool LockScreen::signingIn() const {
+    return m_signIn->busy();
+}
 
 QCoro::Task<void> LockScreen::load(QPointer<LockScreen> self) {
     auto listing = self->m_engine.operatorOptions();
@@ -155,7 +171,8 @@ QCoro::Task<void> LockScreen::load(QPointer<LockScreen> self) {
     self->showOptions(std::move(options));
 }
 
-QCoro::Task<void> LockScreen::signIn(QPointer<LockScreen> self, OperatorEntry entry, std::string pin, bool online) {
+QCoro::Task<void> LockScreen::signIn(QPointer<LockScreen> self, OperatorEntry entry,
+                                     std::string pin, bool online) {
     auto login = self->m_engine.operatorLogin(std::move(entry), std::move(pin), online);
     co_await std::move(login);
 }
@@ -181,7 +198,8 @@ void LockScreen::showOptions(OperatorOptions options) {
         inside->setSpacing(14);
         inside->addWidget(makeInitialBadge(qs(entry.name), 48, button));
         auto* name = new QLabel(qs(entry.name), button);
-        name->setStyleSheet(QStringLiteral("font-size: 19px; font-weight: 600; background: transparent;"));
+        name->setStyleSheet(
+            QStringLiteral("font-size: 19px; font-weight: 600; background: transparent;"));
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
         inside->addWidget(name, 1);
         connect(button, &QPushButton::clicked, this, [this, entry] { choose(entry); });
@@ -214,7 +232,8 @@ void LockScreen::refresh() {
     const EngineState& state = m_engine.state();
     QString status = state.register_ ? qs(state.register_->name) : QString();
     if (m_options) {
-        status += QStringLiteral(" · ") + i18n::t(m_options->online ? QStringLiteral("online") : QStringLiteral("offline"));
+        status += QStringLiteral(" · ") +
+                  i18n::t(m_options->online ? QStringLiteral("online") : QStringLiteral("offline"));
     } else if (m_loader->busy()) {
         status += QStringLiteral(" · ") + i18n::t(QStringLiteral("wait"));
     }
@@ -231,7 +250,8 @@ void LockScreen::refresh() {
     m_asAccount->setEnabled(!m_signIn->busy());
 
     if (m_chosen) {
-        m_prompt->setText(i18n::t(QStringLiteral("lock.pin_for"), {{QStringLiteral("name"), qs(m_chosen->name)}}));
+        m_prompt->setText(i18n::t(QStringLiteral("lock.pin_for"),
+                                  {{QStringLiteral("name"), qs(m_chosen->name)}}));
     } else {
         m_prompt->setText(i18n::t(QStringLiteral("lock.choose")));
     }

@@ -36,7 +36,8 @@ public:
 
 private:
     static QCoro::Task<void> load(QPointer<LockScreen> self);
-    static QCoro::Task<void> signIn(QPointer<LockScreen> self, OperatorEntry entry, std::string pin, bool online);
+    static QCoro::Task<void> signIn(QPointer<LockScreen> self, OperatorEntry entry, std::string pin,
+                                    bool online);
     static QCoro::Task<void> continueAsAccount(QPointer<LockScreen> self);
 
     void showOptions(OperatorOptions options);
