@@ -24,6 +24,13 @@ free_port() {
 
 export XDG_CONFIG_HOME="$DEMO/home"
 
+if [ -x "$BIN/quelvo-printer-sim" ]; then
+  PRINTER_PORT=$(free_port)
+  "$BIN/quelvo-printer-sim" --port "$PRINTER_PORT" --out "$DEMO/printer" >"$DEMO/printer.log" 2>&1 &
+  pids+=($!)
+  echo "printer simulator: network printer 127.0.0.1 port $PRINTER_PORT (jobs as .txt/.png in $DEMO/printer)"
+fi
+
 if [ -x "$BIN/quelvo-demo-server" ]; then
   PORT=$(free_port)
   "$BIN/quelvo-demo-server" --port "$PORT" --data "$DEMO/server" --seed both >"$DEMO/server.log" 2>&1 &
@@ -34,21 +41,26 @@ if [ -x "$BIN/quelvo-demo-server" ]; then
   done
   URL="http://127.0.0.1:$PORT"
   echo "demo server: $URL (log: $DEMO/server.log)"
-  if [ -x "$BIN/quelvo-demo-seed" ]; then
-    # Points the till at the demo server by writing its first configuration record.
-    "$BIN/quelvo-demo-seed" --backend "$URL"
-  fi
+  # Points the till at the demo server (and at the printer simulator) by writing
+  # its configuration record into the till's own store before it starts.
+  SEED_ARGS=(--backend "$URL")
+  [ -n "${PRINTER_PORT:-}" ] && SEED_ARGS+=(--printer "127.0.0.1:$PRINTER_PORT")
+  "$BIN/quelvo-demo-seed" "${SEED_ARGS[@]}"
   echo "demo logins:"
-  "$BIN/quelvo-demo-server" --print-seed --seed both || true
+  "$BIN/quelvo-demo-server" --print-seed --seed both >"$DEMO/seed.json" || true
+  python3 - "$DEMO/seed.json" <<'PY' 2>/dev/null || cat "$DEMO/seed.json"
+import json, sys
+seed = json.load(open(sys.argv[1]))
+for a in seed["accounts"]:
+    print(f"  {a['email']:32} password {a['password']:18} stores {', '.join(a['stores'])}")
+print("employee PINs:")
+for e in seed["employees"]:
+    role = "manager" if e["manager"] else "cashier"
+    print(f"  {e['name']:20} PIN {e['pin']}  {role:8} {e['store_id']}")
+print(f"(everything else the server holds: {sys.argv[1]})")
+PY
 else
   echo "demo server not built yet: the till starts without one"
-fi
-
-if [ -x "$BIN/quelvo-printer-sim" ]; then
-  PRINTER_PORT=$(free_port)
-  "$BIN/quelvo-printer-sim" --port "$PRINTER_PORT" --out "$DEMO/printer" >"$DEMO/printer.log" 2>&1 &
-  pids+=($!)
-  echo "printer simulator: network printer 127.0.0.1 port $PRINTER_PORT (jobs as .txt/.png in $DEMO/printer)"
 fi
 
 if [ -z "${DISPLAY:-}" ]; then
