@@ -1,11 +1,14 @@
 #include "engine/api.h"
 
 #include <QCoro/QCoroNetworkReply>
+#include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace api {
@@ -121,6 +124,40 @@ bool isTransportFailure(QNetworkReply::NetworkError error) {
     return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) ||
            error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
 }
+
+// The body of a request that changes something on the server. The network
+// layer re-sends a request by itself when the connection closes after the
+// request went out but before any answer came; for a sale, a cash movement or
+// a session that could apply it twice. This device can be read only once:
+// rewinding it for a second sending fails, so the request ends with a network
+// error (an uncertain outcome, which the callers handle) instead of a repeat.
+class SendOnceBody : public QIODevice {
+public:
+    explicit SendOnceBody(QByteArray data, QObject* parent)
+        : QIODevice(parent), m_data(std::move(data)) {
+        open(QIODevice::ReadOnly);
+    }
+    qint64 size() const override { return m_data.size(); }
+    bool reset() override { return !m_started && QIODevice::reset(); }
+    bool seek(qint64 position) override {
+        if (m_started && position != pos()) return false;
+        return QIODevice::seek(position);
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const qint64 count = std::min<qint64>(maxSize, m_data.size() - pos());
+        if (count <= 0) return 0;
+        m_started = true;
+        std::memcpy(data, m_data.constData() + pos(), static_cast<size_t>(count));
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    bool m_started = false;
+};
 
 Options post(Json body) {
     Options options;
@@ -266,10 +303,14 @@ QCoro::Task<RawAnswer> Client::send(std::string path, Options options) {
     const QByteArray method = QByteArray::fromStdString(options.method);
     if (method == "GET") {
         reply = m_network->get(request);
-    } else if (method == "POST") {
-        reply = m_network->post(request, payload);
     } else {
-        reply = m_network->sendCustomRequest(request, method, payload);
+        // Sent at most once (see SendOnceBody); the device lives as long as the reply.
+        request.setHeader(QNetworkRequest::ContentLengthHeader, payload.size());
+        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        auto* body = new SendOnceBody(payload, nullptr);
+        reply = method == "POST" ? m_network->post(request, body)
+                                 : m_network->sendCustomRequest(request, method, body);
+        body->setParent(reply);
     }
     // Released from the event loop whatever happens below.
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> release(

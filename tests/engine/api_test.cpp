@@ -282,6 +282,34 @@ TEST_F(ApiTest, NoAnswerIsANetworkError) {
     }
 }
 
+TEST_F(ApiTest, AChangeIsNeverSentTwiceWhenTheServerHangsUpWithoutAnswering) {
+    // The server took the request and closed the connection without a word:
+    // whether it applied it is unknown, so a second copy must not go out.
+    FakeResponse response;
+    response.hangUp = true;
+    answer(response);
+    const std::pair<const char*, const char*> changes[] = {{"POST", "/vendor/pos/sales"},
+                                                           {"PATCH", "/vendor/pos/thing"}};
+    for (const auto& [method, path] : changes) {
+        const std::size_t before = fake.requests().size();
+        api::Options options;
+        options.method = method;
+        options.body = Json{{"amount", 5}};
+        EXPECT_THROW(test::runTask(client.request(path, options)), NetworkError) << method;
+        EXPECT_EQ(fake.requests().size() - before, 1u) << method;
+    }
+
+    // A body still arrives whole when the server answers.
+    answer(FakeResponse{});
+    api::Options options;
+    options.method = "POST";
+    options.body = Json{{"text", std::string(300000, 'x')}};
+    test::runTask(client.request("/vendor/pos/sales", options));
+    EXPECT_EQ(
+        Json::parse(fake.requests().back().body.toStdString())["text"].get<std::string>().size(),
+        300000u);
+}
+
 TEST_F(ApiTest, AddressesOutsideTheScopeAreRefusedBeforeSending) {
     for (std::string refused :
          {"http://192.0.2.1:9", "ftp://127.0.0.1", "javascript:alert(1)", ""}) {

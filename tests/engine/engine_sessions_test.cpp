@@ -306,7 +306,7 @@ TEST_F(EngineSessionsTest, OnlineCashMovement) {
     } catch (const CodeError& error) {
         EXPECT_EQ(error.code(), "cash_uncertain");
     }
-    EXPECT_GE(cashCalls, 2) << "the server saw the movement";
+    EXPECT_EQ(cashCalls, 2) << "the server saw the movement, once";
     EXPECT_EQ(queuedEvents(), 0) << "an uncertain movement is not queued";
     EXPECT_EQ(drawerOpens, 1);
     EXPECT_FALSE(e.state().online);

@@ -46,8 +46,8 @@ std::optional<Options> parse(const QStringList& args) {
         const QString value = args[++i];
         if (name == QLatin1String("--backend")) {
             const QUrl url(value, QUrl::StrictMode);
-            if (!url.isValid() || (url.scheme() != QLatin1String("http") &&
-                                   url.scheme() != QLatin1String("https")) ||
+            if (!url.isValid() ||
+                (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) ||
                 url.host().isEmpty()) {
                 return std::nullopt;
             }
@@ -69,7 +69,8 @@ std::optional<Options> parse(const QStringList& args) {
 
 QCoro::Task<void> seed(std::string databasePath, Options options, host::Host* system) {
     std::shared_ptr<KeyProtector> protector = std::make_shared<host::HostKeyProtector>(*system);
-    std::unique_ptr<SealedStore> store = co_await openStore(databasePath, protector, platformName());
+    std::unique_ptr<SealedStore> store =
+        co_await openStore(databasePath, protector, platformName());
     const Json stored = co_await readJson(*store, keys::kConfig);
     Config config = mergeConfig(stored);
     config.backend_url = options.backend;
