@@ -2,18 +2,21 @@
 // and the engine that decides which screen it shows.
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QNetworkAccessManager>
+#include <QUrl>
 #include <cstdio>
 
 #include "app_info.h"
 #include "engine/engine.h"
 #include "engine/open_store.h"
-#include "host/host_key_protector.h"
-#include "host/system_host.h"
 #include "host/data_folder.h"
+#include "host/host_key_protector.h"
 #include "host/single_instance.h"
+#include "host/system_host.h"
 #include "selling/screens/local_data_screen.h"
 #include "selling/screens/lock_screen.h"
+#include "selling/screens/till_frame.h"
 #include "shared/language.h"
 #include "shared/main_window.h"
 #include "shared/screen_router.h"
@@ -80,6 +83,15 @@ int main(int argc, char* argv[]) {
         return screen;
     });
     router.setBuilder(Screen::Lock, [](Engine& e) -> QWidget* { return new LockScreen(e); });
+    router.setBuilder(Screen::Main, [](Engine& e) -> QWidget* {
+        auto* frame = new TillFrame(e);
+        QObject::connect(frame, &TillFrame::panelRequested, frame, [&e](const QString& section) {
+            // Only the configured server's own panel, over HTTPS (or loopback).
+            const QUrl url(api::panelUrl(e.state().config.backend_url, section.toStdString()));
+            if (api::isAllowedUrl(url)) QDesktopServices::openUrl(url);
+        });
+        return frame;
+    });
     QObject::connect(&instance, &host::SingleInstance::activationRequested, &window,
                      &MainWindow::bringToFront);
     window.showMaximized();

@@ -10,6 +10,7 @@
 static void initResources() {
     Q_INIT_RESOURCE(fonts);
     Q_INIT_RESOURCE(icons);
+    Q_INIT_RESOURCE(symbols);
 }
 
 namespace theme {
