@@ -12,6 +12,7 @@
 #include "engine/open_store.h"
 #include "host/data_folder.h"
 #include "host/host_key_protector.h"
+#include "host/panel_address.h"
 #include "host/single_instance.h"
 #include "host/system_host.h"
 #include "selling/screens/local_data_screen.h"
@@ -86,9 +87,12 @@ int main(int argc, char* argv[]) {
     router.setBuilder(Screen::Main, [](Engine& e) -> QWidget* {
         auto* frame = new TillFrame(e);
         QObject::connect(frame, &TillFrame::panelRequested, frame, [&e](const QString& section) {
-            // Only the configured server's own panel, over HTTPS (or loopback).
-            const QUrl url(api::panelUrl(e.state().config.backend_url, section.toStdString()));
-            if (api::isAllowedUrl(url)) QDesktopServices::openUrl(url);
+            // Only the platform's own panel pages; the till does not wait for
+            // the browser nor show its failures.
+            const QString url = api::panelUrl(e.state().config.backend_url, section.toStdString());
+            if (host::panelAddressAllowed(url.toStdString())) {
+                QDesktopServices::openUrl(QUrl(url, QUrl::StrictMode));
+            }
         });
         return frame;
     });
