@@ -4,6 +4,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScroller>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -11,15 +13,17 @@
 
 #include "engine/engine.h"
 #include "i18n/i18n.h"
+#include "selling/screens/pickup_desk.h"
 #include "shared/icons.h"
 #include "shared/language.h"
 
 namespace {
 
-constexpr int kRailWidth = 76;
-constexpr int kRailButton = 60;
+constexpr int kRailWidth = 72;
+constexpr int kRailButton = 54;
 constexpr int kIconSize = 26;
 constexpr int kAutoLockMs = 30000;
+constexpr int kPickupWatchMs = 120000;
 
 const QColor kRailBackground(0x1e, 0x29, 0x3b);
 const QColor kRailIcon(0xcb, 0xd5, 0xe1);
@@ -98,7 +102,19 @@ TillFrame::TillFrame(Engine& engine, QWidget* parent) : QWidget(parent), m_engin
     m_lockTimer->start();
     QTimer::singleShot(0, this, [this] { autoLock(QPointer<TillFrame>(this)); });
 
-    m_wasOnline = m_engine.state().online;
+    // The pickup point's status: read while online every 2 minutes and after
+    // every action of the desk.
+    m_pickupTimer = new QTimer(this);
+    m_pickupTimer->setInterval(kPickupWatchMs);
+    connect(m_pickupTimer, &QTimer::timeout, this, [this] {
+        if (m_engine.state().online) readPickup(QPointer<TillFrame>(this), m_rightsFor);
+    });
+    m_pickupTimer->start();
+    connect(m_pickup, &PickupDesk::statusChanged, this, [this] {
+        if (m_engine.state().online) readPickup(QPointer<TillFrame>(this), m_rightsFor);
+    });
+
+    m_wasOnline = false;  // so that a till already online reads at once
     onEngineChanged();
     retranslate();
 }
@@ -124,23 +140,42 @@ void TillFrame::build() {
     rail->addWidget(logo);
     rail->addSpacing(6);
 
+    // The view buttons scroll when they do not all fit (an owner sees every
+    // back-office view); the till's own buttons below always stay in sight.
+    auto* viewScroll = new QScrollArea(railHost);
+    viewScroll->setObjectName(QStringLiteral("railViews"));
+    viewScroll->setFrameShape(QFrame::NoFrame);
+    viewScroll->setWidgetResizable(true);
+    viewScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewScroll->setStyleSheet(
+        QStringLiteral("QScrollArea, #railViewList { background: transparent; }"));
+    QScroller::grabGesture(viewScroll->viewport(), QScroller::LeftMouseButtonGesture);
+    auto* viewList = new QWidget(viewScroll);
+    viewList->setObjectName(QStringLiteral("railViewList"));
+    auto* views = new QVBoxLayout(viewList);
+    views->setContentsMargins(0, 0, 0, 0);
+    views->setSpacing(6);
     for (std::string_view view : allViews()) {
         const QString name = QString::fromLatin1(view.data(), static_cast<int>(view.size()));
         if (name == QLatin1String("facturas")) {
-            m_rightsSeparator = new QWidget(railHost);
+            m_rightsSeparator = new QWidget(viewList);
             m_rightsSeparator->setObjectName(QStringLiteral("railSeparator"));
             m_rightsSeparator->setAttribute(Qt::WA_StyledBackground);
             m_rightsSeparator->setFixedHeight(1);
-            rail->addWidget(m_rightsSeparator);
+            views->addWidget(m_rightsSeparator);
         }
-        QToolButton* button = addRailButton(rail, name, symbolFor(name));
+        QToolButton* button = addRailButton(views, name, symbolFor(name));
         button->setCheckable(true);
         connect(button, &QToolButton::clicked, this, [this, name] {
             showView(name);
             m_buttons[name]->setChecked(m_view == name);
         });
     }
-    rail->addStretch(1);
+    views->addStretch(1);
+    viewScroll->setWidget(viewList);
+    rail->addWidget(viewScroll, 1);
+    rail->addSpacing(6);
     connect(addRailButton(rail, QStringLiteral("panel"), symbolFor("panel")), &QToolButton::clicked,
             this, [this] { emit panelRequested(QStringLiteral("pos")); });
     for (const char* overlay : {"register", "pending", "settings"}) {
@@ -227,6 +262,11 @@ QToolButton* TillFrame::addRailButton(QVBoxLayout* rail, const QString& name,
 }
 
 QWidget* TillFrame::makeViewPage(const QString& view) {
+    if (view == QLatin1String("punto")) {
+        m_pickup = new PickupDesk(m_engine, this);
+        m_pickup->setObjectName(QStringLiteral("view_punto"));
+        return m_pickup;
+    }
     auto* page = new QWidget(this);
     page->setObjectName(QStringLiteral("view_") + view);
     auto* layout = new QVBoxLayout(page);
@@ -327,9 +367,14 @@ void TillFrame::onEngineChanged() {
     // and when the connection comes back.
     const std::string memberId = state.operator_ ? state.operator_->member_id : std::string();
     const bool cameBack = state.online && !m_wasOnline;
-    if (memberId != m_rightsFor) {
+    const bool personChanged = memberId != m_rightsFor;
+    if (personChanged) {
         m_rightsFor = memberId;
         m_context.rights = OperatorRights();
+    }
+    if (!state.online || personChanged) clearPickup();
+    if (state.online && (cameBack || personChanged)) {
+        readPickup(QPointer<TillFrame>(this), memberId);
     }
     if (state.online && !m_context.rights.known() && !m_rightsLoading) {
         m_rightsLoading = true;
@@ -451,6 +496,39 @@ QCoro::Task<void> TillFrame::loadRights(QPointer<TillFrame> self, std::string me
             self->m_productsMemory.levelFor(memberId, self->m_context.rights);
         self->refreshRail();
     }
+}
+
+void TillFrame::clearPickup() {
+    m_context.pickupKnown = false;
+    m_context.pickupShown = false;
+    m_counts.erase(QStringLiteral("punto"));
+    if (m_pickup) m_pickup->setStatus(nullptr);
+}
+
+QCoro::Task<void> TillFrame::readPickup(QPointer<TillFrame> self, std::string memberId) {
+    if (!self || self->m_pickupReading) co_return;
+    self->m_pickupReading = true;
+    Json status;
+    bool ok = false;
+    try {
+        status = co_await self->m_engine.track(self->m_engine.api().pickupStatus());
+        ok = status.is_object();
+    } catch (...) {
+        // Not a pickup point, or no answer: the next read tries again.
+    }
+    if (!self) co_return;
+    self->m_pickupReading = false;
+    // An answer for someone who has left the till, or after the connection
+    // dropped, is not shown.
+    if (!ok || memberId != self->m_rightsFor || !self->m_engine.state().online) co_return;
+    const bool shown =
+        status.value("enabled", false) == true && status.value("can_handle", false) == true;
+    const Json counts = status.value("counts", Json::object());
+    const auto inStore = counts.find("in_store");
+    self->m_counts[QStringLiteral("punto")] =
+        inStore != counts.end() && inStore->is_number() ? inStore->get<long long>() : 0;
+    self->m_pickup->setStatus(status);
+    self->setPickupStatus(shown);
 }
 
 QCoro::Task<void> TillFrame::autoLock(QPointer<TillFrame> self) {

@@ -14,6 +14,7 @@
 #include "selling/rail.h"
 
 class Engine;
+class PickupDesk;
 class QAbstractButton;
 class QLabel;
 class QStackedWidget;
@@ -39,6 +40,7 @@ public:
 
     // The pickup point's status as last read (whether it is shown at all).
     void setPickupStatus(bool shown);
+    PickupDesk* pickupDesk() const { return m_pickup; }
     // The count badges of the orders and pickup buttons.
     void setCount(const QString& view, long long count);
 
@@ -62,6 +64,8 @@ private:
     static QCoro::Task<void> autoLock(QPointer<TillFrame> self);
     static QCoro::Task<void> reconnected(QPointer<TillFrame> self);
     static QCoro::Task<void> lockNow(QPointer<TillFrame> self);
+    static QCoro::Task<void> readPickup(QPointer<TillFrame> self, std::string memberId);
+    void clearPickup();
 
     void build();
     QToolButton* addRailButton(QVBoxLayout* rail, const QString& name, const QString& symbol);
@@ -92,4 +96,7 @@ private:
     QLabel* m_registerName = nullptr;
     QLabel* m_onlinePill = nullptr;
     QTimer* m_lockTimer = nullptr;
+    PickupDesk* m_pickup = nullptr;
+    QTimer* m_pickupTimer = nullptr;
+    bool m_pickupReading = false;
 };
