@@ -1,0 +1,66 @@
+#pragma once
+// The ticket beside the results: the cart's lines with their controls (one
+// less, one more, the line discount), the total, the way to empty it, and the
+// charge button. The panel edits the cart it is given and reports every change;
+// whether charging is allowed is the page's decision.
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include "selling/cart.h"
+
+class Keypad;
+class QDialog;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+class TicketPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit TicketPanel(QWidget* parent = nullptr);
+
+    const selling::Cart& cart() const { return m_cart; }
+    void setCart(selling::Cart cart);
+    void setCurrency(const std::string& currencyCode);
+
+    // The charge button is enabled only with lines and when this is set.
+    void setChargeAllowed(bool allowed);
+    // The card terminal's banner, shown above the charge button when not empty.
+    void setBanner(const QString& text);
+
+    QPushButton* chargeButton() const { return m_charge; }
+    QPushButton* clearButton() const { return m_clear; }
+    // For tests: the control `name` ("less", "more", "discount") of the line `key`.
+    QPushButton* lineControl(const std::string& key, const char* name) const;
+    QString totalText() const;
+    // The line discount dialog while it is open.
+    Keypad* discountKeypad() const;
+
+signals:
+    void cartChanged(const selling::Cart& cart);
+    void chargeRequested();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void rebuild();
+    QWidget* lineRow(const selling::CartLine& line);
+    void edit(selling::Cart cart);
+    void askDiscount(const std::string& key);
+
+    selling::Cart m_cart;
+    std::string m_currency = "EUR";
+    bool m_chargeAllowed = true;
+    QLabel* m_heading;
+    QPushButton* m_clear;
+    QVBoxLayout* m_lines;
+    QLabel* m_empty;
+    QLabel* m_totalLabel;
+    QLabel* m_total;
+    QLabel* m_banner;
+    QPushButton* m_charge;
+    QPointer<QDialog> m_discountDialog;
+};

@@ -1,0 +1,128 @@
+// The ticket panel driven by touch: line controls, the line discount keypad,
+// emptying, the total and the charge button's states. Set QUELVO_SCREENSHOTS
+// to a folder to keep pictures.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "i18n/i18n.h"
+#include "selling/screens/ticket_panel.h"
+#include "shared/keypad.h"
+#include "shared/language.h"
+#include "shared/theme.h"
+
+using namespace selling;
+
+namespace {
+
+Json article(const std::string& id, const std::string& title, double price) {
+    return Json{
+        {"inventory_item_id", id}, {"title", title},      {"sku", "SKU-" + id}, {"ean", nullptr},
+        {"price", price},          {"tax_rate", 21},      {"stock", 4},         {"tracked", false},
+        {"weighed", false},        {"thumbnail", nullptr}};
+}
+
+Cart sample() {
+    Cart cart = addToCart({}, article("a1", "Café con leche", 1.80)).lines;
+    cart = addToCart(cart, article("a1", "Café con leche", 1.80)).lines;
+    Json phone = article("p1", "Teléfono Nébula 5G", 199);
+    phone["tracked"] = true;
+    cart = addToCart(cart, phone, SerialUnit{"350000000201349", "loc1"}).lines;
+    return cart;
+}
+
+void screenshot(QWidget& widget, const QString& name) {
+    const QByteArray dir = qgetenv("QUELVO_SCREENSHOTS");
+    if (dir.isEmpty()) return;
+    QCoreApplication::processEvents();  // rows added to a shown panel appear from the event loop
+    widget.grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
+}
+
+class TicketPanelTest : public ::testing::Test {
+protected:
+    TicketPanelTest() {
+        if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+            theme::apply(*app);
+        ui::applyLanguage(QStringLiteral("es"));
+        panel.resize(420, 700);
+        panel.show();
+        QObject::connect(&panel, &TicketPanel::cartChanged,
+                         [this](const Cart& cart) { last = cart; });
+    }
+
+    TicketPanel panel;
+    Cart last;
+};
+
+TEST_F(TicketPanelTest, LineControlsEditTheCart) {
+    panel.setCart(sample());
+    ASSERT_EQ(panel.cart().size(), 2u);
+    EXPECT_EQ(panel.totalText(), "202,60 €");
+    const std::string unitKey = "s:350000000201349";
+    EXPECT_FALSE(panel.lineControl(unitKey, "more")->isEnabled()) << "a unit is sold once";
+
+    QTest::mouseClick(panel.lineControl("i:a1", "more"), Qt::LeftButton);
+    EXPECT_EQ(last.front().quantity, 3);
+    EXPECT_EQ(panel.totalText(), "204,40 €");
+    QTest::mouseClick(panel.lineControl("i:a1", "less"), Qt::LeftButton);
+    QTest::mouseClick(panel.lineControl("i:a1", "less"), Qt::LeftButton);
+    EXPECT_EQ(last.front().quantity, 1);
+    QTest::mouseClick(panel.lineControl("i:a1", "less"), Qt::LeftButton);
+    ASSERT_EQ(last.size(), 1u) << "one less at quantity 1 removes the line";
+    EXPECT_EQ(last.front().key, unitKey);
+    EXPECT_EQ(panel.lineControl("i:a1", "less"), nullptr);
+}
+
+TEST_F(TicketPanelTest, TheLineDiscountKeypadSetsThePercent) {
+    panel.setCart(sample());
+    QTest::mouseClick(panel.lineControl("s:350000000201349", "discount"), Qt::LeftButton);
+    Keypad* pad = panel.discountKeypad();
+    ASSERT_TRUE(pad);
+    EXPECT_EQ(pad->text(), "") << "no discount yet: the keypad starts empty";
+    for (const char* key : {"1", "2", ",", "5"}) QTest::mouseClick(pad->key(key), Qt::LeftButton);
+    screenshot(*pad->window(), "line_discount_es");
+    QTest::mouseClick(pad->okButton(), Qt::LeftButton);
+    ASSERT_EQ(last.size(), 2u);
+    EXPECT_DOUBLE_EQ(last.back().discount_percent, 12.5);
+    EXPECT_EQ(panel.totalText(), "177,73 €");  // 3,60 + 199 less 12,5 %
+
+    // Opened again it shows the percent with a comma; emptying it removes the discount.
+    QTest::mouseClick(panel.lineControl("s:350000000201349", "discount"), Qt::LeftButton);
+    pad = panel.discountKeypad();
+    ASSERT_TRUE(pad);
+    EXPECT_EQ(pad->text(), "12,5");
+    for (int i = 0; i < 4; ++i) QTest::mouseClick(pad->key("⌫"), Qt::LeftButton);
+    QTest::mouseClick(pad->okButton(), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(last.back().discount_percent, 0);
+}
+
+TEST_F(TicketPanelTest, EmptyingAndChargingFollowTheCartAndThePage) {
+    QSignalSpy charge(&panel, &TicketPanel::chargeRequested);
+    EXPECT_FALSE(panel.chargeButton()->isEnabled());
+    EXPECT_TRUE(panel.clearButton()->isHidden());
+    panel.setCart(sample());
+    EXPECT_TRUE(panel.chargeButton()->isEnabled());
+    panel.setChargeAllowed(false);  // e.g. a pending charge exists
+    EXPECT_FALSE(panel.chargeButton()->isEnabled());
+    panel.setChargeAllowed(true);
+    QTest::mouseClick(panel.chargeButton(), Qt::LeftButton);
+    EXPECT_EQ(charge.count(), 1);
+
+    panel.setBanner("Hay un cobro con tarjeta por resolver");
+    ui::applyLanguage(QStringLiteral("ar"));
+    screenshot(panel, "ticket_panel_ar");
+    ui::applyLanguage(QStringLiteral("es"));
+    screenshot(panel, "ticket_panel_es");
+
+    QTest::mouseClick(panel.clearButton(), Qt::LeftButton);
+    EXPECT_TRUE(last.empty());
+    EXPECT_EQ(panel.totalText(), "0,00 €");
+    EXPECT_FALSE(panel.chargeButton()->isEnabled());
+}
+
+}  // namespace
