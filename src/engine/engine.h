@@ -112,6 +112,21 @@ public:
     // it was recorded offline in the outbox.
     QCoro::Task<bool> cashMovement(std::string type, double amount, std::string reason);
 
+    // ---- card terminal records (engine_terminal.cpp) ----
+
+    // Records the card part as an attempt before it is sent (cents above 0),
+    // or clears it (0). Refuses a new attempt while one is stored
+    // ("tpe_attempt"), leaving that one untouched.
+    QCoro::Task<void> setAttempt(std::int64_t cents);
+    // Settles the attempt held in the state: paid makes its amount prepaid.
+    // False when there was nothing (left) to resolve.
+    QCoro::Task<bool> resolveAttempt(bool paid);
+    // Writes the prepaid amount, or deletes it for none.
+    QCoro::Task<void> setPrepaid(std::optional<std::int64_t> cents);
+    // Takes the card terminal for this user interface: false when taken.
+    bool claimBank();
+    void setBankBusy(bool busy);
+
     // How the drawer is opened (the printer's drawer pulse); failures are
     // ignored by the callers. None set: nothing happens.
     using DrawerOpener = std::function<QCoro::Task<void>()>;

@@ -16,6 +16,71 @@ Json unprotectKeyCommand(Host& host, const Json& args) {
     return byteListJson(host.unprotectKey(byteListArgument(args, "data", "unprotect_key")));
 }
 
+PrinterTarget targetArgument(const Json& args, const char* command) {
+    auto found = args.find("target");
+    if (found == args.end()) badArgument("target", command, "missing");
+    PrinterTarget target;
+    try {
+        from_json(*found, target);
+    } catch (const std::exception& e) {
+        badArgument("target", command, e.what());
+    }
+    return target;
+}
+
+// The decoder's own message (missing member, wrong type, number out of its
+// width) is kept whole inside the table's argument error.
+TpeRequest requestArgument(const Json& args, const char* command) {
+    auto found = args.find("request");
+    if (found == args.end()) badArgument("request", command, "missing");
+    try {
+        return tpeRequestFromJson(*found);
+    } catch (const HostError& e) {
+        badArgument("request", command, e.what());
+    }
+}
+
+QCoro::Task<Json> listPrintersCommand(Host* host, Json) {
+    const std::vector<PrinterListEntry> entries = co_await host->listPrinters();
+    Json list = Json::array();
+    for (const PrinterListEntry& entry : entries) {
+        Json item;
+        to_json(item, entry);
+        list.push_back(std::move(item));
+    }
+    co_return list;
+}
+
+QCoro::Task<Json> printRawCommand(Host* host, Json args) {
+    PrinterTarget target = targetArgument(args, "print_raw");
+    Bytes data = byteListArgument(args, "data", "print_raw");
+    co_await host->printRaw(std::move(target), std::move(data));
+    co_return Json(nullptr);
+}
+
+Json tpePortsCommand(Host& host, const Json&) {
+    Json list = Json::array();
+    for (const TpePort& port : host.tpePorts()) list.push_back(toJson(port));
+    return list;
+}
+
+QCoro::Task<Json> tpePingCommand(Host* host, Json args) {
+    TpeRequest request = requestArgument(args, "tpe_ping");
+    const bool answered = co_await host->tpePing(std::move(request));
+    co_return Json(answered);
+}
+
+QCoro::Task<Json> tpePayCommand(Host* host, Json args) {
+    TpeRequest request = requestArgument(args, "tpe_pay");
+    const TpeOutcome outcome = co_await host->tpePay(std::move(request));
+    co_return toJson(outcome);
+}
+
+Json tpeCancelCommand(Host& host, const Json&) {
+    host.tpeCancel();
+    return nullptr;
+}
+
 }  // namespace
 
 Bytes byteListArgument(const Json& args, const char* name, const char* command) {
@@ -49,6 +114,12 @@ Json byteListJson(const Bytes& bytes) {
 CommandTable::CommandTable(Host& host) : m_host(host) {
     m_entries["protect_key"] = Entry{&protectKeyCommand, nullptr};
     m_entries["unprotect_key"] = Entry{&unprotectKeyCommand, nullptr};
+    m_entries["list_printers"] = Entry{nullptr, &listPrintersCommand};
+    m_entries["print_raw"] = Entry{nullptr, &printRawCommand};
+    m_entries["tpe_ports"] = Entry{&tpePortsCommand, nullptr};
+    m_entries["tpe_ping"] = Entry{nullptr, &tpePingCommand};
+    m_entries["tpe_pay"] = Entry{nullptr, &tpePayCommand};
+    m_entries["tpe_cancel"] = Entry{&tpeCancelCommand, nullptr};
 }
 
 std::vector<std::string> CommandTable::names() const {

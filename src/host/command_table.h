@@ -6,7 +6,8 @@
 // and the command does not run.
 //
 // Inline commands run inside `call` and are answered before it returns; task
-// commands (added with their subsystems) run on a worker and are awaited.
+// commands (printing, the card terminal) do their blocking work on worker
+// threads and are awaited.
 
 #include <QCoro/QCoroTask>
 #include <map>

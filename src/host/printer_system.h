@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/host_error.h"
+
 namespace host {
 
 // One entry of the printer list; JSON {"name":…}.
@@ -17,9 +19,10 @@ struct PrinterListEntry {
 };
 
 // A printing failure; what() is the message shown to the cashier as it is.
-class PrinterError : public std::runtime_error {
+// A host command failure like any other, so the command table passes it on.
+class PrinterError : public HostError {
 public:
-    using std::runtime_error::runtime_error;
+    using HostError::HostError;
 };
 
 // The installed printers in the order the system gives them; an empty list

@@ -1,6 +1,7 @@
 #include "host/system_host.h"
 
 #include "host/key_protection.h"
+#include "host/tpe.h"
 
 namespace host {
 
@@ -10,6 +11,32 @@ Bytes SystemHost::protectKey(Bytes data) {
 
 Bytes SystemHost::unprotectKey(Bytes data) {
     return unprotectKeyBlob(data);
+}
+
+// The printer and terminal functions already run their blocking part on
+// worker threads of their own; these forward to them.
+QCoro::Task<std::vector<PrinterListEntry>> SystemHost::listPrinters() {
+    return list_printers();
+}
+
+QCoro::Task<void> SystemHost::printRaw(PrinterTarget target, Bytes data) {
+    return print_raw(std::move(target), std::move(data));
+}
+
+std::vector<TpePort> SystemHost::tpePorts() {
+    return tpe_ports();
+}
+
+QCoro::Task<bool> SystemHost::tpePing(TpeRequest request) {
+    return tpe_ping(std::move(request));
+}
+
+QCoro::Task<TpeOutcome> SystemHost::tpePay(TpeRequest request) {
+    return tpe_pay(std::move(request));
+}
+
+void SystemHost::tpeCancel() {
+    tpe_cancel();
 }
 
 }  // namespace host

@@ -8,14 +8,15 @@
 #include <string>
 
 #include "engine/json.h"
+#include "host/host_error.h"
 
 namespace host {
 
 // A failure of a terminal command: the text reaches the user interface as is
 // (the decoder's message, "busy", a port's or the system's error text).
-class TpeError : public std::runtime_error {
+class TpeError : public HostError {
 public:
-    explicit TpeError(const std::string& text) : std::runtime_error(text) {}
+    explicit TpeError(const std::string& text) : HostError(text) {}
 };
 
 struct TpeRequest {

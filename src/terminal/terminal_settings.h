@@ -1,0 +1,52 @@
+#pragma once
+// The terminal section of the settings, without its widgets: the values a
+// choice stores in the configuration's "tpe", the port list as shown, the
+// till number as typed, and the request of the check that charges nothing.
+
+#include <QString>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/json.h"
+
+namespace terminal {
+
+// One entry of `tpe_ports`: the port's system name and its label, if any.
+struct PortEntry {
+    std::string name;
+    std::optional<std::string> label;
+
+    bool operator==(const PortEntry&) const = default;
+};
+// The `tpe_ports` answer; entries that are not {name, label} are skipped.
+std::vector<PortEntry> portsFromJson(const Json& list);
+
+// The speeds offered, and the formats.
+const std::vector<int>& offeredSpeeds();
+const std::vector<std::string>& offeredFormats();
+
+// "none": nothing else is kept.
+Json noCable();
+// "cable" with the first listed port (or "COM1"), 9600, "7E1" and till 1,
+// whatever was stored before.
+Json cableDefaults(const std::vector<PortEntry>& ports);
+
+// The entries of the port list: name, then " · " and the label when there is
+// one. A stored port missing from the list comes first, so an unplugged
+// terminal keeps its setting.
+struct PortChoice {
+    std::string name;
+    QString text;
+};
+std::vector<PortChoice> portChoices(const std::vector<PortEntry>& ports, const std::string& stored);
+
+// The till number as typed: a whole number clamped to 1..99; empty, zero,
+// a fraction or anything that is not a number is 1.
+int tillNumber(const QString& typed);
+
+// `tpe_ping`'s request for the stored cable settings: the last four members
+// only complete the record, nothing is charged.
+Json pingRequest(const Json& tpe);
+
+}  // namespace terminal

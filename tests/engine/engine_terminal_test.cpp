@@ -1,0 +1,308 @@
+// The card terminal records through the engine and the pay dialog's terminal
+// steps: the attempt written before the amount leaves, what each outcome
+// leaves behind, the question, the prepaid amount, and the till's banner.
+
+#include <gtest/gtest.h>
+
+#include <QNetworkAccessManager>
+
+#include "engine/engine.h"
+#include "engine/errors.h"
+#include "fake_store.h"
+#include "i18n/i18n.h"
+#include "run_task.h"
+#include "terminal/card_step.h"
+
+namespace {
+
+using terminal::StepResult;
+
+QCoro::Task<std::shared_ptr<Store>> openFake(std::shared_ptr<test::FakeStore> store) {
+    co_return store;
+}
+
+const Json kCable = {{"kind", "cable"}, {"port", "COM3"}, {"baud", 9600}, {"framing", "7E1"}, {"pos", 2}};
+
+// Answers tpe_pay from a script and notes what the store held at that moment.
+struct FakeTerminal {
+    std::shared_ptr<test::FakeStore> store;
+    Json outcome = Json{{"outcome", "accepted"}, {"amount_cents", 1}};
+    std::optional<std::string> failWith;
+    std::vector<std::string> commands;
+    Json lastRequest;
+    std::optional<std::string> attemptWhenPaid;
+};
+
+QCoro::Task<Json> answer(FakeTerminal* terminal, std::string command, Json args) {
+    terminal->commands.push_back(command);
+    if (command == "tpe_pay") {
+        terminal->lastRequest = args["request"];
+        auto found = terminal->store->data.find("app:tpe-attempt");
+        if (found != terminal->store->data.end()) terminal->attemptWhenPaid = found->second;
+        if (terminal->failWith) throw std::runtime_error(*terminal->failWith);
+        co_return terminal->outcome;
+    }
+    co_return Json(nullptr);
+}
+
+class EngineTerminalTest : public ::testing::Test {
+protected:
+    EngineTerminalTest() : store(std::make_shared<test::FakeStore>()) {
+        i18n::setCurrentLanguage(QStringLiteral("es"));
+        terminal.store = store;
+        store->data["app:config"] = Json{{"backend_url", "http://127.0.0.1:9"}, {"tpe", kCable}}.dump();
+        store->data["app:fiscal"] =
+            Json{{"profile", {{"country", "ES"}}}, {"rules", {{"currency_code", "eur"}}}}.dump();
+    }
+
+    Engine& start() {
+        engine = std::make_unique<Engine>([s = store] { return openFake(s); }, &network);
+        engine->setClock([] { return QDateTime::fromString("2025-03-01T10:15:30.123Z", Qt::ISODateWithMs); });
+        engine->start();
+        EXPECT_TRUE(test::waitUntil([this] { return engine->state().ready; }));
+        EXPECT_FALSE(engine->state().storeError.has_value());
+        return *engine;
+    }
+
+    std::unique_ptr<terminal::CardStep> dialog() {
+        FakeTerminal* fake = &terminal;
+        return std::make_unique<terminal::CardStep>(
+            *engine, [fake](std::string command, Json args) { return answer(fake, std::move(command), std::move(args)); });
+    }
+
+    StepResult confirm(terminal::CardStep& step, std::int64_t cents) {
+        return test::runTask(step.confirm(cents, Json{{"by", "m9"}}, terminal::CardStep::Recheck()));
+    }
+
+    Json stored(const std::string& key) const {
+        auto found = store->data.find(key);
+        return found == store->data.end() ? Json(nullptr) : Json::parse(found->second);
+    }
+
+    QNetworkAccessManager network;
+    std::shared_ptr<test::FakeStore> store;
+    std::unique_ptr<Engine> engine;
+    FakeTerminal terminal;
+};
+
+TEST_F(EngineTerminalTest, AttemptIsStoredBeforeTheAmountLeavesAndSurvivesARestart) {
+    start();
+    terminal.failWith = "the till closed";  // as good as a crash: no outcome comes back
+    auto step = dialog();
+    const StepResult result = confirm(*step, 2500);
+    EXPECT_EQ(result.kind, StepResult::Kind::Message);
+    EXPECT_EQ(result.text, QStringLiteral("the till closed"));
+    ASSERT_TRUE(terminal.attemptWhenPaid.has_value()) << "the attempt must be stored before tpe_pay";
+    EXPECT_EQ(Json::parse(*terminal.attemptWhenPaid),
+              Json::parse(R"({"cents":2500,"currency":"eur","at":"2025-03-01T10:15:30.123Z"})"));
+    EXPECT_EQ(terminal.lastRequest,
+              Json::parse(R"({"port":"COM3","baud":9600,"framing":"7E1","pos":2,"amount_cents":2500,)"
+                          R"("currency":"eur","kind":"payment","wait_secs":120})"));
+    EXPECT_FALSE(engine->state().bankBusy);
+
+    // The next start finds the attempt and the banner asks about it.
+    start();
+    const terminal::Banner banner = terminal::bannerFor(engine->state());
+    EXPECT_EQ(banner.kind, terminal::Banner::Kind::Attempt);
+    EXPECT_TRUE(banner.text.startsWith(QStringLiteral("Se mandaron 25,00 \u20AC al dat\u00E1fono")))
+        << banner.text.toStdString();
+    // Confirm stops on it until it is answered.
+    auto next = dialog();
+    EXPECT_EQ(confirm(*next, 2500).text, i18n::t(QStringLiteral("error.tpe_attempt")));
+    EXPECT_EQ(terminal.commands.size(), 1u);
+}
+
+TEST_F(EngineTerminalTest, SecondAttemptIsRefusedAndTheFirstStaysUntouched) {
+    start();
+    test::runTask(engine->setAttempt(1200));
+    const std::string first = store->data.at("app:tpe-attempt");
+    try {
+        test::runTask(engine->setAttempt(900));
+        ADD_FAILURE() << "a second attempt was accepted";
+    } catch (const CodeError& e) {
+        EXPECT_EQ(e.code(), "tpe_attempt");
+    }
+    EXPECT_EQ(store->data.at("app:tpe-attempt"), first);
+    EXPECT_EQ(engine->state().attempt["cents"], 1200);
+    test::runTask(engine->setAttempt(0));
+    EXPECT_FALSE(store->data.count("app:tpe-attempt"));
+    EXPECT_TRUE(engine->state().attempt.is_null());
+}
+
+TEST_F(EngineTerminalTest, ResolvingActsOnceAndOnlyOnTheAttemptItHolds) {
+    start();
+    test::runTask(engine->setAttempt(1200));
+    EXPECT_TRUE(test::runTask(engine->resolveAttempt(true)));
+    EXPECT_EQ(stored("app:tpe-prepaid")["cents"], 1200);
+    EXPECT_TRUE(engine->state().attempt.is_null());
+    EXPECT_EQ(engine->state().prepaid["cents"], 1200);
+    EXPECT_FALSE(test::runTask(engine->resolveAttempt(true))) << "a double resolution answers no";
+
+    // Answered elsewhere meanwhile: the stored attempt is not the one held.
+    test::runTask(engine->setPrepaid(std::nullopt));
+    test::runTask(engine->setAttempt(700));
+    store->data["app:tpe-attempt"] = Json{{"cents", 700}, {"currency", "eur"}, {"at", "2025-03-01T11:00:00.000Z"}}.dump();
+    const int writes = store->writes;
+    EXPECT_FALSE(test::runTask(engine->resolveAttempt(false)));
+    EXPECT_EQ(store->writes, writes) << "nothing is written";
+    EXPECT_TRUE(stored("app:tpe-prepaid").is_null());
+}
+
+TEST_F(EngineTerminalTest, TheBankIsClaimedOnce) {
+    start();
+    EXPECT_TRUE(engine->claimBank());
+    EXPECT_FALSE(engine->claimBank());
+    // A terminal step while the bank is taken is refused before anything is written.
+    auto step = dialog();
+    EXPECT_EQ(confirm(*step, 500).text, i18n::t(QStringLiteral("error.charging")));
+    EXPECT_TRUE(stored("app:tpe-attempt").is_null());
+    EXPECT_TRUE(terminal.commands.empty());
+    engine->setBankBusy(false);
+    EXPECT_TRUE(engine->claimBank());
+}
+
+TEST_F(EngineTerminalTest, EachOutcomeLeavesItsRecordsAndMessage) {
+    struct Case {
+        const char* outcome;
+        StepResult::Kind kind;
+        const char* text;  // the start of the message; empty: none
+        bool attemptStays;
+    };
+    const Case cases[] = {
+        {R"({"outcome":"refused","status":"7"})", StepResult::Kind::Message,
+         "El dat\u00E1fono rechaz\u00F3 la tarjeta.", false},
+        {R"({"outcome":"not_sent","reason":"busy"})", StepResult::Kind::Message,
+         "El importe no lleg\u00F3 al dat\u00E1fono (el dat\u00E1fono est\u00E1 ocupado con otro cobro).", false},
+        {R"({"outcome":"not_sent","reason":"el dat\u00E1fono no contesta"})", StepResult::Kind::Message,
+         "El importe no lleg\u00F3 al dat\u00E1fono (el dat\u00E1fono no contesta).", false},
+        {R"({"outcome":"cancelled"})", StepResult::Kind::Nothing, "", false},
+        {R"({"outcome":"uncertain","reason":"el resultado llega mal"})", StepResult::Kind::Question,
+         "No sabemos si el dat\u00E1fono cobr\u00F3.", true},
+    };
+    start();
+    for (const Case& c : cases) {
+        terminal.outcome = Json::parse(c.outcome);
+        auto step = dialog();
+        const StepResult result = confirm(*step, 1500);
+        EXPECT_EQ(result.kind, c.kind) << c.outcome;
+        if (*c.text == '\0') {
+            EXPECT_TRUE(result.text.isEmpty()) << c.outcome;
+        } else {
+            EXPECT_TRUE(result.text.startsWith(QString::fromUtf8(c.text)))
+                << c.outcome << " gave " << result.text.toStdString();
+        }
+        EXPECT_EQ(!stored("app:tpe-attempt").is_null(), c.attemptStays) << c.outcome;
+        EXPECT_TRUE(stored("app:tpe-prepaid").is_null()) << c.outcome;
+        EXPECT_FALSE(engine->state().bankBusy) << c.outcome;
+        EXPECT_FALSE(step->running());
+        EXPECT_EQ(step->questionOpen(), c.attemptStays);
+        EXPECT_EQ(step->canClose(), !c.attemptStays);
+    }
+}
+
+TEST_F(EngineTerminalTest, UncertainAnsweredAsPaidChargesWithTheKeptAuthorisation) {
+    start();
+    terminal.outcome = Json::parse(R"({"outcome":"uncertain","reason":"el resultado llega mal"})");
+    auto step = dialog();
+    ASSERT_EQ(confirm(*step, 1500).kind, StepResult::Kind::Question);
+    EXPECT_EQ(step->questionReason(), "el resultado llega mal");
+    EXPECT_EQ(step->closeRefusal(), i18n::t(QStringLiteral("tpe.resolve_first")));
+    EXPECT_TRUE(step->locked());
+
+    const StepResult paid = test::runTask(step->wasPaid());
+    EXPECT_EQ(paid.kind, StepResult::Kind::Charge);
+    EXPECT_EQ(paid.bankCents, 1500);
+    EXPECT_EQ(paid.authorization, Json({{"by", "m9"}}));
+    EXPECT_FALSE(step->questionOpen());
+    EXPECT_EQ(step->prepaidInDialog(), 1500);
+    EXPECT_EQ(stored("app:tpe-prepaid")["cents"], 1500);
+    EXPECT_TRUE(stored("app:tpe-attempt").is_null());
+    EXPECT_FALSE(engine->state().bankBusy);
+}
+
+TEST_F(EngineTerminalTest, QuestionAnsweredOnTheBannerMeanwhileDoesNotLockTheDialog) {
+    start();
+    terminal.outcome = Json::parse(R"({"outcome":"uncertain","reason":"x"})");
+    auto step = dialog();
+    ASSERT_EQ(confirm(*step, 800).kind, StepResult::Kind::Question);
+    EXPECT_TRUE(test::runTask(engine->resolveAttempt(false)));  // the till's banner
+    const StepResult late = test::runTask(step->wasPaid());
+    EXPECT_EQ(late.text, i18n::t(QStringLiteral("error.tpe_attempt_resolved")));
+    EXPECT_TRUE(stored("app:tpe-prepaid").is_null()) << "nothing changes";
+    EXPECT_TRUE(step->canClose());
+}
+
+TEST_F(EngineTerminalTest, AcceptedBecomesPrepaidAndAFailedSaleUsesItWithoutTheTerminal) {
+    start();
+    auto step = dialog();
+    const StepResult accepted = confirm(*step, 2500);
+    EXPECT_EQ(accepted.kind, StepResult::Kind::Charge);
+    EXPECT_EQ(accepted.bankCents, 2500) << "the card part sent, not the terminal's amount field";
+    EXPECT_TRUE(step->paidNow());
+    EXPECT_TRUE(stored("app:tpe-attempt").is_null());
+    // A second press in the same dialog sends nothing.
+    EXPECT_EQ(confirm(*step, 2500).kind, StepResult::Kind::Charge);
+    EXPECT_EQ(terminal.commands.size(), 1u);
+
+    // The sale was refused by the server: the charge puts the money back as prepaid.
+    test::runTask(engine->setPrepaid(2500));
+    auto again = dialog();
+    EXPECT_EQ(again->line(2500), QStringLiteral("El dat\u00E1fono ya cobr\u00F3 25,00 \u20AC: no se vuelve a pasar la tarjeta."));
+    EXPECT_TRUE(again->prepaidWarning().has_value());
+    EXPECT_FALSE(again->manualLink(2500).has_value());
+    const StepResult mismatch = confirm(*again, 2000);
+    EXPECT_EQ(mismatch.kind, StepResult::Kind::Message);
+    EXPECT_TRUE(mismatch.text.startsWith(QStringLiteral("El dat\u00E1fono ya cobr\u00F3 25,00 \u20AC sin venta")));
+    const StepResult charged = confirm(*again, 2500);
+    EXPECT_EQ(charged.kind, StepResult::Kind::Charge);
+    EXPECT_EQ(charged.bankCents, 2500);
+    EXPECT_EQ(terminal.commands.size(), 1u) << "the terminal is not called again";
+
+    test::runTask(again->prepaidRefunded());
+    EXPECT_TRUE(stored("app:tpe-prepaid").is_null());
+    EXPECT_FALSE(again->prepaidInDialog().has_value());
+    EXPECT_EQ(terminal::bannerFor(engine->state()).kind, terminal::Banner::Kind::None);
+}
+
+TEST_F(EngineTerminalTest, AcceptedButNotWrittenDownAsksTheQuestion) {
+    start();
+    // The attempt is written, then the store breaks while the terminal pays.
+    FakeTerminal* fake = &terminal;
+    auto failing = std::make_unique<terminal::CardStep>(*engine, [fake, s = store](std::string command, Json args) {
+        s->failWrites = true;
+        return answer(fake, std::move(command), std::move(args));
+    });
+    EXPECT_ANY_THROW(confirm(*failing, 900));
+    EXPECT_TRUE(failing->questionOpen());
+    EXPECT_EQ(failing->questionReason(), "save");
+    EXPECT_FALSE(engine->state().bankBusy);
+    EXPECT_FALSE(stored("app:tpe-attempt").is_null()) << "the attempt is kept";
+}
+
+TEST_F(EngineTerminalTest, WithoutTheCableOrByHandNoAttemptIsWritten) {
+    store->data["app:config"] = Json{{"backend_url", "http://127.0.0.1:9"}, {"tpe", {{"kind", "none"}}}}.dump();
+    start();
+    auto step = dialog();
+    EXPECT_EQ(step->line(1000), QString());
+    StepResult result = confirm(*step, 1000);
+    EXPECT_EQ(result.kind, StepResult::Kind::Charge);
+    EXPECT_FALSE(result.bankCents.has_value());
+
+    Config config = engine->state().config;
+    config.tpe = kCable;
+    test::runTask(engine->saveConfig(config));
+    auto manual = dialog();
+    EXPECT_EQ(manual->manualLink(1000), QStringLiteral("Sin cable esta vez"));
+    manual->toggleManual();
+    EXPECT_EQ(manual->line(1000), i18n::t(QStringLiteral("tpe.manual_now")));
+    EXPECT_EQ(manual->manualLink(1000), QStringLiteral("Usar el cable"));
+    result = confirm(*manual, 1000);
+    EXPECT_EQ(result.kind, StepResult::Kind::Charge);
+    EXPECT_FALSE(result.bankCents.has_value());
+    EXPECT_EQ(confirm(*manual, 0).kind, StepResult::Kind::Charge) << "no card part";
+
+    EXPECT_TRUE(terminal.commands.empty());
+    EXPECT_TRUE(stored("app:tpe-attempt").is_null());
+}
+
+}  // namespace
