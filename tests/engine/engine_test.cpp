@@ -157,8 +157,8 @@ TEST_F(EngineTest, StartUpReadsEveryRecordAndCountsUnsentEventsInOnePatch) {
     EXPECT_EQ(s.prepaid["amount"], 5);
     EXPECT_EQ(s.attempt["amount"], 7);
     EXPECT_EQ(s.catalogMeta["count"], 3);
-    ASSERT_EQ(s.catalog->items.size(), 3u);
-    EXPECT_EQ(s.catalog->items[2]["id"], "c");
+    ASSERT_EQ(s.catalog->size(), 3u);
+    EXPECT_EQ(s.catalog->item(2)["id"], "c");
     EXPECT_EQ(Json(*s.book), kBook);
     EXPECT_EQ(s.unsent, 2);
     EXPECT_EQ(screenFor(s), Screen::Main);
