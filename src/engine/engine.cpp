@@ -86,7 +86,8 @@ QCoro::Task<Loaded> readRecords(std::shared_ptr<Store> store) {
     loaded.book = values[10];
 
     // Built off the main thread; a page that cannot be read stops start-up.
-    loaded.catalog = co_await catalog::buildIndex(co_await std::move(pages));
+    std::vector<KvPair> pageRecords = co_await std::move(pages);
+    loaded.catalog = co_await catalog::buildIndex(std::move(pageRecords));
 
     // An event is unsent until the server has applied it. One that cannot be
     // read still counts: it may be a sale that never reached the server.
