@@ -17,6 +17,9 @@
 #include "host/system_host.h"
 #include "selling/screens/local_data_screen.h"
 #include "selling/screens/lock_screen.h"
+#include "selling/screens/registration_screen.h"
+#include "selling/screens/revoked_screen.h"
+#include "selling/screens/sign_in_screen.h"
 #include "selling/screens/till_frame.h"
 #include "shared/language.h"
 #include "shared/main_window.h"
@@ -95,6 +98,14 @@ int main(int argc, char* argv[]) {
             }
         });
         return frame;
+    });
+    router.setBuilder(Screen::SignIn, [](Engine& e) -> QWidget* { return new SignInScreen(e); });
+    router.setBuilder(Screen::Revoked, [](Engine& e) -> QWidget* { return new RevokedScreen(e); });
+    router.setBuilder(Screen::Registration, [&router](Engine& e) -> QWidget* {
+        auto* screen = new RegistrationScreen(e);
+        QObject::connect(screen, &RegistrationScreen::holdChanged, &router, &ScreenRouter::setHeld);
+        QObject::connect(screen, &QObject::destroyed, &router, [&router] { router.setHeld(false); });
+        return screen;
     });
     QObject::connect(&instance, &host::SingleInstance::activationRequested, &window,
                      &MainWindow::bringToFront);

@@ -47,4 +47,30 @@ std::optional<TicketSeries> mergeSeries(const std::optional<TicketSeries>& local
     return seriesPosition(*server) > seriesPosition(*local) ? server : local;
 }
 
+DeviceBook fromDevice(const Json& device) {
+    if (!device.is_object() || !device.contains("series") || !device["series"].is_object()) {
+        throw std::runtime_error(kNoSeriesMessage);
+    }
+    DeviceBook book;
+    book.device_id = device.value("id", std::string());
+    book.register_id = device.value("register_id", std::string());
+    const auto sequence = device.find("last_sequence");
+    book.last_sequence = sequence != device.end() && sequence->is_number() ? sequence->get<long long>() : 0;
+    book.series = device["series"].get<TicketSeries>();
+    book.revoked = recordRevoked(device);
+    return book;
+}
+
+bool recordRevoked(const Json& device) {
+    if (!device.is_object()) return false;
+    const auto status = device.find("status");
+    return status != device.end() && status->is_string() && *status == "revoked";
+}
+
+bool failureRevokes(const ApiError& error) {
+    const QString text = QString::fromStdString(error.message());
+    if (text.contains(QStringLiteral("dado de baja"), Qt::CaseInsensitive)) return true;
+    return error.status() == 404 && text.contains(QStringLiteral("equipo de caja"), Qt::CaseInsensitive);
+}
+
 }  // namespace device_book

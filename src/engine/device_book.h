@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/engine_state.h"
+#include "engine/errors.h"
 #include "engine/json.h"
 #include "engine/store.h"
 
@@ -36,5 +37,19 @@ const DeviceBook& check(const std::optional<DeviceBook>& book);
 // a local series ahead of the server is never moved back.
 std::optional<TicketSeries> mergeSeries(const std::optional<TicketSeries>& local,
                                         const std::optional<TicketSeries>& server);
+
+// The server's device record carries no ticket series.
+inline constexpr const char* kNoSeriesMessage = "El equipo no tiene serie";
+
+// A new book from the server's device record (registration). Fails with
+// kNoSeriesMessage when the record carries no series.
+DeviceBook fromDevice(const Json& device);
+
+// Whether the server's device record says the device was deactivated.
+bool recordRevoked(const Json& device);
+
+// Whether a refused request says the device is gone: a message containing
+// "dado de baja", or a 404 whose message names the "equipo de caja" (any case).
+bool failureRevokes(const ApiError& error);
 
 }  // namespace device_book

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "engine/catalog_download.h"
 #include "engine/errors.h"
 #include "i18n/i18n.h"
 
@@ -52,7 +53,7 @@ struct Loaded {
     Json attempt;
     Json catalogMeta;
     Json book;
-    std::shared_ptr<CatalogIndex> catalog = std::make_shared<CatalogIndex>();
+    std::shared_ptr<const CatalogIndex> catalog = std::make_shared<const CatalogIndex>();
     int unsent = 0;
 };
 
@@ -84,11 +85,9 @@ QCoro::Task<Loaded> readRecords(std::shared_ptr<Store> store) {
     loaded.catalogMeta = values[9];
     loaded.book = values[10];
 
-    for (const auto& [key, text] : co_await std::move(pages)) {
-        Json page = parseStored(key, text);
-        if (!page.is_array()) continue;
-        for (Json& item : page) loaded.catalog->items.push_back(std::move(item));
-    }
+    // Built off the main thread; a page that cannot be read stops start-up.
+    std::vector<KvPair> pageRecords = co_await std::move(pages);
+    loaded.catalog = co_await catalog::buildIndex(std::move(pageRecords));
 
     // An event is unsent until the server has applied it. One that cannot be
     // read still counts: it may be a sale that never reached the server.

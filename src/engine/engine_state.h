@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/catalog_index.h"
 #include "engine/json.h"
 
 // Receipt printer setting: kind "none", "system" (name, width, drawer) or
@@ -118,11 +119,6 @@ struct OperatorRecord {
 void to_json(Json& j, const OperatorRecord& value);
 void from_json(const Json& j, OperatorRecord& value);
 
-// The searchable catalogue: every saved item, page after page, in the
-// server's order. Shared, because the state is copied for every screen.
-struct CatalogIndex {
-    std::vector<Json> items;
-};
 
 // Store keys of the engine's records.
 namespace keys {

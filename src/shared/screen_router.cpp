@@ -87,6 +87,12 @@ QWidget* ScreenRouter::build(Screen screen) {
     return makePlaceholderScreen(screen, m_engine);
 }
 
+void ScreenRouter::setHeld(bool held) {
+    if (m_held == held) return;
+    m_held = held;
+    if (!held) update();
+}
+
 void ScreenRouter::update() {
     const EngineState& state = m_engine.state();
     if (state.config.lang != m_lang) {
@@ -96,6 +102,7 @@ void ScreenRouter::update() {
         m_window.setLocale(QLocale(lang));
     }
 
+    if (m_held && m_screen) return;
     const Screen wanted = screenFor(state);
     if (wanted == m_current && m_screen) return;
     QWidget* next = build(wanted);

@@ -30,6 +30,13 @@ public:
     // Brings the window in line with the engine's state; runs on every change.
     void update();
 
+    // While held, the screen in front stays whatever the state asks for (a
+    // screen showing work it still finishes, such as the catalogue download
+    // after registration); the language still follows. Releasing brings the
+    // window in line again.
+    void setHeld(bool held);
+    bool held() const { return m_held; }
+
 private:
     QWidget* build(Screen screen);
 
@@ -39,6 +46,7 @@ private:
     Screen m_current = Screen::Wait;
     QPointer<QWidget> m_screen;
     std::string m_lang;
+    bool m_held = false;
 };
 
 // A plain screen naming where the till is, for screens not built yet.

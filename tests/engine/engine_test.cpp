@@ -71,7 +71,10 @@ protected:
 
     Engine& started() {
         engine = std::make_unique<Engine>([s = store] { return openFake(s); }, &network);
-        QObject::connect(engine.get(), &Engine::changed, [this] { ++changes; });
+        QObject::connect(engine.get(), &Engine::changed, [this] {
+            ++changes;
+            if (engine->state().ready && changesUntilReady == 0) changesUntilReady = changes;
+        });
         engine->start();
         EXPECT_TRUE(test::waitUntil([this] { return engine->state().ready; }));
         return *engine;
@@ -81,6 +84,10 @@ protected:
     std::shared_ptr<test::FakeStore> store;
     std::unique_ptr<Engine> engine;
     int changes = 0;
+    // The changes up to the one that made the state ready; the catalogue is
+    // indexed off the main thread, so a registered till's own synchronisation
+    // may already have moved on by the time a test looks.
+    int changesUntilReady = 0;
 };
 
 TEST_F(EngineTest, AFirstStartShowsSignInWithTheDefaults) {
@@ -146,7 +153,7 @@ TEST_F(EngineTest, StartUpReadsEveryRecordAndCountsUnsentEventsInOnePatch) {
     put("device:event:0000000003", {{"sequence", 3}, {"status", "queued"}});
 
     const EngineState& s = started().state();
-    EXPECT_EQ(changes, 1) << "screens see the loaded state at once, not record by record";
+    EXPECT_EQ(changesUntilReady, 1) << "screens see the loaded state at once, not record by record";
     ASSERT_FALSE(s.storeError) << *s.storeError;
     EXPECT_EQ(Json(*s.auth), kAuth);
     EXPECT_EQ(Json(*s.fiscal), kFiscal);
@@ -157,8 +164,8 @@ TEST_F(EngineTest, StartUpReadsEveryRecordAndCountsUnsentEventsInOnePatch) {
     EXPECT_EQ(s.prepaid["amount"], 5);
     EXPECT_EQ(s.attempt["amount"], 7);
     EXPECT_EQ(s.catalogMeta["count"], 3);
-    ASSERT_EQ(s.catalog->items.size(), 3u);
-    EXPECT_EQ(s.catalog->items[2]["id"], "c");
+    ASSERT_EQ(s.catalog->size(), 3u);
+    EXPECT_EQ(s.catalog->item(2)["id"], "c");
     EXPECT_EQ(Json(*s.book), kBook);
     EXPECT_EQ(s.unsent, 2);
     EXPECT_EQ(screenFor(s), Screen::Main);

@@ -1,0 +1,47 @@
+#pragma once
+// Pieces shared by the account and device screens (sign-in, device
+// registration, deactivated device): a centred white card on the grey
+// background, and the look of their titles, texts, fields and buttons.
+
+#include <QString>
+#include <exception>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+class QWidget;
+
+namespace account_ui {
+
+// A failure a screen reports with a message key of its own.
+struct ScreenMessage {
+    QString key;
+};
+
+// The text of a failure: a ScreenMessage's key in the current language,
+// anything else through the shared error text rule.
+QString failureText(std::exception_ptr failure);
+
+// Puts a card of `width` pixels in the middle of `screen` (grey background);
+// answers the card's layout.
+QVBoxLayout* centredCard(QWidget* screen, int width);
+
+QLabel* title(QWidget* parent, const QString& objectName);
+QLabel* text(QWidget* parent, const QString& objectName);
+QLabel* caption(QWidget* parent, const QString& objectName);
+// Red on pale red; hidden while empty.
+QLabel* errorBox(QWidget* parent, const QString& objectName);
+// Amber on pale amber.
+QLabel* warningBox(QWidget* parent, const QString& objectName);
+void setBoxText(QLabel* box, const QString& text);
+
+QLineEdit* field(QWidget* parent, const QString& objectName);
+QPushButton* primaryButton(QWidget* parent, const QString& objectName);
+QPushButton* secondaryButton(QWidget* parent, const QString& objectName);
+QPushButton* dangerButton(QWidget* parent, const QString& objectName);
+// A flat button that reads like a link.
+QPushButton* linkButton(QWidget* parent, const QString& objectName);
+
+}  // namespace account_ui
