@@ -135,6 +135,15 @@ TEST_F(SessionScreensTest, TheClosedTillOpensWithTheCountedCashAndGivesWayToSell
         const std::string id = e.state().session["id"].get<std::string>();
         EXPECT_DOUBLE_EQ(serverSession(id)["opening_cash"].get<double>(), 50.5);
         EXPECT_EQ(Json::parse(store->data.at("app:session"))["id"], id) << "kept for a restart without connection";
+
+        SessionOverlay* overlay = gate.openSessionOverlay();
+        ASSERT_NE(overlay, nullptr);
+        EXPECT_EQ(overlay->title(), i18n::t("session.title"));
+        EXPECT_EQ(shown(*overlay, "sessionExpected"), "50,50 €") << "amounts stay left to right";
+        screenshot(*overlay, "session_menu");
+        overlay->showPage(SessionOverlay::Page::CashOut);
+        screenshot(*overlay, "session_cash_out");
+        overlay->close();
         TearDown();
     }
 }
@@ -217,6 +226,7 @@ TEST_F(SessionScreensTest, CashInAndOutOnlineAndOfflineThenTheCloseWaitsForTheQu
     EXPECT_EQ(overlay->savedText(), "Apuntado.");
     EXPECT_EQ(drawerOpens, 1);
     EXPECT_NEAR(serverSession(sessionId)["summary"]["expected_cash"].get<double>(), 100.5, 0.001);
+    EXPECT_EQ(shown(*overlay, "sessionExpected"), "100,50 €") << "the menu's figures follow";
     EXPECT_EQ(e.state().unsent, 0) << "an online movement is not queued";
 
     // Offline, the owner's account may take cash out: it goes to the queue.

@@ -47,7 +47,18 @@ QString currencyOf(const EngineState& state) {
 QString localMoment(const std::string& iso) {
     QDateTime moment = QDateTime::fromString(QString::fromStdString(iso), Qt::ISODateWithMs);
     if (!moment.isValid()) return QString::fromStdString(iso);
+    // Arabic keeps the digits of the amounts on the till (0-9) for dates too.
+    if (i18n::currentLanguage() == QLatin1String("ar")) {
+        return moment.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    }
     return QLocale(i18n::currentLanguage()).toString(moment.toLocalTime(), QLocale::ShortFormat);
+}
+
+// An amount inside right-to-left text keeps its own left-to-right order.
+QString isolatedMoney(double amount, const std::string& currency) {
+    const QString money = selling::formatMoney(amount, currency);
+    if (i18n::currentLanguage() != QLatin1String("ar")) return money;
+    return QChar(0x2066) + money + QChar(0x2069);
 }
 
 QString statusStyle(const std::string& status) {
@@ -66,12 +77,12 @@ QString pendingEventText(const outbox::OutboxEvent& event, const QString& curren
     const QString dot = QStringLiteral(" · ");
     if (event.type == "sale") {
         return textField(event.payload, "number") + dot +
-               selling::formatMoney(numberField(event.payload, "amount_due"), currency);
+               isolatedMoney(numberField(event.payload, "amount_due"), currency);
     }
     const QString kind = textField(event.payload, "type") == QLatin1String("out")
                              ? i18n::t(QStringLiteral("session.cash_out"))
                              : i18n::t(QStringLiteral("session.cash_in"));
-    return kind + dot + selling::formatMoney(numberField(event.payload, "amount"), currency);
+    return kind + dot + isolatedMoney(numberField(event.payload, "amount"), currency);
 }
 
 QString pendingStatusText(const std::string& status) {
@@ -254,6 +265,7 @@ void PendingOverlay::showEvents(std::vector<outbox::OutboxEvent> events) {
             texts.append(reason->text());
         }
         m_rows->insertWidget(index++, row);
+        row->show();  // at once, not at the layout's next pass
         m_rowWidgets.push_back(row);
         m_rowTexts.append(texts.join(QStringLiteral(" | ")));
     }

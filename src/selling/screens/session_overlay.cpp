@@ -292,6 +292,16 @@ QCoro::Task<void> SessionOverlay::moveCash(QPointer<SessionOverlay> self, std::s
     auto moving = self->m_engine.cashMovement(std::move(type), amount, std::move(reason));
     const bool offline = co_await std::move(moving);
     if (!self) co_return;
+    if (!offline) {
+        // The figures of the menu include the movement just made.
+        try {
+            auto reading = self->m_engine.refreshSession();
+            co_await std::move(reading);
+        } catch (...) {
+            // Only the figures stay behind; the movement is recorded.
+        }
+        if (!self) co_return;
+    }
     self->switchTo(Page::Menu);
     self->m_saved->setText(i18n::t(offline ? QStringLiteral("session.saved_offline")
                                            : QStringLiteral("session.saved")));
