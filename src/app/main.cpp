@@ -16,8 +16,10 @@
 #include "host/single_instance.h"
 #include "host/system_host.h"
 #include "selling/screens/local_data_screen.h"
+#include "selling/screens/closed_till_screen.h"
 #include "selling/screens/lock_screen.h"
 #include "selling/screens/till_frame.h"
+#include "selling/screens/till_overlays.h"
 #include "shared/language.h"
 #include "shared/main_window.h"
 #include "shared/screen_router.h"
@@ -94,6 +96,12 @@ int main(int argc, char* argv[]) {
                 QDesktopServices::openUrl(QUrl(url, QUrl::StrictMode));
             }
         });
+        // The selling page comes with the till's selling screen; until a session
+        // is open the frame shows the closed till instead.
+        auto* closedTill = new ClosedTillScreen(e);
+        frame->setSellingPages(new QWidget, closedTill);
+        auto* overlays = new TillOverlays(e, frame, closedTill);
+        QObject::connect(frame, &TillFrame::overlayRequested, overlays, &TillOverlays::open);
         return frame;
     });
     QObject::connect(&instance, &host::SingleInstance::activationRequested, &window,

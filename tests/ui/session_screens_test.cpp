@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
+#include <QToolButton>
 
 #include "demo_till.h"
 #include "engine/engine.h"
@@ -20,7 +21,8 @@
 #include "run_task.h"
 #include "selling/screens/closed_till_screen.h"
 #include "selling/screens/pending_overlay.h"
-#include "selling/screens/session_gate.h"
+#include "selling/screens/till_frame.h"
+#include "selling/screens/till_overlays.h"
 #include "selling/screens/session_overlay.h"
 #include "shared/keypad.h"
 #include "shared/language.h"
@@ -46,6 +48,25 @@ QString shown(QWidget& root, const char* name) {
     auto* label = root.findChild<QLabel*>(name);
     return label && label->isVisibleTo(&root) ? label->text() : QString();
 }
+
+// The till's frame as the application builds it: an empty selling page, the
+// closed-till screen, and the overlays of the rail.
+struct Till {
+    explicit Till(Engine& engine) : frame(engine), closed(new ClosedTillScreen(engine)) {
+        frame.setSellingPages(selling, closed);
+        overlays = new TillOverlays(engine, &frame, closed);
+        QObject::connect(&frame, &TillFrame::overlayRequested, overlays, &TillOverlays::open);
+        frame.resize(1366, 800);
+        frame.show();
+        frame.showView(QStringLiteral("vender"));
+    }
+    bool showsClosedTill() const { return closed->isVisibleTo(&frame); }
+
+    TillFrame frame;
+    QWidget* selling = new QWidget;
+    ClosedTillScreen* closed;
+    TillOverlays* overlays = nullptr;
+};
 
 class SessionScreensTest : public ::testing::Test {
 protected:
@@ -117,18 +138,16 @@ TEST_F(SessionScreensTest, TheClosedTillOpensWithTheCountedCashAndGivesWayToSell
         ui::applyLanguage(lang);
         Engine& e = started();
         ASSERT_TRUE(e.state().session.is_null());
-        SessionGate gate(e, makeInterimSellingPage(e));
-        gate.resize(1366, 800);
-        gate.show();
+        Till gate(e);
         ASSERT_TRUE(gate.showsClosedTill());
-        ClosedTillScreen* closed = gate.closedTill();
+        ClosedTillScreen* closed = gate.closed;
         EXPECT_EQ(shown(*closed, "closedTitle"), i18n::t("session.closed"));
         EXPECT_EQ(shown(*closed, "closedHint"), i18n::t("session.open_hint"));
         EXPECT_EQ(shown(*closed, "closedOffline"), "");
         EXPECT_EQ(closed->keypad()->okButton()->text(), i18n::t("session.open"));
         EXPECT_TRUE(closed->keypad()->key(",")->isVisible()) << "the opening cash takes decimals";
         type(closed->keypad(), "50,5");
-        screenshot(gate, "closed_till");
+        screenshot(gate.frame, "closed_till");
 
         QTest::mouseClick(closed->keypad()->okButton(), Qt::LeftButton);
         ASSERT_TRUE(test::waitUntil([&] { return !gate.showsClosedTill(); })) << closed->errorText().toStdString();
@@ -136,8 +155,11 @@ TEST_F(SessionScreensTest, TheClosedTillOpensWithTheCountedCashAndGivesWayToSell
         EXPECT_DOUBLE_EQ(serverSession(id)["opening_cash"].get<double>(), 50.5);
         EXPECT_EQ(Json::parse(store->data.at("app:session"))["id"], id) << "kept for a restart without connection";
 
-        SessionOverlay* overlay = gate.openSessionOverlay();
+        // The rail's till button opens the register overlay.
+        QTest::mouseClick(gate.frame.railButton("register"), Qt::LeftButton);
+        SessionOverlay* overlay = gate.frame.findChild<SessionOverlay*>();
         ASSERT_NE(overlay, nullptr);
+        EXPECT_TRUE(overlay->isVisible());
         EXPECT_EQ(overlay->title(), i18n::t("session.title"));
         EXPECT_EQ(shown(*overlay, "sessionExpected"), "50,50 €") << "amounts stay left to right";
         screenshot(*overlay, "session_menu");
@@ -150,13 +172,12 @@ TEST_F(SessionScreensTest, TheClosedTillOpensWithTheCountedCashAndGivesWayToSell
 
 TEST_F(SessionScreensTest, AnEmptyEntryOpensWithZeroAndTheCheckFindsASessionOpenedElsewhere) {
     Engine& e = started();
-    SessionGate gate(e, makeInterimSellingPage(e));
-    gate.show();
+    Till gate(e);
     // Opened from the web panel meanwhile: the link finds it.
     const test::DemoAnswer opened = server().call("POST", "/vendor/pos/registers/reg_es_1/open",
                                             Json{{"opening_cash", 20}}, till.token, till.seller);
     ASSERT_EQ(opened.status, 201);
-    QTest::mouseClick(gate.closedTill()->checkButton(), Qt::LeftButton);
+    QTest::mouseClick(gate.closed->checkButton(), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return !gate.showsClosedTill(); }));
     EXPECT_EQ(e.state().session["id"], opened.body["session"]["id"]);
 
@@ -165,8 +186,8 @@ TEST_F(SessionScreensTest, AnEmptyEntryOpensWithZeroAndTheCheckFindsASessionOpen
                             Json{{"counted_cash", 20}, {"notes", nullptr}}, till.token, till.seller).status, 200);
     test::runTask(e.refreshSession());
     ASSERT_TRUE(gate.showsClosedTill());
-    QTest::mouseClick(gate.closedTill()->keypad()->okButton(), Qt::LeftButton);
-    ASSERT_TRUE(test::waitUntil([&] { return !gate.showsClosedTill(); })) << gate.closedTill()->errorText().toStdString();
+    QTest::mouseClick(gate.closed->keypad()->okButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return !gate.showsClosedTill(); })) << gate.closed->errorText().toStdString();
     EXPECT_DOUBLE_EQ(serverSession(e.state().session["id"].get<std::string>())["opening_cash"].get<double>(), 0);
 }
 
@@ -194,12 +215,10 @@ TEST_F(SessionScreensTest, CashInAndOutOnlineAndOfflineThenTheCloseWaitsForTheQu
     Engine& e = started();
     test::runTask(e.openSession(100));
     const std::string sessionId = e.state().session["id"].get<std::string>();
-    SessionGate gate(e, makeInterimSellingPage(e));
-    gate.resize(1366, 800);
-    gate.show();
+    Till gate(e);
     ASSERT_FALSE(gate.showsClosedTill());
 
-    SessionOverlay* overlay = gate.openSessionOverlay();
+    SessionOverlay* overlay = gate.overlays->openSession();
     ASSERT_NE(overlay, nullptr);
     EXPECT_EQ(overlay->title(), "Caja");
     EXPECT_EQ(shown(*overlay, "sessionExpected"), "100,00 €");
@@ -251,7 +270,9 @@ TEST_F(SessionScreensTest, CashInAndOutOnlineAndOfflineThenTheCloseWaitsForTheQu
     screenshot(*overlay, "session_close_refused");
 
     // The queue view lists it; once sent, the close opens.
-    PendingOverlay* queue = gate.openPendingOverlay();
+    QTest::mouseClick(gate.frame.railButton("pending"), Qt::LeftButton);
+    PendingOverlay* queue = gate.frame.findChild<PendingOverlay*>();
+    ASSERT_NE(queue, nullptr);
     ASSERT_TRUE(test::waitUntil([&] { return queue->loaded(); }));
     ASSERT_EQ(queue->rowTexts().size(), 1);
     EXPECT_TRUE(queue->rowTexts()[0].startsWith("1 | ")) << queue->rowTexts()[0].toStdString();
@@ -284,7 +305,7 @@ TEST_F(SessionScreensTest, CashInAndOutOnlineAndOfflineThenTheCloseWaitsForTheQu
     // 100 + 0,50 − 12,30 expected, 90 counted.
     EXPECT_EQ(closedSpy.at(0).at(0).toString(), "Caja cerrada. Diferencia: 1,80 €");
     EXPECT_TRUE(gate.showsClosedTill());
-    EXPECT_EQ(shown(*gate.closedTill(), "closedNotice"), "Caja cerrada. Diferencia: 1,80 €");
+    EXPECT_EQ(shown(*gate.closed, "closedNotice"), "Caja cerrada. Diferencia: 1,80 €");
     const Json closedOnServer = serverSession(sessionId);
     EXPECT_EQ(closedOnServer["status"], "closed");
     EXPECT_EQ(closedOnServer.value("notes", Json()), "Falta un billete");

@@ -110,6 +110,8 @@ void ClosedTillScreen::submit(const QString& text) {
 }
 
 void ClosedTillScreen::refresh() {
+    // The summary of the last close belongs to that close only.
+    if (m_engine.state().session.is_object()) setNotice(QString());
     const bool online = m_engine.state().online;
     const bool busy = m_runner->busy();
     m_hint->setVisible(online);
