@@ -16,11 +16,13 @@
 #include "host/single_instance.h"
 #include "host/system_host.h"
 #include "selling/screens/local_data_screen.h"
+#include "selling/screens/closed_till_screen.h"
 #include "selling/screens/lock_screen.h"
 #include "selling/screens/registration_screen.h"
 #include "selling/screens/revoked_screen.h"
 #include "selling/screens/sign_in_screen.h"
 #include "selling/screens/till_frame.h"
+#include "selling/screens/till_overlays.h"
 #include "shared/language.h"
 #include "shared/main_window.h"
 #include "shared/screen_router.h"
@@ -97,6 +99,12 @@ int main(int argc, char* argv[]) {
                 QDesktopServices::openUrl(QUrl(url, QUrl::StrictMode));
             }
         });
+        // The selling page comes with the till's selling screen; until a session
+        // is open the frame shows the closed till instead.
+        auto* closedTill = new ClosedTillScreen(e);
+        frame->setSellingPages(new QWidget, closedTill);
+        auto* overlays = new TillOverlays(e, frame, closedTill);
+        QObject::connect(frame, &TillFrame::overlayRequested, overlays, &TillOverlays::open);
         return frame;
     });
     router.setBuilder(Screen::SignIn, [](Engine& e) -> QWidget* { return new SignInScreen(e); });

@@ -131,6 +131,9 @@ public:
     // ignored by the callers. None set: nothing happens.
     using DrawerOpener = std::function<QCoro::Task<void>()>;
     void setDrawerOpener(DrawerOpener opener) { m_openDrawer = std::move(opener); }
+    // The same opener for the till's own "open the drawer" button, which shows
+    // its failure; empty when none is set.
+    const DrawerOpener& drawerOpener() const { return m_openDrawer; }
 
 signals:
     void changed();
