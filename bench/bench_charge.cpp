@@ -148,6 +148,7 @@ void BM_OfflineChargeToDurableBatch(benchmark::State& state) {
     state.counters["median_ms"] = millis[millis.size() / 2];
     state.counters["p90_ms"] = millis[millis.size() * 9 / 10];
     state.counters["budget_ms"] = 15;
+    g_store.reset();  // the engine, destroyed next, holds the last reference
 }
 BENCHMARK(BM_OfflineChargeToDurableBatch)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
 
