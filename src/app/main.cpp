@@ -13,6 +13,7 @@
 #include "host/data_folder.h"
 #include "host/host_key_protector.h"
 #include "host/panel_address.h"
+#include "host/setting_printer.h"
 #include "host/single_instance.h"
 #include "host/system_host.h"
 #include "selling/screens/local_data_screen.h"
@@ -81,6 +82,8 @@ int main(int argc, char* argv[]) {
     host::SystemHost systemHost;
     StoreOpener opener = localStore(dataFolder, systemHost);
     Engine engine(std::move(opener), &network);
+    // Tickets, test pages and the drawer go to the configured printer.
+    engine.setPrinterOutput(host::printToSetting);
     MainWindow window;
     ScreenRouter router(engine, window);
     router.setBuilder(Screen::LocalData, [](Engine& e) -> QWidget* {

@@ -121,6 +121,7 @@ Engine::Engine(StoreOpener openStore, QNetworkAccessManager* network, QObject* p
                                    api::kDefaultTimeoutMs}) {
     connect(&m_syncTimer, &QTimer::timeout, this, [this] { syncNow(); });
     connect(this, &Engine::changed, this, &Engine::followSyncTarget);
+    connect(this, &Engine::changed, this, &Engine::followConnection);
 }
 
 Engine::~Engine() = default;

@@ -3,6 +3,7 @@
 // by the application and handed to every screen; screens read state() and
 // redraw on `changed`, and start operations that return tasks.
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QObject>
@@ -20,8 +21,10 @@
 #include "engine/outbox.h"
 #include "engine/sessions.h"
 #include "engine/store.h"
+#include "selling/charge.h"
 
 class QNetworkAccessManager;
+struct ResolveRun;
 
 // Opens the local store. The application passes the real store; tests pass
 // an in-memory one. A failure becomes the start-up error.
@@ -127,13 +130,58 @@ public:
     bool claimBank();
     void setBankBusy(bool busy);
 
-    // How the drawer is opened (the printer's drawer pulse); failures are
-    // ignored by the callers. None set: nothing happens.
+    // How the drawer is opened; failures are ignored by the callers. None
+    // set: the drawer-only job goes to the printer (openDrawer).
     using DrawerOpener = std::function<QCoro::Task<void>()>;
     void setDrawerOpener(DrawerOpener opener) { m_openDrawer = std::move(opener); }
     // The same opener for the till's own "open the drawer" button, which shows
     // its failure; empty when none is set.
     const DrawerOpener& drawerOpener() const { return m_openDrawer; }
+
+    // ---- charging a sale and printing (engine_charge.cpp) ----
+
+    // Sends one job to the configured printer; the application passes the
+    // host's printer output, tests a simulator or a fake. Never called for
+    // the printer kind "none".
+    using PrinterOutput = std::function<QCoro::Task<void>(PrinterSetting setting, QByteArray bytes)>;
+    void setPrinterOutput(PrinterOutput output) { m_printerOutput = std::move(output); }
+
+    // Charges the cart with the plan: online on the server (a pending record
+    // guards the sale until its fate is known), offline numbered from the
+    // device's series and queued in the outbox. Fails with a code ("charging",
+    // "uncertain", "mode_changed", "tpe_attempt", "not_ready", "pin_again",
+    // "over_simplified_max", "tracked_offline", "sale_failed"), the server's
+    // refusal, the series date error or the book's errors.
+    QCoro::Task<selling::ChargeResult> charge(selling::Cart cart, selling::PaymentPlan plan,
+                                              std::optional<DiscountAuthorization> authorization,
+                                              std::optional<selling::Cents> bankCents,
+                                              std::optional<bool> onlineAtCheck);
+    // Settles the pending online charge against the server; gives the server
+    // sale, or null when there was nothing to settle or it is still pending.
+    // Concurrent callers share one run and its result.
+    QCoro::Task<Json> resolvePending();
+    void clearOutcome();
+
+    // What printTicket lays out: a sale made on the device.
+    struct TicketToPrint {
+        std::string number;
+        QDateTime sold_at;
+        selling::Cart lines;
+        selling::PaymentPlan pay;
+        std::optional<std::string> served_by;
+        bool offline = true;
+    };
+    // Prints a ticket laid out on the device; fails when printing failed.
+    QCoro::Task<void> printTicket(TicketToPrint ticket);
+    // Prints the server's ticket of `sale`, with the drawer pulse in front
+    // when `drawer` is allowed, the setting opens it and the sale has cash.
+    // True when printed or no printer is set up.
+    QCoro::Task<bool> printSaleTicket(Json sale, bool drawer);
+    QCoro::Task<void> openDrawer();
+    QCoro::Task<void> printTest();
+
+    // Test seam: the wait between two reads of a sale still "pending".
+    void setSalePollWait(int ms) { m_salePollWaitMs = ms; }
 
 signals:
     void changed();
@@ -163,6 +211,24 @@ private:
     std::shared_ptr<sessions::Generations> m_generations =
         std::make_shared<sessions::Generations>();
     DrawerOpener m_openDrawer;
+
+    // Charging (engine_charge.cpp).
+    QCoro::Task<selling::ChargeResult> chargeOnline(selling::Cart cart, selling::PaymentPlan plan,
+                                                    std::optional<DiscountAuthorization> authorization,
+                                                    std::optional<selling::Cents> bankCents,
+                                                    std::optional<std::string> servedBy);
+    QCoro::Task<selling::ChargeResult> chargeOffline(selling::Cart cart, selling::PaymentPlan plan,
+                                                     std::optional<DiscountAuthorization> authorization,
+                                                     std::optional<selling::Cents> bankCents,
+                                                     std::optional<std::string> servedBy);
+    QCoro::Task<Json> runResolve();
+    QCoro::Task<void> sendToPrinter(QByteArray bytes);
+    // Starts a resolution when the connection comes back with a pending charge.
+    void followConnection();
+    PrinterOutput m_printerOutput;
+    std::shared_ptr<ResolveRun> m_resolveRun;
+    int m_salePollWaitMs = selling::kSalePollWaitMs;
+    bool m_wasOnline = false;
 };
 
 template <typename T>

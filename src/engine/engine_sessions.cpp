@@ -21,10 +21,14 @@ std::string sessionId(const Json& session) {
 }  // namespace
 
 QCoro::Task<void> Engine::openDrawerQuietly(QPointer<Engine> self) {
-    if (!self || !self->m_openDrawer) co_return;
+    if (!self) co_return;
     DrawerOpener opener = self->m_openDrawer;
     try {
-        co_await opener();
+        if (opener) {
+            co_await opener();
+        } else {
+            co_await self->openDrawer();
+        }
     } catch (...) {
         // The movement is recorded; a drawer that does not open is opened by hand.
     }

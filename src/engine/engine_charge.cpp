@@ -1,0 +1,497 @@
+// The engine's charge of a sale, online and offline, the pending online charge
+// and its resolution, and everything the engine prints.
+//
+// An online charge writes its pending record before the sale is posted and
+// lets go of it only when the server's answer proves what happened; until
+// then no other charge can start, and the record survives restarts. The card
+// money already taken for a sale moves with the record that uses it: cleared
+// as prepaid in the same write that records the charge, given back as prepaid
+// in the same write that lets go of a charge that did not happen.
+
+#include <QCoreApplication>
+#include <QCoro/QCoroTimer>
+#include <QMetaObject>
+#include <chrono>
+#include <coroutine>
+
+#include "engine/device_book.h"
+#include "engine/engine.h"
+#include "engine/errors.h"
+#include "engine/outbox.h"
+#include "selling/json_fields.h"
+#include "selling/offline_sale.h"
+#include "selling/pending_store.h"
+#include "selling/sale_ticket.h"
+#include "selling/ticket.h"
+#include "terminal/card_records.h"
+
+// One resolution of the pending charge, shared by every caller that asks
+// while it runs.
+struct ResolveRun {
+    bool done = false;
+    Json result = nullptr;
+    std::exception_ptr error;
+    std::vector<std::coroutine_handle<>> waiters;
+};
+
+namespace {
+
+using selling::detail::flagAt;
+using selling::detail::numberAt;
+using selling::detail::textAt;
+
+struct RunAwaiter {
+    std::shared_ptr<ResolveRun> run;
+    bool await_ready() const noexcept { return run->done; }
+    void await_suspend(std::coroutine_handle<> handle) { run->waiters.push_back(handle); }
+    void await_resume() const noexcept {}
+};
+
+std::string openSessionId(const Json& session) {
+    return session.is_object() ? textAt(session, "id") : std::string();
+}
+
+Json fiscalRules(const EngineState& s) {
+    return s.fiscal && s.fiscal->rules.is_object() ? s.fiscal->rules : Json::object();
+}
+
+int printerWidth(const PrinterSetting& setting) {
+    return setting.width.value_or(selling::kWideColumns);
+}
+
+// Lets go of a pending charge that definitely did not happen, giving back the
+// card money it held as prepaid. When the write fails the record stays, in
+// the store and in the state, to be resolved later.
+QCoro::Task<void> giveBack(QPointer<Engine> self, std::shared_ptr<Store> store,
+                           selling::PendingCharge pending) {
+    std::optional<terminal::TpeRecord> prepaid;
+    if (pending.bank_cents) {
+        const QDateTime at = self ? self->now() : QDateTime::currentDateTimeUtc();
+        prepaid = selling::restoredPrepaid(*pending.bank_cents, pending.request_currency,
+                                           isoText(at));
+    }
+    bool released = false;
+    bool failed = false;
+    try {
+        released = co_await selling::releasePending(store.get(), pending.key, prepaid);
+    } catch (...) {
+        failed = true;
+    }
+    if (!self) co_return;
+    if (failed) {
+        const Json record = pending;
+        self->patch([&](EngineState& s) { s.pending = record; });
+    } else if (released && prepaid) {
+        self->patch([&](EngineState& s) { s.prepaid = terminal::toJson(*prepaid); });
+    }
+}
+
+// The charge's fate is unknown: its record stays and the till shows it.
+void keepPending(QPointer<Engine> self, const selling::PendingCharge& pending) {
+    if (!self) return;
+    const Json record = pending;
+    self->patch([&](EngineState& s) { s.pending = record; });
+}
+
+QCoro::Task<void> resolveQuietly(QPointer<Engine> self) {
+    if (!self) co_return;
+    try {
+        co_await self->resolvePending();
+    } catch (...) {
+        // Tried again the next time the connection comes back, or by hand.
+    }
+}
+
+}  // namespace
+
+// ---- charge ------------------------------------------------------------------------
+
+QCoro::Task<selling::ChargeResult> Engine::charge(selling::Cart cart, selling::PaymentPlan plan,
+                                                  std::optional<DiscountAuthorization> authorization,
+                                                  std::optional<selling::Cents> bankCents,
+                                                  std::optional<bool> onlineAtCheck) {
+    QPointer<Engine> self(this);
+    selling::ChargeGuardInput guard;
+    guard.charging = m_state.charging;
+    guard.pendingExists = !m_state.pending.is_null();
+    guard.online = m_state.online;
+    guard.onlineAtCheck = onlineAtCheck;
+    guard.attemptExists = !m_state.attempt.is_null();
+    guard.sessionOpen = !openSessionId(m_state.session).empty();
+    guard.fiscalExists = m_state.fiscal.has_value();
+    guard.planHasAmounts = plan.amounts.has_value();
+    if (auto refusal = selling::chargeRefusal(guard)) throw CodeError(*refusal);
+    if (!m_store || !m_state.ready || m_state.storeError) throw CodeError("not_ready");
+
+    patch([](EngineState& s) { s.charging = true; });
+    std::optional<std::string> operatorName;
+    if (m_state.operator_) operatorName = m_state.operator_->name;
+    std::optional<std::string> email;
+    if (m_state.auth) email = m_state.auth->email;
+    std::optional<std::string> servedBy = selling::servedBy(operatorName, email);
+
+    std::optional<selling::ChargeResult> result;
+    std::exception_ptr failure;
+    try {
+        if (m_state.online) {
+            result = co_await chargeOnline(std::move(cart), std::move(plan), std::move(authorization),
+                                           bankCents, std::move(servedBy));
+        } else {
+            result = co_await chargeOffline(std::move(cart), std::move(plan),
+                                            std::move(authorization), bankCents,
+                                            std::move(servedBy));
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self) self->patch([](EngineState& s) { s.charging = false; });
+    if (failure) std::rethrow_exception(failure);
+    selling::ChargeResult done = *result;
+    co_return done;
+}
+
+QCoro::Task<selling::ChargeResult> Engine::chargeOnline(
+    selling::Cart cart, selling::PaymentPlan plan,
+    std::optional<DiscountAuthorization> authorization, std::optional<selling::Cents> bankCents,
+    std::optional<std::string> servedBy) {
+    QPointer<Engine> self(this);
+    std::shared_ptr<Store> store = m_store;
+    co_await requireCurrentOperator();  // "pin_again"
+    if (!self) throw CodeError("not_ready");
+
+    selling::PendingCharge pending;
+    pending.key = outbox::newClientId();
+    pending.session_id = openSessionId(m_state.session);
+    std::optional<std::string> token;
+    if (authorization) token = authorization->token;
+    pending.request =
+        selling::onlineSaleRequest(pending.session_id, pending.key, cart, plan, std::move(token));
+    pending.lines = std::move(cart);
+    pending.pay = std::move(plan);
+    pending.served_by = std::move(servedBy);
+    pending.sent = 1;
+    pending.bank_cents = bankCents;
+    pending.request_currency = textAt(fiscalRules(m_state), "currency_code");
+
+    // Before anything is sent: from here on a restart still knows this charge.
+    co_await selling::storePending(store.get(), pending, bankCents.has_value());
+    if (bankCents && self) self->patch([](EngineState& s) { s.prepaid = nullptr; });
+    if (!self) throw CodeError(selling::kUncertain);
+
+    Json sale;
+    std::exception_ptr postFailure;
+    try {
+        const Json body = pending.request;
+        sale = co_await track(m_api.createSale(body));
+    } catch (...) {
+        postFailure = std::current_exception();
+    }
+    if (postFailure) {
+        if (selling::definitelyFailed(postFailure)) {
+            co_await giveBack(self, store, pending);
+            std::rethrow_exception(postFailure);
+        }
+        keepPending(self, pending);
+        throw CodeError(selling::kUncertain);
+    }
+
+    for (int read = 0; read < selling::kSalePolls && selling::saleStatus(sale) == "pending"; ++read) {
+        if (!self) throw CodeError(selling::kUncertain);
+        const std::chrono::milliseconds wait(self->m_salePollWaitMs);
+        co_await QCoro::sleepFor(wait);
+        if (!self) throw CodeError(selling::kUncertain);
+        Json again;
+        bool failed = false;
+        try {
+            again = co_await self->track(self->m_api.saleByKey(pending.key));
+        } catch (...) {
+            failed = true;
+        }
+        if (failed) {
+            keepPending(self, pending);
+            throw CodeError(selling::kUncertain);
+        }
+        if (again.is_object()) sale = std::move(again);
+    }
+
+    const std::string status = selling::saleStatus(sale);
+    if (status == "failed" || status == "cancelled") {
+        co_await giveBack(self, store, pending);
+        throw CodeError(selling::saleFailure(sale));
+    }
+    if (status != "completed") {
+        // Still pending after every read, or an answer that says nothing
+        // about the sale: only the server can tell later.
+        keepPending(self, pending);
+        throw CodeError(selling::kUncertain);
+    }
+
+    bool released = false;
+    try {
+        released = co_await selling::releasePending(store.get(), pending.key, std::nullopt);
+    } catch (...) {
+        released = false;
+    }
+    if (!released) keepPending(self, pending);
+    if (!self) throw CodeError("not_ready");
+    const bool printed = co_await self->printSaleTicket(sale, true);
+    selling::ChargeResult result = selling::chargeResultFromSale(sale, printed);
+    co_return result;
+}
+
+QCoro::Task<selling::ChargeResult> Engine::chargeOffline(
+    selling::Cart cart, selling::PaymentPlan plan,
+    std::optional<DiscountAuthorization> authorization, std::optional<selling::Cents> bankCents,
+    std::optional<std::string> servedBy) {
+    QPointer<Engine> self(this);
+    std::shared_ptr<Store> store = m_store;
+    const Json rules = fiscalRules(m_state);
+    if (auto refusal = selling::offlineRefusal(cart, plan.amounts->amount_due,
+                                               numberAt(rules, "simplified_max_total"))) {
+        throw CodeError(*refusal);
+    }
+
+    selling::SaleToRecord sale;
+    sale.session_id = openSessionId(m_state.session);
+    sale.lines = cart;
+    sale.pay = plan;
+    sale.stamp_duty = flagAt(rules, "stamp_duty");
+    sale.time_zone = textAt(rules, "time_zone");
+    sale.moment = now();
+    if (m_state.operator_ && !m_state.operator_->member_id.empty()) {
+        sale.operator_id = m_state.operator_->member_id;
+    }
+    if (authorization) sale.discount_authorized_by = authorization->offline_by;
+    const QDateTime moment = sale.moment;
+
+    std::vector<KvRecord> extra;
+    if (bankCents) extra.push_back(KvRecord{terminal::kPrepaidKey, std::nullopt});
+    selling::RecordedSale recorded =
+        co_await selling::recordSale(store, std::move(sale), std::move(extra));
+
+    std::optional<DeviceBook> book;
+    int count = 0;
+    bool readBack = false;
+    try {
+        book = co_await device_book::read(*store);
+        count = co_await outbox::unsentCount(store);
+        readBack = true;
+    } catch (...) {
+    }
+    if (self) {
+        self->patch([&](EngineState& s) {
+            if (readBack) {
+                s.book = book;
+                s.unsent = count;
+            }
+            if (bankCents) s.prepaid = nullptr;
+        });
+    }
+
+    selling::ChargeResult result;
+    result.number = textAt(recorded.event.payload, "number");
+    result.offline = true;
+    result.change = recorded.amounts.change_due;
+    result.amount_due = recorded.amounts.amount_due;
+    result.printed = true;
+    if (!self) co_return result;
+
+    TicketToPrint ticket;
+    ticket.number = result.number;
+    ticket.sold_at = moment;
+    ticket.lines = std::move(cart);
+    ticket.pay = std::move(plan);
+    ticket.served_by = std::move(servedBy);
+    ticket.offline = true;
+    try {
+        co_await self->printTicket(std::move(ticket));
+    } catch (...) {
+        result.printed = false;  // the sale stands; the done view says so
+    }
+    if (self) self->syncNow();  // in the background; it never fails
+    co_return result;
+}
+
+// ---- pending charge ----------------------------------------------------------------
+
+QCoro::Task<Json> Engine::resolvePending() {
+    if (m_resolveRun) {
+        std::shared_ptr<ResolveRun> run = m_resolveRun;
+        RunAwaiter waiting{run};
+        co_await waiting;
+        if (run->error) std::rethrow_exception(run->error);
+        Json shared = run->result;
+        co_return shared;
+    }
+    QPointer<Engine> self(this);
+    std::shared_ptr<ResolveRun> run = std::make_shared<ResolveRun>();
+    m_resolveRun = run;
+    try {
+        run->result = co_await runResolve();
+    } catch (...) {
+        run->error = std::current_exception();
+    }
+    if (self && self->m_resolveRun == run) self->m_resolveRun.reset();
+    run->done = true;
+    for (std::coroutine_handle<> waiter : run->waiters) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+    }
+    run->waiters.clear();
+    if (run->error) std::rethrow_exception(run->error);
+    Json result = run->result;
+    co_return result;
+}
+
+QCoro::Task<Json> Engine::runResolve() {
+    QPointer<Engine> self(this);
+    // A charge under way owns its pending record until it ends.
+    if (m_state.charging) co_return Json(nullptr);
+    std::shared_ptr<Store> store = requireStore();
+    const std::optional<std::string> stored = co_await store->get(selling::kPendingChargeKey);
+    const std::optional<selling::PendingCharge> pending = selling::pendingFromStored(stored);
+    if (!self) co_return Json(nullptr);
+    if (!pending) {
+        if (!self->m_state.pending.is_null()) {
+            self->patch([](EngineState& s) { s.pending = nullptr; });
+        }
+        co_return Json(nullptr);
+    }
+
+    Json sale = co_await self->track(self->m_api.saleByKey(pending->key));
+    if (selling::needsCancel(sale)) {
+        // Also stops a request still on its way from creating the sale later.
+        if (!self) co_return Json(nullptr);
+        sale = co_await self->track(self->m_api.cancelSale(pending->session_id, pending->key));
+    }
+    const std::string status = selling::saleStatus(sale);
+    const bool completed = status == "completed";
+    if (!completed && status != "failed" && status != "cancelled") co_return sale;  // not yet
+
+    std::optional<terminal::TpeRecord> prepaid;
+    if (!completed && pending->bank_cents) {
+        std::string currency = pending->request_currency;
+        if (currency.empty() && self) currency = textAt(fiscalRules(self->m_state), "currency_code");
+        const QDateTime at = self ? self->now() : QDateTime::currentDateTimeUtc();
+        prepaid = selling::restoredPrepaid(*pending->bank_cents, std::move(currency), isoText(at));
+    }
+    const bool released = co_await selling::releasePending(store.get(), pending->key, prepaid);
+    if (!released || !self) co_return sale;
+
+    if (completed) {
+        const bool printed = co_await self->printSaleTicket(sale, true);
+        if (!self) co_return sale;
+        selling::Outcome outcome;
+        outcome.type = selling::Outcome::Type::Sold;
+        outcome.result = selling::chargeResultFromSale(sale, printed);
+        const Json value = outcome;
+        self->patch([&](EngineState& s) {
+            s.pending = nullptr;
+            s.outcome = value;
+        });
+    } else {
+        selling::Outcome outcome;
+        outcome.type = selling::Outcome::Type::NotSold;
+        outcome.lines = pending->lines;
+        const Json value = outcome;
+        self->patch([&](EngineState& s) {
+            s.pending = nullptr;
+            if (prepaid) s.prepaid = terminal::toJson(*prepaid);
+            s.outcome = value;
+        });
+    }
+    co_return sale;
+}
+
+void Engine::clearOutcome() {
+    if (m_state.outcome.is_null()) return;
+    patch([](EngineState& s) { s.outcome = nullptr; });
+}
+
+void Engine::followConnection() {
+    const bool cameOnline = m_state.online && !m_wasOnline;
+    m_wasOnline = m_state.online;
+    if (!cameOnline || m_state.pending.is_null()) return;
+    QPointer<Engine> self(this);
+    // After every listener has seen the change that brought the connection back.
+    QMetaObject::invokeMethod(
+        this, [self] { resolveQuietly(self); }, Qt::QueuedConnection);
+}
+
+// ---- printing ----------------------------------------------------------------------
+
+QCoro::Task<void> Engine::sendToPrinter(QByteArray bytes) {
+    const PrinterSetting setting = m_state.config.printer;
+    if (setting.kind == "none") co_return;
+    if (!m_printerOutput) throw std::runtime_error("No hay salida de impresora en este programa");
+    PrinterOutput output = m_printerOutput;
+    co_await output(setting, std::move(bytes));
+}
+
+QCoro::Task<void> Engine::printTicket(TicketToPrint ticket) {
+    if (!m_state.fiscal || m_state.config.printer.kind == "none") co_return;
+    const PrinterSetting setting = m_state.config.printer;
+    const FiscalRecord fiscal = *m_state.fiscal;
+
+    selling::AmountsOptions options;
+    options.stamp_duty = fiscal.rules.is_object() && flagAt(fiscal.rules, "stamp_duty");
+    options.cash_tendered = ticket.pay.cash_tendered;
+    selling::SaleTicketInput input;
+    input.profile = selling::ticketProfileFromJson(fiscal.profile);
+    input.rules = selling::ticketRulesFromJson(fiscal.rules);
+    input.number = ticket.number;
+    input.sold_at = ticket.sold_at;
+    input.lines = selling::saleLines(ticket.lines);
+    input.amounts = selling::saleAmounts(ticket.lines, ticket.pay.requested, options);
+    input.payments = input.amounts.payments;
+    input.cash_tendered = ticket.pay.cash_tendered;
+    input.served_by = ticket.served_by;
+    input.offline = ticket.offline;
+    input.width = printerWidth(setting);
+    input.open_drawer = setting.drawer.value_or(false) && selling::planHasCash(ticket.pay);
+    QByteArray bytes = selling::buildSaleTicket(input);
+    co_await sendToPrinter(std::move(bytes));
+}
+
+QCoro::Task<bool> Engine::printSaleTicket(Json sale, bool drawer) {
+    QPointer<Engine> self(this);
+    const PrinterSetting setting = m_state.config.printer;
+    if (setting.kind == "none") co_return true;
+    const bool openIt = drawer && setting.drawer.value_or(false) && selling::saleHasCash(sale);
+    const std::string saleId = sale.is_object() ? textAt(sale, "id") : std::string();
+
+    bool printed = false;
+    try {
+        QByteArray bytes = co_await track(m_api.saleTicket(saleId, printerWidth(setting)));
+        if (openIt) bytes.prepend(selling::buildDrawerPulse());
+        if (!self) co_return false;
+        co_await self->sendToPrinter(std::move(bytes));
+        printed = true;
+    } catch (...) {
+        printed = false;
+    }
+    if (!printed && openIt && self) {
+        // The customer's change is still in the drawer.
+        try {
+            QByteArray pulse = selling::buildDrawerPulse();
+            co_await self->sendToPrinter(std::move(pulse));
+        } catch (...) {
+        }
+    }
+    co_return printed;
+}
+
+QCoro::Task<void> Engine::openDrawer() {
+    QByteArray pulse = selling::buildDrawerPulse();
+    co_await sendToPrinter(std::move(pulse));
+}
+
+QCoro::Task<void> Engine::printTest() {
+    const PrinterSetting setting = m_state.config.printer;
+    if (setting.kind == "none") co_return;
+    const Json profile =
+        m_state.fiscal && m_state.fiscal->profile.is_object() ? m_state.fiscal->profile : Json::object();
+    const QString lang = textAt(profile, "country") == "DZ" ? QStringLiteral("fr") : QStringLiteral("es");
+    QByteArray page = selling::buildTestTicket(printerWidth(setting), lang);
+    co_await sendToPrinter(std::move(page));
+}
