@@ -16,11 +16,12 @@
 #include "host/setting_printer.h"
 #include "host/single_instance.h"
 #include "host/system_host.h"
-#include "selling/screens/local_data_screen.h"
 #include "selling/screens/closed_till_screen.h"
+#include "selling/screens/local_data_screen.h"
 #include "selling/screens/lock_screen.h"
 #include "selling/screens/registration_screen.h"
 #include "selling/screens/revoked_screen.h"
+#include "selling/screens/selling_page.h"
 #include "selling/screens/sign_in_screen.h"
 #include "selling/screens/till_frame.h"
 #include "selling/screens/till_overlays.h"
@@ -44,6 +45,12 @@ StoreOpener localStore(const QString& folder, host::Host& system) {
         (folder + QLatin1Char('/') + QString::fromLatin1(host::kDatabaseFile)).toStdString();
     std::shared_ptr<KeyProtector> protector = std::make_shared<host::HostKeyProtector>(system);
     return [path, protector] { return openLocalStore(path, protector); };
+}
+
+// "Comprobar ahora": settles a pending charge against the server.
+QCoro::Task<void> checkPending(Engine* engine) {
+    Json sale = co_await engine->resolvePending();
+    (void)sale;  // the outcome reaches the screens through the engine's state
 }
 
 int fatal(const QString& reason) {
@@ -105,17 +112,24 @@ int main(int argc, char* argv[]) {
         // The selling page comes with the till's selling screen; until a session
         // is open the frame shows the closed till instead.
         auto* closedTill = new ClosedTillScreen(e);
-        frame->setSellingPages(new QWidget, closedTill);
+        auto* selling = new SellingPage(e);
+        frame->setSellingPages(selling, closedTill);
         auto* overlays = new TillOverlays(e, frame, closedTill);
+        overlays->setPendingCheck([&e] { return checkPending(&e); });
         QObject::connect(frame, &TillFrame::overlayRequested, overlays, &TillOverlays::open);
         return frame;
     });
     router.setBuilder(Screen::SignIn, [](Engine& e) -> QWidget* { return new SignInScreen(e); });
-    router.setBuilder(Screen::Revoked, [](Engine& e) -> QWidget* { return new RevokedScreen(e); });
+    router.setBuilder(Screen::Revoked, [](Engine& e) -> QWidget* {
+        auto* screen = new RevokedScreen(e);
+        screen->setPendingCheck([&e] { return checkPending(&e); });
+        return screen;
+    });
     router.setBuilder(Screen::Registration, [&router](Engine& e) -> QWidget* {
         auto* screen = new RegistrationScreen(e);
         QObject::connect(screen, &RegistrationScreen::holdChanged, &router, &ScreenRouter::setHeld);
-        QObject::connect(screen, &QObject::destroyed, &router, [&router] { router.setHeld(false); });
+        QObject::connect(screen, &QObject::destroyed, &router,
+                         [&router] { router.setHeld(false); });
         return screen;
     });
     QObject::connect(&instance, &host::SingleInstance::activationRequested, &window,

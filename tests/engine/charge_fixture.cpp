@@ -8,7 +8,7 @@
 
 namespace test {
 
-DemoServer::DemoServer(QStringList extra) {
+ChargeDemoServer::ChargeDemoServer(QStringList extra) {
     m_port = freeLoopbackPort();
     QStringList args{"--port", QString::number(m_port), "--data", m_dir.path() + "/server",
                      "--seed", "es", "--catalog-size", "60"};
@@ -17,7 +17,7 @@ DemoServer::DemoServer(QStringList extra) {
         "quelvo-demo-server", args, QStringLiteral("listening on http://127.0.0.1:%1").arg(m_port));
 }
 
-Json DemoServer::call(const QByteArray& method, const QString& path, const Json& body, int* status) {
+Json ChargeDemoServer::call(const QByteArray& method, const QString& path, const Json& body, int* status) {
     QNetworkRequest request(QUrl(baseUrl() + path));
     QByteArray data;
     if (!body.is_null()) {

@@ -27,9 +27,9 @@ inline constexpr const char* kDemoStore = "sel_es_madrid";
 inline constexpr const char* kDemoRegister = "reg_es_1";
 
 // The demo server on a loopback port, with blocking admin calls.
-class DemoServer {
+class ChargeDemoServer {
 public:
-    explicit DemoServer(QStringList extra = {});
+    explicit ChargeDemoServer(QStringList extra = {});
     QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
     // An admin or till call; gives the parsed body (status 0 when no answer).
     Json call(const QByteArray& method, const QString& path, const Json& body = nullptr,

@@ -62,12 +62,12 @@ struct KillCase {
 
 class ChargeKillTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { s_server = std::make_unique<test::DemoServer>(); }
+    static void SetUpTestSuite() { s_server = std::make_unique<test::ChargeDemoServer>(); }
     static void TearDownTestSuite() { s_server.reset(); }
-    static std::unique_ptr<test::DemoServer> s_server;
+    static std::unique_ptr<test::ChargeDemoServer> s_server;
 };
 
-std::unique_ptr<test::DemoServer> ChargeKillTest::s_server;
+std::unique_ptr<test::ChargeDemoServer> ChargeKillTest::s_server;
 
 // Every matching request is answered 1.5 s late, after the work is done.
 Json delayed(const char* method, const char* path) {
@@ -88,7 +88,7 @@ TEST_F(ChargeKillTest, AChargeKilledAtAnyStepHappensExactlyOnceOrNotAtAll) {
         {"offline", "after-batch", Json::array(), 0, true, ""},
         {"offline", "syncing", delayed("POST", "/vendor/pos/devices/*"), 0, true, ""},
     };
-    test::DemoServer& server = *s_server;
+    test::ChargeDemoServer& server = *s_server;
     QNetworkAccessManager network;
     for (const KillCase& c : cases) {
         const std::string name = std::string(c.road) + " " + (*c.dieAt ? c.dieAt : "(no kill)");

@@ -72,9 +72,9 @@ std::string codeOf(const std::function<void()>& run) {
 
 class ChargeTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { s_server = std::make_unique<test::DemoServer>(); }
+    static void SetUpTestSuite() { s_server = std::make_unique<test::ChargeDemoServer>(); }
     static void TearDownTestSuite() { s_server.reset(); }
-    static test::DemoServer& server() { return *s_server; }
+    static test::ChargeDemoServer& server() { return *s_server; }
 
     QNetworkAccessManager network;
     std::shared_ptr<test::FakeStore> store = std::make_shared<test::FakeStore>();
@@ -163,10 +163,10 @@ protected:
         store->data[terminal::kPrepaidKey] = prepaid.dump();
     }
 
-    static std::unique_ptr<test::DemoServer> s_server;
+    static std::unique_ptr<test::ChargeDemoServer> s_server;
 };
 
-std::unique_ptr<test::DemoServer> ChargeTest::s_server;
+std::unique_ptr<test::ChargeDemoServer> ChargeTest::s_server;
 
 // ---- offline road ------------------------------------------------------------------
 

@@ -109,12 +109,13 @@ SessionOverlay::SessionOverlay(Engine& engine, QWidget* parent)
 
     auto* actions = new QGridLayout();
     actions->setSpacing(12);
-    m_cashIn = makeButton(QStringLiteral("sessionCashIn"), i18n::t(QStringLiteral("session.cash_in")),
-                          modal_style::button(), menu);
-    m_cashOut = makeButton(QStringLiteral("sessionCashOut"),
-                           i18n::t(QStringLiteral("session.cash_out")), modal_style::button(), menu);
-    m_drawer = makeButton(QStringLiteral("sessionDrawer"), i18n::t(QStringLiteral("session.drawer")),
-                          modal_style::button(), menu);
+    m_cashIn = makeButton(QStringLiteral("sessionCashIn"),
+                          i18n::t(QStringLiteral("session.cash_in")), modal_style::button(), menu);
+    m_cashOut =
+        makeButton(QStringLiteral("sessionCashOut"), i18n::t(QStringLiteral("session.cash_out")),
+                   modal_style::button(), menu);
+    m_drawer = makeButton(QStringLiteral("sessionDrawer"),
+                          i18n::t(QStringLiteral("session.drawer")), modal_style::button(), menu);
     m_refresh = makeButton(QStringLiteral("sessionRefresh"),
                            i18n::t(QStringLiteral("session.refresh")), modal_style::button(), menu);
     m_close = makeButton(QStringLiteral("sessionClose"), i18n::t(QStringLiteral("session.close")),
@@ -176,7 +177,8 @@ SessionOverlay::SessionOverlay(Engine& engine, QWidget* parent)
     formColumns->addWidget(m_countPad);
     auto* closeSide = new QVBoxLayout();
     closeSide->setSpacing(10);
-    auto* countHint = makeLabel(QStringLiteral("sessionCountHint"), modal_style::hint(), m_closeForm);
+    auto* countHint =
+        makeLabel(QStringLiteral("sessionCountHint"), modal_style::hint(), m_closeForm);
     countHint->setText(i18n::t(QStringLiteral("session.count_hint")));
     closeSide->addWidget(countHint);
     auto* notesLabel = makeLabel(QStringLiteral("sessionNotesLabel"),
@@ -309,9 +311,8 @@ QCoro::Task<void> SessionOverlay::moveCash(QPointer<SessionOverlay> self, std::s
 }
 
 QCoro::Task<void> SessionOverlay::openDrawer(QPointer<SessionOverlay> self) {
-    Engine::DrawerOpener opener = self->m_engine.drawerOpener();
-    if (!opener) co_return;
-    co_await opener();
+    // The drawer-only job on the configured printer (or the opener set instead).
+    co_await self->m_engine.openDrawer();
 }
 
 QCoro::Task<void> SessionOverlay::readAgain(QPointer<SessionOverlay> self) {
@@ -356,10 +357,9 @@ void SessionOverlay::submitClose() {
     if (m_page != Page::Close || state.unsent > 0 || !state.online) return;
     const std::optional<double> counted = typedAmount(m_countPad->text());
     if (!counted) return;
-    m_runner->run([self = QPointer<SessionOverlay>(this), value = *counted,
-                   text = m_notes->text().trimmed().toStdString()] {
-        return closeTill(self, value, text);
-    });
+    m_runner->run(
+        [self = QPointer<SessionOverlay>(this), value = *counted,
+         text = m_notes->text().trimmed().toStdString()] { return closeTill(self, value, text); });
 }
 
 void SessionOverlay::refresh() {
@@ -367,9 +367,9 @@ void SessionOverlay::refresh() {
     const bool busy = m_runner->busy();
     const QString error = busy ? QString() : m_runner->error();
 
-    const Json summary =
-        state.session.is_object() && state.session.contains("summary") ? state.session["summary"]
-                                                                        : Json(nullptr);
+    const Json summary = state.session.is_object() && state.session.contains("summary")
+                             ? state.session["summary"]
+                             : Json(nullptr);
     const bool hasSummary = summary.is_object();
     if (hasSummary) {
         const auto count = static_cast<long long>(number(summary, "sales_count"));
@@ -387,7 +387,8 @@ void SessionOverlay::refresh() {
 
     const std::optional<double> amount = typedAmount(m_cashPad->text());
     m_cashPad->setEnabled(!busy);
-    m_cashPad->setOkEnabled(!busy && amount && *amount > 0 && !m_reason->text().trimmed().isEmpty());
+    m_cashPad->setOkEnabled(!busy && amount && *amount > 0 &&
+                            !m_reason->text().trimmed().isEmpty());
     m_cashPad->setOkText(i18n::t(busy ? QStringLiteral("wait") : QStringLiteral("ok")));
     m_reason->setEnabled(!busy);
     m_cashError->setText(error);

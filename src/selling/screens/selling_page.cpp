@@ -1,0 +1,501 @@
+#include "selling/screens/selling_page.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "engine/catalog_index.h"
+#include "engine/engine.h"
+#include "engine/errors.h"
+#include "i18n/error_text.h"
+#include "i18n/i18n.h"
+#include "selling/money.h"
+#include "selling/screens/ticket_panel.h"
+#include "shared/language.h"
+
+namespace {
+
+constexpr int kTiles = 60;
+constexpr int kColumns = 4;
+constexpr int kFocusMs = 1500;
+constexpr int kServerResults = 30;
+constexpr int kSerialResults = 10;
+
+QString textOf(const Json& item, const char* name) {
+    const auto found = item.find(name);
+    return found != item.end() && found->is_string()
+               ? QString::fromStdString(found->get<std::string>())
+               : QString();
+}
+
+std::optional<double> numberOf(const Json& item, const char* name) {
+    const auto found = item.find(name);
+    if (found == item.end() || !found->is_number()) return std::nullopt;
+    return found->get<double>();
+}
+
+bool tracked(const Json& item) {
+    return item.value("tracked", false) == true;
+}
+
+std::string currencyOf(const EngineState& state) {
+    if (state.fiscal && state.fiscal->rules.is_object()) {
+        const std::string code = state.fiscal->rules.value("currency_code", std::string());
+        if (!code.empty()) return code;
+    }
+    return "EUR";
+}
+
+// The first two letters of the title, for a tile without a picture.
+QString initialsOf(const QString& title) {
+    QString letters;
+    for (const QChar c : title) {
+        if (c.isLetterOrNumber()) letters += c.toUpper();
+        if (letters.size() == 2) break;
+    }
+    return letters.isEmpty() ? QStringLiteral("?") : letters;
+}
+
+QPushButton* makeTile(QWidget* parent) {
+    auto* tile = new QPushButton(parent);
+    tile->setMinimumWidth(150);
+    tile->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    tile->setStyleSheet(QStringLiteral(
+        "QPushButton { background: white; border: 1px solid #e2e8f0; border-radius: 14px;"
+        " padding: 8px; text-align: left; min-height: 168px; max-height: 168px; }"
+        "QPushButton:pressed { background: #eff6ff; border-color: #2563eb; }"
+        "QPushButton:disabled { background: #f8fafc; }"));
+    auto* layout = new QVBoxLayout(tile);
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->setSpacing(4);
+    const auto label = [tile, layout](const char* name, const QString& style) {
+        auto* l = new QLabel(tile);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setStyleSheet(style);
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
+        layout->addWidget(l);
+        return l;
+    };
+    QLabel* badge =
+        label("initials", QStringLiteral("background: #e0e7ff; color: #3730a3; border-radius: 22px;"
+                                         " font-size: 17px; font-weight: 700;"));
+    badge->setFixedSize(44, 44);
+    badge->setAlignment(Qt::AlignCenter);
+    QLabel* title = label("title", QStringLiteral("font-weight: 600;"));
+    title->setWordWrap(true);
+    title->setMinimumHeight(40);
+    label("price", QStringLiteral("font-size: 18px; font-weight: 800; color: #0f172a;"));
+    label("stock", QString());
+    layout->addStretch(1);
+    return tile;
+}
+
+}  // namespace
+
+// Counts a search or an addition as running for as long as it lives.
+struct SellingPage::Running {
+    explicit Running(QPointer<SellingPage> page) : page(std::move(page)) {
+        if (this->page) ++this->page->m_running;
+    }
+    ~Running() {
+        if (page) --page->m_running;
+    }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+    QPointer<SellingPage> page;
+};
+
+SellingPage::SellingPage(Engine& engine, QWidget* parent) : QWidget(parent), m_engine(engine) {
+    setObjectName(QStringLiteral("sellingPage"));
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(16);
+
+    auto* left = new QVBoxLayout();
+    left->setSpacing(10);
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("search"));
+    m_search->setMinimumHeight(56);
+    m_search->setClearButtonEnabled(true);
+    m_search->setStyleSheet(
+        QStringLiteral("QLineEdit { font-size: 20px; border: 2px solid #cbd5e1;"
+                       " border-radius: 12px; padding: 0 14px; }"
+                       "QLineEdit:focus { border-color: #2563eb; }"));
+    left->addWidget(m_search);
+    m_notice = new QLabel(this);
+    m_notice->setObjectName(QStringLiteral("notice"));
+    m_notice->setWordWrap(true);
+    m_notice->setStyleSheet(
+        QStringLiteral("background: #fef3c7; color: #92400e; border-radius: 10px;"
+                       " padding: 8px 12px;"));
+    m_notice->hide();
+    left->addWidget(m_notice);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    m_grid = new QWidget(scroll);
+    auto* grid = new QGridLayout(m_grid);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(10);
+    for (int i = 0; i < kTiles; ++i) {
+        QPushButton* tile = makeTile(m_grid);
+        tile->setObjectName(QStringLiteral("tile%1").arg(i));
+        tile->hide();
+        grid->addWidget(tile, i / kColumns, i % kColumns);
+        connect(tile, &QPushButton::clicked, this, [this, i] {
+            if (i < static_cast<int>(m_results.size()))
+                touch(QPointer<SellingPage>(this), m_results[i]);
+        });
+        m_tiles.push_back(tile);
+    }
+    grid->setRowStretch(kTiles / kColumns, 1);
+    scroll->setWidget(m_grid);
+    left->addWidget(scroll, 1);
+    outer->addLayout(left, 1);
+
+    m_ticket = new TicketPanel(this);
+    m_ticket->setFixedWidth(400);
+    outer->addWidget(m_ticket);
+
+    connect(m_search, &QLineEdit::textChanged, this, [this] {
+        setNotice(QString());
+        runSearch();
+    });
+    connect(m_search, &QLineEdit::returnPressed, this, [this] {
+        const QString typed = m_search->text().trimmed();
+        if (typed.isEmpty()) return;
+        enter(QPointer<SellingPage>(this), typed, ++m_sequence);
+    });
+    connect(m_ticket, &TicketPanel::chargeRequested, this,
+            [this] { emit chargeRequested(m_ticket->cart()); });
+    connect(&m_engine, &Engine::changed, this, [this] {
+        m_ticket->setCurrency(currencyOf(m_engine.state()));
+        // A new catalogue (downloaded again) shows at once.
+        if (m_engine.state().catalog.get() != m_shownCatalog) runSearch();
+    });
+
+    // A scanner types wherever the focus is: bring it back to the search box
+    // when nothing else is being typed into.
+    m_focusTimer = new QTimer(this);
+    m_focusTimer->setInterval(kFocusMs);
+    connect(m_focusTimer, &QTimer::timeout, this, &SellingPage::keepScannerFocus);
+    m_focusTimer->start();
+
+    m_ticket->setCurrency(currencyOf(m_engine.state()));
+    retranslate();
+    runSearch();
+}
+
+void SellingPage::setPayDialogOpen(bool open) {
+    m_payOpen = open;
+}
+
+void SellingPage::setChargeAllowed(bool allowed) {
+    m_ticket->setChargeAllowed(allowed);
+}
+
+void SellingPage::setCart(selling::Cart cart) {
+    m_ticket->setCart(std::move(cart));
+}
+
+void SellingPage::setNotice(const QString& text) {
+    m_notice->setText(text);
+    m_notice->setVisible(!text.isEmpty());
+}
+
+QString SellingPage::noticeText() const {
+    return m_notice->isHidden() ? QString() : m_notice->text();
+}
+
+QPushButton* SellingPage::tile(int index) const {
+    return index >= 0 && index < kTiles ? m_tiles[static_cast<std::size_t>(index)] : nullptr;
+}
+
+bool SellingPage::canAskServer() const {
+    const EngineState& state = m_engine.state();
+    return state.online && state.register_.has_value();
+}
+
+void SellingPage::keepScannerFocus() {
+    if (!isVisible() || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return;
+    QWidget* focused = QApplication::focusWidget();
+    if (focused == m_search) return;
+    if (qobject_cast<QLineEdit*>(focused) || qobject_cast<QTextEdit*>(focused) ||
+        qobject_cast<QAbstractSpinBox*>(focused)) {
+        return;
+    }
+    m_search->setFocus();
+}
+
+void SellingPage::runSearch() {
+    const auto catalog = m_engine.state().catalog;
+    m_shownCatalog = catalog.get();
+    showResults(catalog ? catalog->search(m_search->text()) : std::vector<Json>{});
+}
+
+void SellingPage::showResults(std::vector<Json> results) {
+    m_results = std::move(results);
+    if (m_results.size() > static_cast<std::size_t>(kTiles)) m_results.resize(kTiles);
+    const std::string currency = currencyOf(m_engine.state());
+    for (int i = 0; i < kTiles; ++i) {
+        QPushButton* tile = m_tiles[static_cast<std::size_t>(i)];
+        if (i >= static_cast<int>(m_results.size())) {
+            tile->hide();
+            continue;
+        }
+        const Json& item = m_results[static_cast<std::size_t>(i)];
+        const QString title = textOf(item, "title");
+        const std::optional<double> price = numberOf(item, "price");
+        tile->findChild<QLabel*>(QStringLiteral("initials"))->setText(initialsOf(title));
+        tile->findChild<QLabel*>(QStringLiteral("title"))->setText(title);
+        auto* priceLabel = tile->findChild<QLabel*>(QStringLiteral("price"));
+        priceLabel->setText(price ? QChar(0x2066) + selling::formatMoney(*price, currency) +
+                                        QChar(0x2069)
+                                  : i18n::t(QStringLiteral("search.no_price")));
+        const double stock = numberOf(item, "stock").value_or(0);
+        auto* stockLabel = tile->findChild<QLabel*>(QStringLiteral("stock"));
+        stockLabel->setText(
+            i18n::t(QStringLiteral("search.stock"), {{QStringLiteral("n"), stock}}));
+        stockLabel->setStyleSheet(stock <= 0 ? QStringLiteral("color: #b91c1c; font-weight: 600;")
+                                             : QStringLiteral("color: #64748b;"));
+        tile->setEnabled(price.has_value());
+        tile->setAccessibleName(title);
+        tile->show();
+    }
+}
+
+void SellingPage::add(const Json& item, const std::optional<selling::SerialUnit>& unit) {
+    if (m_payOpen) return;
+    const selling::AddResult result = selling::addToCart(m_ticket->cart(), item, unit);
+    if (result.error) {
+        setNotice(i18n::t(QStringLiteral("cart.") + QString::fromStdString(*result.error)));
+        return;
+    }
+    setNotice(QString());
+    m_ticket->setCart(result.lines);
+}
+
+QCoro::Task<void> SellingPage::enter(QPointer<SellingPage> self, QString typed, int sequence) {
+    const Running running(self);
+    Engine& engine = self->m_engine;
+    const auto catalog = engine.state().catalog;
+    const std::optional<Json> local = catalog ? catalog->byBarcode(typed) : std::nullopt;
+    const bool untracked = local && !tracked(*local);
+    const bool online = self->canAskServer();
+    if (untracked || online) self->m_search->clear();
+    if (untracked) {
+        co_await refreshAndAdd(self, *local);
+        co_return;
+    }
+    if (!online) {
+        if (self->m_results.empty()) {
+            self->setNotice(
+                i18n::t(QStringLiteral("search.nothing"), {{QStringLiteral("q"), typed}}));
+        }
+        co_return;
+    }
+    Json found;
+    std::exception_ptr failure;
+    try {
+        const std::string registerId = engine.state().register_->id;
+        found = co_await engine.track(
+            engine.api().search(registerId, typed.toStdString(), kServerResults));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    const bool latest = sequence == self->m_sequence;
+    if (failure) {
+        if (!latest) co_return;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const NetworkError&) {
+            self->setNotice(
+                i18n::t(QStringLiteral("search.nothing"), {{QStringLiteral("q"), typed}}));
+        } catch (...) {
+            self->setNotice(i18n::errorText(failure));
+        }
+        co_return;
+    }
+    std::vector<Json> results;
+    if (found.is_array()) {
+        for (const Json& item : found) {
+            if (item.is_object()) results.push_back(item);
+        }
+    }
+    // The scanned text was an IMEI or a serial number: that unit goes in.
+    for (const Json& item : results) {
+        if (auto unit = selling::serialOf(item)) {
+            self->add(item, unit);
+            co_return;
+        }
+    }
+    if (results.size() == 1 && !tracked(results.front())) {
+        self->add(results.front(), std::nullopt);
+        co_return;
+    }
+    if (!latest) co_return;
+    if (results.empty()) {
+        self->setNotice(i18n::t(QStringLiteral("search.nothing"), {{QStringLiteral("q"), typed}}));
+    } else {
+        self->showResults(std::move(results));
+    }
+}
+
+QCoro::Task<void> SellingPage::touch(QPointer<SellingPage> self, Json item) {
+    const Running running(self);
+    if (auto unit = selling::serialOf(item)) {
+        self->add(item, unit);
+        co_return;
+    }
+    if (tracked(item)) {
+        if (self->canAskServer()) {
+            self->openSerialDialog(item);
+        } else {
+            self->setNotice(i18n::t(QStringLiteral("cart.tracked_offline")));
+        }
+        co_return;
+    }
+    co_await refreshAndAdd(self, item);
+}
+
+QCoro::Task<void> SellingPage::refreshAndAdd(QPointer<SellingPage> self, Json item) {
+    Engine& engine = self->m_engine;
+    Json chosen = item;
+    if (self->canAskServer()) {
+        // The server's copy carries today's price.
+        QString key = textOf(item, "ean");
+        if (key.isEmpty()) key = textOf(item, "sku");
+        if (key.isEmpty()) key = textOf(item, "title");
+        const std::string id = item.value("inventory_item_id", std::string());
+        try {
+            const std::string registerId = engine.state().register_->id;
+            Json found = co_await engine.track(
+                engine.api().search(registerId, key.toStdString(), kServerResults));
+            if (found.is_array()) {
+                for (const Json& candidate : found) {
+                    if (candidate.is_object() &&
+                        candidate.value("inventory_item_id", std::string()) == id &&
+                        !selling::serialOf(candidate)) {
+                        chosen = candidate;
+                        break;
+                    }
+                }
+            }
+        } catch (const NetworkError&) {
+            // The local article as it is.
+        } catch (...) {
+            if (self) self->setNotice(i18n::errorText(std::current_exception()));
+            co_return;
+        }
+        if (!self) co_return;
+    }
+    self->add(chosen, std::nullopt);
+}
+
+void SellingPage::openSerialDialog(const Json& item) {
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("serialDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const QString title =
+        i18n::t(QStringLiteral("serial.title"), {{QStringLiteral("title"), textOf(item, "title")}});
+    dialog->setWindowTitle(title);
+    auto* layout = new QVBoxLayout(dialog);
+    auto* heading = new QLabel(title, dialog);
+    heading->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
+    heading->setWordWrap(true);
+    layout->addWidget(heading);
+    auto* field = new QLineEdit(dialog);
+    field->setObjectName(QStringLiteral("serial"));
+    field->setPlaceholderText(QStringLiteral("IMEI / SN"));
+    ui::keepLeftToRight(field);
+    layout->addWidget(field);
+    auto* error = new QLabel(dialog);
+    error->setObjectName(QStringLiteral("error"));
+    error->setWordWrap(true);
+    error->setStyleSheet(QStringLiteral("color: #b91c1c;"));
+    error->hide();
+    layout->addWidget(error);
+    auto* ok = new QPushButton(QStringLiteral("OK"), dialog);
+    ok->setObjectName(QStringLiteral("ok"));
+    ok->setEnabled(false);
+    layout->addWidget(ok);
+    connect(field, &QLineEdit::textChanged, ok,
+            [ok, field] { ok->setEnabled(!field->text().trimmed().isEmpty()); });
+    const auto submit = [this, item, field, ok, dialog] {
+        if (!ok->isEnabled()) return;
+        ok->setEnabled(false);
+        findUnit(QPointer<SellingPage>(this), item, field->text().trimmed(),
+                 QPointer<QWidget>(dialog));
+    };
+    connect(ok, &QPushButton::clicked, dialog, submit);
+    connect(field, &QLineEdit::returnPressed, dialog, submit);
+    dialog->open();
+    field->setFocus();
+}
+
+QCoro::Task<void> SellingPage::findUnit(QPointer<SellingPage> self, Json item, QString serial,
+                                        QPointer<QWidget> dialog) {
+    const Running running(self);
+    Engine& engine = self->m_engine;
+    QString failure;
+    std::optional<Json> unit;
+    try {
+        const std::string registerId = engine.state().register_ ? engine.state().register_->id : "";
+        Json found = co_await engine.track(
+            engine.api().search(registerId, serial.toStdString(), kSerialResults));
+        const std::string id = item.value("inventory_item_id", std::string());
+        if (found.is_array()) {
+            for (const Json& candidate : found) {
+                if (candidate.is_object() &&
+                    candidate.value("inventory_item_id", std::string()) == id &&
+                    selling::serialOf(candidate)) {
+                    unit = candidate;
+                    break;
+                }
+            }
+        }
+        if (!unit) failure = i18n::t(QStringLiteral("serial.not_found"));
+    } catch (...) {
+        failure = i18n::errorText(std::current_exception());
+    }
+    if (!self || !dialog) co_return;
+    if (unit) {
+        self->add(*unit, selling::serialOf(*unit));
+        static_cast<QDialog*>(dialog.data())->accept();
+        co_return;
+    }
+    auto* error = dialog->findChild<QLabel*>(QStringLiteral("error"));
+    error->setText(failure);
+    error->show();
+    if (auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("ok"))) ok->setEnabled(true);
+}
+
+void SellingPage::retranslate() {
+    m_search->setPlaceholderText(i18n::t(QStringLiteral("search.placeholder")));
+    showResults(m_results);
+}
+
+void SellingPage::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) retranslate();
+    QWidget::changeEvent(event);
+}
+
+void SellingPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    QTimer::singleShot(0, m_search, [field = QPointer<QLineEdit>(m_search)] {
+        if (field) field->setFocus();
+    });
+}

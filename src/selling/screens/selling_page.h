@@ -1,0 +1,82 @@
+#pragma once
+// The selling page: the search box a barcode scanner types into, the result
+// grid, and the ticket. Enter looks the text up as a code in the local
+// catalogue, then (online) in the server's catalogue, where an IMEI or serial
+// number finds its unit; touching a tile adds it. Only the latest search may
+// change the grid or the notice.
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QWidget>
+#include <vector>
+
+#include "engine/json.h"
+#include "selling/cart.h"
+
+class Engine;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+class TicketPanel;
+
+class SellingPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit SellingPage(Engine& engine, QWidget* parent = nullptr);
+
+    // While the pay dialog is open nothing is added to the cart.
+    void setPayDialogOpen(bool open);
+    bool payDialogOpen() const { return m_payOpen; }
+    // Charging is allowed by the page's owner (no pending charge, no card
+    // attempt, no update being installed).
+    void setChargeAllowed(bool allowed);
+    // Empties the cart (after a sale) or puts lines back (a sale that was not made).
+    void setCart(selling::Cart cart);
+    void setNotice(const QString& text);
+
+    // For tests and screenshots.
+    QLineEdit* searchField() const { return m_search; }
+    QString noticeText() const;
+    TicketPanel* ticket() const { return m_ticket; }
+    const std::vector<Json>& results() const { return m_results; }
+    QPushButton* tile(int index) const;
+    bool searching() const { return m_running > 0; }
+
+signals:
+    // Charge pressed with lines in the cart: the cart to pay.
+    void chargeRequested(const selling::Cart& cart);
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    struct Running;
+    static QCoro::Task<void> enter(QPointer<SellingPage> self, QString text, int sequence);
+    static QCoro::Task<void> touch(QPointer<SellingPage> self, Json item);
+    static QCoro::Task<void> refreshAndAdd(QPointer<SellingPage> self, Json item);
+    static QCoro::Task<void> findUnit(QPointer<SellingPage> self, Json item, QString serial,
+                                      QPointer<QWidget> dialog);
+
+    void runSearch();
+    void showResults(std::vector<Json> results);
+    void add(const Json& item, const std::optional<selling::SerialUnit>& unit);
+    void openSerialDialog(const Json& item);
+    void keepScannerFocus();
+    void retranslate();
+    bool canAskServer() const;
+
+    Engine& m_engine;
+    bool m_payOpen = false;
+    int m_sequence = 0;  // of the latest Enter search
+    int m_running = 0;
+    std::vector<Json> m_results;
+    const void* m_shownCatalog = nullptr;  // the index the grid was filled from
+    QLineEdit* m_search;
+    QLabel* m_notice;
+    QWidget* m_grid;
+    std::vector<QPushButton*> m_tiles;
+    TicketPanel* m_ticket;
+    QTimer* m_focusTimer;
+};

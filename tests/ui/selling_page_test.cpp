@@ -1,0 +1,200 @@
+// The selling page against the demo server with its downloaded catalogue: the
+// scanner's Enter, IMEIs found on the server, touching tiles, and what happens
+// offline. Set QUELVO_SCREENSHOTS to a folder to keep pictures.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "engine/account.h"
+#include "engine/catalog.h"
+#include "engine/catalog_index.h"
+#include "engine/engine.h"
+#include "fake_store.h"
+#include "i18n/i18n.h"
+#include "run_task.h"
+#include "selling/screens/selling_page.h"
+#include "selling/screens/ticket_panel.h"
+#include "shared/language.h"
+#include "shared/theme.h"
+#include "tool_process.h"
+
+namespace {
+
+QCoro::Task<std::shared_ptr<Store>> openFake(std::shared_ptr<test::FakeStore> store) {
+    co_return store;
+}
+
+void screenshot(QWidget& widget, const QString& name) {
+    const QByteArray dir = qgetenv("QUELVO_SCREENSHOTS");
+    if (dir.isEmpty()) return;
+    QCoreApplication::processEvents();
+    widget.grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
+}
+
+void noProgress(long long, long long) {}
+
+// Signed in as the owner, the Madrid store chosen, registered on "Caja 1" with
+// the catalogue downloaded and the till open.
+QCoro::Task<void> prepareTill(Engine* engine) {
+    std::vector<Json> stores =
+        co_await account::login(*engine, "duena@demo.quelvo.test", "Demo-duena-2026");
+    Json madrid;
+    for (const Json& s : stores) {
+        if (s.value("id", std::string()) == "sel_es_madrid") madrid = s;
+    }
+    co_await account::chooseSeller(*engine, madrid);
+    RegisterRecord caja{"reg_es_1", "Caja 1"};
+    co_await account::registerDevice(*engine, caja, std::string("Mostrador"));
+    std::function<void(long long, long long)> progress = noProgress;
+    co_await catalog::refreshCatalog(*engine, progress);
+    co_await engine->openSession(50);
+}
+
+class SellingPageTest : public ::testing::Test {
+protected:
+    // A server of its own for each test: every test opens the same till.
+    SellingPageTest() : store(std::make_shared<test::FakeStore>()) {
+        const quint16 port = test::freeLoopbackPort();
+        server = std::make_unique<test::ToolProcess>(
+            "quelvo-demo-server",
+            QStringList{"--port", QString::number(port), "--data", dir.path() + "/server", "--seed",
+                        "es", "--catalog-size", "40"},
+            "listening on");
+        s_base = QStringLiteral("http://127.0.0.1:%1").arg(port).toStdString();
+        if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+            theme::apply(*app);
+        ui::applyLanguage(QStringLiteral("es"));
+        store->data["app:config"] = Json{{"backend_url", s_base}}.dump();
+        engine = std::make_unique<Engine>([s = store] { return openFake(s); }, &network);
+        engine->start();
+        EXPECT_TRUE(test::waitUntil([this] { return engine->state().ready; }));
+        test::runTask(prepareTill(engine.get()));
+        page = std::make_unique<SellingPage>(*engine);
+        page->resize(1280, 760);
+        page->show();
+    }
+
+    // The first catalogue item matching `wanted`.
+    Json itemWhere(const std::function<bool(const Json&)>& wanted) {
+        const auto& index = *engine->state().catalog;
+        for (std::size_t i = 0; i < index.size(); ++i) {
+            Json item = index.item(i);
+            if (wanted(item)) return item;
+        }
+        ADD_FAILURE() << "no such item in the demo catalogue";
+        return Json::object();
+    }
+
+    void scan(const QString& code) {
+        page->searchField()->setText(code);
+        QTest::keyClick(page->searchField(), Qt::Key_Return);
+        test::waitUntil([this] { return !page->searching(); });
+        QCoreApplication::processEvents();
+    }
+
+    const selling::Cart& cart() { return page->ticket()->cart(); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<test::ToolProcess> server;
+    std::string s_base;
+    QNetworkAccessManager network;
+    std::shared_ptr<test::FakeStore> store;
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<SellingPage> page;
+};
+
+bool plainWithEan(const Json& item) {
+    return item.value("tracked", false) == false && item.value("weighed", false) == false &&
+           item["price"].is_number() && item["ean"].is_string();
+}
+
+TEST_F(SellingPageTest, AKnownBarcodeAddsTheArticleOnlineAndOffline) {
+    const Json item = itemWhere(plainWithEan);
+    const QString ean = QString::fromStdString(item["ean"].get<std::string>());
+    scan(ean);
+    ASSERT_EQ(cart().size(), 1u);
+    EXPECT_EQ(cart().front().item["inventory_item_id"], item["inventory_item_id"]);
+    EXPECT_TRUE(page->searchField()->text().isEmpty());
+
+    engine->patch([](EngineState& s) { s.online = false; });
+    scan(QStringLiteral("  %1 ").arg(ean));
+    ASSERT_EQ(cart().size(), 1u);
+    EXPECT_EQ(cart().front().quantity, 2);
+    EXPECT_TRUE(page->searchField()->text().isEmpty());
+    EXPECT_TRUE(page->noticeText().isEmpty());
+}
+
+TEST_F(SellingPageTest, AnImeiAddsItsUnitOnceOnline) {
+    scan(QStringLiteral("350000000201349"));
+    ASSERT_EQ(cart().size(), 1u);
+    ASSERT_TRUE(cart().front().serial.has_value());
+    EXPECT_EQ(cart().front().serial->value, "350000000201349");
+    scan(QStringLiteral("350000000201349"));
+    EXPECT_EQ(cart().size(), 1u);
+    EXPECT_EQ(page->noticeText(), i18n::t("cart.serial_repeated"));
+}
+
+TEST_F(SellingPageTest, AnUnknownCodeOfflineKeepsTheTextAndSaysSo) {
+    engine->patch([](EngineState& s) { s.online = false; });
+    scan(QStringLiteral("zz-no-such-thing"));
+    EXPECT_TRUE(page->results().empty());
+    EXPECT_EQ(page->noticeText(), i18n::t("search.nothing", {{"q", "zz-no-such-thing"}}));
+    EXPECT_EQ(page->searchField()->text(), "zz-no-such-thing");
+    EXPECT_TRUE(cart().empty());
+    // Typing again clears the notice.
+    QTest::keyClick(page->searchField(), Qt::Key_Backspace);
+    EXPECT_TRUE(page->noticeText().isEmpty());
+}
+
+TEST_F(SellingPageTest, TouchingTilesAddsAndAskForTheSerialOfATrackedArticle) {
+    ASSERT_FALSE(page->results().empty());
+    EXPECT_LE(page->results().size(), 60u);
+    // An ordinary article: one touch, one line.
+    int plain = -1, phone = -1;
+    for (std::size_t i = 0; i < page->results().size(); ++i) {
+        const Json& item = page->results()[i];
+        if (plain < 0 && plainWithEan(item)) plain = static_cast<int>(i);
+        if (phone < 0 && item.value("inventory_item_id", std::string()) == "inv_es_000002")
+            phone = static_cast<int>(i);
+    }
+    ASSERT_GE(plain, 0);
+    ASSERT_GE(phone, 0);
+    QTest::mouseClick(page->tile(plain), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([this] { return cart().size() == 1; }));
+
+    // A phone offline cannot be sold; online its serial is asked for.
+    engine->patch([](EngineState& s) { s.online = false; });
+    QTest::mouseClick(page->tile(phone), Qt::LeftButton);
+    EXPECT_EQ(page->noticeText(), i18n::t("cart.tracked_offline"));
+    engine->patch([](EngineState& s) { s.online = true; });
+    QTest::mouseClick(page->tile(phone), Qt::LeftButton);
+    auto* dialog = page->findChild<QDialog*>("serialDialog");
+    ASSERT_TRUE(dialog);
+    auto* field = dialog->findChild<QLineEdit*>("serial");
+    auto* ok = dialog->findChild<QPushButton*>("ok");
+    EXPECT_FALSE(ok->isEnabled());
+    field->setText("999999999999999");
+    QTest::mouseClick(ok, Qt::LeftButton);
+    auto* error = dialog->findChild<QLabel*>("error");
+    ASSERT_TRUE(test::waitUntil([&] { return !error->isHidden(); }));
+    EXPECT_EQ(error->text(), i18n::t("serial.not_found"));
+    field->setText("350000000202347");
+    screenshot(*dialog, "serial_dialog_es");
+    QTest::mouseClick(ok, Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([this] { return cart().size() == 2; }));
+    EXPECT_EQ(cart().back().serial->value, "350000000202347");
+    screenshot(*page, "selling_page_es");
+    ui::applyLanguage(QStringLiteral("ar"));
+    screenshot(*page, "selling_page_ar");
+    ui::applyLanguage(QStringLiteral("es"));
+}
+
+}  // namespace
