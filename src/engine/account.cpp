@@ -6,6 +6,7 @@
 #include "engine/device_book.h"
 #include "engine/engine.h"
 #include "engine/errors.h"
+#include "engine/platform.h"
 
 namespace account {
 
@@ -117,15 +118,7 @@ QCoro::Task<void> forgetStored(std::shared_ptr<Store> store, bool force) {
 
 }  // namespace
 
-std::string platformName() {
-#if defined(Q_OS_WIN)
-    return "windows";
-#elif defined(Q_OS_MACOS)
-    return "macos";
-#else
-    return "linux";
-#endif
-}
+std::string platformName() { return ::platformName(); }
 
 bool chargeUnresolved(const EngineState& state) {
     return !state.pending.is_null() || !state.prepaid.is_null() || !state.attempt.is_null();
