@@ -56,7 +56,10 @@ QCoro::Task<std::shared_ptr<Store>> openTimed(std::string path) {
     std::unique_ptr<SealedStore> sealed =
         co_await openStore(path, std::make_shared<PlainProtector>(), std::string("linux"));
     g_store = std::make_shared<TimedStore>(std::move(sealed));
-    co_return g_store;
+    // A copy of the exact result type: returning g_store itself would move
+    // from it (it is of another type than the result).
+    std::shared_ptr<Store> result = g_store;
+    co_return result;
 }
 
 template <typename F>
