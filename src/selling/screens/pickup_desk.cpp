@@ -18,6 +18,7 @@
 #include "selling/pickup.h"
 #include "shared/action_runner.h"
 #include "shared/language.h"
+#include "shared/layouts.h"
 
 namespace {
 
@@ -517,20 +518,12 @@ void PickupDesk::rebuildHeader() {
                                 kWarn, m_pills));
         }
     }
-    while (m_unrecordedHost->count() > 0) {
-        QLayoutItem* item = m_unrecordedHost->takeAt(0);
-        if (item->widget()) item->widget()->deleteLater();
-        delete item;
-    }
+    ui::discardLeadingItems(m_unrecordedHost, 0);
     if (QWidget* card = unrecordedCard()) m_unrecordedHost->addWidget(card);
 }
 
 void PickupDesk::rebuildParcels() {
-    while (m_cards->count() > 1) {
-        QLayoutItem* item = m_cards->takeAt(0);
-        if (item->widget()) item->widget()->deleteLater();
-        delete item;
-    }
+    ui::discardLeadingItems(m_cards, 1);  // the stretch stays
     for (std::size_t i = 0; i < m_parcels.size(); ++i) {
         m_cards->insertWidget(static_cast<int>(i), parcelCard(m_parcels[i]));
     }

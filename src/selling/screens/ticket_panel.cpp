@@ -13,6 +13,7 @@
 #include "selling/money.h"
 #include "shared/keypad.h"
 #include "shared/language.h"
+#include "shared/layouts.h"
 
 namespace {
 
@@ -259,17 +260,7 @@ void TicketPanel::askDiscount(const std::string& key) {
 }
 
 void TicketPanel::rebuild() {
-    while (m_lines->count() > 2) {  // the empty text and the stretch stay
-        QLayoutItem* item = m_lines->takeAt(0);
-        if (QWidget* old = item->widget()) {
-            // Gone at once for the eye and for lookups; freed once its own
-            // click (which may be what is running now) has returned.
-            old->hide();
-            old->setObjectName(QString());
-            old->deleteLater();
-        }
-        delete item;
-    }
+    ui::discardLeadingItems(m_lines, 2);  // the empty text and the stretch stay
     for (std::size_t i = 0; i < m_cart.size(); ++i) {
         m_lines->insertWidget(static_cast<int>(i), lineRow(m_cart[i]));
     }
