@@ -28,4 +28,8 @@ LanguageNotifier* languageNotifier();
 // longer follows the application's direction.
 void keepLeftToRight(QWidget* widget);
 
+// `text` as a left-to-right run inside a sentence of either direction (an
+// amount, a code): Unicode's left-to-right isolate around it.
+QString leftToRightRun(const QString& text);
+
 }  // namespace ui

@@ -58,7 +58,7 @@ QString localMoment(const std::string& iso) {
 QString isolatedMoney(double amount, const std::string& currency) {
     const QString money = selling::formatMoney(amount, currency);
     if (i18n::currentLanguage() != QLatin1String("ar")) return money;
-    return QChar(0x2066) + money + QChar(0x2069);
+    return ui::leftToRightRun(money);
 }
 
 QString statusStyle(const std::string& status) {
@@ -66,7 +66,8 @@ QString statusStyle(const std::string& status) {
     if (status == "error") colours = QStringLiteral("color: #b91c1c; background: #fee2e2;");
     if (status == "pending") colours = QStringLiteral("color: #92400e; background: #fef3c7;");
     if (status == "applied") colours = QStringLiteral("color: #166534; background: #dcfce7;");
-    return QStringLiteral("font-size: 15px; font-weight: 600; border-radius: 12px; padding: 4px 12px; ") +
+    return QStringLiteral(
+               "font-size: 15px; font-weight: 600; border-radius: 12px; padding: 4px 12px; ") +
            colours;
 }
 
@@ -246,7 +247,8 @@ void PendingOverlay::showEvents(std::vector<outbox::OutboxEvent> events) {
         moment->setText(localMoment(event.occurred_at));
         ui::keepLeftToRight(moment);
         moment->setMinimumWidth(170);
-        auto* what = makeLabel(QStringLiteral("pendingWhat"), QStringLiteral("font-size: 17px;"), row);
+        auto* what =
+            makeLabel(QStringLiteral("pendingWhat"), QStringLiteral("font-size: 17px;"), row);
         what->setText(pendingEventText(event, currency));
         auto* status = makeLabel(QStringLiteral("pendingStatus"), statusStyle(event.status), row);
         status->setWordWrap(false);

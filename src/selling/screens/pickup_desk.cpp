@@ -41,8 +41,8 @@ std::optional<double> cashAmount(const Json& parcel) {
 
 // Amounts read left to right, also inside an Arabic sentence.
 QString money(double amount, const Json& owner) {
-    return QChar(0x2066) +
-           selling::formatMoney(amount, text(owner, "currency_code").toStdString()) + QChar(0x2069);
+    return ui::leftToRightRun(
+        selling::formatMoney(amount, text(owner, "currency_code").toStdString()));
 }
 
 // Dates in the interface language; Arabic as written in Algeria, with Latin digits.

@@ -261,8 +261,7 @@ void SellingPage::showResults(std::vector<Json> results) {
         tile->findChild<QLabel*>(QStringLiteral("initials"))->setText(initialsOf(title));
         tile->findChild<QLabel*>(QStringLiteral("title"))->setText(title);
         auto* priceLabel = tile->findChild<QLabel*>(QStringLiteral("price"));
-        priceLabel->setText(price ? QChar(0x2066) + selling::formatMoney(*price, currency) +
-                                        QChar(0x2069)
+        priceLabel->setText(price ? ui::leftToRightRun(selling::formatMoney(*price, currency))
                                   : i18n::t(QStringLiteral("search.no_price")));
         const double stock = numberOf(item, "stock").value_or(0);
         auto* stockLabel = tile->findChild<QLabel*>(QStringLiteral("stock"));

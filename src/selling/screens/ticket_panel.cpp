@@ -17,11 +17,6 @@
 
 namespace {
 
-// Amounts keep their reading order inside right-to-left text.
-QString ltr(const QString& text) {
-    return QChar(0x2066) + text + QChar(0x2069);
-}
-
 QString itemText(const Json& item, const char* name) {
     const auto found = item.find(name);
     return found != item.end() && found->is_string()
@@ -183,14 +178,16 @@ QWidget* TicketPanel::lineRow(const selling::CartLine& line) {
     layout->addLayout(top);
 
     // Unit price, then the discount and the serial when there are.
-    QString detail = ltr(selling::formatMoney(line.unit_price, m_currency));
+    QString detail = ui::leftToRightRun(selling::formatMoney(line.unit_price, m_currency));
     if (line.discount_percent > 0) {
-        detail += QStringLiteral(" ") +
-                  ltr(QStringLiteral("\u2212") + selling::formatPercent(line.discount_percent) +
-                      QStringLiteral(" %"));
+        detail +=
+            QStringLiteral(" ") + ui::leftToRightRun(QStringLiteral("\u2212") +
+                                                     selling::formatPercent(line.discount_percent) +
+                                                     QStringLiteral(" %"));
     }
     if (line.serial) {
-        detail += QStringLiteral(" · ") + ltr(QString::fromStdString(line.serial->value));
+        detail +=
+            QStringLiteral(" · ") + ui::leftToRightRun(QString::fromStdString(line.serial->value));
     }
     auto* sub = new QLabel(detail, row);
     sub->setAlignment(lead);
