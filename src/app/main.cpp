@@ -2,17 +2,15 @@
 // and the engine that decides which screen it shows.
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QNetworkAccessManager>
-#include <QUrl>
 #include <cstdio>
 
 #include "app_info.h"
 #include "engine/engine.h"
 #include "engine/open_store.h"
+#include "host/command_table.h"
 #include "host/data_folder.h"
 #include "host/host_key_protector.h"
-#include "host/panel_address.h"
 #include "host/setting_printer.h"
 #include "host/single_instance.h"
 #include "host/system_host.h"
@@ -27,6 +25,7 @@
 #include "selling/screens/till_overlays.h"
 #include "shared/language.h"
 #include "shared/main_window.h"
+#include "shared/panel_windows.h"
 #include "shared/screen_router.h"
 #include "shared/theme.h"
 
@@ -53,6 +52,17 @@ QCoro::Task<void> checkPending(Engine* engine) {
     (void)sale;  // the outcome reaches the screens through the engine's state
 }
 
+// The rail's panel buttons: the till neither waits for the panel nor shows
+// its failures.
+QCoro::Task<void> openPanelQuietly(host::CommandTable* commands, std::string url) {
+    try {
+        Json args = Json::object();
+        args["url"] = std::move(url);
+        co_await commands->call(std::string("abrir_panel"), std::move(args));
+    } catch (...) {
+    }
+}
+
 int fatal(const QString& reason) {
     std::fprintf(stderr, "no se ha podido abrir QuelvoPOS: %s\n", reason.toUtf8().constData());
     return 1;
@@ -61,6 +71,8 @@ int fatal(const QString& reason) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // The panel's web view, when the build has one, shares the GPU context.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     // The identifier names the per-user configuration folder (~/.config/es.quelvo.zereraz).
     QCoreApplication::setOrganizationName(QString());
@@ -87,6 +99,9 @@ int main(int argc, char* argv[]) {
     // Declared first so that it is destroyed last, after every reply has gone.
     QNetworkAccessManager network;
     host::SystemHost systemHost;
+    host::CommandTable commands(systemHost);
+    DesktopPanelWindows panelWindows;
+    systemHost.setPanelWindows(&panelWindows);
     StoreOpener opener = localStore(dataFolder, systemHost);
     Engine engine(std::move(opener), &network);
     // Tickets, test pages and the drawer go to the configured printer.
@@ -99,23 +114,23 @@ int main(int argc, char* argv[]) {
         return screen;
     });
     router.setBuilder(Screen::Lock, [](Engine& e) -> QWidget* { return new LockScreen(e); });
-    router.setBuilder(Screen::Main, [](Engine& e) -> QWidget* {
+    router.setBuilder(Screen::Main, [&commands, &network](Engine& e) -> QWidget* {
         auto* frame = new TillFrame(e);
-        QObject::connect(frame, &TillFrame::panelRequested, frame, [&e](const QString& section) {
-            // Only the platform's own panel pages; the till does not wait for
-            // the browser nor show its failures.
+        QObject::connect(frame, &TillFrame::panelRequested, frame, [&e, &commands](const QString& section) {
             const QString url = api::panelUrl(e.state().config.backend_url, section.toStdString());
-            if (host::panelAddressAllowed(url.toStdString())) {
-                QDesktopServices::openUrl(QUrl(url, QUrl::StrictMode));
-            }
+            openPanelQuietly(&commands, url.toStdString());
         });
         // The selling page comes with the till's selling screen; until a session
         // is open the frame shows the closed till instead.
         auto* closedTill = new ClosedTillScreen(e);
         auto* selling = new SellingPage(e);
+        selling->setPictureNetwork(&network);
         frame->setSellingPages(selling, closedTill);
         auto* overlays = new TillOverlays(e, frame, closedTill);
         overlays->setPendingCheck([&e] { return checkPending(&e); });
+        overlays->setHostCall([&commands](std::string name, Json args) {
+            return commands.call(std::move(name), std::move(args));
+        });
         QObject::connect(frame, &TillFrame::overlayRequested, overlays, &TillOverlays::open);
         return frame;
     });

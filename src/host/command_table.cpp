@@ -81,6 +81,15 @@ Json tpeCancelCommand(Host& host, const Json&) {
     return nullptr;
 }
 
+QCoro::Task<Json> abrirPanelCommand(Host* host, Json args) {
+    auto found = args.find("url");
+    if (found == args.end()) badArgument("url", "abrir_panel", "missing");
+    if (!found->is_string()) badArgument("url", "abrir_panel", "expected a text");
+    std::string url = found->get<std::string>();
+    co_await host->abrirPanel(std::move(url));
+    co_return Json(nullptr);
+}
+
 }  // namespace
 
 Bytes byteListArgument(const Json& args, const char* name, const char* command) {
@@ -120,6 +129,7 @@ CommandTable::CommandTable(Host& host) : m_host(host) {
     m_entries["tpe_ping"] = Entry{nullptr, &tpePingCommand};
     m_entries["tpe_pay"] = Entry{nullptr, &tpePayCommand};
     m_entries["tpe_cancel"] = Entry{&tpeCancelCommand, nullptr};
+    m_entries["abrir_panel"] = Entry{nullptr, &abrirPanelCommand};
 }
 
 std::vector<std::string> CommandTable::names() const {

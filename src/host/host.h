@@ -9,6 +9,7 @@
 // waits for a printer or a card terminal.
 
 #include <QCoro/QCoroTask>
+#include <string>
 #include <vector>
 
 #include "host/host_error.h"
@@ -48,6 +49,11 @@ public:
     // tpe_cancel: asks a payment still calling the terminal to stop. Never
     // waits, never fails.
     virtual void tpeCancel() = 0;
+
+    // abrir_panel: opens or brings forward the panel window on `url`, a page
+    // of the store's web panel; "Dirección del panel no válida" for any other
+    // address.
+    virtual QCoro::Task<void> abrirPanel(std::string url) = 0;
 };
 
 }  // namespace host

@@ -1,6 +1,13 @@
 #include "host/system_host.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+#include <exception>
+
 #include "host/key_protection.h"
+#include "host/panel_address.h"
+#include "host/panel_window.h"
 #include "host/tpe.h"
 
 namespace host {
@@ -37,6 +44,30 @@ QCoro::Task<TpeOutcome> SystemHost::tpePay(TpeRequest request) {
 
 void SystemHost::tpeCancel() {
     tpe_cancel();
+}
+
+QCoro::Task<void> SystemHost::abrirPanel(std::string url) {
+    checkPanelAddress(url);
+    PanelWindows* windows = m_panelWindows;
+    if (!windows) throw HostError("la ventana del panel no está disponible");
+    // Windows belong to the main thread: a call from elsewhere waits there.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        openPanel(*windows, url);
+        co_return;
+    }
+    std::exception_ptr failure;
+    QMetaObject::invokeMethod(
+        app,
+        [windows, &url, &failure] {
+            try {
+                openPanel(*windows, url);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace host

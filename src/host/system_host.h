@@ -6,6 +6,8 @@
 
 namespace host {
 
+class PanelWindows;
+
 class SystemHost : public Host {
 public:
     Bytes protectKey(Bytes data) override;
@@ -18,6 +20,14 @@ public:
     QCoro::Task<bool> tpePing(TpeRequest request) override;
     QCoro::Task<TpeOutcome> tpePay(TpeRequest request) override;
     void tpeCancel() override;
+
+    // The panel window is opened with `windows` (the application's windows;
+    // none until set, and then the command fails after its address check).
+    void setPanelWindows(PanelWindows* windows) { m_panelWindows = windows; }
+    QCoro::Task<void> abrirPanel(std::string url) override;
+
+private:
+    PanelWindows* m_panelWindows = nullptr;
 };
 
 }  // namespace host

@@ -38,6 +38,37 @@ QString styleSheet() {
 
 }  // namespace
 
+QString sectionStyle(const QString& objectName) {
+    return QStringLiteral("#%1 { background: #ffffff; border: 1px solid #e5e7eb; border-radius: 16px; }")
+        .arg(objectName);
+}
+
+QString sectionTitleStyle() {
+    return QStringLiteral("font-size: %1px; font-weight: 700; color: %2;").arg(kSectionPx).arg(QLatin1String(kInk));
+}
+
+QString choiceButtonStyle() {
+    return QStringLiteral(
+               "QPushButton { font-size: 16px; background: #ffffff; border: 2px solid %1; border-radius: 12px;"
+               " padding: 0 18px; color: #1f2937; min-height: %2px; }"
+               "QPushButton:checked { background: #eff6ff; border-color: %3; color: #1d4ed8; font-weight: 600; }"
+               "QPushButton:pressed { background: #dbeafe; }"
+               "QPushButton:disabled { color: #9ca3af; border-color: #e5e7eb; }")
+        .arg(QLatin1String(kLine))
+        .arg(kTouchTarget + 4)
+        .arg(QLatin1String(kAccent));
+}
+
+QString fieldStyle() {
+    return QStringLiteral(
+               "QLineEdit, QComboBox { font-size: 17px; border: 2px solid %1; border-radius: 12px;"
+               " padding: 0 12px; background: #ffffff; min-height: %2px; }"
+               "QLineEdit:focus, QComboBox:focus { border-color: %3; }")
+        .arg(QLatin1String(kLine))
+        .arg(kTouchTarget)
+        .arg(QLatin1String(kAccent));
+}
+
 QStringList registerFonts() {
     static const QStringList families = [] {
         initResources();

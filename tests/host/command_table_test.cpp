@@ -52,6 +52,12 @@ public:
         co_return outcome;
     }
     void tpeCancel() override { calls.push_back("tpe_cancel"); }
+    QCoro::Task<void> abrirPanel(std::string url) override {
+        calls.push_back("abrir_panel");
+        opened = url;
+        if (failWith) throw host::HostError(*failWith);
+        co_return;
+    }
 
     std::vector<std::string> calls;
     std::optional<std::string> failWith;
@@ -62,6 +68,7 @@ public:
     std::optional<host::TpeRequest> requested;
     bool pingAnswer = false;
     host::TpeOutcome outcome = host::TpeOutcome::cancelled();
+    std::string opened;
 };
 
 std::string failureOf(host::CommandTable& table, const std::string& name, const Json& args) {
@@ -132,6 +139,10 @@ TEST(CommandTable, RefusesUnknownNamesAndUndecodableArgumentsWithoutRunning) {
          "invalid argument 'request' of command 'tpe_pay': invalid value for `baud`: -9600 is negative"},
         {"tpe_ping", R"({"request":{"port":3,"baud":9600,"framing":"7E1","pos":1,"amount_cents":1,"currency":"eur","kind":"payment","wait_secs":30}})",
          "invalid argument 'request' of command 'tpe_ping': invalid type for `port`: expected a string, found number"},
+        // The panel: the address must be a text.
+        {"abrir_panel", "{}", "invalid argument 'url' of command 'abrir_panel': missing"},
+        {"abrir_panel", R"({"url":["https://app.quelvo.com/seller/pos"]})",
+         "invalid argument 'url' of command 'abrir_panel': expected a text"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(failureOf(table, c.name, Json::parse(c.args)), c.failure) << c.name << " " << c.args;
@@ -222,6 +233,16 @@ TEST(CommandTable, TerminalCommandsDecodeTheRequestAndAnswerAsTabled) {
 
     EXPECT_EQ(test::runTask(table.call("tpe_cancel", nullptr)), Json(nullptr));
     EXPECT_EQ(host.calls.back(), "tpe_cancel");
+}
+
+TEST(CommandTable, AbrirPanelHandsTheAddressToTheHostAndAnswersNothing) {
+    RecordingHost host;
+    host::CommandTable table(host);
+    EXPECT_EQ(test::runTask(table.call("abrir_panel", Json{{"url", "https://app.quelvo.com/seller/pos"}})),
+              Json(nullptr));
+    EXPECT_EQ(host.opened, "https://app.quelvo.com/seller/pos");
+    host.failWith = "Direcci\xC3\xB3n del panel no v\xC3\xA1lida";
+    EXPECT_EQ(failureOf(table, "abrir_panel", Json{{"url", "http://x/seller/pos"}}), *host.failWith);
 }
 
 }  // namespace

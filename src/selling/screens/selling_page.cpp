@@ -8,12 +8,16 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "engine/api.h"
 #include "engine/catalog_index.h"
 #include "engine/engine.h"
 #include "engine/errors.h"
@@ -30,6 +34,9 @@ constexpr int kColumns = 4;
 constexpr int kFocusMs = 1500;
 constexpr int kServerResults = 30;
 constexpr int kSerialResults = 10;
+constexpr int kPicturePx = 44;
+constexpr int kPictureTimeoutMs = 15000;
+constexpr qint64 kPictureMaxBytes = 4 * 1024 * 1024;
 
 QString textOf(const Json& item, const char* name) {
     const auto found = item.find(name);
@@ -182,7 +189,11 @@ SellingPage::SellingPage(Engine& engine, QWidget* parent) : QWidget(parent), m_e
     connect(&m_engine, &Engine::changed, this, [this] {
         m_ticket->setCurrency(currencyOf(m_engine.state()));
         // A new catalogue (downloaded again) shows at once.
-        if (m_engine.state().catalog.get() != m_shownCatalog) runSearch();
+        if (m_engine.state().catalog.get() != m_shownCatalog) {
+            runSearch();
+        } else if (m_engine.state().online != m_shownOnline) {
+            showResults(m_results);  // pictures only while online
+        }
     });
 
     // A scanner types wherever the focus is: bring it back to the search box
@@ -222,6 +233,72 @@ QPushButton* SellingPage::tile(int index) const {
     return index >= 0 && index < kTiles ? m_tiles[static_cast<std::size_t>(index)] : nullptr;
 }
 
+void SellingPage::setPictureNetwork(QNetworkAccessManager* network) {
+    m_pictureNetwork = network;
+    showResults(m_results);
+}
+
+bool SellingPage::tileShowsPicture(int index) const {
+    const QPushButton* shown = tile(index);
+    if (!shown) return false;
+    const auto* badge = shown->findChild<QLabel*>(QStringLiteral("initials"));
+    return badge && badge->text().isEmpty() && !badge->pixmap().isNull();
+}
+
+void SellingPage::showTilePicture(QPushButton* tile, const Json& item) {
+    auto* badge = tile->findChild<QLabel*>(QStringLiteral("initials"));
+    const QString url = textOf(item, "thumbnail");
+    if (m_engine.state().online && !url.isEmpty()) {
+        const auto cached = m_pictures.constFind(url);
+        if (cached != m_pictures.constEnd()) {
+            badge->setText(QString());
+            badge->setPixmap(*cached);
+            return;
+        }
+        fetchPicture(url);
+    }
+    badge->setPixmap(QPixmap());
+    badge->setText(initialsOf(textOf(item, "title")));
+}
+
+void SellingPage::fetchPicture(const QString& url) {
+    if (!m_pictureNetwork || m_picturesLoading.contains(url) || m_picturesFailed.contains(url)) return;
+    const QUrl address(url);
+    // Pictures come from the same places the server may be reached at.
+    if (!api::isAllowedUrl(address)) {
+        m_picturesFailed.insert(url);
+        return;
+    }
+    m_picturesLoading.insert(url);
+    QNetworkRequest request(address);
+    request.setTransferTimeout(kPictureTimeoutMs);
+    QNetworkReply* reply = m_pictureNetwork->get(request);
+    // A picture larger than any thumbnail is not kept waiting for.
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+        if (received > kPictureMaxBytes || total > kPictureMaxBytes) reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
+        reply->deleteLater();
+        m_picturesLoading.remove(url);
+        QPixmap picture;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300 &&
+            picture.loadFromData(reply->readAll())) {
+            const qreal ratio = devicePixelRatioF();
+            picture = picture.scaled(QSize(kPicturePx, kPicturePx) * ratio, Qt::KeepAspectRatioByExpanding,
+                                     Qt::SmoothTransformation);
+            picture.setDevicePixelRatio(ratio);
+            m_pictures.insert(url, picture);
+        } else {
+            m_picturesFailed.insert(url);
+            return;  // the letters stay
+        }
+        for (std::size_t i = 0; i < m_results.size() && i < m_tiles.size(); ++i) {
+            if (textOf(m_results[i], "thumbnail") == url) showTilePicture(m_tiles[i], m_results[i]);
+        }
+    });
+}
+
 bool SellingPage::canAskServer() const {
     const EngineState& state = m_engine.state();
     return state.online && state.register_.has_value();
@@ -248,6 +325,7 @@ void SellingPage::runSearch() {
 void SellingPage::showResults(std::vector<Json> results) {
     m_results = std::move(results);
     if (m_results.size() > static_cast<std::size_t>(kTiles)) m_results.resize(kTiles);
+    m_shownOnline = m_engine.state().online;
     const std::string currency = currencyOf(m_engine.state());
     for (int i = 0; i < kTiles; ++i) {
         QPushButton* tile = m_tiles[static_cast<std::size_t>(i)];
@@ -258,7 +336,7 @@ void SellingPage::showResults(std::vector<Json> results) {
         const Json& item = m_results[static_cast<std::size_t>(i)];
         const QString title = textOf(item, "title");
         const std::optional<double> price = numberOf(item, "price");
-        tile->findChild<QLabel*>(QStringLiteral("initials"))->setText(initialsOf(title));
+        showTilePicture(tile, item);
         tile->findChild<QLabel*>(QStringLiteral("title"))->setText(title);
         auto* priceLabel = tile->findChild<QLabel*>(QStringLiteral("price"));
         priceLabel->setText(price ? ui::leftToRightRun(selling::formatMoney(*price, currency))

@@ -6,7 +6,10 @@
 // change the grid or the notice.
 
 #include <QCoro/QCoroTask>
+#include <QHash>
+#include <QPixmap>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 #include <vector>
 
@@ -15,6 +18,7 @@
 
 class Engine;
 class QLabel;
+class QNetworkAccessManager;
 class QLineEdit;
 class QPushButton;
 class QTimer;
@@ -34,6 +38,9 @@ public:
     // Empties the cart (after a sale) or puts lines back (a sale that was not made).
     void setCart(selling::Cart cart);
     void setNotice(const QString& text);
+    // The application's one network manager, through which the tiles fetch
+    // the articles' pictures. Without it tiles show the title's letters.
+    void setPictureNetwork(QNetworkAccessManager* network);
 
     // For tests and screenshots.
     QLineEdit* searchField() const { return m_search; }
@@ -41,6 +48,8 @@ public:
     TicketPanel* ticket() const { return m_ticket; }
     const std::vector<Json>& results() const { return m_results; }
     QPushButton* tile(int index) const;
+    // Whether the tile shows the article's picture rather than its letters.
+    bool tileShowsPicture(int index) const;
     bool searching() const { return m_running > 0; }
 
 signals:
@@ -66,6 +75,10 @@ private:
     void keepScannerFocus();
     void retranslate();
     bool canAskServer() const;
+    // The tile's picture when online and the article has one (fetched once
+    // and kept), else the first two letters of its title.
+    void showTilePicture(QPushButton* tile, const Json& item);
+    void fetchPicture(const QString& url);
 
     Engine& m_engine;
     bool m_payOpen = false;
@@ -77,6 +90,11 @@ private:
     QLabel* m_notice;
     QWidget* m_grid;
     std::vector<QPushButton*> m_tiles;
+    QNetworkAccessManager* m_pictureNetwork = nullptr;
+    QHash<QString, QPixmap> m_pictures;  // by address, while the page lives
+    QSet<QString> m_picturesLoading;
+    QSet<QString> m_picturesFailed;      // these keep their letters
+    bool m_shownOnline = false;
     TicketPanel* m_ticket;
     QTimer* m_focusTimer;
 };

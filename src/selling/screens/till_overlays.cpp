@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "selling/screens/closed_till_screen.h"
 #include "selling/screens/session_overlay.h"
+#include "selling/screens/settings_overlay.h"
 
 TillOverlays::TillOverlays(Engine& engine, QWidget* window, ClosedTillScreen* closedTill)
     : QObject(window), m_engine(engine), m_window(window), m_closedTill(closedTill) {}
@@ -12,6 +13,7 @@ TillOverlays::TillOverlays(Engine& engine, QWidget* window, ClosedTillScreen* cl
 void TillOverlays::open(const QString& name) {
     if (name == QLatin1String("session")) openSession();
     if (name == QLatin1String("pending")) openPending();
+    if (name == QLatin1String("settings")) openSettings();
 }
 
 SessionOverlay* TillOverlays::openSession() {
@@ -38,4 +40,15 @@ PendingOverlay* TillOverlays::openPending() {
     m_pending->show();
     m_pending->raise();
     return m_pending;
+}
+
+SettingsOverlay* TillOverlays::openSettings() {
+    if (!m_window) return nullptr;
+    if (!m_settings) {
+        m_settings = new SettingsOverlay(m_engine, m_hostCall, m_window);
+        m_settings->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_settings->show();
+    m_settings->raise();
+    return m_settings;
 }

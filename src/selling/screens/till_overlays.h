@@ -1,18 +1,20 @@
 #pragma once
-// The register and queue overlays of the till's frame: opened from the rail's
-// "Caja" and "Por enviar" buttons (and the pending-charge banner), one of
-// each at a time. The difference of a close is carried over to the
+// The register, queue and settings overlays of the till's frame: opened from
+// the rail's "Caja", "Por enviar" and "Ajustes" buttons (and the
+// pending-charge banner), one of each at a time. The difference of a close is carried over to the
 // closed-till screen that the frame shows next.
 
 #include <QObject>
 #include <QPointer>
 
 #include "selling/screens/pending_overlay.h"
+#include "terminal/card_step.h"
 
 class ClosedTillScreen;
 class Engine;
 class QWidget;
 class SessionOverlay;
+class SettingsOverlay;
 
 class TillOverlays : public QObject {
     Q_OBJECT
@@ -23,12 +25,16 @@ public:
     // How the queue view resolves a charge left without an answer.
     void setPendingCheck(PendingOverlay::PendingCheck check) { m_pendingCheck = std::move(check); }
 
+    // How the settings reach the host's commands (printers, card terminal).
+    void setHostCall(terminal::HostCall host) { m_hostCall = std::move(host); }
+
     // Opens (or raises) the register overlay; none without an open session.
     SessionOverlay* openSession();
     PendingOverlay* openPending();
+    SettingsOverlay* openSettings();
 
 public slots:
-    // "session" or "pending"; any other name is not ours.
+    // "session", "pending" or "settings"; any other name is not ours.
     void open(const QString& name);
 
 private:
@@ -37,5 +43,7 @@ private:
     QPointer<ClosedTillScreen> m_closedTill;
     QPointer<SessionOverlay> m_session;
     QPointer<PendingOverlay> m_pending;
+    QPointer<SettingsOverlay> m_settings;
     PendingOverlay::PendingCheck m_pendingCheck;
+    terminal::HostCall m_hostCall;
 };
