@@ -50,7 +50,8 @@ QCoro::Task<Json> galleryHost(std::string command, Json) {
 }
 
 void save(QWidget& widget, const QString& name, const QSize& size) {
-    QCoreApplication::processEvents();
+    // Widgets added to a shown parent are laid out through the event loop.
+    QTest::qWait(50);
     const QString file = QStringLiteral("%1/%2_%3_%4x%5.png")
                              .arg(QString::fromUtf8(qgetenv("QUELVO_SCREENSHOTS")), name, i18n::currentLanguage())
                              .arg(size.width())
@@ -101,6 +102,8 @@ TEST(ScreensGallery, TheTillInBothDirectionsAndBothSizes) {
                 settings->resize(std::min(980, size.width() - 80), size.height() - 40);
                 test::waitUntil([&] { return settings->printersLoaded(); });
                 save(*settings, QStringLiteral("settings"), size);
+                if (auto* content = settings->findChild<QWidget*>(QStringLiteral("settingsContent")))
+                    save(*content, QStringLiteral("settings_content"), size);
 
                 SessionOverlay* session = overlays->openSession();
                 ASSERT_NE(session, nullptr);

@@ -28,13 +28,15 @@ ClosedTillScreen::ClosedTillScreen(Engine& engine, QWidget* parent)
     : QWidget(parent), m_engine(engine), m_runner(new ActionRunner(this)) {
     setObjectName(QStringLiteral("closedTillScreen"));
 
+    // Two columns, the texts beside the keypad, so that the screen fits the
+    // smallest window the till runs in.
     auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(48, 40, 48, 40);
+    outer->setContentsMargins(32, 24, 32, 24);
+    outer->setSpacing(40);
     outer->addStretch(1);
     auto* column = new QVBoxLayout();
     column->setSpacing(16);
     outer->addLayout(column, 0);
-    outer->addStretch(1);
 
     m_notice = makeLabel(QStringLiteral("closedNotice"), modal_style::success(), this);
     m_notice->hide();
@@ -42,15 +44,21 @@ ClosedTillScreen::ClosedTillScreen(Engine& engine, QWidget* parent)
     auto* title = makeLabel(QStringLiteral("closedTitle"),
                             QStringLiteral("font-size: 32px; font-weight: 700;"), this);
     title->setText(i18n::t(QStringLiteral("session.closed")));
-    title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
     m_hint = makeLabel(QStringLiteral("closedHint"), modal_style::hint(), this);
     m_hint->setText(i18n::t(QStringLiteral("session.open_hint")));
-    m_hint->setAlignment(Qt::AlignCenter);
     column->addWidget(m_hint);
     m_offline = makeLabel(QStringLiteral("closedOffline"), modal_style::warning(), this);
     m_offline->setText(i18n::t(QStringLiteral("session.offline_closed")));
     column->addWidget(m_offline);
+    m_error = makeLabel(QStringLiteral("closedError"), modal_style::error(), this);
+    column->addWidget(m_error);
+    m_check = new QPushButton(i18n::t(QStringLiteral("session.check")), this);
+    m_check->setObjectName(QStringLiteral("closedCheck"));
+    m_check->setStyleSheet(modal_style::linkButton());
+    column->addWidget(m_check, 0, Qt::AlignLeading);
+    column->addStretch(1);
+    for (QLabel* text : {title, m_hint, m_offline, m_error}) text->setMaximumWidth(420);
 
     m_keypad = new Keypad(this);
     m_keypad->setDecimals(true);
@@ -58,15 +66,8 @@ ClosedTillScreen::ClosedTillScreen(Engine& engine, QWidget* parent)
     m_keypad->setOkText(i18n::t(QStringLiteral("session.open")));
     m_keypad->setFixedWidth(380);
     m_keypad->setMinimumHeight(440);
-    column->addWidget(m_keypad, 0, Qt::AlignHCenter);
-    m_error = makeLabel(QStringLiteral("closedError"), modal_style::error(), this);
-    m_error->setMaximumWidth(520);
-    column->addWidget(m_error);
-    m_check = new QPushButton(i18n::t(QStringLiteral("session.check")), this);
-    m_check->setObjectName(QStringLiteral("closedCheck"));
-    m_check->setStyleSheet(modal_style::linkButton());
-    column->addWidget(m_check, 0, Qt::AlignHCenter);
-    column->addStretch(1);
+    outer->addWidget(m_keypad, 0, Qt::AlignTop);
+    outer->addStretch(1);
 
     connect(m_keypad, &Keypad::submitted, this, &ClosedTillScreen::submit);
     connect(m_check, &QPushButton::clicked, this, [this] {

@@ -17,6 +17,7 @@
 #include "selling/money.h"
 #include "selling/pickup.h"
 #include "shared/action_runner.h"
+#include "shared/modal.h"
 #include "shared/language.h"
 #include "shared/layouts.h"
 
@@ -301,6 +302,9 @@ QWidget* PickupDesk::unrecordedCard() {
         row->addWidget(item, 1);
         auto* record = new QPushButton(i18n::t(QStringLiteral("pickup.unrecorded.record")), card);
         auto* already = new QPushButton(i18n::t(QStringLiteral("pickup.unrecorded.already")), card);
+        // The same pressable look as every other secondary action.
+        record->setStyleSheet(modal_style::button());
+        already->setStyleSheet(modal_style::button());
         const auto update = [this, record, already] {
             const bool free = m_engine.state().online && !m_runner->busy();
             record->setEnabled(free && !openSessionId(m_engine.state()).isEmpty());

@@ -1,6 +1,7 @@
 #include "selling/screens/selling_page.h"
 
 #include <QAbstractSpinBox>
+#include <algorithm>
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
@@ -30,7 +31,8 @@
 namespace {
 
 constexpr int kTiles = 60;
-constexpr int kColumns = 4;
+constexpr int kTileMinWidth = 140;
+constexpr int kTileSpacing = 10;
 constexpr int kFocusMs = 1500;
 constexpr int kServerResults = 30;
 constexpr int kSerialResults = 10;
@@ -75,11 +77,11 @@ QString initialsOf(const QString& title) {
 
 QPushButton* makeTile(QWidget* parent) {
     auto* tile = new QPushButton(parent);
-    tile->setMinimumWidth(150);
+    tile->setMinimumWidth(kTileMinWidth);
     tile->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     tile->setStyleSheet(QStringLiteral(
         "QPushButton { background: white; border: 1px solid #e2e8f0; border-radius: 14px;"
-        " padding: 8px; text-align: left; min-height: 168px; max-height: 168px; }"
+        " padding: 8px; text-align: left; min-height: 184px; max-height: 184px; }"
         "QPushButton:pressed { background: #eff6ff; border-color: #2563eb; }"
         "QPushButton:disabled { background: #f8fafc; }"));
     auto* layout = new QVBoxLayout(tile);
@@ -154,19 +156,18 @@ SellingPage::SellingPage(Engine& engine, QWidget* parent) : QWidget(parent), m_e
     m_grid = new QWidget(scroll);
     auto* grid = new QGridLayout(m_grid);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(10);
+    grid->setSpacing(kTileSpacing);
     for (int i = 0; i < kTiles; ++i) {
         QPushButton* tile = makeTile(m_grid);
         tile->setObjectName(QStringLiteral("tile%1").arg(i));
         tile->hide();
-        grid->addWidget(tile, i / kColumns, i % kColumns);
         connect(tile, &QPushButton::clicked, this, [this, i] {
             if (i < static_cast<int>(m_results.size()))
                 touch(QPointer<SellingPage>(this), m_results[i]);
         });
         m_tiles.push_back(tile);
     }
-    grid->setRowStretch(kTiles / kColumns, 1);
+    grid->setRowStretch(kTiles, 1);  // below the last possible row
     scroll->setWidget(m_grid);
     left->addWidget(scroll, 1);
     outer->addLayout(left, 1);
@@ -204,6 +205,7 @@ SellingPage::SellingPage(Engine& engine, QWidget* parent) : QWidget(parent), m_e
     m_focusTimer->start();
 
     m_ticket->setCurrency(currencyOf(m_engine.state()));
+    reflowTiles();
     retranslate();
     runSearch();
 }
@@ -231,6 +233,26 @@ QString SellingPage::noticeText() const {
 
 QPushButton* SellingPage::tile(int index) const {
     return index >= 0 && index < kTiles ? m_tiles[static_cast<std::size_t>(index)] : nullptr;
+}
+
+void SellingPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    reflowTiles();
+}
+
+void SellingPage::reflowTiles() {
+    auto* grid = static_cast<QGridLayout*>(m_grid->layout());
+    // A narrower ticket in a small window leaves room for three columns.
+    const int ticketWidth = width() < 960 ? 340 : 400;
+    if (m_ticket->width() != ticketWidth) m_ticket->setFixedWidth(ticketWidth);
+    // The grid's room: the page less the ticket, the gap and a scroll bar.
+    const int room = width() - ticketWidth - 16 - 16;
+    const int columns = std::clamp((room + kTileSpacing) / (kTileMinWidth + 20 + kTileSpacing), 2, 5);
+    if (columns == m_columns) return;
+    for (int i = 0; i < kTiles; ++i) grid->removeWidget(m_tiles[static_cast<std::size_t>(i)]);
+    for (int c = 0; c < 5; ++c) grid->setColumnStretch(c, c < columns ? 1 : 0);
+    for (int i = 0; i < kTiles; ++i) grid->addWidget(m_tiles[static_cast<std::size_t>(i)], i / columns, i % columns);
+    m_columns = columns;
 }
 
 void SellingPage::setPictureNetwork(QNetworkAccessManager* network) {
@@ -341,6 +363,9 @@ void SellingPage::showResults(std::vector<Json> results) {
         auto* priceLabel = tile->findChild<QLabel*>(QStringLiteral("price"));
         priceLabel->setText(price ? ui::leftToRightRun(selling::formatMoney(*price, currency))
                                   : i18n::t(QStringLiteral("search.no_price")));
+        // "No price" reads as the disabled tile it is.
+        priceLabel->setStyleSheet(price ? QStringLiteral("font-size: 18px; font-weight: 800; color: #0f172a;")
+                                        : QStringLiteral("font-size: 16px; font-weight: 600; color: #94a3b8;"));
         const double stock = numberOf(item, "stock").value_or(0);
         auto* stockLabel = tile->findChild<QLabel*>(QStringLiteral("stock"));
         stockLabel->setText(

@@ -59,6 +59,7 @@ signals:
 protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Running;
@@ -79,6 +80,8 @@ private:
     // and kept), else the first two letters of its title.
     void showTilePicture(QPushButton* tile, const Json& item);
     void fetchPicture(const QString& url);
+    // As many tile columns as the width takes.
+    void reflowTiles();
 
     Engine& m_engine;
     bool m_payOpen = false;
@@ -95,6 +98,7 @@ private:
     QSet<QString> m_picturesLoading;
     QSet<QString> m_picturesFailed;      // these keep their letters
     bool m_shownOnline = false;
+    int m_columns = 0;
     TicketPanel* m_ticket;
     QTimer* m_focusTimer;
 };

@@ -47,6 +47,9 @@ SettingsOverlay* TillOverlays::openSettings() {
     if (!m_settings) {
         m_settings = new SettingsOverlay(m_engine, m_hostCall, m_window);
         m_settings->setAttribute(Qt::WA_DeleteOnClose);
+        // Wide, within the till's window.
+        const QSize room = m_window->window()->size() - QSize(40, 40);
+        m_settings->resize(m_settings->size().boundedTo(room).expandedTo(m_settings->minimumSize()));
     }
     m_settings->show();
     m_settings->raise();

@@ -13,6 +13,7 @@
 #include "engine/engine.h"
 #include "i18n/i18n.h"
 #include "shared/action_runner.h"
+#include "shared/modal.h"
 #include "shared/theme.h"
 
 namespace {
@@ -33,12 +34,7 @@ QPushButton* choiceButton(QWidget* parent, const char* name) {
     auto* button = new QPushButton(parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setCheckable(true);
-    button->setMinimumHeight(theme::kTouchTarget + 8);
-    button->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #ffffff; border: 2px solid #d1d5db; border-radius: 12px;"
-        " padding: 8px 18px; color: #1f2937; }"
-        "QPushButton:checked { background: #e0f2fe; border-color: #0284c7; color: #0c4a6e;"
-        " font-weight: 600; }"));
+    button->setStyleSheet(theme::choiceButtonStyle());
     return button;
 }
 
@@ -53,7 +49,7 @@ TerminalSettingsSection::TerminalSettingsSection(Engine& engine, terminal::HostC
       m_checker(new ActionRunner(this)) {
     setObjectName(QStringLiteral("terminalSettings"));
 
-    m_title = wrappedLabel(this, "tpeTitle", 22, "#111827");
+    m_title = wrappedLabel(this, "tpeTitle", theme::kSectionPx, theme::kInk);
     QFont titleFont = m_title->font();
     titleFont.setWeight(QFont::DemiBold);
     m_title->setFont(titleFont);
@@ -87,17 +83,17 @@ TerminalSettingsSection::TerminalSettingsSection(Engine& engine, terminal::HostC
     m_till->setInputMethodHints(Qt::ImhDigitsOnly);
     for (QWidget* control : {static_cast<QWidget*>(m_port), static_cast<QWidget*>(m_speed),
                              static_cast<QWidget*>(m_format), static_cast<QWidget*>(m_till)}) {
-        control->setMinimumHeight(theme::kTouchTarget);
+        control->setStyleSheet(theme::fieldStyle());
         // Port names, speeds and numbers read left to right in every language.
         control->setLayoutDirection(Qt::LeftToRight);
     }
 
     m_ping = new QPushButton(m_cableBox);
     m_ping->setObjectName(QStringLiteral("tpePing"));
-    m_ping->setMinimumHeight(theme::kTouchTarget);
+    m_ping->setStyleSheet(modal_style::button());
     m_refresh = new QPushButton(m_cableBox);
     m_refresh->setObjectName(QStringLiteral("tpeRefreshPorts"));
-    m_refresh->setMinimumHeight(theme::kTouchTarget);
+    m_refresh->setStyleSheet(modal_style::button());
     m_check = wrappedLabel(m_cableBox, "tpeCheck", 15, "#1f2937");
     m_hint = wrappedLabel(m_cableBox, "tpeBankHint", 14, "#6b7280");
 
