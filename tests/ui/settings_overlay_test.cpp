@@ -274,7 +274,8 @@ TEST_F(SettingsOverlayTest, TheCatalogueDownloadsAgainShowingHowFarItHasCome) {
         QDateTime::fromString(QString::fromStdString(e.state().catalogMeta["saved_at"].get<std::string>()), Qt::ISODateWithMs);
     EXPECT_EQ(overlay->catalogText(),
               i18n::t("settings.catalog_state",
-                      {{"n", 1200}, {"date", QLocale::system().toString(saved.toLocalTime(), QLocale::ShortFormat)}}));
+                      {{"n", 1200},
+                       {"date", ui::leftToRightRun(QLocale::system().toString(saved.toLocalTime(), QLocale::ShortFormat))}}));
 
     // Offline there is nothing to download from.
     server().setFaults(Json::array());
@@ -287,8 +288,8 @@ TEST_F(SettingsOverlayTest, TheDeviceIsNotForgottenWhileWorkIsUnsentOrAChargeUnr
     open();
     const DeviceBook book = *e.state().book;
     EXPECT_EQ(overlay->deviceText(), QStringLiteral("%1 · %2 · último tique %3")
-                                         .arg(QString::fromStdString(e.state().register_->name),
-                                              QString::fromStdString(book.series.code))
+                                         .arg(ui::leftToRightRun(QString::fromStdString(e.state().register_->name)),
+                                              ui::leftToRightRun(QString::fromStdString(book.series.code)))
                                          .arg(book.series.last_number));
 
     // Refused at once, without the confirmation.

@@ -81,7 +81,7 @@ QString localMoment(const Json& savedAt) {
     if (!savedAt.is_string()) return QStringLiteral("—");
     const QDateTime moment = QDateTime::fromString(QString::fromStdString(savedAt.get<std::string>()), Qt::ISODateWithMs);
     if (!moment.isValid()) return QStringLiteral("—");
-    return QLocale::system().toString(moment.toLocalTime(), QLocale::ShortFormat);
+    return ui::leftToRightRun(QLocale::system().toString(moment.toLocalTime(), QLocale::ShortFormat));
 }
 
 }  // namespace
@@ -175,8 +175,9 @@ SettingsOverlay::SettingsOverlay(Engine& engine, terminal::HostCall host, QWidge
     papers->setSpacing(12);
     m_paperWide = choice(m_commonBox, "paper80");
     m_paperNarrow = choice(m_commonBox, "paper58");
-    m_paperWide->setText(QStringLiteral("80 mm"));
-    m_paperNarrow->setText(QStringLiteral("58 mm"));
+    // Measures read left to right in Arabic too.
+    m_paperWide->setText(ui::leftToRightRun(QStringLiteral("80 mm")));
+    m_paperNarrow->setText(ui::leftToRightRun(QStringLiteral("58 mm")));
     papers->addWidget(m_paperWide, 1);
     papers->addWidget(m_paperNarrow, 1);
     papers->addStretch(1);
@@ -571,9 +572,11 @@ void SettingsOverlay::refresh() {
 
     // Device.
     QStringList device;
-    if (state.register_) device << QString::fromStdString(state.register_->name);
+    // Names and codes as runs of their own: the line keeps the interface's
+    // direction.
+    if (state.register_) device << ui::leftToRightRun(QString::fromStdString(state.register_->name));
     if (state.book) {
-        device << QString::fromStdString(state.book->series.code)
+        device << ui::leftToRightRun(QString::fromStdString(state.book->series.code))
                << i18n::t(QStringLiteral("settings.last_ticket"),
                           {{QStringLiteral("n"), static_cast<long long>(state.book->series.last_number)}});
     }
