@@ -114,7 +114,11 @@ int main(int argc, char* argv[]) {
         return screen;
     });
     router.setBuilder(Screen::Lock, [](Engine& e) -> QWidget* { return new LockScreen(e); });
-    router.setBuilder(Screen::Main, [&commands, &network](Engine& e) -> QWidget* {
+    // The card terminal is reached through the host's command table.
+    const terminal::HostCall hostCall = [&commands](std::string name, Json args) {
+        return commands.call(std::move(name), std::move(args));
+    };
+    router.setBuilder(Screen::Main, [&commands, &network, hostCall](Engine& e) -> QWidget* {
         auto* frame = new TillFrame(e);
         QObject::connect(frame, &TillFrame::panelRequested, frame, [&e, &commands](const QString& section) {
             const QString url = api::panelUrl(e.state().config.backend_url, section.toStdString());
@@ -125,6 +129,7 @@ int main(int argc, char* argv[]) {
         auto* closedTill = new ClosedTillScreen(e);
         auto* selling = new SellingPage(e);
         selling->setPictureNetwork(&network);
+        selling->setHostCall(hostCall);
         frame->setSellingPages(selling, closedTill);
         auto* overlays = new TillOverlays(e, frame, closedTill);
         overlays->setPendingCheck([&e] { return checkPending(&e); });

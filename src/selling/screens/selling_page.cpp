@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QHideEvent>
+#include <QShowEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,8 +27,11 @@
 #include "i18n/error_text.h"
 #include "i18n/i18n.h"
 #include "selling/money.h"
+#include "selling/screens/done_view.h"
+#include "selling/screens/pay_dialog.h"
 #include "selling/screens/ticket_panel.h"
 #include "shared/language.h"
+#include "terminal/screens/terminal_banner.h"
 
 namespace {
 
@@ -109,6 +114,14 @@ QPushButton* makeTile(QWidget* parent) {
     return tile;
 }
 
+// Without the host's command table the amount never reaches a terminal.
+QCoro::Task<Json> noHost(std::string /*command*/, Json /*args*/) {
+    Json answer = Json::object();
+    answer["outcome"] = "not_sent";
+    answer["reason"] = "web";
+    co_return answer;
+}
+
 }  // namespace
 
 // Counts a search or an addition as running for as long as it lives.
@@ -124,7 +137,8 @@ struct SellingPage::Running {
     QPointer<SellingPage> page;
 };
 
-SellingPage::SellingPage(Engine& engine, QWidget* parent) : QWidget(parent), m_engine(engine) {
+SellingPage::SellingPage(Engine& engine, QWidget* parent)
+    : QWidget(parent), m_engine(engine), m_host(noHost) {
     setObjectName(QStringLiteral("sellingPage"));
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -175,6 +189,8 @@ SellingPage::SellingPage(Engine& engine, QWidget* parent) : QWidget(parent), m_e
     m_ticket = new TicketPanel(this);
     m_ticket->setFixedWidth(400);
     outer->addWidget(m_ticket);
+    m_terminalBanner = new TerminalBanner(m_engine, m_ticket);
+    m_ticket->setBannerWidget(m_terminalBanner);
 
     connect(m_search, &QLineEdit::textChanged, this, [this] {
         setNotice(QString());
@@ -187,6 +203,7 @@ SellingPage::SellingPage(Engine& engine, QWidget* parent) : QWidget(parent), m_e
     });
     connect(m_ticket, &TicketPanel::chargeRequested, this,
             [this] { emit chargeRequested(m_ticket->cart()); });
+    connect(this, &SellingPage::chargeRequested, this, &SellingPage::openPayDialog);
     connect(&m_engine, &Engine::changed, this, [this] {
         m_ticket->setCurrency(currencyOf(m_engine.state()));
         // A new catalogue (downloaded again) shows at once.
@@ -195,6 +212,8 @@ SellingPage::SellingPage(Engine& engine, QWidget* parent) : QWidget(parent), m_e
         } else if (m_engine.state().online != m_shownOnline) {
             showResults(m_results);  // pictures only while online
         }
+        refreshCharge();
+        takeOutcome();
     });
 
     // A scanner types wherever the focus is: bring it back to the search box
@@ -208,14 +227,97 @@ SellingPage::SellingPage(Engine& engine, QWidget* parent) : QWidget(parent), m_e
     reflowTiles();
     retranslate();
     runSearch();
+    refreshCharge();
+    // An outcome settled while no page was there is shown now.
+    QTimer::singleShot(0, this, [this] { takeOutcome(); });
 }
 
 void SellingPage::setPayDialogOpen(bool open) {
     m_payOpen = open;
+    // The dialog shows the terminal's state itself while it is open.
+    m_terminalBanner->setSuppressed(open);
 }
 
 void SellingPage::setChargeAllowed(bool allowed) {
-    m_ticket->setChargeAllowed(allowed);
+    m_ownerAllows = allowed;
+    refreshCharge();
+}
+
+void SellingPage::setHostCall(terminal::HostCall host) {
+    m_host = host ? std::move(host) : terminal::HostCall(noHost);
+}
+
+PayDialog* SellingPage::payDialog() const {
+    return m_payDialog;
+}
+
+DoneView* SellingPage::doneView() const {
+    return m_doneView;
+}
+
+void SellingPage::refreshCharge() {
+    const EngineState& state = m_engine.state();
+    // No second charge while the fate of one is unknown or the terminal's
+    // question is open.
+    m_ticket->setChargeAllowed(m_ownerAllows && state.pending.is_null() && state.attempt.is_null());
+}
+
+void SellingPage::openPayDialog(const selling::Cart& cart) {
+    if (m_payDialog || cart.empty()) return;
+    const EngineState& state = m_engine.state();
+    if (!m_ownerAllows || !state.pending.is_null() || !state.attempt.is_null()) return;
+    auto* dialog = new PayDialog(m_engine, m_host, cart, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_payDialog = dialog;
+    setPayDialogOpen(true);
+    connect(dialog, &PayDialog::charged, this, [this](const selling::ChargeResult& result) {
+        setCart({});
+        m_doneNext = result;
+    });
+    // The pending charge banner takes over; the lines are kept in the pending
+    // record and come back if the sale did not happen.
+    connect(dialog, &PayDialog::uncertain, this, [this] { setCart({}); });
+    connect(dialog, &QDialog::finished, this, [this] {
+        m_payDialog = nullptr;
+        setPayDialogOpen(false);
+        refreshCharge();
+        if (m_doneNext) {
+            const selling::ChargeResult result = *m_doneNext;
+            m_doneNext.reset();
+            openDoneView(result);
+        }
+    });
+    dialog->open();
+}
+
+void SellingPage::openDoneView(const selling::ChargeResult& result) {
+    if (m_doneView) m_doneView->close();
+    auto* view = new DoneView(m_engine, result, this);
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    m_doneView = view;
+    connect(view, &QDialog::finished, this, [this] { m_search->setFocus(); });
+    if (isVisible()) view->open();
+}
+
+void SellingPage::takeOutcome() {
+    const Json value = m_engine.state().outcome;
+    if (m_takingOutcome || value.is_null()) return;
+    m_takingOutcome = true;
+    std::optional<selling::Outcome> outcome;
+    try {
+        outcome = value.get<selling::Outcome>();
+    } catch (...) {
+        // Unreadable: nothing to show, but it must not come back forever.
+    }
+    if (outcome && outcome->type == selling::Outcome::Type::Sold && outcome->result) {
+        setNotice(i18n::t(QStringLiteral("pending.sold")));
+        openDoneView(*outcome->result);
+    } else if (outcome && outcome->type == selling::Outcome::Type::NotSold) {
+        if (m_ticket->cart().empty() && !m_payDialog) m_ticket->setCart(outcome->lines);
+        setNotice(i18n::t(QStringLiteral("pending.not_sold")));
+    }
+    m_engine.clearOutcome();
+    m_takingOutcome = false;
 }
 
 void SellingPage::setCart(selling::Cart cart) {
@@ -595,8 +697,20 @@ void SellingPage::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
+void SellingPage::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (event->spontaneous()) return;
+    // Another view of the till is shown: the dialogs wait, as they were.
+    if (m_payDialog) m_payDialog->hide();
+    if (m_doneView) m_doneView->hide();
+}
+
 void SellingPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (!event->spontaneous()) {
+        if (m_payDialog && m_payDialog->isHidden()) m_payDialog->open();
+        if (m_doneView && m_doneView->isHidden()) m_doneView->open();
+    }
     QTimer::singleShot(0, m_search, [field = QPointer<QLineEdit>(m_search)] {
         if (field) field->setFocus();
     });

@@ -4,6 +4,10 @@
 // catalogue, then (online) in the server's catalogue, where an IMEI or serial
 // number finds its unit; touching a tile adds it. Only the latest search may
 // change the grid or the notice.
+//
+// Charge opens the pay dialog on a copy of the cart; a sale charged empties
+// the cart and opens the done view. Both dialogs belong to the page, so they
+// survive moving to another view of the till and back.
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -11,12 +15,18 @@
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 #include "engine/json.h"
 #include "selling/cart.h"
+#include "selling/charge.h"
+#include "terminal/card_step.h"
 
+class DoneView;
 class Engine;
+class PayDialog;
+class TerminalBanner;
 class QLabel;
 class QNetworkAccessManager;
 class QLineEdit;
@@ -32,9 +42,12 @@ public:
     // While the pay dialog is open nothing is added to the cart.
     void setPayDialogOpen(bool open);
     bool payDialogOpen() const { return m_payOpen; }
-    // Charging is allowed by the page's owner (no pending charge, no card
-    // attempt, no update being installed).
+    // Charging is also allowed by the page's owner (no update being
+    // installed); the page itself refuses it while a pending charge or an
+    // unanswered card terminal attempt exists.
     void setChargeAllowed(bool allowed);
+    // How the card terminal is reached (the host's command table).
+    void setHostCall(terminal::HostCall host);
     // Empties the cart (after a sale) or puts lines back (a sale that was not made).
     void setCart(selling::Cart cart);
     void setNotice(const QString& text);
@@ -51,6 +64,9 @@ public:
     // Whether the tile shows the article's picture rather than its letters.
     bool tileShowsPicture(int index) const;
     bool searching() const { return m_running > 0; }
+    PayDialog* payDialog() const;
+    DoneView* doneView() const;
+    TerminalBanner* terminalBanner() const { return m_terminalBanner; }
 
 signals:
     // Charge pressed with lines in the cart: the cart to pay.
@@ -60,6 +76,7 @@ protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     struct Running;
@@ -82,6 +99,10 @@ private:
     void fetchPicture(const QString& url);
     // As many tile columns as the width takes.
     void reflowTiles();
+    void openPayDialog(const selling::Cart& cart);
+    void openDoneView(const selling::ChargeResult& result);
+    void refreshCharge();
+    void takeOutcome();
 
     Engine& m_engine;
     bool m_payOpen = false;
@@ -101,4 +122,11 @@ private:
     int m_columns = 0;
     TicketPanel* m_ticket;
     QTimer* m_focusTimer;
+    terminal::HostCall m_host;
+    bool m_ownerAllows = true;
+    bool m_takingOutcome = false;
+    QPointer<PayDialog> m_payDialog;
+    QPointer<DoneView> m_doneView;
+    std::optional<selling::ChargeResult> m_doneNext;  // shown once the pay dialog has closed
+    TerminalBanner* m_terminalBanner;
 };

@@ -130,6 +130,12 @@ void TicketPanel::setBanner(const QString& text) {
     m_banner->setVisible(!text.isEmpty());
 }
 
+void TicketPanel::setBannerWidget(QWidget* banner) {
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    banner->setParent(this);
+    column->insertWidget(column->indexOf(m_charge), banner);
+}
+
 QString TicketPanel::totalText() const {
     return m_total->text();
 }

@@ -29,6 +29,9 @@ public:
     void setChargeAllowed(bool allowed);
     // The card terminal's banner, shown above the charge button when not empty.
     void setBanner(const QString& text);
+    // A banner widget of the page's own (the card terminal's), placed just
+    // above the charge button.
+    void setBannerWidget(QWidget* banner);
 
     QPushButton* chargeButton() const { return m_charge; }
     QPushButton* clearButton() const { return m_clear; }

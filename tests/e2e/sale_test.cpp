@@ -1,0 +1,583 @@
+// Whole sales through the till's widgets: the selling page in the till's frame,
+// the pay dialog and the done view, against the demo server, the card terminal
+// simulator on a pseudo-terminal and the printer simulator. Set
+// QUELVO_SCREENSHOTS to a folder to keep pictures of the dialogs.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "engine/account.h"
+#include "engine/catalog.h"
+#include "engine/catalog_index.h"
+#include "engine/engine.h"
+#include "fake_store.h"
+#include "host/command_table.h"
+#include "host/setting_printer.h"
+#include "host/system_host.h"
+#include "i18n/i18n.h"
+#include "run_task.h"
+#include "selling/money.h"
+#include "selling/screens/closed_till_screen.h"
+#include "selling/screens/discount_dialog.h"
+#include "selling/screens/done_view.h"
+#include "selling/screens/pay_dialog.h"
+#include "selling/screens/selling_page.h"
+#include "selling/screens/ticket_panel.h"
+#include "selling/screens/till_frame.h"
+#include "shared/keypad.h"
+#include "shared/language.h"
+#include "shared/theme.h"
+#include "terminal/screens/terminal_banner.h"
+#include "tool_process.h"
+
+namespace {
+
+constexpr const char* kPlainItem = "inv_es_000001";
+constexpr const char* kPromoItem = "inv_es_000005";
+
+QCoro::Task<std::shared_ptr<Store>> openSaleStore(std::shared_ptr<test::FakeStore> store) {
+    co_return store;
+}
+
+void noDownloadProgress(long long, long long) {}
+
+// Signed in as the owner of the Madrid store, registered on "Caja 1" with the
+// catalogue downloaded and the register open.
+QCoro::Task<void> openDemoTill(Engine* engine) {
+    std::vector<Json> stores =
+        co_await account::login(*engine, "duena@demo.quelvo.test", "Demo-duena-2026");
+    Json madrid;
+    for (const Json& s : stores) {
+        if (s.value("id", std::string()) == "sel_es_madrid") madrid = s;
+    }
+    co_await account::chooseSeller(*engine, madrid);
+    RegisterRecord caja{"reg_es_1", "Caja 1"};
+    co_await account::registerDevice(*engine, caja, std::string("Mostrador"));
+    std::function<void(long long, long long)> progress = noDownloadProgress;
+    co_await catalog::refreshCatalog(*engine, progress);
+    co_await engine->openSession(50);
+}
+
+void keepPicture(QWidget& widget, const QString& name) {
+    const QByteArray dir = qgetenv("QUELVO_SCREENSHOTS");
+    if (dir.isEmpty()) return;
+    QCoreApplication::processEvents();
+    widget.grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
+}
+
+class SaleThroughWidgets : public ::testing::Test {
+protected:
+    SaleThroughWidgets() : store(std::make_shared<test::FakeStore>()), commands(system) {
+        const quint16 port = test::freeLoopbackPort();
+        server = std::make_unique<test::ToolProcess>(
+            "quelvo-demo-server",
+            QStringList{"--port", QString::number(port), "--data", dir.path() + "/server", "--seed",
+                        "es", "--catalog-size", "40"},
+            "listening on");
+        baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
+        if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+            theme::apply(*app);
+        ui::applyLanguage(QStringLiteral("es"));
+        store->data["app:config"] = Json{{"backend_url", baseUrl.toStdString()}}.dump();
+        engine = std::make_unique<Engine>([s = store] { return openSaleStore(s); }, &network);
+        engine->setSalePollWait(20);
+        engine->start();
+        EXPECT_TRUE(test::waitUntil([this] { return engine->state().ready; }));
+        test::runTask(openDemoTill(engine.get()));
+
+        frame = std::make_unique<TillFrame>(*engine);
+        page = new SellingPage(*engine);
+        page->setHostCall([this](std::string name, Json args) {
+            return commands.call(std::move(name), std::move(args));
+        });
+        frame->setSellingPages(page, new ClosedTillScreen(*engine));
+        frame->resize(1366, 800);
+        frame->show();
+        EXPECT_TRUE(frame->showView(QStringLiteral("vender")));
+        QCoreApplication::processEvents();
+    }
+
+    ~SaleThroughWidgets() override {
+        frame.reset();
+        engine.reset();
+    }
+
+    Json item(const std::string& id) {
+        const auto& index = *engine->state().catalog;
+        for (std::size_t i = 0; i < index.size(); ++i) {
+            Json found = index.item(i);
+            if (found.value("inventory_item_id", std::string()) == id) return found;
+        }
+        ADD_FAILURE() << "no item " << id << " in the demo catalogue";
+        return Json::object();
+    }
+
+    // Scans the article's barcode into the search box, as the scanner does.
+    void scan(const std::string& id) {
+        const Json article = item(id);
+        page->searchField()->setText(QString::fromStdString(article["ean"].get<std::string>()));
+        QTest::keyClick(page->searchField(), Qt::Key_Return);
+        test::waitUntil([this] { return !page->searching(); });
+        QCoreApplication::processEvents();
+    }
+
+    const selling::Cart& cart() { return page->ticket()->cart(); }
+    double cartTotal() { return selling::saleTotals(cart()).total; }
+
+    PayDialog* pressCharge() {
+        QPushButton* charge = page->ticket()->chargeButton();
+        EXPECT_TRUE(charge->isEnabled());
+        QTest::mouseClick(charge, Qt::LeftButton);
+        PayDialog* dialog = page->payDialog();
+        EXPECT_TRUE(dialog);
+        return dialog;
+    }
+
+    static void type(Keypad* keypad, const QString& keys) {
+        for (const QChar key : keys) QTest::mouseClick(keypad->key(QString(key)), Qt::LeftButton);
+    }
+
+    // Waits until the promotions check lets the sale be charged, then confirms.
+    void confirm(PayDialog* dialog) {
+        ASSERT_TRUE(test::waitUntil([dialog] { return dialog->confirmButton()->isEnabled(); }));
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    }
+
+    DoneView* waitDone(int timeoutMs = 15000) {
+        EXPECT_TRUE(test::waitUntil([this] { return page->doneView() != nullptr; }, timeoutMs))
+            << "error in the pay dialog: "
+            << (page->payDialog() ? page->payDialog()->shownText("error").toStdString() : "");
+        return page->doneView();
+    }
+
+    Json lastServerSale() {
+        QNetworkAccessManager admin;
+        QNetworkReply* reply =
+            admin.get(QNetworkRequest(QUrl(baseUrl + QStringLiteral("/__admin/state"))));
+        test::waitUntil([reply] { return reply->isFinished(); });
+        const Json state = Json::parse(reply->readAll().toStdString(), nullptr, false);
+        reply->deleteLater();
+        if (!state.is_object() || state["sales"].empty()) return Json();
+        return state["sales"].back();
+    }
+
+    void setFaults(const Json& rules) {
+        QNetworkAccessManager admin;
+        QNetworkRequest request(QUrl(baseUrl + QStringLiteral("/__admin/faults")));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        QNetworkReply* reply =
+            admin.post(request, QByteArray::fromStdString(Json{{"rules", rules}}.dump()));
+        test::waitUntil([reply] { return reply->isFinished(); });
+        EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        reply->deleteLater();
+    }
+
+    void saveConfig(const std::function<void(Config&)>& change) {
+        Config config = engine->state().config;
+        change(config);
+        test::runTask(engine->saveConfig(config));
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<test::ToolProcess> server;
+    QString baseUrl;
+    QNetworkAccessManager network;
+    std::shared_ptr<test::FakeStore> store;
+    host::SystemHost system;
+    host::CommandTable commands;
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<TillFrame> frame;
+    SellingPage* page = nullptr;  // owned by the frame
+};
+
+std::vector<std::string> methodsOf(const Json& sale) {
+    std::vector<std::string> methods;
+    for (const Json& payment : sale.value("payments", Json::array()))
+        methods.push_back(payment.value("method", std::string()));
+    return methods;
+}
+
+TEST_F(SaleThroughWidgets, CashWithChangeEmptiesTheCartAndShowsTheDoneView) {
+    scan(kPlainItem);
+    scan(kPlainItem);
+    ASSERT_EQ(cart().size(), 1u);
+    const double total = cartTotal();
+    PayDialog* dialog = pressCharge();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->mode(), "cash");
+    // Nothing typed: the exact cash due, no change.
+    EXPECT_EQ(dialog->shownText("change"), selling::formatMoney(0, "eur"));
+    EXPECT_EQ(dialog->quickTender(0)->text(), selling::formatMoney(total, "eur"));
+
+    type(dialog->tenderedKeypad(), QStringLiteral("200"));
+    EXPECT_EQ(dialog->shownText("change"), selling::formatMoney(200 - total, "eur"));
+    EXPECT_EQ(dialog->confirmButton()->text(),
+              i18n::t("pay.confirm", {{"amount", ui::leftToRightRun(selling::formatMoney(total, "eur"))}}));
+    keepPicture(*dialog, "pay_dialog_cash_es");
+    confirm(dialog);
+
+    DoneView* done = waitDone();
+    ASSERT_TRUE(done);
+    EXPECT_FALSE(page->payDialog());
+    EXPECT_TRUE(cart().empty());
+    EXPECT_DOUBLE_EQ(done->result().change, selling::roundAmount(200 - total));
+    EXPECT_TRUE(done->shownText("change").contains(ui::leftToRightRun(selling::formatMoney(200 - total, "eur"))));
+    EXPECT_TRUE(done->shownText("number").contains(QString::fromStdString(done->result().number)));
+    EXPECT_TRUE(done->shownText("offlineBadge").isEmpty());
+    EXPECT_TRUE(done->shownText("notPrinted").isEmpty());  // no printer set up: nothing to print
+    EXPECT_EQ(done->focusWidget(), done->nextButton());
+    keepPicture(*done, "done_view_es");
+
+    const Json sale = lastServerSale();
+    EXPECT_EQ(sale.value("status", std::string()), "completed");
+    EXPECT_EQ(methodsOf(sale), std::vector<std::string>{"cash"});
+    QTest::mouseClick(done->nextButton(), Qt::LeftButton);
+    EXPECT_TRUE(test::waitUntil([this] { return page->doneView() == nullptr; }));
+}
+
+TEST_F(SaleThroughWidgets, MixedSendsTheCardPartAndTheRestInCash) {
+    scan(kPlainItem);
+    scan(kPlainItem);
+    scan(kPlainItem);
+    const double total = cartTotal();
+    ASSERT_GT(total, 1.0);
+    PayDialog* dialog = pressCharge();
+    ASSERT_TRUE(dialog);
+    QTest::mouseClick(dialog->modeButton("mixed"), Qt::LeftButton);
+    ASSERT_EQ(dialog->mode(), "mixed");
+    // More on the card than the total is refused before anything is sent.
+    type(dialog->cardKeypad(), QStringLiteral("99999"));
+    confirm(dialog);
+    EXPECT_EQ(dialog->shownText("error"), i18n::t("pay.card_over_total"));
+    dialog->cardKeypad()->clear();
+    type(dialog->cardKeypad(), QStringLiteral("1"));
+    EXPECT_EQ(dialog->shownText("cashDue"), selling::formatMoney(total - 1, "eur"));
+    confirm(dialog);
+
+    ASSERT_TRUE(waitDone());
+    const Json sale = lastServerSale();
+    EXPECT_EQ(sale.value("status", std::string()), "completed");
+    const auto methods = methodsOf(sale);
+    EXPECT_EQ(methods, (std::vector<std::string>{"card", "cash"}));
+    for (const Json& payment : sale["payments"]) {
+        if (payment["method"] == "card") {
+            EXPECT_DOUBLE_EQ(payment["amount"].get<double>(), 1.0);
+        }
+    }
+}
+
+TEST_F(SaleThroughWidgets, CardThroughTheTerminalSimulator) {
+    test::ToolProcess sim(QStringLiteral("quelvo-terminal-sim"),
+                          {QStringLiteral("--behaviour"), QStringLiteral("accept")},
+                          QStringLiteral("terminal-sim ready on"));
+    const std::string path = sim.readyLine().section(QLatin1Char(' '), 3, 3).toStdString();
+    saveConfig([&](Config& config) {
+        config.tpe = Json{{"kind", "cable"}, {"port", path}, {"baud", 9600}, {"framing", "8N1"}, {"pos", 1}};
+    });
+    scan(kPlainItem);
+    const selling::Cents cents = selling::toCents(cartTotal());
+    PayDialog* dialog = pressCharge();
+    ASSERT_TRUE(dialog);
+    QTest::mouseClick(dialog->modeButton("card"), Qt::LeftButton);
+    EXPECT_EQ(dialog->shownText("terminalLine"),
+              i18n::t("tpe.will_send", {{"amount", terminal::centsText(cents, "EUR")}}));
+    confirm(dialog);
+
+    DoneView* done = waitDone(30000);
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(cart().empty());
+    const Json sale = lastServerSale();
+    EXPECT_EQ(sale.value("status", std::string()), "completed");
+    EXPECT_EQ(methodsOf(sale), std::vector<std::string>{"card"});
+    // The terminal got the card part; nothing is left waiting on the till.
+    const QString log = sim.output() + QString::fromUtf8(sim.process().readAll());
+    EXPECT_TRUE(log.contains(QLatin1String("received request"))) << log.toStdString();
+    EXPECT_TRUE(engine->state().attempt.is_null());
+    EXPECT_TRUE(engine->state().prepaid.is_null());
+    EXPECT_FALSE(engine->state().bankBusy);
+}
+
+TEST_F(SaleThroughWidgets, OfflineSaleLandsOnThePrinterSimulator) {
+    QTemporaryDir out;
+    const quint16 port = test::freeLoopbackPort();
+    test::ToolProcess printer("quelvo-printer-sim",
+                              {"--port", QString::number(port), "--out", out.path()},
+                              QStringLiteral("listening on 127.0.0.1:%1").arg(port));
+    engine->setPrinterOutput(host::printToSetting);
+    saveConfig([&](Config& config) {
+        config.printer.kind = "network";
+        config.printer.host = "127.0.0.1";
+        config.printer.port = port;
+        config.printer.width = 48;
+        config.printer.drawer = false;
+    });
+    engine->patch([](EngineState& s) { s.online = false; });
+    scan(kPlainItem);
+    PayDialog* dialog = pressCharge();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->shownText("offlineNote"), i18n::t("pay.offline_note"));
+    confirm(dialog);
+
+    DoneView* done = waitDone();
+    ASSERT_TRUE(done);
+    const std::string number = done->result().number;
+    EXPECT_FALSE(number.empty());
+    EXPECT_EQ(done->shownText("offlineBadge"), i18n::t("sale.saved_offline"));
+    EXPECT_TRUE(done->shownText("notPrinted").isEmpty());
+    // A sale without a server id has no server ticket to print again.
+    EXPECT_FALSE(done->reprintButton()->isVisibleTo(done));
+    keepPicture(*done, "done_view_offline_es");
+
+    const QString job = QDir(out.path()).filePath(QStringLiteral("job-0001.txt"));
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(job); }));
+    QFile text(job);
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(text.readAll()).contains(QString::fromStdString(number)));
+}
+
+TEST_F(SaleThroughWidgets, ReprintAfterAFailedPrintClearsTheWarning) {
+    QTemporaryDir out;
+    const quint16 port = test::freeLoopbackPort();
+    engine->setPrinterOutput(host::printToSetting);
+    saveConfig([&](Config& config) {
+        config.printer.kind = "network";
+        config.printer.host = "127.0.0.1";
+        config.printer.port = port;  // nobody listens yet
+        config.printer.width = 48;
+        config.printer.drawer = false;
+    });
+    scan(kPlainItem);
+    confirm(pressCharge());
+    DoneView* done = waitDone(30000);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->shownText("notPrinted"), i18n::t("sale.not_printed"));
+    ASSERT_TRUE(done->reprintButton()->isVisibleTo(done));
+
+    test::ToolProcess printer("quelvo-printer-sim",
+                              {"--port", QString::number(port), "--out", out.path()},
+                              QStringLiteral("listening on 127.0.0.1:%1").arg(port));
+    QTest::mouseClick(done->reprintButton(), Qt::LeftButton);
+    EXPECT_FALSE(done->reprintButton()->isEnabled());  // while printing
+    ASSERT_TRUE(test::waitUntil([done] { return !done->reprinting(); }, 30000));
+    EXPECT_TRUE(done->shownText("notPrinted").isEmpty());
+    EXPECT_TRUE(done->reprintButton()->isEnabled());
+    const QString job = QDir(out.path()).filePath(QStringLiteral("job-0001.bin"));
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(job); }));
+    QFile bytes(job);
+    ASSERT_TRUE(bytes.open(QIODevice::ReadOnly));
+    // Printed again without opening the drawer.
+    EXPECT_FALSE(bytes.readAll().contains(QByteArray("\x1b\x70", 2)));
+}
+
+TEST_F(SaleThroughWidgets, LeavingTheViewAndComingBackKeepsTheCartAndTheOpenDialog) {
+    scan(kPlainItem);
+    PayDialog* dialog = pressCharge();
+    ASSERT_TRUE(dialog);
+    type(dialog->tenderedKeypad(), QStringLiteral("50"));
+    ASSERT_TRUE(frame->showView(QStringLiteral("inicio")));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dialog->isVisible());
+
+    ASSERT_TRUE(frame->showView(QStringLiteral("vender")));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(page->payDialog(), dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->tenderedKeypad()->text(), "50");
+    EXPECT_EQ(cart().size(), 1u);
+    confirm(dialog);
+    EXPECT_TRUE(waitDone());
+}
+
+TEST_F(SaleThroughWidgets, AnUnansweredChargeBlocksChargingUntilItIsResolved) {
+    // The server makes the sale and the answer never arrives.
+    setFaults(Json::array({Json{{"method", "POST"}, {"path", "/vendor/pos/sales"}, {"drop", true}, {"times", 1}}}));
+    scan(kPlainItem);
+    const selling::Cart paid = cart();
+    confirm(pressCharge());
+    ASSERT_TRUE(test::waitUntil([this] { return !engine->state().pending.is_null(); }, 30000));
+    ASSERT_TRUE(test::waitUntil([this] { return page->payDialog() == nullptr; }));
+    EXPECT_TRUE(cart().empty());
+    EXPECT_FALSE(page->doneView());
+
+    scan(kPlainItem);
+    ASSERT_EQ(cart().size(), 1u);
+    EXPECT_FALSE(page->ticket()->chargeButton()->isEnabled());
+
+    // The connection is back: the sale turns out to have been made.
+    test::runTask(engine->resolvePending());
+    EXPECT_TRUE(engine->state().pending.is_null());
+    DoneView* done = waitDone();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(page->noticeText(), i18n::t("pending.sold"));
+    EXPECT_TRUE(engine->state().outcome.is_null());
+    EXPECT_TRUE(page->ticket()->chargeButton()->isEnabled());
+    EXPECT_EQ(cart().size(), 1u);  // the new ticket is untouched
+}
+
+TEST_F(SaleThroughWidgets, ANotSoldOutcomePutsTheLinesBackIntoAnEmptyCart) {
+    scan(kPlainItem);
+    scan(kPlainItem);
+    selling::Outcome outcome;
+    outcome.type = selling::Outcome::Type::NotSold;
+    outcome.lines = cart();
+    page->setCart({});
+    const Json value = outcome;
+    engine->patch([&](EngineState& s) { s.outcome = value; });
+    ASSERT_EQ(cart().size(), 1u);
+    EXPECT_EQ(cart().front().quantity, 2);
+    EXPECT_EQ(page->noticeText(), i18n::t("pending.not_sold"));
+    EXPECT_TRUE(engine->state().outcome.is_null());
+}
+
+TEST_F(SaleThroughWidgets, TheDialogCannotCloseWhileTheChargeRuns) {
+    setFaults(Json::array({Json{{"method", "POST"}, {"path", "/vendor/pos/sales"}, {"delay_ms", 1500}, {"times", 1}}}));
+    scan(kPlainItem);
+    PayDialog* dialog = pressCharge();
+    confirm(dialog);
+    ASSERT_TRUE(dialog->busy());
+    EXPECT_EQ(dialog->confirmButton()->text(), i18n::t("wait"));
+    EXPECT_FALSE(dialog->confirmButton()->isEnabled());
+    EXPECT_FALSE(dialog->modeButton("card")->isEnabled());
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->payDialog(), dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(waitDone());
+}
+
+TEST_F(SaleThroughWidgets, AnUncertainTerminalAnswerMustBeSettledBeforeClosing) {
+    test::ToolProcess sim(QStringLiteral("quelvo-terminal-sim"),
+                          {QStringLiteral("--behaviour"), QStringLiteral("vanish")},
+                          QStringLiteral("terminal-sim ready on"));
+    const std::string path = sim.readyLine().section(QLatin1Char(' '), 3, 3).toStdString();
+    saveConfig([&](Config& config) {
+        config.tpe = Json{{"kind", "cable"}, {"port", path}, {"baud", 9600}, {"framing", "8N1"}, {"pos", 1}};
+    });
+    scan(kPlainItem);
+    PayDialog* dialog = pressCharge();
+    QTest::mouseClick(dialog->modeButton("card"), Qt::LeftButton);
+    confirm(dialog);
+    ASSERT_TRUE(test::waitUntil([dialog] { return dialog->cardStep().questionOpen(); }, 60000));
+    EXPECT_FALSE(dialog->confirmButton()->isEnabled());
+    EXPECT_FALSE(engine->state().attempt.is_null());
+    keepPicture(*dialog, "pay_dialog_question_es");
+
+    dialog->reject();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->shownText("error"), i18n::t("tpe.resolve_first"));
+
+    QTest::mouseClick(dialog->wasNotPaidButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([dialog] { return !dialog->cardStep().questionOpen(); }));
+    EXPECT_TRUE(engine->state().attempt.is_null());
+    EXPECT_TRUE(dialog->confirmButton()->isEnabled());
+    dialog->reject();
+    EXPECT_TRUE(test::waitUntil([this] { return page->payDialog() == nullptr; }));
+    EXPECT_EQ(cart().size(), 1u);  // closing without a sale keeps the ticket
+    EXPECT_TRUE(page->ticket()->chargeButton()->isEnabled());
+}
+
+TEST_F(SaleThroughWidgets, ADiscountAboveTheSellersLimitAsksForAnAuthoriser) {
+    engine->patch([](EngineState& s) { s.operator_->max_discount = 5; });
+    scan(kPlainItem);
+    page->setCart(selling::setLineDiscount(cart(), cart().front().key, 20));
+    PayDialog* dialog = pressCharge();
+    EXPECT_EQ(dialog->shownText("needsAuthorization"),
+              i18n::t("pay.needs_authorization", {{"max", ui::leftToRightRun("5")}}));
+    confirm(dialog);
+    DiscountDialog* authorise = dialog->discountDialog();
+    ASSERT_TRUE(authorise);
+    EXPECT_FALSE(dialog->confirmButton()->isEnabled());
+    ASSERT_TRUE(test::waitUntil([authorise] { return authorise->listLoaded(); }));
+    ASSERT_TRUE(authorise->personButton("mem_es_lucia"));
+    QTest::mouseClick(authorise->personButton("mem_es_lucia"), Qt::LeftButton);
+    type(authorise->keypad(), QStringLiteral("1234"));
+    QTest::mouseClick(authorise->keypad()->okButton(), Qt::LeftButton);
+
+    ASSERT_TRUE(waitDone());
+    const Json sale = lastServerSale();
+    EXPECT_EQ(sale.value("status", std::string()), "completed");
+}
+
+TEST_F(SaleThroughWidgets, PromotionsOnTheTicketBlockTheChargeWhileOnline) {
+    scan(kPromoItem);
+    PayDialog* dialog = pressCharge();
+    ASSERT_TRUE(test::waitUntil(
+        [dialog] { return dialog->promotionsStatus() == selling::PromotionsStatus::Some; }));
+    EXPECT_EQ(dialog->shownText("promotions"), i18n::t("pay.promotions_panel"));
+    EXPECT_FALSE(dialog->confirmButton()->isEnabled());
+    // Pressing anyway does nothing.
+    dialog->confirm();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dialog->busy());
+
+    // Offline the check cannot be made and the ticket is charged on the device.
+    engine->patch([](EngineState& s) { s.online = false; });
+    EXPECT_EQ(dialog->promotionsStatus(), selling::PromotionsStatus::None);
+    EXPECT_TRUE(dialog->confirmButton()->isEnabled());
+    EXPECT_TRUE(dialog->shownText("promotions").isEmpty());
+}
+
+// The till runs on 1024×640 screens too, and in Arabic the layout turns right
+// to left while every amount still reads left to right.
+TEST_F(SaleThroughWidgets, TheDialogsFitASmallScreenInBothDirections) {
+    scan(kPlainItem);
+    scan(kPromoItem);
+    for (const char* lang : {"es", "ar"}) {
+        ui::applyLanguage(QString::fromLatin1(lang));
+        const bool arabic = QByteArray(lang) == "ar";
+        for (const QSize size : {QSize(1366, 800), QSize(1024, 640)}) {
+            const QString suffix =
+                QStringLiteral("%1_%2").arg(QString::fromLatin1(lang)).arg(size.width());
+            frame->resize(size);
+            PayDialog* dialog = pressCharge();
+            ASSERT_TRUE(dialog);
+            QTest::mouseClick(dialog->modeButton("mixed"), Qt::LeftButton);
+            type(dialog->cardKeypad(), QStringLiteral("2"));
+            EXPECT_LE(dialog->sizeHint().width(), 1024) << suffix.toStdString();
+            EXPECT_LE(dialog->sizeHint().height(), 640) << suffix.toStdString();
+            EXPECT_EQ(dialog->layoutDirection(), arabic ? Qt::RightToLeft : Qt::LeftToRight);
+            for (const char* place : {"total", "cashDue", "change"}) {
+                EXPECT_EQ(dialog->findChild<QLabel*>(place)->layoutDirection(), Qt::LeftToRight);
+            }
+            EXPECT_GE(dialog->modeButton("cash")->height(), 48);
+            EXPECT_GE(dialog->confirmButton()->height(), 48);
+            dialog->resize(std::min(size.width(), dialog->sizeHint().width()),
+                           std::min(size.height(), dialog->sizeHint().height()));
+            keepPicture(*dialog, "pay_mixed_" + suffix);
+            QTest::mouseClick(dialog->modeButton("cash"), Qt::LeftButton);
+            keepPicture(*dialog, "pay_cash_" + suffix);
+            QTest::mouseClick(dialog->modeButton("transfer"), Qt::LeftButton);
+            keepPicture(*dialog, "pay_transfer_" + suffix);
+            dialog->reject();
+            ASSERT_TRUE(test::waitUntil([this] { return page->payDialog() == nullptr; }));
+
+            selling::ChargeResult result;
+            result.number = "T-00042";
+            result.offline = true;
+            result.change = 7.5;
+            result.printed = false;
+            DoneView done(*engine, result);
+            done.show();
+            QCoreApplication::processEvents();
+            EXPECT_LE(done.sizeHint().width(), 1024);
+            EXPECT_LE(done.sizeHint().height(), 640);
+            EXPECT_GE(done.nextButton()->height(), 48);
+            EXPECT_TRUE(done.shownText("number").contains(QStringLiteral("T-00042")));
+            keepPicture(done, "done_" + suffix);
+        }
+    }
+    ui::applyLanguage(QStringLiteral("es"));
+}
+
+}  // namespace
