@@ -182,6 +182,18 @@ protected:
         reply->deleteLater();
     }
 
+    // The connection drops: the server can no longer be reached at all.
+    void goOffline() {
+        const quint16 nobody = test::freeLoopbackPort();
+        saveConfig([nobody](Config& config) {
+            config.backend_url = "http://127.0.0.1:" + std::to_string(nobody);
+        });
+        engine->patch([](EngineState& s) { s.online = false; });
+        // Answers to requests sent before the drop still land and say online.
+        QTest::qWait(300);
+        engine->patch([](EngineState& s) { s.online = false; });
+    }
+
     void saveConfig(const std::function<void(Config&)>& change) {
         Config config = engine->state().config;
         change(config);
@@ -321,7 +333,7 @@ TEST_F(SaleThroughWidgets, OfflineSaleLandsOnThePrinterSimulator) {
         config.printer.width = 48;
         config.printer.drawer = false;
     });
-    engine->patch([](EngineState& s) { s.online = false; });
+    goOffline();
     scan(kPlainItem);
     PayDialog* dialog = pressCharge();
     ASSERT_TRUE(dialog);
@@ -383,7 +395,7 @@ TEST_F(SaleThroughWidgets, LeavingTheViewAndComingBackKeepsTheCartAndTheOpenDial
     scan(kPlainItem);
     PayDialog* dialog = pressCharge();
     ASSERT_TRUE(dialog);
-    type(dialog->tenderedKeypad(), QStringLiteral("50"));
+    type(dialog->tenderedKeypad(), QStringLiteral("200"));
     ASSERT_TRUE(frame->showView(QStringLiteral("inicio")));
     QCoreApplication::processEvents();
     EXPECT_FALSE(dialog->isVisible());
@@ -392,7 +404,7 @@ TEST_F(SaleThroughWidgets, LeavingTheViewAndComingBackKeepsTheCartAndTheOpenDial
     QCoreApplication::processEvents();
     ASSERT_EQ(page->payDialog(), dialog);
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(dialog->tenderedKeypad()->text(), "50");
+    EXPECT_EQ(dialog->tenderedKeypad()->text(), "200");
     EXPECT_EQ(cart().size(), 1u);
     confirm(dialog);
     EXPECT_TRUE(waitDone());
@@ -488,12 +500,13 @@ TEST_F(SaleThroughWidgets, AnUncertainTerminalAnswerMustBeSettledBeforeClosing) 
 }
 
 TEST_F(SaleThroughWidgets, ADiscountAboveTheSellersLimitAsksForAnAuthoriser) {
-    engine->patch([](EngineState& s) { s.operator_->max_discount = 5; });
+    // The owner at the till without an operator record has a limit of 0.
+    ASSERT_FALSE(engine->state().operator_.has_value());
     scan(kPlainItem);
     page->setCart(selling::setLineDiscount(cart(), cart().front().key, 20));
     PayDialog* dialog = pressCharge();
     EXPECT_EQ(dialog->shownText("needsAuthorization"),
-              i18n::t("pay.needs_authorization", {{"max", ui::leftToRightRun("5")}}));
+              i18n::t("pay.needs_authorization", {{"max", ui::leftToRightRun("0")}}));
     confirm(dialog);
     DiscountDialog* authorise = dialog->discountDialog();
     ASSERT_TRUE(authorise);
@@ -513,7 +526,10 @@ TEST_F(SaleThroughWidgets, PromotionsOnTheTicketBlockTheChargeWhileOnline) {
     scan(kPromoItem);
     PayDialog* dialog = pressCharge();
     ASSERT_TRUE(test::waitUntil(
-        [dialog] { return dialog->promotionsStatus() == selling::PromotionsStatus::Some; }));
+        [dialog] { return dialog->promotionsStatus() == selling::PromotionsStatus::Some; }))
+        << "status " << static_cast<int>(dialog->promotionsStatus()) << " item "
+        << (cart().empty() ? std::string("none") : cart().front().key) << " "
+        << dialog->shownText("promotionsError").toStdString();
     EXPECT_EQ(dialog->shownText("promotions"), i18n::t("pay.promotions_panel"));
     EXPECT_FALSE(dialog->confirmButton()->isEnabled());
     // Pressing anyway does nothing.
@@ -522,7 +538,7 @@ TEST_F(SaleThroughWidgets, PromotionsOnTheTicketBlockTheChargeWhileOnline) {
     EXPECT_FALSE(dialog->busy());
 
     // Offline the check cannot be made and the ticket is charged on the device.
-    engine->patch([](EngineState& s) { s.online = false; });
+    goOffline();
     EXPECT_EQ(dialog->promotionsStatus(), selling::PromotionsStatus::None);
     EXPECT_TRUE(dialog->confirmButton()->isEnabled());
     EXPECT_TRUE(dialog->shownText("promotions").isEmpty());

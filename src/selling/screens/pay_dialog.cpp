@@ -29,6 +29,13 @@ struct PromotionsFound : std::runtime_error {
     PromotionsFound() : std::runtime_error("promotions") {}
 };
 
+// The client gives the answer's line discounts; the check reads the answer.
+Json promotionsAnswer(Json lineDiscounts) {
+    Json answer = Json::object();
+    answer["line_discounts"] = std::move(lineDiscounts);
+    return answer;
+}
+
 QLabel* makeLabel(const QString& name, const QString& style, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
@@ -450,7 +457,7 @@ QCoro::Task<void> PayDialog::checkPromotions(QPointer<PayDialog> self, int quest
     Json body;
     std::exception_ptr failure;
     try {
-        body = co_await engine->track(engine->api().posPromotions(registerId, lines));
+        body = promotionsAnswer(co_await engine->track(engine->api().posPromotions(registerId, lines)));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -473,7 +480,7 @@ QCoro::Task<void> PayDialog::recheckPromotions(QPointer<PayDialog> self) {
     Json lines = selling::promotionsRequestLines(self->m_cart);
     Json body;
     try {
-        body = co_await engine->track(engine->api().posPromotions(registerId, lines));
+        body = promotionsAnswer(co_await engine->track(engine->api().posPromotions(registerId, lines)));
     } catch (const NetworkError&) {
         // Without an answer the check made when the dialog opened stands.
         co_return;

@@ -295,7 +295,10 @@ void SellingPage::openDoneView(const selling::ChargeResult& result) {
     auto* view = new DoneView(m_engine, result, this);
     view->setAttribute(Qt::WA_DeleteOnClose);
     m_doneView = view;
-    connect(view, &QDialog::finished, this, [this] { m_search->setFocus(); });
+    connect(view, &QDialog::finished, this, [this] {
+        m_doneView = nullptr;
+        m_search->setFocus();
+    });
     if (isVisible()) view->open();
 }
 
