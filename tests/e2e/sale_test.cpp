@@ -229,7 +229,7 @@ TEST_F(SaleThroughWidgets, CashWithChangeEmptiesTheCartAndShowsTheDoneView) {
     EXPECT_EQ(dialog->mode(), "cash");
     // Nothing typed: the exact cash due, no change.
     EXPECT_EQ(dialog->shownText("change"), selling::formatMoney(0, "eur"));
-    EXPECT_EQ(dialog->quickTender(0)->text(), selling::formatMoney(total, "eur"));
+    EXPECT_EQ(dialog->quickTender(0)->text(), ui::leftToRightRun(selling::formatMoney(total, "eur")));
 
     type(dialog->tenderedKeypad(), QStringLiteral("200"));
     EXPECT_EQ(dialog->shownText("change"), selling::formatMoney(200 - total, "eur"));
@@ -560,18 +560,32 @@ TEST_F(SaleThroughWidgets, TheDialogsFitASmallScreenInBothDirections) {
             ASSERT_TRUE(dialog);
             QTest::mouseClick(dialog->modeButton("mixed"), Qt::LeftButton);
             type(dialog->cardKeypad(), QStringLiteral("2"));
-            EXPECT_LE(dialog->sizeHint().width(), 1024) << suffix.toStdString();
-            EXPECT_LE(dialog->sizeHint().height(), 640) << suffix.toStdString();
+            // Everything fits a 1024×640 screen, nothing cut off at the bottom.
+            dialog->resize(std::min(dialog->width(), 1024), std::min(dialog->height(), 640));
+            QCoreApplication::processEvents();
+            EXPECT_LE(dialog->width(), 1024) << suffix.toStdString();
+            EXPECT_LE(dialog->height(), 640) << suffix.toStdString();
+            const auto bottomOf = [dialog](QWidget* w) {
+                return w->mapTo(dialog, QPoint(0, w->height())).y();
+            };
+            EXPECT_LE(bottomOf(dialog->confirmButton()), dialog->height()) << suffix.toStdString();
+            EXPECT_LE(bottomOf(dialog->cardKeypad()->key("0")), dialog->height()) << suffix.toStdString();
             EXPECT_EQ(dialog->layoutDirection(), arabic ? Qt::RightToLeft : Qt::LeftToRight);
             for (const char* place : {"total", "cashDue", "change"}) {
                 EXPECT_EQ(dialog->findChild<QLabel*>(place)->layoutDirection(), Qt::LeftToRight);
             }
             EXPECT_GE(dialog->modeButton("cash")->height(), 48);
             EXPECT_GE(dialog->confirmButton()->height(), 48);
-            dialog->resize(std::min(size.width(), dialog->sizeHint().width()),
-                           std::min(size.height(), dialog->sizeHint().height()));
             keepPicture(*dialog, "pay_mixed_" + suffix);
             QTest::mouseClick(dialog->modeButton("cash"), Qt::LeftButton);
+            QCoreApplication::processEvents();
+            EXPECT_LE(bottomOf(dialog->tenderedKeypad()->key("0")), dialog->height()) << suffix.toStdString();
+            for (int i = 0; dialog->quickTender(i); ++i) {
+                // Quick amounts are read whole, not cut.
+                QPushButton* quick = dialog->quickTender(i);
+                EXPECT_LE(quick->fontMetrics().horizontalAdvance(quick->text()), quick->contentsRect().width())
+                    << quick->text().toStdString();
+            }
             keepPicture(*dialog, "pay_cash_" + suffix);
             QTest::mouseClick(dialog->modeButton("transfer"), Qt::LeftButton);
             keepPicture(*dialog, "pay_transfer_" + suffix);
@@ -588,6 +602,7 @@ TEST_F(SaleThroughWidgets, TheDialogsFitASmallScreenInBothDirections) {
             QCoreApplication::processEvents();
             EXPECT_LE(done.sizeHint().width(), 1024);
             EXPECT_LE(done.sizeHint().height(), 640);
+            EXPECT_LE(done.height(), 640);
             EXPECT_GE(done.nextButton()->height(), 48);
             EXPECT_TRUE(done.shownText("number").contains(QStringLiteral("T-00042")));
             keepPicture(done, "done_" + suffix);

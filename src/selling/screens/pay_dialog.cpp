@@ -66,9 +66,9 @@ QString modeButtonStyle() {
 
 QString quickStyle() {
     return QStringLiteral(
-        "QPushButton { font-size: 17px; font-weight: 600; border: 1px solid #cbd5e1;"
+        "QPushButton { font-size: 15px; font-weight: 600; border: 1px solid #cbd5e1;"
         " border-radius: 10px; background: #f8fafc; color: #0f172a; min-height: 52px;"
-        " padding: 0 6px; }"
+        " padding: 0 2px; }"
         " QPushButton:pressed { background: #dbeafe; }"
         " QPushButton:disabled { color: #9ca3af; }");
 }
@@ -139,13 +139,22 @@ PayDialog::PayDialog(Engine& engine, terminal::HostCall host, selling::Cart cart
 PayDialog::~PayDialog() = default;
 
 void PayDialog::build() {
-    setMinimumWidth(920);
+    // The wrapped texts would otherwise make Qt ask for the height they need
+    // at the narrowest width: the window keeps a size that fits a 1024×640
+    // screen and the texts wrap inside it.
+    layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    setMinimumSize(940, 600);
     auto* columns = new QHBoxLayout();
     columns->setSpacing(28);
     body()->addLayout(columns, 1);
 
     // ---- left: modes, amounts, notes, terminal, errors, confirm ----
-    auto* left = new QVBoxLayout();
+    // A width of its own, so that its wrapped texts never ask for a window
+    // taller than the screen.
+    auto* leftBox = new QWidget(this);
+    leftBox->setMinimumWidth(400);
+    auto* left = new QVBoxLayout(leftBox);
+    left->setContentsMargins(0, 0, 0, 0);
     left->setSpacing(10);
     auto* modes = new QGridLayout();
     modes->setSpacing(8);
@@ -309,11 +318,11 @@ void PayDialog::build() {
     m_confirm->setDefault(true);
     connect(m_confirm, &QPushButton::clicked, this, &PayDialog::confirm);
     left->addWidget(m_confirm);
-    columns->addLayout(left, 1);
+    columns->addWidget(leftBox, 1);
 
     // ---- right: what is typed (tendered cash, or the card part) ----
     auto* right = new QWidget(this);
-    right->setFixedWidth(340);
+    right->setFixedWidth(420);
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->setSpacing(10);
@@ -334,7 +343,7 @@ void PayDialog::build() {
                                 QStringLiteral("font-size: 18px; font-weight: 600;"), m_cashColumn);
     cashColumn->addWidget(m_tenderedLabel);
     auto* quick = new QHBoxLayout();
-    quick->setSpacing(6);
+    quick->setSpacing(5);
     for (int i = 0; i < kQuickTenders; ++i) {
         auto* button = new QPushButton(m_cashColumn);
         button->setObjectName(QStringLiteral("quick%1").arg(i));
@@ -762,7 +771,7 @@ void PayDialog::refresh() {
     for (std::size_t i = 0; i < m_quick.size(); ++i) {
         const bool shown = i < static_cast<std::size_t>(f.quickTenderTexts.size());
         m_quick[i]->setVisible(shown);
-        if (shown) m_quick[i]->setText(f.quickTenderTexts[static_cast<qsizetype>(i)]);
+        if (shown) m_quick[i]->setText(ui::leftToRightRun(f.quickTenderTexts[static_cast<qsizetype>(i)]));
         m_quick[i]->setEnabled(!locked);
     }
     m_tendered->setEnabled(!locked);
