@@ -436,6 +436,33 @@ TEST_F(SaleThroughWidgets, AnUnansweredChargeBlocksChargingUntilItIsResolved) {
     EXPECT_EQ(cart().size(), 1u);  // the new ticket is untouched
 }
 
+TEST_F(SaleThroughWidgets, AnUnansweredTerminalAmountIsAskedUnderTheTicket) {
+    scan(kPlainItem);
+    // The till was closed while the terminal had 25,00 € and no answer came.
+    test::runTask(engine->setAttempt(2500));
+    TerminalBanner* banner = page->terminalBanner();
+    EXPECT_EQ(banner->text(), i18n::t("tpe.attempt_saved", {{"amount", terminal::centsText(2500, "EUR")}}));
+    EXPECT_FALSE(page->ticket()->chargeButton()->isEnabled());
+
+    // Paid after all: the amount waits as prepaid for the next card sale.
+    QTest::mouseClick(banner->wasPaidButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([this] { return engine->state().attempt.is_null(); }));
+    EXPECT_EQ(banner->text(), i18n::t("tpe.prepaid", {{"amount", terminal::centsText(2500, "EUR")}}));
+    EXPECT_TRUE(page->ticket()->chargeButton()->isEnabled());
+
+    // The pay dialog takes it over and the banner steps aside while it is open.
+    PayDialog* dialog = pressCharge();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(banner->text().isEmpty());
+    EXPECT_FALSE(dialog->shownText("prepaidWarning").isEmpty());
+    QTest::mouseClick(dialog->refundedButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([this] { return engine->state().prepaid.is_null(); }));
+    EXPECT_TRUE(dialog->shownText("prepaidWarning").isEmpty());
+    dialog->reject();
+    ASSERT_TRUE(test::waitUntil([this] { return page->payDialog() == nullptr; }));
+    EXPECT_TRUE(banner->text().isEmpty());
+}
+
 TEST_F(SaleThroughWidgets, ANotSoldOutcomePutsTheLinesBackIntoAnEmptyCart) {
     scan(kPlainItem);
     scan(kPlainItem);
