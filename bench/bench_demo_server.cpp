@@ -6,23 +6,14 @@
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
 #include <QDate>
-#include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QProcess>
-#include <QTcpServer>
-#include <QTemporaryDir>
-#include <QUrl>
-
-#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
 
+#include "demo_server_process.h"
 #include "engine/api.h"
 #include "engine/json.h"
 #include "engine/memory_store.h"
@@ -35,90 +26,9 @@ constexpr int kCatalogueSize = 100000;
 constexpr int kPage = 500;
 constexpr int kEventsPerSync = 500;
 
-class DemoServer {
-public:
-    DemoServer() {
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::LocalHost, 0)) throw std::runtime_error("no free port");
-        m_port = probe.serverPort();
-        probe.close();
-        const QString program =
-            QCoreApplication::applicationDirPath() + "/../bin/quelvo-demo-server";
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(program,
-                        {"--port", QString::number(m_port), "--data", m_dir.path(), "--seed", "es",
-                         "--catalog-size", QString::number(kCatalogueSize)});
-        QDeadlineTimer deadline(300000);
-        QByteArray output;
-        while (!deadline.hasExpired() && !output.contains("listening on")) {
-            if (!m_process.waitForReadyRead(200) && m_process.state() == QProcess::NotRunning)
-                break;
-            output += m_process.readAll();
-        }
-        if (!output.contains("listening on"))
-            throw std::runtime_error("demo server did not start: " + output.toStdString());
-    }
-    ~DemoServer() {
-        m_process.terminate();
-        m_process.waitForFinished(5000);
-    }
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
-
-    // CPU seconds the server process has used so far (all its threads). The
-    // machine is shared, so wall-clock rates also measure the neighbours; the
-    // rate per server CPU second is the server's own cost.
-    double cpuSeconds() const {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(m_process.processId()));
-        if (!stat.open(QIODevice::ReadOnly)) return 0;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() < 13) return 0;
-        return (fields[11].toDouble() + fields[12].toDouble()) /
-               static_cast<double>(sysconf(_SC_CLK_TCK));
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_process;
-    quint16 m_port = 0;
-};
-
-class Client {
-public:
-    explicit Client(QString base) : m_base(std::move(base)) {}
-    QString token, seller;
-
-    // One request, waited for; returns the raw body and counts its bytes.
-    QByteArray call(const QByteArray& method, const QString& path, const Json* body = nullptr) {
-        QNetworkRequest request(QUrl(m_base + path));
-        if (!token.isEmpty()) request.setRawHeader("authorization", "Bearer " + token.toUtf8());
-        if (!seller.isEmpty()) request.setRawHeader("x-seller-id", seller.toUtf8());
-        QByteArray data;
-        if (body) {
-            request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-            data = QByteArray::fromStdString(body->dump());
-        }
-        QNetworkReply* reply = m_nam.sendCustomRequest(request, method, data);
-        QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        if (!reply->isFinished()) loop.exec();
-        const QByteArray answer = reply->readAll();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        reply->deleteLater();
-        if (status < 200 || status > 299) {
-            throw std::runtime_error(path.toStdString() + " answered " + std::to_string(status) +
-                                     ": " + answer.toStdString());
-        }
-        return answer;
-    }
-    Json json(const QByteArray& method, const QString& path, const Json* body = nullptr) {
-        return Json::parse(call(method, path, body).toStdString());
-    }
-
-private:
-    QString m_base;
-    QNetworkAccessManager m_nam;
-};
+using bench::Client;
+using bench::DemoServer;
+using bench::runToEnd;
 
 DemoServer* g_server = nullptr;
 
@@ -243,20 +153,6 @@ void BM_SyncApply(benchmark::State& state) {
 }
 BENCHMARK(BM_SyncApply)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Runs a task to its end on this thread's event loop.
-template <typename T>
-QCoro::Task<void> finish(QCoro::Task<T> task, bool* done) {
-    co_await std::move(task);
-    *done = true;
-}
-template <typename T>
-void runToEnd(QCoro::Task<T> task) {
-    bool done = false;
-    auto driver = finish(std::move(task), &done);
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-}
-
 QCoro::Task<void> recordMany(std::shared_ptr<Store> store, std::string session, int count) {
     for (int i = 0; i < count; ++i) {
         outbox::CashMovement movement;
@@ -316,9 +212,7 @@ void BM_TillSyncTenThousand(benchmark::State& state) {
         outbox::SyncResult result;
         bool done = false;
         auto driver = syncInto(store, &client, &result, &done);
-        while (!done)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
-                                            5);
+        bench::spinUntil([&done] { return done; });
         applied += result.applied;
         // The next round registers nothing new: the server's book for this
         // device moves on, so the next round starts after this one's last event.
@@ -341,7 +235,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     try {
-        DemoServer server;
+        DemoServer server(kCatalogueSize);
         g_server = &server;
         benchmark::RunSpecifiedBenchmarks();
         g_server = nullptr;

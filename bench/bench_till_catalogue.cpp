@@ -1,0 +1,434 @@
+// The catalogue at the till, end to end, with 100 000 items served by the demo
+// server program on loopback and kept in the real sealed SQLite store:
+//
+// - download and save through refreshCatalog, as after registering the device,
+//   and the longest the main thread went without serving its event loop
+//   meanwhile (a 1 ms timer notes every gap between its ticks);
+// - start-up: the engine opening the store as the till does, decryption
+//   included, until its state holds the catalogue index;
+// - a barcode scanned into the selling page of an offline till: from the
+//   scanner's Enter until the ticket has painted the new line.
+//
+// The till is registered once through the engine's own sign-in and
+// registration; its data folder is shared by the three benchmarks.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "demo_server_process.h"
+#include "engine/account.h"
+#include "engine/catalog.h"
+#include "engine/catalog_index.h"
+#include "engine/engine.h"
+#include "engine/open_store.h"
+#include "selling/screens/selling_page.h"
+#include "selling/screens/ticket_panel.h"
+
+namespace {
+
+constexpr int kCatalogueSize = 100000;
+
+using Clock = std::chrono::steady_clock;
+
+double millisBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+double threadCpuMillis() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const auto at = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
+    return values[std::min(at, values.size() - 1)];
+}
+
+// The bench's key protection keeps the key as it is: the system's protection
+// is not what is measured, and the values are sealed all the same.
+class PlainProtector : public KeyProtector {
+public:
+    std::vector<unsigned char> protect(std::vector<unsigned char> blob) override { return blob; }
+    std::vector<unsigned char> unprotect(std::vector<unsigned char> sealed) override { return sealed; }
+};
+
+bench::DemoServer* g_server = nullptr;
+
+QCoro::Task<std::shared_ptr<Store>> openTillStore(std::string path) {
+    std::shared_ptr<KeyProtector> protector = std::make_shared<PlainProtector>();
+    auto opening = openStore(path, protector, std::string("linux"));
+    std::unique_ptr<SealedStore> sealed = co_await opening;
+    std::shared_ptr<Store> store(std::move(sealed));
+    co_return store;
+}
+
+StoreOpener tillStore(const std::string& path) {
+    return [path] { return openTillStore(path); };
+}
+
+using bench::spinUntil;
+
+void waitReady(Engine& engine) {
+    spinUntil([&] { return engine.state().ready; });
+    if (engine.state().storeError)
+        throw std::runtime_error("the store did not open: " + *engine.state().storeError);
+}
+
+// Lets a synchronisation the engine started by itself end before the engine goes.
+void settle(Engine& engine) {
+    QCoreApplication::processEvents();
+    spinUntil([&] { return !engine.syncRunning(); });
+}
+
+QCoro::Task<void> signInAndRegister(Engine* engine, std::string backend) {
+    Config config = engine->state().config;
+    config.backend_url = backend;
+    auto saving = engine->saveConfig(config);
+    co_await std::move(saving);
+    auto signingIn = account::login(*engine, "duena@demo.quelvo.test", "Demo-duena-2026");
+    std::vector<Json> stores = co_await std::move(signingIn);
+    Json madrid;
+    for (const Json& store : stores) {
+        if (store.value("id", std::string()) == "sel_es_madrid") madrid = store;
+    }
+    if (madrid.is_null()) throw std::runtime_error("the demo store is not in the account's list");
+    auto choosing = account::chooseSeller(*engine, madrid);
+    co_await std::move(choosing);
+    RegisterRecord till{"reg_es_1", "Caja 1"};
+    auto registering = account::registerDevice(*engine, till, std::string("Banco de pruebas"));
+    co_await std::move(registering);
+}
+
+QCoro::Task<void> pointAt(Engine* engine, std::string backend) {
+    Config config = engine->state().config;
+    config.backend_url = backend;
+    auto saving = engine->saveConfig(config);
+    co_await std::move(saving);
+}
+
+// The till's data folder: signed in, the store chosen, the device registered.
+struct TillFolder {
+    QTemporaryDir dir;
+    std::string path = (dir.path() + "/quelvo-zereraz.db").toStdString();
+    bool catalogueSaved = false;
+    bool offline = false;
+};
+
+std::unique_ptr<TillFolder> g_folder;
+
+TillFolder& registeredTill() {
+    if (g_folder) return *g_folder;
+    auto made = std::make_unique<TillFolder>();
+    QNetworkAccessManager network;
+    Engine engine(tillStore(made->path), &network);
+    engine.start();
+    waitReady(engine);
+    bench::runToEnd(signInAndRegister(&engine, g_server->base().toStdString()));
+    settle(engine);
+    g_folder = std::move(made);
+    return *g_folder;
+}
+
+// The same till with the catalogue saved and no connection: its server
+// address is a loopback port where nobody listens.
+TillFolder& offlineTillWithCatalogue() {
+    TillFolder& folder = registeredTill();
+    if (folder.catalogueSaved && folder.offline) return folder;
+    QNetworkAccessManager network;
+    Engine engine(tillStore(folder.path), &network);
+    engine.start();
+    waitReady(engine);
+    if (!folder.catalogueSaved) {
+        std::function<void(long long, long long)> progress = [](long long, long long) {};
+        bench::runToEnd(catalog::refreshCatalog(engine, progress));
+        folder.catalogueSaved = true;
+    }
+    settle(engine);
+    const std::string nowhere =
+        "http://127.0.0.1:" + std::to_string(bench::unusedLoopbackPort());
+    bench::runToEnd(pointAt(&engine, nowhere));
+    folder.offline = true;
+    settle(engine);
+    return folder;
+}
+
+// Every gap between two ticks of a 1 ms timer on the main thread: the wall
+// time of the longest one, and the most CPU time the main thread itself spent
+// within one gap (the part of a stall that is the till's own work rather than
+// the machine giving the thread to somebody else).
+class StallWatch {
+public:
+    StallWatch() {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+    }
+    void start() {
+        m_last = Clock::now();
+        m_lastCpu = threadCpuMillis();
+        m_timer.start();
+    }
+    void stop() {
+        tick();
+        m_timer.stop();
+    }
+    double longestGapMs() const { return m_longestGap; }
+    double mostBusyMs() const { return m_mostBusy; }
+    int gapsOver(double ms) const {
+        return static_cast<int>(std::count_if(m_gaps.begin(), m_gaps.end(),
+                                              [ms](double gap) { return gap > ms; }));
+    }
+
+private:
+    void tick() {
+        const auto now = Clock::now();
+        const double cpu = threadCpuMillis();
+        const double gap = millisBetween(m_last, now);
+        m_gaps.push_back(gap);
+        m_longestGap = std::max(m_longestGap, gap);
+        m_mostBusy = std::max(m_mostBusy, cpu - m_lastCpu);
+        m_last = now;
+        m_lastCpu = cpu;
+    }
+
+    QTimer m_timer;
+    Clock::time_point m_last;
+    double m_lastCpu = 0;
+    double m_longestGap = 0;
+    double m_mostBusy = 0;
+    std::vector<double> m_gaps;
+};
+
+// Download and save of the whole catalogue, as the registration screen starts
+// it: the first round into a store without a catalogue, the next ones
+// replacing the copy, as "download again" in the settings does.
+void BM_CatalogueDownloadAndSave(benchmark::State& state) {
+    TillFolder& folder = registeredTill();
+    QNetworkAccessManager network;
+    Engine engine(tillStore(folder.path), &network);
+    engine.start();
+    waitReady(engine);
+    settle(engine);
+    StallWatch watch;
+    std::vector<double> seconds;
+    std::string failure;
+    for (auto _ : state) {
+        long long reached = 0;
+        std::function<void(long long, long long)> progress = [&reached](long long done, long long) {
+            reached = done;
+        };
+        watch.start();
+        const auto start = Clock::now();
+        bench::runToEnd(catalog::refreshCatalog(engine, progress));
+        const auto end = Clock::now();
+        watch.stop();
+        const double took = millisBetween(start, end) / 1e3;
+        state.SetIterationTime(took);
+        seconds.push_back(took);
+        const auto& index = engine.state().catalog;
+        if ((!index || index->size() != kCatalogueSize || reached != kCatalogueSize) &&
+            failure.empty()) {
+            failure = "the saved catalogue holds " +
+                      std::to_string(index ? index->size() : 0) + " items";
+        }
+    }
+    folder.catalogueSaved = failure.empty();
+    settle(engine);
+    if (!failure.empty()) state.SkipWithError(failure.c_str());
+    state.counters["first_s"] = seconds.empty() ? 0 : seconds.front();
+    state.counters["max_stall_ms"] = watch.longestGapMs();
+    state.counters["max_main_cpu_in_gap_ms"] = watch.mostBusyMs();
+    state.counters["gaps_over_50ms"] = watch.gapsOver(50);
+}
+BENCHMARK(BM_CatalogueDownloadAndSave)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Start-up: a new engine opens the sealed store file (key, records, every
+// catalogue page decrypted) and builds the index; the clock stops when the
+// engine is ready, which is when its state holds the index.
+void BM_StartupIndexLoad(benchmark::State& state) {
+    TillFolder& folder = offlineTillWithCatalogue();
+    std::vector<double> millis;
+    std::string failure;
+    for (auto _ : state) {
+        QNetworkAccessManager network;
+        const auto start = Clock::now();
+        Engine engine(tillStore(folder.path), &network);
+        engine.start();
+        waitReady(engine);
+        const auto end = Clock::now();
+        state.SetIterationTime(millisBetween(start, end) / 1e3);
+        millis.push_back(millisBetween(start, end));
+        const auto& index = engine.state().catalog;
+        if ((!index || index->size() != kCatalogueSize) && failure.empty()) {
+            failure = "the index holds " + std::to_string(index ? index->size() : 0) + " items";
+        }
+        state.PauseTiming();
+        settle(engine);
+        state.ResumeTiming();
+    }
+    if (!failure.empty()) state.SkipWithError(failure.c_str());
+    state.counters["median_ms"] = percentile(millis, 0.5);
+    state.counters["max_ms"] = percentile(millis, 1.0);
+}
+BENCHMARK(BM_StartupIndexLoad)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Notes when a widget of the given name is painted.
+class PaintSpy : public QObject {
+public:
+    QString name;
+    bool painted = false;
+    Clock::time_point at;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!painted && event->type() == QEvent::Paint && watched->objectName() == name) {
+            painted = true;
+            at = Clock::now();
+        }
+        return false;
+    }
+};
+
+void sendKey(QWidget* target, int key, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+// The scanner at an offline till: the code typed key by key into the search
+// box (each key runs the grid's search, outside the clock), then Enter; the
+// clock runs until the ticket has painted the new line. Five different
+// articles go on a ticket, so that the new line is always within the ticket's
+// visible part at 1366 x 800, then it is emptied (outside the clock).
+void BM_ScanToLineOnScreen(benchmark::State& state) {
+    constexpr std::size_t kLinesPerTicket = 5;
+    TillFolder& folder = offlineTillWithCatalogue();
+    QNetworkAccessManager network;
+    Engine engine(tillStore(folder.path), &network);
+    engine.start();
+    waitReady(engine);
+    settle(engine);
+
+    SellingPage page(engine);
+    page.resize(1366, 800);
+    page.show();
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (engine.state().online) {
+        state.SkipWithError("the till should be offline");
+        return;
+    }
+
+    // Codes of articles sold by the unit from all over the catalogue, from its
+    // end backwards.
+    const CatalogIndex& index = *engine.state().catalog;
+    struct Scan {
+        QString code;
+        QString lineName;
+    };
+    std::vector<Scan> scans;
+    for (std::size_t position = index.size(); position-- > 0 && scans.size() < 20;) {
+        const Json item = index.item(position);
+        const std::string ean = item.value("ean", std::string());
+        if (ean.empty() || !item["price"].is_number() || item.value("tracked", false) ||
+            item.value("weighed", false)) {
+            continue;
+        }
+        scans.push_back(Scan{QString::fromStdString(ean),
+                             QString::fromStdString("line:i:" +
+                                                    item.value("inventory_item_id", std::string()))});
+        position -= std::min<std::size_t>(position, 4999);
+    }
+    if (scans.size() < kLinesPerTicket) {
+        state.SkipWithError("too few articles to scan");
+        return;
+    }
+
+    PaintSpy spy;
+    qApp->installEventFilter(&spy);
+    QLineEdit* field = page.searchField();
+    std::vector<double> millis;
+    std::vector<double> handlerMillis;  // until the Enter key's handling returned
+    std::string failure;
+    std::size_t scanned = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (scanned % kLinesPerTicket == 0) page.setCart({});
+        const Scan& scan = scans[scanned % scans.size()];
+        field->setFocus();
+        for (const QChar c : scan.code) sendKey(field, c.unicode(), QString(c));
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        spy.name = scan.lineName;
+        spy.painted = false;
+        state.ResumeTiming();
+
+        const auto start = Clock::now();
+        sendKey(field, Qt::Key_Return, QStringLiteral("\r"));
+        handlerMillis.push_back(millisBetween(start, Clock::now()));
+        const auto deadline = start + std::chrono::seconds(5);
+        spinUntil([&] { return spy.painted || Clock::now() > deadline; });
+        const auto end = spy.painted ? spy.at : Clock::now();
+
+        state.SetIterationTime(millisBetween(start, end) / 1e3);
+        millis.push_back(millisBetween(start, end));
+        if (!spy.painted && failure.empty()) {
+            failure = "the line of " + scan.code.toStdString() + " was never painted (notice: " +
+                      page.noticeText().toStdString() + ", " +
+                      std::to_string(page.ticket()->cart().size()) + " lines)";
+        }
+        if (page.ticket()->cart().size() != scanned % kLinesPerTicket + 1 && failure.empty()) {
+            failure = "the ticket holds " + std::to_string(page.ticket()->cart().size()) + " lines";
+        }
+        ++scanned;
+    }
+    qApp->removeEventFilter(&spy);
+    if (!failure.empty()) state.SkipWithError(failure.c_str());
+    state.counters["median_ms"] = percentile(millis, 0.5);
+    state.counters["p99_ms"] = percentile(millis, 0.99);
+    state.counters["enter_handler_median_ms"] = percentile(handlerMillis, 0.5);
+    page.hide();
+    settle(engine);
+}
+BENCHMARK(BM_ScanToLineOnScreen)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    try {
+        bench::DemoServer server(kCatalogueSize);
+        g_server = &server;
+        benchmark::RunSpecifiedBenchmarks();
+        g_folder.reset();
+        g_server = nullptr;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_till_catalogue: %s\n", e.what());
+        return 1;
+    }
+    benchmark::Shutdown();
+    return 0;
+}
