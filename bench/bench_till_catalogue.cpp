@@ -56,6 +56,14 @@ double threadCpuMillis() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
+// CPU time of every thread of this process: what a start-up costs, apart from
+// the time the shared machine gave to other programs meanwhile.
+double processCpuMillis() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 double percentile(std::vector<double> values, double p) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
@@ -270,14 +278,17 @@ BENCHMARK(BM_CatalogueDownloadAndSave)
 void BM_StartupIndexLoad(benchmark::State& state) {
     TillFolder& folder = offlineTillWithCatalogue();
     std::vector<double> millis;
+    std::vector<double> cpuMillis;
     std::string failure;
     for (auto _ : state) {
         QNetworkAccessManager network;
+        const double cpuBefore = processCpuMillis();
         const auto start = Clock::now();
         Engine engine(tillStore(folder.path), &network);
         engine.start();
         waitReady(engine);
         const auto end = Clock::now();
+        cpuMillis.push_back(processCpuMillis() - cpuBefore);
         state.SetIterationTime(millisBetween(start, end) / 1e3);
         millis.push_back(millisBetween(start, end));
         const auto& index = engine.state().catalog;
@@ -291,6 +302,7 @@ void BM_StartupIndexLoad(benchmark::State& state) {
     if (!failure.empty()) state.SkipWithError(failure.c_str());
     state.counters["median_ms"] = percentile(millis, 0.5);
     state.counters["max_ms"] = percentile(millis, 1.0);
+    state.counters["process_cpu_median_ms"] = percentile(cpuMillis, 0.5);
 }
 BENCHMARK(BM_StartupIndexLoad)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -325,6 +337,7 @@ void sendKey(QWidget* target, int key, const QString& text) {
 // visible part at 1366 x 800, then it is emptied (outside the clock).
 void BM_ScanToLineOnScreen(benchmark::State& state) {
     constexpr std::size_t kLinesPerTicket = 5;
+    constexpr std::size_t kTiles = 60;
     TillFolder& folder = offlineTillWithCatalogue();
     QNetworkAccessManager network;
     Engine engine(tillStore(folder.path), &network);
@@ -371,6 +384,7 @@ void BM_ScanToLineOnScreen(benchmark::State& state) {
     QLineEdit* field = page.searchField();
     std::vector<double> millis;
     std::vector<double> handlerMillis;  // until the Enter key's handling returned
+    std::vector<double> gridMillis;     // until the grid holds the first articles again
     std::string failure;
     std::size_t scanned = 0;
     for (auto _ : state) {
@@ -393,6 +407,12 @@ void BM_ScanToLineOnScreen(benchmark::State& state) {
 
         state.SetIterationTime(millisBetween(start, end) / 1e3);
         millis.push_back(millisBetween(start, end));
+        // The grid goes back to the first articles of the catalogue for the
+        // emptied field, after the line (outside the clock, but noted).
+        state.PauseTiming();
+        spinUntil([&] { return page.results().size() == kTiles || Clock::now() > deadline; });
+        gridMillis.push_back(millisBetween(start, Clock::now()));
+        state.ResumeTiming();
         if (!spy.painted && failure.empty()) {
             failure = "the line of " + scan.code.toStdString() + " was never painted (notice: " +
                       page.noticeText().toStdString() + ", " +
@@ -408,6 +428,7 @@ void BM_ScanToLineOnScreen(benchmark::State& state) {
     state.counters["median_ms"] = percentile(millis, 0.5);
     state.counters["p99_ms"] = percentile(millis, 0.99);
     state.counters["enter_handler_median_ms"] = percentile(handlerMillis, 0.5);
+    state.counters["grid_back_median_ms"] = percentile(gridMillis, 0.5);
     page.hide();
     settle(engine);
 }

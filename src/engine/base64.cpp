@@ -8,14 +8,17 @@ namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-constexpr std::array<signed char, 256> makeTable() {
-    std::array<signed char, 256> table{};
-    for (auto& entry : table) entry = -1;
-    for (int i = 0; i < 64; ++i) table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<signed char>(i);
+// Each character's six bits, or kInvalid for a character outside the alphabet.
+constexpr unsigned char kInvalid = 0x80;
+
+constexpr std::array<unsigned char, 256> makeTable() {
+    std::array<unsigned char, 256> table{};
+    for (auto& entry : table) entry = kInvalid;
+    for (int i = 0; i < 64; ++i) table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<unsigned char>(i);
     return table;
 }
 
-constexpr std::array<signed char, 256> kTable = makeTable();
+constexpr std::array<unsigned char, 256> kTable = makeTable();
 
 }  // namespace
 
@@ -48,29 +51,73 @@ std::string encode(const unsigned char* data, std::size_t size) {
     return out;
 }
 
-std::optional<std::vector<unsigned char>> decode(std::string_view text) {
+namespace {
+
+// The number of bytes `text` decodes to, or nothing when its length or
+// padding cannot be an encoder's.
+std::optional<std::size_t> decodedSize(std::string_view text) {
     if (text.size() % 4 != 0) return std::nullopt;
     std::size_t padding = 0;
     if (!text.empty() && text.back() == '=') ++padding;
     if (text.size() >= 2 && text[text.size() - 2] == '=') ++padding;
-    std::vector<unsigned char> out;
-    out.reserve(text.size() / 4 * 3);
+    return (text.size() - padding) * 6 / 8;
+}
+
+// Four characters at a time into `o`, which holds decodedSize(text) bytes: the
+// sealed catalogue pages are tens of megabytes of Base64, read at every start.
+bool decodeInto(std::string_view text, unsigned char* o) {
+    std::size_t padding = 0;
+    if (!text.empty() && text.back() == '=') ++padding;
+    if (text.size() >= 2 && text[text.size() - 2] == '=') ++padding;
     const std::size_t body = text.size() - padding;
-    unsigned v = 0;
-    int bits = 0;
-    for (std::size_t i = 0; i < body; ++i) {
-        const signed char d = kTable[static_cast<unsigned char>(text[i])];
-        if (d < 0) return std::nullopt;
-        v = (v << 6) | unsigned(d);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out.push_back(static_cast<unsigned char>((v >> bits) & 0xFF));
-        }
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    unsigned char seen = 0;  // every looked-up value OR-ed: kInvalid shows
+    std::size_t i = 0;
+    for (; i + 4 <= body; i += 4) {
+        const unsigned a = kTable[in[i]], b = kTable[in[i + 1]], c = kTable[in[i + 2]], d = kTable[in[i + 3]];
+        seen |= static_cast<unsigned char>(a | b | c | d);
+        const unsigned v = (a << 18) | (b << 12) | (c << 6) | d;
+        *o++ = static_cast<unsigned char>(v >> 16);
+        *o++ = static_cast<unsigned char>(v >> 8);
+        *o++ = static_cast<unsigned char>(v);
     }
-    // The bits left over by padding must be zero, or the text was not produced
-    // by an encoder (two texts would decode to the same bytes).
-    if (bits > 0 && (v & ((1u << bits) - 1)) != 0) return std::nullopt;
+    // Before padding: two characters give one byte, three give two. The bits
+    // they leave over must be zero, or the text was not produced by an encoder
+    // (two texts would decode to the same bytes).
+    const std::size_t rest = body - i;
+    if (rest == 2) {
+        const unsigned a = kTable[in[i]], b = kTable[in[i + 1]];
+        seen |= static_cast<unsigned char>(a | b);
+        if ((b & 0x0F) != 0) return false;
+        *o++ = static_cast<unsigned char>((a << 2) | (b >> 4));
+    } else if (rest == 3) {
+        const unsigned a = kTable[in[i]], b = kTable[in[i + 1]], c = kTable[in[i + 2]];
+        seen |= static_cast<unsigned char>(a | b | c);
+        if ((c & 0x03) != 0) return false;
+        const unsigned v = (a << 10) | (b << 4) | (c >> 2);
+        *o++ = static_cast<unsigned char>(v >> 8);
+        *o++ = static_cast<unsigned char>(v);
+    } else if (rest != 0) {
+        return false;
+    }
+    return (seen & kInvalid) == 0;
+}
+
+}  // namespace
+
+std::optional<std::vector<unsigned char>> decode(std::string_view text) {
+    const std::optional<std::size_t> size = decodedSize(text);
+    if (!size) return std::nullopt;
+    std::vector<unsigned char> out(*size);
+    if (!decodeInto(text, out.data())) return std::nullopt;
+    return out;
+}
+
+std::optional<std::string> decodeToString(std::string_view text) {
+    const std::optional<std::size_t> size = decodedSize(text);
+    if (!size) return std::nullopt;
+    std::string out(*size, '\0');
+    if (!decodeInto(text, reinterpret_cast<unsigned char*>(out.data()))) return std::nullopt;
     return out;
 }
 

@@ -18,5 +18,7 @@ inline std::string encode(const std::vector<unsigned char>& data) {
 
 // The bytes, or nullopt when `text` is not well-formed Base64.
 std::optional<std::vector<unsigned char>> decode(std::string_view text);
+// The same bytes in a string, for callers that keep them as text.
+std::optional<std::string> decodeToString(std::string_view text);
 
 }  // namespace base64

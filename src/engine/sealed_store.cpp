@@ -4,8 +4,12 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <array>
+#include <exception>
+#include <thread>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #include "engine/base64.h"
@@ -58,19 +62,20 @@ public:
         return text;
     }
 
+    // Decrypted in place in the decoded buffer: a catalogue page is opened
+    // with one allocation of its size.
     std::string open(std::string_view recordKey, std::string_view sealed) {
         if (sealed.substr(0, SealedStore::kPrefix.size()) != SealedStore::kPrefix) {
             throw LocalDataError(std::string(recordKey));
         }
-        auto decoded = base64::decode(sealed.substr(SealedStore::kPrefix.size()));
+        std::optional<std::string> decoded = base64::decodeToString(sealed.substr(SealedStore::kPrefix.size()));
         if (!decoded || decoded->size() < static_cast<std::size_t>(kIvSize + kTagSize)) {
             throw LocalDataError(std::string(recordKey));
         }
-        const unsigned char* iv = decoded->data();
-        const unsigned char* body = decoded->data() + kIvSize;
+        auto* data = reinterpret_cast<unsigned char*>(decoded->data());
+        const unsigned char* iv = data;
+        unsigned char* body = data + kIvSize;
         const std::size_t bodySize = decoded->size() - kIvSize - kTagSize;
-        std::string plain(bodySize, '\0');
-        auto* out = reinterpret_cast<unsigned char*>(plain.data());
         EVP_CIPHER_CTX* c = m_open.get();
         int length = 0;
         int finalLength = 0;
@@ -78,12 +83,15 @@ public:
         std::memcpy(tag, body + bodySize, kTagSize);
         if (EVP_DecryptInit_ex(c, nullptr, nullptr, nullptr, iv) != 1 ||
             EVP_DecryptUpdate(c, nullptr, &length, bytes(recordKey), static_cast<int>(recordKey.size())) != 1 ||
-            EVP_DecryptUpdate(c, out, &length, body, static_cast<int>(bodySize)) != 1 ||
+            EVP_DecryptUpdate(c, body, &length, body, static_cast<int>(bodySize)) != 1 ||
             EVP_CIPHER_CTX_ctrl(c, EVP_CTRL_GCM_SET_TAG, kTagSize, tag) != 1 ||
-            EVP_DecryptFinal_ex(c, out + length, &finalLength) != 1) {
+            EVP_DecryptFinal_ex(c, body + length, &finalLength) != 1) {
+            OPENSSL_cleanse(decoded->data(), decoded->size());
             throw LocalDataError(std::string(recordKey));
         }
-        return plain;
+        decoded->resize(kIvSize + bodySize);
+        decoded->erase(0, kIvSize);
+        return std::move(*decoded);
     }
 
 private:
@@ -103,6 +111,46 @@ std::vector<unsigned char> freshIvs(std::size_t count) {
         throw std::runtime_error("no random bytes for the IVs");
     }
     return ivs;
+}
+
+// Opens every value in place. A large listing (the catalogue's pages at start-up
+// are tens of megabytes) is split into runs of about equal size, opened side by
+// side, one per core; the failure reported is the one of the earliest key, as
+// when they are opened one after another.
+void openAll(const unsigned char* key, std::vector<KvPair>& pairs) {
+    constexpr std::size_t kParallelBytes = std::size_t(1) << 20;
+    std::size_t total = 0;
+    for (const auto& pair : pairs) total += pair.second.size();
+    std::size_t runs = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    runs = std::min(runs, pairs.size());
+    if (total < kParallelBytes) runs = 1;
+
+    std::vector<std::size_t> bounds{0};
+    std::size_t reached = 0;
+    for (std::size_t i = 0; i < pairs.size() && bounds.size() < runs; ++i) {
+        reached += pairs[i].second.size();
+        if (reached * runs >= total * bounds.size()) bounds.push_back(i + 1);
+    }
+    bounds.push_back(pairs.size());
+
+    std::vector<std::exception_ptr> failures(bounds.size() - 1);
+    auto open = [&](std::size_t run) {
+        try {
+            Cipher cipher(key);
+            for (std::size_t i = bounds[run]; i < bounds[run + 1]; ++i) {
+                pairs[i].second = cipher.open(pairs[i].first, pairs[i].second);
+            }
+        } catch (...) {
+            failures[run] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t run = 1; run < failures.size(); ++run) helpers.emplace_back(open, run);
+    open(0);
+    for (auto& helper : helpers) helper.join();
+    for (const auto& failure : failures) {
+        if (failure) std::rethrow_exception(failure);
+    }
 }
 
 void requireKeySize(const std::vector<unsigned char>& dataKey) {
@@ -144,8 +192,7 @@ QCoro::Task<std::vector<KvPair>> SealedStore::list(std::string prefix) {
     std::vector<KvPair> pairs = co_await listing;
     if (pairs.empty()) co_return pairs;
     auto job = [material = m_key, pairs = std::move(pairs)]() mutable {
-        Cipher cipher(material->bytes.data());
-        for (auto& [key, value] : pairs) value = cipher.open(key, value);
+        openAll(material->bytes.data(), pairs);
         return std::move(pairs);
     };
     auto opening = m_worker->run(std::move(job));

@@ -16,8 +16,20 @@ TEST(Base64, EncodesAndDecodesTheStandardVectors) {
     }
 }
 
+// Every length up to a few blocks, every byte value: the whole groups of four
+// and each kind of ending round-trip.
+TEST(Base64, RoundTripsEveryLengthAndByte) {
+    std::vector<unsigned char> bytes;
+    for (int length = 0; length <= 300; ++length) {
+        EXPECT_EQ(base64::decode(base64::encode(bytes)), bytes) << length;
+        bytes.push_back(static_cast<unsigned char>(length * 7 + 3));
+    }
+}
+
 TEST(Base64, RefusesAnythingAnEncoderWouldNotWrite) {
-    for (const char* text : {"Zg", "Zg=", "Zm9", "Z===", "Zg==Zg==", "Zm9v\n", "Zm-v", "Zm_v", "Zh==", "Zm9=a"}) {
+    for (const char* text : {"Zg", "Zg=", "Zm9", "Z===", "====", "Zg==Zg==", "Zm9v\n", "Zm-v", "Zm_v", "Zh==",
+                             "Zm9=a", "Zm9=", "Zm9vYmFy Zm9vYmF", "Zm9vYmFyZm9v\xffmFy", "Zm9vYmFyZm9vYmF=",
+                             "Zm9vYmFyZm9vY.==", "Zm9vYmFyZm9vYm.="}) {
         EXPECT_EQ(base64::decode(text), std::nullopt) << text;
     }
 }

@@ -1,4 +1,5 @@
 #include <QTemporaryDir>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include "engine/base64.h"
@@ -79,6 +80,38 @@ TEST_F(SealedStoreTest, AValueThatDoesNotOpenFailsWithItsKeyAndIsLeftAsItIs) {
         EXPECT_EQ(innerValue("app:config"), c.text) << "never rewritten";
     }
     EXPECT_EQ(test::runTask(m_store->get("app:auth")), R"({"token":"t"})");
+}
+
+// A listing of several megabytes, like the catalogue's pages, is opened in
+// runs side by side: every value still comes back whole and in key order,
+// and a damaged value fails the listing with the earliest damaged key.
+TEST_F(SealedStoreTest, ALargeListingOpensWholeInOrderAndNamesTheFirstDamagedKey) {
+    std::vector<KvRecord> pages;
+    std::vector<KvPair> expected;
+    for (int i = 0; i < 24; ++i) {
+        char key[32];
+        std::snprintf(key, sizeof key, "catalog:page:%06d", i);
+        // Sizes differ from page to page, so that the runs split unevenly.
+        const std::string value(100000 + 37000 * (i % 5), static_cast<char>('a' + i));
+        pages.push_back({key, value});
+        expected.emplace_back(key, value);
+    }
+    test::runTask(m_store->write(pages));
+    EXPECT_EQ(test::runTask(m_store->list("catalog:page:")), expected);
+
+    for (const std::vector<int>& damaged : {std::vector<int>{23}, std::vector<int>{5, 20}, std::vector<int>{0, 12}}) {
+        for (int page : damaged) {
+            const std::string key = expected[static_cast<std::size_t>(page)].first;
+            test::runTask(m_inner->write({{key, "enc1:" + base64::encode(std::vector<unsigned char>(40, 7))}}));
+        }
+        try {
+            test::runTask(m_store->list("catalog:page:"));
+            ADD_FAILURE() << "the listing should fail";
+        } catch (const LocalDataError& error) {
+            EXPECT_EQ(error.key(), expected[static_cast<std::size_t>(damaged.front())].first);
+        }
+        test::runTask(m_store->write(pages));
+    }
 }
 
 TEST_F(SealedStoreTest, AFailedInnerWriteChangesNothing) {

@@ -12,6 +12,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "engine/account.h"
 #include "engine/catalog.h"
@@ -152,6 +155,43 @@ TEST_F(SellingPageTest, AnUnknownCodeOfflineKeepsTheTextAndSaysSo) {
     // Typing again clears the notice.
     QTest::keyClick(page->searchField(), Qt::Key_Backspace);
     EXPECT_TRUE(page->noticeText().isEmpty());
+}
+
+// After a scan the field is emptied at once and the grid comes back to the
+// first articles of the catalogue once the window has been repainted; a grid
+// filled meanwhile by typing is not replaced by that late refresh.
+TEST_F(SellingPageTest, AfterAScanTheGridComesBackUnlessTypingFilledItFirst) {
+    engine->patch([](EngineState& s) { s.online = false; });
+    const auto& index = *engine->state().catalog;
+    const auto firstIds = [&] {
+        std::vector<std::string> ids;
+        for (std::size_t i = 0; i < std::min<std::size_t>(index.size(), 60); ++i)
+            ids.push_back(index.item(i)["inventory_item_id"].get<std::string>());
+        return ids;
+    }();
+    const auto shownIds = [this] {
+        std::vector<std::string> ids;
+        for (const Json& item : page->results()) ids.push_back(item.value("inventory_item_id", std::string()));
+        return ids;
+    };
+    const Json item = itemWhere(plainWithEan);
+    const QString ean = QString::fromStdString(item["ean"].get<std::string>());
+
+    page->searchField()->setText(ean);
+    ASSERT_EQ(page->results().size(), 1u);
+    QTest::keyClick(page->searchField(), Qt::Key_Return);
+    EXPECT_TRUE(page->searchField()->text().isEmpty());
+    ASSERT_EQ(cart().size(), 1u);
+    EXPECT_TRUE(test::waitUntil([&] { return shownIds() == firstIds; }));
+
+    // Typed before the window had a chance to repaint: the typed text's grid stays.
+    page->searchField()->setText(ean);
+    QTest::keyClick(page->searchField(), Qt::Key_Return);
+    page->searchField()->setText(QStringLiteral("zz-no-such-thing"));
+    EXPECT_TRUE(page->results().empty());
+    QTest::qWait(250);
+    EXPECT_TRUE(page->results().empty());
+    EXPECT_EQ(cart().front().quantity, 2);
 }
 
 TEST_F(SellingPageTest, TouchingTilesAddsAndAskForTheSerialOfATrackedArticle) {

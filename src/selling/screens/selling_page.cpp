@@ -19,6 +19,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "engine/api.h"
 #include "engine/catalog_index.h"
@@ -44,6 +45,20 @@ constexpr int kSerialResults = 10;
 constexpr int kPicturePx = 44;
 constexpr int kPictureTimeoutMs = 15000;
 constexpr qint64 kPictureMaxBytes = 4 * 1024 * 1024;
+// The grid's refresh after a scan, posted once the window has started its
+// next repaint, so that the scanned line is painted before the sixty tiles are
+// refilled. It carries how many times the grid had been filled when the scan
+// emptied the field: a grid filled meanwhile (typing, the server's results)
+// stands.
+const QEvent::Type kGridAfterScan = static_cast<QEvent::Type>(QEvent::registerEventType());
+// Should no repaint come (a hidden window), the grid is refilled after this.
+constexpr int kGridAfterScanLatestMs = 100;
+
+class GridAfterScan : public QEvent {
+public:
+    explicit GridAfterScan(int fills) : QEvent(kGridAfterScan), fills(fills) {}
+    const int fills;
+};
 
 QString textOf(const Json& item, const char* name) {
     const auto found = item.find(name);
@@ -194,7 +209,7 @@ SellingPage::SellingPage(Engine& engine, QWidget* parent)
 
     connect(m_search, &QLineEdit::textChanged, this, [this] {
         setNotice(QString());
-        runSearch();
+        if (!m_clearingAfterScan) runSearch();
     });
     connect(m_search, &QLineEdit::returnPressed, this, [this] {
         const QString typed = m_search->text().trimmed();
@@ -449,7 +464,41 @@ void SellingPage::runSearch() {
     showResults(catalog ? catalog->search(m_search->text()) : std::vector<Json>{});
 }
 
+void SellingPage::clearAfterScan() {
+    // The field empties at once; the grid's refresh for the empty text (sixty
+    // tiles to fill, lay out and paint) waits for the window's repaint, so
+    // that the scanned article's line reaches the screen first.
+    m_clearingAfterScan = true;
+    m_search->clear();
+    m_clearingAfterScan = false;
+    m_gridAfterPaint = m_gridFills;
+    QWidget* top = window();
+    top->installEventFilter(this);
+    if (QWindow* handle = top->windowHandle()) handle->installEventFilter(this);
+    QTimer::singleShot(kGridAfterScanLatestMs, this, [this, fills = m_gridFills] {
+        QCoreApplication::postEvent(this, new GridAfterScan(fills));
+    });
+}
+
+bool SellingPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::UpdateRequest && m_gridAfterPaint) {
+        // Posted now, handled once this repaint is over.
+        QCoreApplication::postEvent(this, new GridAfterScan(*m_gridAfterPaint));
+        m_gridAfterPaint.reset();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SellingPage::customEvent(QEvent* event) {
+    if (event->type() == kGridAfterScan) {
+        if (static_cast<GridAfterScan*>(event)->fills == m_gridFills) runSearch();
+        return;
+    }
+    QWidget::customEvent(event);
+}
+
 void SellingPage::showResults(std::vector<Json> results) {
+    ++m_gridFills;
     m_results = std::move(results);
     if (m_results.size() > static_cast<std::size_t>(kTiles)) m_results.resize(kTiles);
     m_shownOnline = m_engine.state().online;
@@ -475,8 +524,15 @@ void SellingPage::showResults(std::vector<Json> results) {
         auto* stockLabel = tile->findChild<QLabel*>(QStringLiteral("stock"));
         stockLabel->setText(
             i18n::t(QStringLiteral("search.stock"), {{QStringLiteral("n"), stock}}));
-        stockLabel->setStyleSheet(stock <= 0 ? QStringLiteral("color: #b91c1c; font-weight: 600;")
-                                             : QStringLiteral("color: #64748b;"));
+        // A new style sheet restyles the label even when it is the same one:
+        // set only when the stock's look changes, the grid is refilled at
+        // every key and after every scan.
+        const bool none = stock <= 0;
+        if (stockLabel->property("none") != QVariant(none)) {
+            stockLabel->setProperty("none", none);
+            stockLabel->setStyleSheet(none ? QStringLiteral("color: #b91c1c; font-weight: 600;")
+                                           : QStringLiteral("color: #64748b;"));
+        }
         tile->setEnabled(price.has_value());
         tile->setAccessibleName(title);
         tile->show();
@@ -501,7 +557,7 @@ QCoro::Task<void> SellingPage::enter(QPointer<SellingPage> self, QString typed, 
     const std::optional<Json> local = catalog ? catalog->byBarcode(typed) : std::nullopt;
     const bool untracked = local && !tracked(*local);
     const bool online = self->canAskServer();
-    if (untracked || online) self->m_search->clear();
+    if (untracked || online) self->clearAfterScan();
     if (untracked) {
         co_await refreshAndAdd(self, *local);
         co_return;

@@ -74,6 +74,8 @@ signals:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void customEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -87,6 +89,8 @@ private:
                                       QPointer<QWidget> dialog);
 
     void runSearch();
+    // Empties the search box after a scan; the grid follows the repaint.
+    void clearAfterScan();
     void showResults(std::vector<Json> results);
     void add(const Json& item, const std::optional<selling::SerialUnit>& unit);
     void openSerialDialog(const Json& item);
@@ -108,6 +112,10 @@ private:
     bool m_payOpen = false;
     int m_sequence = 0;  // of the latest Enter search
     int m_running = 0;
+    int m_gridFills = 0;  // how many times the grid was filled
+    bool m_clearingAfterScan = false;
+    // Set after a scan until the window's next repaint: the grid fills then.
+    std::optional<int> m_gridAfterPaint;
     std::vector<Json> m_results;
     const void* m_shownCatalog = nullptr;  // the index the grid was filled from
     QLineEdit* m_search;
