@@ -159,8 +159,8 @@ TEST_F(SellingPageTest, AnUnknownCodeOfflineKeepsTheTextAndSaysSo) {
 
 // After a scan the field is emptied at once and the grid comes back to the
 // first articles of the catalogue once the window has been repainted; a grid
-// filled meanwhile by typing is not replaced by that late refresh.
-TEST_F(SellingPageTest, AfterAScanTheGridComesBackUnlessTypingFilledItFirst) {
+// filled meanwhile by the server's results is not replaced by that late refresh.
+TEST_F(SellingPageTest, AfterAScanTheGridComesBackButTheServersResultsStay) {
     engine->patch([](EngineState& s) { s.online = false; });
     const auto& index = *engine->state().catalog;
     const auto firstIds = [&] {
@@ -184,14 +184,27 @@ TEST_F(SellingPageTest, AfterAScanTheGridComesBackUnlessTypingFilledItFirst) {
     ASSERT_EQ(cart().size(), 1u);
     EXPECT_TRUE(test::waitUntil([&] { return shownIds() == firstIds; }));
 
-    // Typed before the window had a chance to repaint: the typed text's grid stays.
-    page->searchField()->setText(ean);
-    QTest::keyClick(page->searchField(), Qt::Key_Return);
-    page->searchField()->setText(QStringLiteral("zz-no-such-thing"));
-    EXPECT_TRUE(page->results().empty());
+    // Online, a word found in several titles: the server's results fill the
+    // grid and stay there, however late the refresh for the emptied field comes.
+    engine->patch([](EngineState& s) { s.online = true; });
+    QString word;
+    for (std::size_t i = 0; i < index.size() && word.isEmpty(); ++i) {
+        const QString title = QString::fromStdString(index.item(i)["title"].get<std::string>());
+        for (const QString& candidate : title.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (candidate.size() >= 4 && index.search(candidate, 60).size() >= 2) {
+                word = candidate;
+                break;
+            }
+        }
+    }
+    ASSERT_FALSE(word.isEmpty());
+    scan(word);
+    const std::vector<std::string> fromServer = shownIds();
+    ASSERT_GE(fromServer.size(), 2u) << word.toStdString();
+    ASSERT_NE(fromServer, firstIds);
     QTest::qWait(250);
-    EXPECT_TRUE(page->results().empty());
-    EXPECT_EQ(cart().front().quantity, 2);
+    EXPECT_EQ(shownIds(), fromServer);
+    EXPECT_EQ(cart().size(), 1u);
 }
 
 TEST_F(SellingPageTest, TouchingTilesAddsAndAskForTheSerialOfATrackedArticle) {
