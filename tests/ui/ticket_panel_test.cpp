@@ -126,3 +126,34 @@ TEST_F(TicketPanelTest, EmptyingAndChargingFollowTheCartAndThePage) {
 }
 
 }  // namespace
+
+// A scan onto a long ticket adds its line below the visible part, or counts up
+// a line scrolled out of sight: either way the panel brings that line into view.
+TEST_F(TicketPanelTest, TheLineAScanChangedIsScrolledIntoView) {
+    auto visible = [this](const std::string& key) {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        auto* row = panel.findChild<QWidget*>(QStringLiteral("line:") + QString::fromStdString(key));
+        return row != nullptr && !row->visibleRegion().isEmpty();
+    };
+    Cart cart;
+    for (int i = 0; i < 20; ++i) {
+        const std::string id = "a" + std::to_string(i);
+        cart = addToCart(cart, article(id, "Artículo " + id, 1.0 + i)).lines;
+    }
+    panel.setCart(cart);
+    const std::string first = cart.front().key;
+    const std::string added = "i:new";
+    ASSERT_TRUE(visible(first));
+
+    cart = addToCart(cart, article("new", "Recién escaneado", 3.5)).lines;
+    panel.setCart(cart);
+    EXPECT_TRUE(visible(added));
+    EXPECT_FALSE(visible(first)) << "a 21-line ticket should not fit the 700 px panel";
+
+    // Scanning the first article again counts it up where it stands.
+    cart = addToCart(cart, article("a0", "Artículo a0", 1.0)).lines;
+    panel.setCart(cart);
+    EXPECT_TRUE(visible(first));
+    EXPECT_EQ(cart.front().quantity, 2);
+}

@@ -1,5 +1,7 @@
 #include "selling/screens/ticket_panel.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
@@ -7,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "i18n/i18n.h"
@@ -60,6 +63,7 @@ TicketPanel::TicketPanel(QWidget* parent) : QWidget(parent) {
     layout->addLayout(top);
 
     auto* scroll = new QScrollArea(this);
+    m_scroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* list = new QWidget(scroll);
@@ -111,8 +115,33 @@ TicketPanel::TicketPanel(QWidget* parent) : QWidget(parent) {
 }
 
 void TicketPanel::setCart(selling::Cart cart) {
+    // The line a scan added or counted up may lie below the visible part of a
+    // long ticket: the cashier must see it land.
+    std::string changed;
+    for (const selling::CartLine& line : cart) {
+        const auto before = std::find_if(m_cart.begin(), m_cart.end(),
+                                         [&](const selling::CartLine& l) { return l.key == line.key; });
+        if (before == m_cart.end() || before->quantity != line.quantity) {
+            changed = line.key;
+            break;
+        }
+    }
     m_cart = std::move(cart);
     rebuild();
+    if (!changed.empty()) showLine(changed);
+}
+
+void TicketPanel::showLine(const std::string& key) {
+    QPointer<QWidget> row =
+        findChild<QWidget*>(QStringLiteral("line:") + QString::fromStdString(key));
+    if (!row) return;
+    // The new row has no geometry until the layout has run.
+    QTimer::singleShot(0, this, [this, row] {
+        if (!row) return;
+        // Let the list and the scroll area take the new size first.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        m_scroll->ensureWidgetVisible(row, 0, 8);
+    });
 }
 
 void TicketPanel::setCurrency(const std::string& currencyCode) {

@@ -14,6 +14,7 @@ class Keypad;
 class QDialog;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 class TicketPanel : public QWidget {
@@ -50,6 +51,7 @@ protected:
 
 private:
     void rebuild();
+    void showLine(const std::string& key);
     QWidget* lineRow(const selling::CartLine& line);
     void edit(selling::Cart cart);
     void askDiscount(const std::string& key);
@@ -59,6 +61,7 @@ private:
     bool m_chargeAllowed = true;
     QLabel* m_heading;
     QPushButton* m_clear;
+    QScrollArea* m_scroll;
     QVBoxLayout* m_lines;
     QLabel* m_empty;
     QLabel* m_totalLabel;
