@@ -25,6 +25,7 @@
 #include "host/setting_printer.h"
 #include "host/system_host.h"
 #include "i18n/i18n.h"
+#include "demo_selling_till.h"
 #include "run_task.h"
 #include "selling/money.h"
 #include "selling/screens/closed_till_screen.h"
@@ -47,25 +48,6 @@ constexpr const char* kPromoItem = "inv_es_000005";
 
 QCoro::Task<std::shared_ptr<Store>> openSaleStore(std::shared_ptr<test::FakeStore> store) {
     co_return store;
-}
-
-void noDownloadProgress(long long, long long) {}
-
-// Signed in as the owner of the Madrid store, registered on "Caja 1" with the
-// catalogue downloaded and the register open.
-QCoro::Task<void> openDemoTill(Engine* engine) {
-    std::vector<Json> stores =
-        co_await account::login(*engine, "duena@demo.quelvo.test", "Demo-duena-2026");
-    Json madrid;
-    for (const Json& s : stores) {
-        if (s.value("id", std::string()) == "sel_es_madrid") madrid = s;
-    }
-    co_await account::chooseSeller(*engine, madrid);
-    RegisterRecord caja{"reg_es_1", "Caja 1"};
-    co_await account::registerDevice(*engine, caja, std::string("Mostrador"));
-    std::function<void(long long, long long)> progress = noDownloadProgress;
-    co_await catalog::refreshCatalog(*engine, progress);
-    co_await engine->openSession(50);
 }
 
 void keepPicture(QWidget& widget, const QString& name) {
@@ -93,7 +75,7 @@ protected:
         engine->setSalePollWait(20);
         engine->start();
         EXPECT_TRUE(test::waitUntil([this] { return engine->state().ready; }));
-        test::runTask(openDemoTill(engine.get()));
+        test::runTask(test::openDemoSellingTill(engine.get()));
 
         frame = std::make_unique<TillFrame>(*engine);
         page = new SellingPage(*engine);

@@ -22,6 +22,7 @@
 #include "engine/engine.h"
 #include "fake_store.h"
 #include "i18n/i18n.h"
+#include "demo_selling_till.h"
 #include "run_task.h"
 #include "selling/screens/selling_page.h"
 #include "selling/screens/ticket_panel.h"
@@ -42,25 +43,6 @@ void screenshot(QWidget& widget, const QString& name) {
     widget.grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
 }
 
-void noProgress(long long, long long) {}
-
-// Signed in as the owner, the Madrid store chosen, registered on "Caja 1" with
-// the catalogue downloaded and the till open.
-QCoro::Task<void> prepareTill(Engine* engine) {
-    std::vector<Json> stores =
-        co_await account::login(*engine, "duena@demo.quelvo.test", "Demo-duena-2026");
-    Json madrid;
-    for (const Json& s : stores) {
-        if (s.value("id", std::string()) == "sel_es_madrid") madrid = s;
-    }
-    co_await account::chooseSeller(*engine, madrid);
-    RegisterRecord caja{"reg_es_1", "Caja 1"};
-    co_await account::registerDevice(*engine, caja, std::string("Mostrador"));
-    std::function<void(long long, long long)> progress = noProgress;
-    co_await catalog::refreshCatalog(*engine, progress);
-    co_await engine->openSession(50);
-}
-
 class SellingPageTest : public ::testing::Test {
 protected:
     // A server of its own for each test: every test opens the same till.
@@ -79,7 +61,7 @@ protected:
         engine = std::make_unique<Engine>([s = store] { return openFake(s); }, &network);
         engine->start();
         EXPECT_TRUE(test::waitUntil([this] { return engine->state().ready; }));
-        test::runTask(prepareTill(engine.get()));
+        test::runTask(test::openDemoSellingTill(engine.get()));
         page = std::make_unique<SellingPage>(*engine);
         page->resize(1280, 760);
         page->show();

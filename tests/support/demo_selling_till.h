@@ -1,0 +1,35 @@
+#pragma once
+// An engine brought to a till ready to sell on the demo server, through the
+// same calls the screens make: the owner signed in, the Madrid store chosen,
+// this computer registered on "Caja 1", the catalogue downloaded and the
+// register opened with 50 in the drawer.
+
+#include <QCoro/QCoroTask>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/account.h"
+#include "engine/catalog.h"
+#include "engine/engine.h"
+
+namespace test {
+
+inline void ignoreCatalogueProgress(long long, long long) {}
+
+inline QCoro::Task<void> openDemoSellingTill(Engine* engine) {
+    std::vector<Json> stores =
+        co_await account::login(*engine, "duena@demo.quelvo.test", "Demo-duena-2026");
+    Json madrid;
+    for (const Json& s : stores) {
+        if (s.value("id", std::string()) == "sel_es_madrid") madrid = s;
+    }
+    co_await account::chooseSeller(*engine, madrid);
+    RegisterRecord caja{"reg_es_1", "Caja 1"};
+    co_await account::registerDevice(*engine, caja, std::string("Mostrador"));
+    std::function<void(long long, long long)> progress = ignoreCatalogueProgress;
+    co_await catalog::refreshCatalog(*engine, progress);
+    co_await engine->openSession(50);
+}
+
+}  // namespace test
