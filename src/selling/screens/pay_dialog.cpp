@@ -591,6 +591,13 @@ QCoro::Task<void> PayDialog::proceed(QPointer<PayDialog> self,
     } catch (...) {
         failure = i18n::errorText(std::current_exception());
     }
+    co_await settleStep(self, result, failure);
+}
+
+// What a terminal step left: its failure as the dialog's error, the sale
+// charged, or the step's own line or question.
+QCoro::Task<void> PayDialog::settleStep(QPointer<PayDialog> self, terminal::StepResult result,
+                                        QString failure) {
     if (!self) co_return;
     if (!failure.isEmpty()) {
         self->setError(failure);
@@ -619,16 +626,7 @@ QCoro::Task<void> PayDialog::answer(QPointer<PayDialog> self,
     } catch (...) {
         failure = i18n::errorText(std::current_exception());
     }
-    if (!self) co_return;
-    if (!failure.isEmpty()) {
-        self->setError(failure);
-        co_return;
-    }
-    if (result.kind == terminal::StepResult::Kind::Charge) {
-        co_await chargeSale(self, result.bankCents);
-        co_return;
-    }
-    self->afterStep(result);
+    co_await settleStep(self, result, failure);
 }
 
 QCoro::Task<void> PayDialog::cardAction(QPointer<PayDialog> self,

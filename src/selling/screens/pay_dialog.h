@@ -87,6 +87,8 @@ private:
     static QCoro::Task<void> proceed(QPointer<PayDialog> self,
                                      std::shared_ptr<terminal::CardStep> card,
                                      selling::Cents cardCents, bool recheck);
+    static QCoro::Task<void> settleStep(QPointer<PayDialog> self, terminal::StepResult result,
+                                        QString failure);
     static QCoro::Task<void> answer(QPointer<PayDialog> self,
                                     std::shared_ptr<terminal::CardStep> card, bool paid);
     static QCoro::Task<void> chargeSale(QPointer<PayDialog> self,
