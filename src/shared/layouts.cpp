@@ -1,6 +1,7 @@
 #include "shared/layouts.h"
 
 #include <QBoxLayout>
+#include <QScrollArea>
 #include <QWidget>
 
 namespace ui {
@@ -15,6 +16,18 @@ void discardLeadingItems(QBoxLayout* layout, int keep) {
         }
         delete item;
     }
+}
+
+ScrollingColumn scrollingColumn(QWidget* parent, int spacing, int scrollBarGap) {
+    auto* area = new QScrollArea(parent);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(area);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, scrollBarGap, 0);
+    column->setSpacing(spacing);
+    area->setWidget(content);
+    return {area, content, column};
 }
 
 }  // namespace ui

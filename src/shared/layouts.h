@@ -2,6 +2,9 @@
 // Small layout chores shared by the screens that rebuild lists of rows.
 
 class QBoxLayout;
+class QScrollArea;
+class QVBoxLayout;
+class QWidget;
 
 namespace ui {
 
@@ -10,5 +13,14 @@ namespace ui {
 // name, and are freed from the event loop, since the click being handled may
 // belong to one of them.
 void discardLeadingItems(QBoxLayout* layout, int keep);
+
+// A frameless scroll area holding one column of rows as wide as the area.
+// `scrollBarGap` keeps the rows clear of a vertical scroll bar.
+struct ScrollingColumn {
+    QScrollArea* area;
+    QWidget* content;
+    QVBoxLayout* column;
+};
+ScrollingColumn scrollingColumn(QWidget* parent, int spacing, int scrollBarGap);
 
 }  // namespace ui

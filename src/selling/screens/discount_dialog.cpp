@@ -14,6 +14,7 @@
 #include "selling/screens/pin_error_text.h"
 #include "shared/action_runner.h"
 #include "shared/keypad.h"
+#include "shared/layouts.h"
 
 namespace {
 
@@ -85,20 +86,15 @@ DiscountDialog::DiscountDialog(Engine& engine, double percent, QWidget* parent)
                                            " border-radius: 10px; padding: 10px 14px;"),
                             this);
     left->addWidget(m_listError);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* host = new QWidget(scroll);
-    m_list = new QVBoxLayout(host);
-    m_list->setContentsMargins(0, 0, 8, 0);
-    m_list->setSpacing(10);
+    const ui::ScrollingColumn people = ui::scrollingColumn(this, 10, 8);
+    QWidget* host = people.content;
+    m_list = people.column;
     m_nobody = makeLabel(QStringLiteral("discountNobody"),
                          QStringLiteral("font-size: 17px; color: #4b5563;"), host);
     m_nobody->setText(i18n::t(QStringLiteral("discount.nobody")));
     m_list->addWidget(m_nobody);
     m_list->addStretch(1);
-    scroll->setWidget(host);
-    left->addWidget(scroll, 1);
+    left->addWidget(people.area, 1);
     columns->addLayout(left, 1);
 
     auto* right = new QVBoxLayout();

@@ -12,6 +12,7 @@
 #include "selling/screens/pin_error_text.h"
 #include "shared/action_runner.h"
 #include "shared/keypad.h"
+#include "shared/layouts.h"
 
 namespace {
 
@@ -87,20 +88,15 @@ LockScreen::LockScreen(Engine& engine, QWidget* parent)
                             this);
     left->addWidget(m_listError);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* peopleHost = new QWidget(scroll);
-    m_people = new QVBoxLayout(peopleHost);
-    m_people->setContentsMargins(0, 0, 8, 0);
-    m_people->setSpacing(10);
+    const ui::ScrollingColumn people = ui::scrollingColumn(this, 10, 8);
+    QWidget* peopleHost = people.content;
+    m_people = people.column;
     m_nobody = makeLabel(QStringLiteral("lockNobody"),
                          QStringLiteral("font-size: 17px; color: #4b5563;"), peopleHost);
     m_nobody->setText(i18n::t(QStringLiteral("lock.nobody")));
     m_people->addWidget(m_nobody);
     m_people->addStretch(1);
-    scroll->setWidget(peopleHost);
-    left->addWidget(scroll, 1);
+    left->addWidget(people.area, 1);
 
     m_asAccount = new QPushButton(this);
     m_asAccount->setObjectName(QStringLiteral("lockAsAccount"));

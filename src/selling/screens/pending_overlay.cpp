@@ -14,6 +14,7 @@
 #include "selling/screens/session_overlay.h"
 #include "shared/action_runner.h"
 #include "shared/language.h"
+#include "shared/layouts.h"
 
 namespace {
 
@@ -112,21 +113,16 @@ PendingOverlay::PendingOverlay(Engine& engine, QWidget* parent)
     m_syncError = makeLabel(QStringLiteral("pendingSyncError"), modal_style::error(), this);
     body()->addWidget(m_syncError);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* list = new QWidget(scroll);
-    m_rows = new QVBoxLayout(list);
-    m_rows->setContentsMargins(0, 0, 8, 0);
-    m_rows->setSpacing(8);
+    const ui::ScrollingColumn rows = ui::scrollingColumn(this, 8, 8);
+    QWidget* list = rows.content;
+    m_rows = rows.column;
     m_none = makeLabel(QStringLiteral("pendingNone"),
                        QStringLiteral("font-size: 19px; color: #166534; padding: 12px 0;"), list);
     m_none->setText(i18n::t(QStringLiteral("pending.none")));
     m_none->hide();
     m_rows->addWidget(m_none);
     m_rows->addStretch(1);
-    scroll->setWidget(list);
-    body()->addWidget(scroll, 1);
+    body()->addWidget(rows.area, 1);
 
     m_error = makeLabel(QStringLiteral("pendingError"), modal_style::error(), this);
     body()->addWidget(m_error);

@@ -135,16 +135,10 @@ PickupDesk::PickupDesk(Engine& engine, QWidget* parent) : QWidget(parent), m_eng
     m_notice->hide();
     outer->addWidget(m_notice);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* list = new QWidget(scroll);
-    m_cards = new QVBoxLayout(list);
-    m_cards->setContentsMargins(0, 0, 0, 0);
-    m_cards->setSpacing(12);
+    const ui::ScrollingColumn cards = ui::scrollingColumn(this, 12, 0);
+    m_cards = cards.column;
     m_cards->addStretch(1);
-    scroll->setWidget(list);
-    outer->addWidget(scroll, 1);
+    outer->addWidget(cards.area, 1);
 
     connect(m_scan, &QLineEdit::returnPressed, this, &PickupDesk::submitScan);
     connect(m_scan, &QLineEdit::textChanged, this, [this] { refreshStates(); });

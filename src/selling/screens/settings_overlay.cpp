@@ -28,6 +28,7 @@
 #include "shared/language_buttons.h"
 #include "shared/theme.h"
 #include "terminal/screens/terminal_settings_section.h"
+#include "shared/layouts.h"
 
 namespace {
 
@@ -98,17 +99,13 @@ SettingsOverlay::SettingsOverlay(Engine& engine, terminal::HostCall host, QWidge
     setMinimumSize(860, 600);
     resize(980, 760);
 
-    auto* scroll = new QScrollArea(this);
+    const ui::ScrollingColumn sections = ui::scrollingColumn(this, 16, 8);
+    QScrollArea* scroll = sections.area;
     scroll->setObjectName(QStringLiteral("settingsScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget(scroll);
+    QWidget* content = sections.content;
     content->setObjectName(QStringLiteral("settingsContent"));
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 8, 0);
-    column->setSpacing(16);
-    scroll->setWidget(content);
+    QVBoxLayout* column = sections.column;
     body()->addWidget(scroll, 1);
 
     // 1. Language.

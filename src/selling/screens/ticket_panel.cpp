@@ -62,24 +62,19 @@ TicketPanel::TicketPanel(QWidget* parent) : QWidget(parent) {
     top->addWidget(m_clear);
     layout->addLayout(top);
 
-    auto* scroll = new QScrollArea(this);
-    m_scroll = scroll;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* list = new QWidget(scroll);
+    const ui::ScrollingColumn lines = ui::scrollingColumn(this, 4, 0);
+    m_scroll = lines.area;
+    QWidget* list = lines.content;
     list->setObjectName(QStringLiteral("ticketLines"));
     list->setStyleSheet(QStringLiteral("#ticketLines { background: white; }"));
-    m_lines = new QVBoxLayout(list);
-    m_lines->setContentsMargins(0, 0, 0, 0);
-    m_lines->setSpacing(4);
+    m_lines = lines.column;
     m_empty = new QLabel(list);
     m_empty->setWordWrap(true);
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setStyleSheet(QStringLiteral("color: #64748b; padding: 40px 10px;"));
     m_lines->addWidget(m_empty);
     m_lines->addStretch(1);
-    scroll->setWidget(list);
-    layout->addWidget(scroll, 1);
+    layout->addWidget(m_scroll, 1);
 
     auto* totalRow = new QHBoxLayout();
     m_totalLabel = new QLabel(this);
