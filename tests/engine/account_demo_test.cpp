@@ -54,18 +54,9 @@ protected:
         reply->deleteLater();
     }
 
-    void put(const std::string& key, const Json& value) { store->data[key] = value.dump(); }
-    Json stored(const std::string& key) {
-        auto found = store->data.find(key);
-        return found == store->data.end() ? Json(nullptr) : Json::parse(found->second);
-    }
-    std::vector<std::string> storedKeys(const std::string& prefix) {
-        std::vector<std::string> out;
-        for (const auto& [key, value] : store->data) {
-            if (key.rfind(prefix, 0) == 0) out.push_back(key);
-        }
-        return out;
-    }
+    void put(const std::string& key, const Json& value) { store->put(key, value); }
+    Json stored(const std::string& key) { return store->json(key); }
+    std::vector<std::string> storedKeys(const std::string& prefix) { return store->keysWith(prefix); }
 
     Engine& started() {
         engine = std::make_unique<Engine>([s = store] { return openFake(s); }, &network);

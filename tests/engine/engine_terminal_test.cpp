@@ -74,10 +74,7 @@ protected:
         return test::runTask(step.confirm(cents, Json{{"by", "m9"}}, terminal::CardStep::Recheck()));
     }
 
-    Json stored(const std::string& key) const {
-        auto found = store->data.find(key);
-        return found == store->data.end() ? Json(nullptr) : Json::parse(found->second);
-    }
+    Json stored(const std::string& key) const { return store->json(key); }
 
     QNetworkAccessManager network;
     std::shared_ptr<test::FakeStore> store;

@@ -34,7 +34,7 @@ protected:
         test::seedRegisteredTill(store->data, http.baseUrl().toStdString());
     }
 
-    void put(const std::string& key, const Json& value) { store->data[key] = value.dump(); }
+    void put(const std::string& key, const Json& value) { store->put(key, value); }
     Json stored(const std::string& key) { return Json::parse(store->data.at(key)); }
 
     Engine& started() {

@@ -5,6 +5,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "engine/json.h"
 #include "engine/store.h"
 
 namespace test {
@@ -14,6 +15,21 @@ public:
     std::map<std::string, std::string> data;
     bool failWrites = false;
     int writes = 0;
+
+    // Records as the tests see them: JSON in, JSON out (null when absent).
+    void put(const std::string& key, const Json& value) { data[key] = value.dump(); }
+    Json json(const std::string& key) const {
+        auto found = data.find(key);
+        return found == data.end() ? Json(nullptr) : Json::parse(found->second);
+    }
+    std::vector<std::string> keysWith(const std::string& prefix) const {
+        std::vector<std::string> out;
+        for (auto it = data.lower_bound(prefix); it != data.end(); ++it) {
+            if (it->first.compare(0, prefix.size(), prefix) != 0) break;
+            out.push_back(it->first);
+        }
+        return out;
+    }
 
     QCoro::Task<std::optional<std::string>> get(std::string key) override {
         auto found = data.find(key);

@@ -127,11 +127,8 @@ protected:
     }
     ~AccountScreensTest() override { ui::applyLanguage(QStringLiteral("es")); }
 
-    void put(const std::string& key, const Json& value) { store->data[key] = value.dump(); }
-    Json stored(const std::string& key) {
-        auto found = store->data.find(key);
-        return found == store->data.end() ? Json(nullptr) : Json::parse(found->second);
-    }
+    void put(const std::string& key, const Json& value) { store->put(key, value); }
+    Json stored(const std::string& key) { return store->json(key); }
 
     Engine& started() {
         engine = std::make_unique<Engine>([s = store] { return openFake(s); }, &network);
