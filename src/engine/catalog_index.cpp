@@ -21,9 +21,14 @@ namespace {
 // alone, taken from Qt itself so that the fast road can never disagree with it.
 // None of these characters combines with its neighbours under NFD or lower
 // casing, so text made only of them can be mapped one character at a time.
+// Each result is at most as long as the character's own UTF-8 form (one byte
+// below U+0080, two above), so the output never outgrows the input; a
+// character whose result would be longer is left to the slow road.
 struct Latin1Map {
-    std::array<std::string, 256> text;
+    std::array<std::array<char, 2>, 256> bytes{};
+    std::array<unsigned char, 256> length{};
     std::array<bool, 256> space{};
+    std::array<bool, 256> fits{};
 };
 
 const Latin1Map& latin1Map() {
@@ -36,7 +41,11 @@ const Latin1Map& latin1Map() {
             for (QChar c : decomposed) {
                 if (c.unicode() < 0x0300 || c.unicode() > 0x036f) kept.append(c);
             }
-            m.text[cp] = kept.toLower().toStdString();
+            const std::string text = kept.toLower().toStdString();
+            const std::size_t room = cp < 0x80 ? 1 : 2;
+            m.fits[cp] = text.size() <= room;
+            m.length[cp] = static_cast<unsigned char>(m.fits[cp] ? text.size() : 0);
+            if (m.fits[cp]) std::copy(text.begin(), text.end(), m.bytes[cp].begin());
             m.space[cp] = QChar::isSpace(cp);
         }
         return m;
@@ -49,38 +58,40 @@ const Latin1Map& latin1Map() {
 bool appendNormalizedLatin1(std::string_view in, std::string& out) {
     const Latin1Map& map = latin1Map();
     const std::size_t base = out.size();
-    std::size_t first = std::string::npos;  // output range of the non-space characters
-    std::size_t last = base;
+    out.resize(base + in.size());
+    char* const begin = out.data() + base;
+    char* o = begin;
+    char* first = nullptr;  // output range of the non-space characters
+    char* last = begin;
     const auto* p = reinterpret_cast<const unsigned char*>(in.data());
     const auto* end = p + in.size();
     while (p < end) {
         unsigned cp = *p;
         if (cp < 0x80) {
             ++p;
-            // ASCII: only A..Z change, and white space is 9..13 and 32.
-            const bool space = cp == ' ' || (cp >= 9 && cp <= 13);
-            if (!space && first == std::string::npos) first = out.size();
-            out += static_cast<char>(cp >= 'A' && cp <= 'Z' ? cp + 32 : cp);
-            if (!space) last = out.size();
-            continue;
-        }
-        if ((cp == 0xc2 || cp == 0xc3) && p + 1 < end && (p[1] & 0xc0) == 0x80) {
+        } else if ((cp == 0xc2 || cp == 0xc3) && p + 1 < end && (p[1] & 0xc0) == 0x80) {
             cp = ((cp & 0x1f) << 6) | (p[1] & 0x3f);
             p += 2;
         } else {
+            cp = 0x100;
+        }
+        if (cp > 0xff || !map.fits[cp]) {
             out.resize(base);
             return false;
         }
-        if (!map.space[cp] && first == std::string::npos) first = out.size();
-        out += map.text[cp];
-        if (!map.space[cp]) last = out.size();
+        if (!map.space[cp] && !first) first = o;
+        const unsigned n = map.length[cp];
+        o[0] = map.bytes[cp][0];
+        if (n == 2) o[1] = map.bytes[cp][1];
+        o += n;
+        if (!map.space[cp]) last = o;
     }
-    if (first == std::string::npos) {
+    if (!first) {
         out.resize(base);
-    } else {
-        out.resize(last);
-        out.erase(base, first - base);
+        return true;
     }
+    if (first != begin) std::memmove(begin, first, static_cast<std::size_t>(last - first));
+    out.resize(base + static_cast<std::size_t>(last - first));
     return true;
 }
 
@@ -197,6 +208,11 @@ std::uint32_t hashCode(std::string_view code) {
         h ^= static_cast<unsigned char>(c);
         h *= 0x100000001b3ull;
     }
+    // FNV-1a alone leaves codes that differ in their last digits (EANs, SKUs
+    // numbered in sequence) in neighbouring slots; the final mix spreads them.
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
     return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
@@ -207,8 +223,14 @@ std::uint32_t hashCode(std::string_view code) {
 // JSON value.
 class PageReader {
 public:
+    // The three members the index needs. Each is a view of the page when its
+    // text holds no escape (nearly always), otherwise of its decoded copy.
+    struct Field {
+        std::string_view text;
+        std::string decoded;
+    };
     struct Fields {
-        std::string title, sku, ean;
+        Field title, sku, ean;
     };
 
     PageReader(std::string_view text, std::size_t page) : m_begin(text.data()), m_p(text.data()), m_end(text.data() + text.size()), m_page(page) {}
@@ -235,9 +257,7 @@ public:
         return true;
     }
     void item(Fields& fields) {
-        fields.title.clear();
-        fields.sku.clear();
-        fields.ean.clear();
+        fields.title.text = fields.sku.text = fields.ean.text = {};
         if (m_p >= m_end || *m_p != '{') {
             value(0);
             return;
@@ -250,21 +270,22 @@ public:
         }
         for (;;) {
             skipSpace();
-            string(&m_key);
+            const std::string_view key = stringView(m_key);
             skipSpace();
             expect(':');
             skipSpace();
-            std::string* target = m_key == "title" ? &fields.title : m_key == "sku" ? &fields.sku : m_key == "ean" ? &fields.ean : nullptr;
+            Field* target = key == "title" ? &fields.title : key == "sku" ? &fields.sku : key == "ean" ? &fields.ean : nullptr;
             if (target) {
-                target->clear();  // a repeated member: the last one counts
+                // A repeated member: the last one counts.
                 if (m_p < m_end && *m_p == '"') {
-                    string(target);
+                    target->text = stringView(target->decoded);
                 } else if (m_p < m_end && (*m_p == '-' || (*m_p >= '0' && *m_p <= '9'))) {
                     const char* start = m_p;
                     number();
-                    target->assign(start, m_p);
+                    target->text = std::string_view(start, static_cast<std::size_t>(m_p - start));
                 } else {
                     value(1);
+                    target->text = {};
                 }
             } else {
                 value(1);
@@ -353,13 +374,52 @@ private:
             out += static_cast<char>(0x80 | (cp & 0x3f));
         }
     }
-    // A string; its decoded text goes to `out` when given.
-    void string(std::string* out) {
+    // Moves past the characters of a string that stand for themselves: all
+    // but the quote, the backslash and control characters.
+    void skipPlain() {
+#ifdef QUELVO_CATALOG_X86
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        const __m128i control = _mm_set1_epi8(0x1f);
+        while (m_end - m_p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_p));
+            const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                                              _mm_cmpeq_epi8(_mm_max_epu8(v, control), control));
+            const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
+            if (mask != 0) {
+                m_p += __builtin_ctz(mask);
+                return;
+            }
+            m_p += 16;
+        }
+#endif
+        while (m_p < m_end && *m_p != '"' && *m_p != '\\' && static_cast<unsigned char>(*m_p) >= 0x20) ++m_p;
+    }
+    // A string's text: a view of the page when it holds no escape, otherwise
+    // decoded into `decoded` and a view of that.
+    std::string_view stringView(std::string& decoded) {
         expect('"');
-        if (out) out->clear();
+        const char* start = m_p;
+        skipPlain();
+        if (m_p < m_end && *m_p == '"') {
+            ++m_p;
+            return std::string_view(start, static_cast<std::size_t>(m_p - 1 - start));
+        }
+        decoded.assign(start, m_p);
+        stringRest(&decoded);
+        return decoded;
+    }
+    // A string whose text nobody needs.
+    void skipString() {
+        expect('"');
+        stringRest(nullptr);
+    }
+    // The rest of a string up to and past its closing quote; its decoded text
+    // is appended to `out` when given.
+    void stringRest(std::string* out) {
         for (;;) {
             const char* run = m_p;
-            while (m_p < m_end && *m_p != '"' && *m_p != '\\' && static_cast<unsigned char>(*m_p) >= 0x20) ++m_p;
+            skipPlain();
             if (out) out->append(run, m_p);
             if (m_p >= m_end || static_cast<unsigned char>(*m_p) < 0x20) fail();
             if (*m_p == '"') {
@@ -402,7 +462,7 @@ private:
     void value(int depth) {
         if (depth > kMaxDepth || m_p >= m_end) fail();
         switch (*m_p) {
-            case '"': string(nullptr); return;
+            case '"': skipString(); return;
             case 't': literal("true"); return;
             case 'f': literal("false"); return;
             case 'n': literal("null"); return;
@@ -434,7 +494,7 @@ private:
                 }
                 for (;;) {
                     skipSpace();
-                    string(nullptr);
+                    skipString();
                     skipSpace();
                     expect(':');
                     skipSpace();
@@ -507,6 +567,7 @@ struct CatalogIndex::Part {
         std::uint32_t item;    // within the part
         std::uint32_t offset;  // within the part's text, or its extra codes
         std::uint32_t length;
+        std::uint32_t hash;
         bool extra;
     };
     std::vector<ItemSlice> items;
@@ -537,23 +598,32 @@ CatalogIndex::Part CatalogIndex::readPages(const std::vector<std::string>& pages
             part.items.push_back(ItemSlice{static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end - start)});
 
             joined.clear();
-            joined.append(fields.title).append(1, ' ').append(fields.sku).append(1, ' ').append(fields.ean);
+            joined.append(fields.title.text).append(1, ' ').append(fields.sku.text).append(1, ' ').append(fields.ean.text);
             const std::size_t textStart = part.text.size();
             appendNormalized(joined, part.text);
             const std::string_view text(part.text.data() + textStart, part.text.size() - textStart);
 
             // The ean first, then the sku: a later code replaces an earlier one.
-            // A code found verbatim in the search text points there.
-            for (const std::string* raw : {&fields.ean, &fields.sku}) {
-                if (raw->empty()) continue;
+            // A code found verbatim in the search text points there; it is
+            // nearly always where the text was joined, so that place is tried
+            // first (any place with the same bytes would do).
+            std::size_t before = text.size();
+            for (const std::string_view raw : {fields.ean.text, fields.sku.text}) {
+                if (raw.empty()) continue;
                 code.clear();
-                appendNormalized(*raw, code);
+                appendNormalized(raw, code);
                 if (code.empty() || code.size() > kLongestCode) continue;
-                const std::size_t at = text.rfind(code);
+                std::size_t at = std::string_view::npos;
+                if (before >= code.size() && text.compare(before - code.size(), code.size(), code) == 0) {
+                    at = before - code.size();
+                } else {
+                    at = text.rfind(code);
+                }
+                if (at != std::string_view::npos) before = at > 0 ? at - 1 : 0;
                 const bool extra = at == std::string_view::npos;
                 const std::size_t offset = extra ? part.extra.size() : textStart + at;
                 if (extra) part.extra += code;
-                part.codes.push_back(Part::Code{position, static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(code.size()), extra});
+                part.codes.push_back(Part::Code{position, static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(code.size()), hashCode(code), extra});
             }
             part.text += '\n';
             part.textEnd.push_back(static_cast<std::uint32_t>(part.text.size()));
@@ -605,7 +675,9 @@ CatalogIndex CatalogIndex::fromPages(std::vector<std::string> pages) {
         for (std::uint32_t end : part.textEnd) index.m_textStart.push_back(base + end);
     }
     std::vector<CodeSlot> entries;
+    std::vector<std::uint32_t> hashes;
     entries.reserve(codes);
+    hashes.reserve(codes);
     std::uint32_t itemBase = 0;
     std::uint32_t textBase = 0;
     for (Part& part : parts) {
@@ -613,12 +685,13 @@ CatalogIndex CatalogIndex::fromPages(std::vector<std::string> pages) {
         index.m_text += part.extra;
         for (const Part::Code& c : part.codes) {
             entries.push_back(CodeSlot{itemBase + c.item, (c.extra ? extraBase : textBase) + c.offset, static_cast<std::uint16_t>(c.length), {}});
+            hashes.push_back(c.hash);
         }
         itemBase += static_cast<std::uint32_t>(part.items.size());
         textBase += static_cast<std::uint32_t>(part.text.size());
         part = Part{};
     }
-    index.buildCodeTable(entries);
+    index.buildCodeTable(entries, hashes);
     return index;
 }
 
@@ -629,19 +702,29 @@ bool CatalogIndex::holds(const CodeSlot& slot, std::string_view code) const {
     return head == code.size() || std::memcmp(m_text.data() + slot.offset + head, code.data() + head, code.size() - head) == 0;
 }
 
-std::size_t CatalogIndex::slotFor(std::string_view code) const {
-    return static_cast<std::size_t>((static_cast<std::uint64_t>(hashCode(code)) * m_codes.size()) >> 32);
+std::size_t CatalogIndex::slotOf(std::uint32_t hash) const {
+    return static_cast<std::size_t>((static_cast<std::uint64_t>(hash) * m_codes.size()) >> 32);
 }
 
-void CatalogIndex::buildCodeTable(const std::vector<CodeSlot>& entries) {
+std::size_t CatalogIndex::slotFor(std::string_view code) const { return slotOf(hashCode(code)); }
+
+void CatalogIndex::buildCodeTable(const std::vector<CodeSlot>& entries, const std::vector<std::uint32_t>& hashes) {
     m_codes.clear();
     if (entries.empty()) return;
     // At most two thirds full, so that probes stay short.
     m_codes.assign(entries.size() * 3 / 2 + 8, CodeSlot{kNoItem, 0, 0, {}});
-    for (CodeSlot entry : entries) {
+    // Every home slot is known before the first entry is placed, so that the
+    // slots a few entries ahead can be fetched into the cache while this one
+    // is placed: the table is megabytes and each entry lands anywhere in it.
+    std::vector<std::uint32_t> home(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) home[i] = static_cast<std::uint32_t>(slotOf(hashes[i]));
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i + kAhead < entries.size()) __builtin_prefetch(&m_codes[home[i + kAhead]], 1);
+        CodeSlot entry = entries[i];
         const std::string_view code(m_text.data() + entry.offset, entry.length);
         std::memcpy(entry.head, code.data(), std::min(code.size(), CodeSlot::kHead));
-        for (std::size_t slot = slotFor(code);;) {
+        for (std::size_t slot = home[i];;) {
             CodeSlot& s = m_codes[slot];
             if (s.item == kNoItem) {
                 s = entry;

@@ -130,8 +130,10 @@ private:
 
     struct Part;
     static Part readPages(const std::vector<std::string>& pages, std::size_t from, std::size_t to);
-    void buildCodeTable(const std::vector<CodeSlot>& entries);
+    // `hashes` holds hashCode() of each entry's code.
+    void buildCodeTable(const std::vector<CodeSlot>& entries, const std::vector<std::uint32_t>& hashes);
     bool holds(const CodeSlot& slot, std::string_view code) const;
+    std::size_t slotOf(std::uint32_t hash) const;
     std::size_t slotFor(std::string_view code) const;
     std::optional<std::size_t> findNormalizedCode(std::string_view code) const;
     std::vector<std::size_t> searchNormalized(std::string_view normalized, std::size_t limit) const;
