@@ -2,6 +2,11 @@
 
 #include <array>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QUELVO_BASE64_X86 1
+#endif
+
 namespace base64 {
 
 namespace {
@@ -63,16 +68,70 @@ std::optional<std::size_t> decodedSize(std::string_view text) {
     return (text.size() - padding) * 6 / 8;
 }
 
-// Four characters at a time into `o`, which holds decodedSize(text) bytes: the
-// sealed catalogue pages are tens of megabytes of Base64, read at every start.
+#ifdef QUELVO_BASE64_X86
+// Thirty-two characters at a time into twenty-four bytes, while a whole block
+// of input and 32 bytes of output room remain. Stops at the first block that
+// holds anything outside the alphabet (the padding included) and gives how
+// many characters it decoded; the four-at-a-time loop takes it from there and
+// refuses what must be refused.
+#define byte(value) _mm256_set1_epi8(static_cast<char>(value))
+__attribute__((target("avx2"))) std::size_t decodeBlocksAvx2(const unsigned char* in, std::size_t size,
+                                                             unsigned char* out, std::size_t room) {
+    // Lanes 2, 1, 0 of each 32-bit group hold a group's three bytes, high first.
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1,
+                                           2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+    std::size_t i = 0;
+    std::size_t o = 0;
+    while (i + 32 <= size && o + 32 <= room) {
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        // Bytes from 0x80 up compare as negative and so fall in no range.
+        const __m256i upper = _mm256_and_si256(_mm256_cmpgt_epi8(c, byte('A' - 1)), _mm256_cmpgt_epi8(byte('Z' + 1), c));
+        const __m256i lower = _mm256_and_si256(_mm256_cmpgt_epi8(c, byte('a' - 1)), _mm256_cmpgt_epi8(byte('z' + 1), c));
+        const __m256i digit = _mm256_and_si256(_mm256_cmpgt_epi8(c, byte('0' - 1)), _mm256_cmpgt_epi8(byte('9' + 1), c));
+        const __m256i plus = _mm256_cmpeq_epi8(c, byte('+'));
+        const __m256i slash = _mm256_cmpeq_epi8(c, byte('/'));
+        const __m256i known = _mm256_or_si256(_mm256_or_si256(upper, lower), _mm256_or_si256(_mm256_or_si256(digit, plus), slash));
+        if (static_cast<unsigned>(_mm256_movemask_epi8(known)) != 0xffffffffu) break;
+        // Each character's six bits: its code moved by the offset of its range.
+        const __m256i offset = _mm256_or_si256(
+            _mm256_or_si256(_mm256_and_si256(upper, byte(-'A')), _mm256_and_si256(lower, byte(26 - 'a'))),
+            _mm256_or_si256(_mm256_and_si256(digit, byte(52 - '0')),
+                            _mm256_or_si256(_mm256_and_si256(plus, byte(62 - '+')), _mm256_and_si256(slash, byte(63 - '/')))));
+        const __m256i sixes = _mm256_add_epi8(c, offset);
+        // a,b,c,d -> (a<<6|b), (c<<6|d) -> a<<18|b<<12|c<<6|d in each 32-bit group.
+        const __m256i twelves = _mm256_maddubs_epi16(sixes, _mm256_set1_epi32(0x01400140));
+        const __m256i groups = _mm256_madd_epi16(twelves, _mm256_set1_epi32(0x00011000));
+        const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(groups, order), join);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + o), bytes);
+        i += 32;
+        o += 24;
+    }
+    return i;
+}
+#undef byte
+
+const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+// Into `o`, which holds decodedSize(text) bytes: the sealed catalogue pages are
+// tens of megabytes of Base64, read at every start. Whole blocks go through
+// the vector road when the processor has one, the rest four characters at a
+// time.
 bool decodeInto(std::string_view text, unsigned char* o) {
     std::size_t padding = 0;
     if (!text.empty() && text.back() == '=') ++padding;
     if (text.size() >= 2 && text[text.size() - 2] == '=') ++padding;
     const std::size_t body = text.size() - padding;
     const auto* in = reinterpret_cast<const unsigned char*>(text.data());
-    unsigned char seen = 0;  // every looked-up value OR-ed: kInvalid shows
     std::size_t i = 0;
+#ifdef QUELVO_BASE64_X86
+    if (kHaveAvx2) {
+        i = decodeBlocksAvx2(in, body, o, (text.size() - padding) * 6 / 8);
+        o += i / 4 * 3;
+    }
+#endif
+    unsigned char seen = 0;  // every looked-up value OR-ed: kInvalid shows
     for (; i + 4 <= body; i += 4) {
         const unsigned a = kTable[in[i]], b = kTable[in[i + 1]], c = kTable[in[i + 2]], d = kTable[in[i + 3]];
         seen |= static_cast<unsigned char>(a | b | c | d);

@@ -34,4 +34,27 @@ TEST(Base64, RefusesAnythingAnEncoderWouldNotWrite) {
     }
 }
 
+// Long texts are decoded many characters at a time: every byte value, put at
+// places inside and across those blocks, must be taken exactly when it is in
+// the alphabet, and then give the bytes that encode back to the same text.
+TEST(Base64, EveryCharacterAnywhereInALongText) {
+    std::vector<unsigned char> bytes;
+    for (int i = 0; i < 300; ++i) bytes.push_back(static_cast<unsigned char>(i * 31 + 11));
+    const std::string text = base64::encode(bytes);
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (std::size_t at : {0u, 1u, 17u, 31u, 32u, 63u, 64u, 100u, 255u, 380u, 395u}) {
+        for (int value = 0; value < 256; ++value) {
+            std::string changed = text;
+            changed[at] = static_cast<char>(value);
+            const auto decoded = base64::decode(changed);
+            if (alphabet.find(static_cast<char>(value)) == std::string::npos) {
+                EXPECT_EQ(decoded, std::nullopt) << at << " " << value;
+            } else {
+                ASSERT_TRUE(decoded.has_value()) << at << " " << value;
+                EXPECT_EQ(base64::encode(*decoded), changed) << at << " " << value;
+            }
+        }
+    }
+}
+
 }  // namespace
