@@ -56,10 +56,6 @@ std::string encode(const unsigned char* data, std::size_t size) {
     return out;
 }
 
-namespace {
-
-// The number of bytes `text` decodes to, or nothing when its length or
-// padding cannot be an encoder's.
 std::optional<std::size_t> decodedSize(std::string_view text) {
     if (text.size() % 4 != 0) return std::nullopt;
     std::size_t padding = 0;
@@ -67,6 +63,8 @@ std::optional<std::size_t> decodedSize(std::string_view text) {
     if (text.size() >= 2 && text[text.size() - 2] == '=') ++padding;
     return (text.size() - padding) * 6 / 8;
 }
+
+namespace {
 
 #ifdef QUELVO_BASE64_X86
 // Thirty-two characters at a time into twenty-four bytes, while a whole block
@@ -118,7 +116,7 @@ const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
 // tens of megabytes of Base64, read at every start. Whole blocks go through
 // the vector road when the processor has one, the rest four characters at a
 // time.
-bool decodeInto(std::string_view text, unsigned char* o) {
+bool decodeWhole(std::string_view text, unsigned char* o) {
     std::size_t padding = 0;
     if (!text.empty() && text.back() == '=') ++padding;
     if (text.size() >= 2 && text[text.size() - 2] == '=') ++padding;
@@ -168,7 +166,7 @@ std::optional<std::vector<unsigned char>> decode(std::string_view text) {
     const std::optional<std::size_t> size = decodedSize(text);
     if (!size) return std::nullopt;
     std::vector<unsigned char> out(*size);
-    if (!decodeInto(text, out.data())) return std::nullopt;
+    if (!decodeWhole(text, out.data())) return std::nullopt;
     return out;
 }
 
@@ -176,8 +174,12 @@ std::optional<std::string> decodeToString(std::string_view text) {
     const std::optional<std::size_t> size = decodedSize(text);
     if (!size) return std::nullopt;
     std::string out(*size, '\0');
-    if (!decodeInto(text, reinterpret_cast<unsigned char*>(out.data()))) return std::nullopt;
+    if (!decodeWhole(text, reinterpret_cast<unsigned char*>(out.data()))) return std::nullopt;
     return out;
+}
+
+bool decodeInto(std::string_view text, unsigned char* out) {
+    return decodedSize(text) && decodeWhole(text, out);
 }
 
 }  // namespace base64

@@ -21,4 +21,11 @@ std::optional<std::vector<unsigned char>> decode(std::string_view text);
 // The same bytes in a string, for callers that keep them as text.
 std::optional<std::string> decodeToString(std::string_view text);
 
+// The number of bytes `text` decodes to, or nullopt when its length or padding
+// cannot be an encoder's.
+std::optional<std::size_t> decodedSize(std::string_view text);
+// Decodes into `out`, which must hold decodedSize(text) bytes: for callers
+// that place the bytes themselves. False when `text` is not well-formed.
+bool decodeInto(std::string_view text, unsigned char* out);
+
 }  // namespace base64

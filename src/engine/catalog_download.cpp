@@ -70,33 +70,30 @@ struct Built {
 
 }  // namespace
 
-QCoro::Task<std::shared_ptr<const CatalogIndex>> buildIndex(std::vector<KvPair> pages) {
+QCoro::Task<std::shared_ptr<const CatalogIndex>> loadIndex(std::shared_ptr<Store> store) {
+    // Each page is read into the index as soon as the store has opened it,
+    // while the store goes on with the next one; the listing itself keeps only
+    // the keys, to name a page that cannot be read.
+    auto builder = std::make_shared<CatalogIndex::Builder>();
+    ValueTransform feed = [builder](std::string_view, std::string_view page) {
+        builder->add(page);
+        return std::string();
+    };
+    auto listing = store->listTransformed(kPagePrefix, std::move(feed));
+    std::vector<KvPair> pages = co_await listing;
     if (pages.empty()) co_return std::make_shared<const CatalogIndex>();
-    std::vector<std::string> keys;
-    std::vector<std::string> texts;
-    keys.reserve(pages.size());
-    texts.reserve(pages.size());
-    for (auto& [key, text] : pages) {
-        keys.push_back(std::move(key));
-        texts.push_back(std::move(text));
-    }
-    QFuture<Built> work = QtConcurrent::run([texts = std::move(texts)]() mutable {
+    QFuture<Built> work = QtConcurrent::run([builder]() {
         Built built;
         try {
-            built.index = std::make_shared<const CatalogIndex>(CatalogIndex::fromPages(std::move(texts)));
+            built.index = std::make_shared<const CatalogIndex>(builder->finish());
         } catch (const CatalogPageError& error) {
             built.badPage = error.page();
         }
         return built;
     });
     Built built = co_await work;
-    if (!built.index) throw LocalDataError(keys.at(built.badPage));
+    if (!built.index) throw LocalDataError(pages.at(built.badPage).first);
     co_return built.index;
-}
-
-QCoro::Task<std::shared_ptr<const CatalogIndex>> loadIndex(std::shared_ptr<Store> store) {
-    std::vector<KvPair> pages = co_await store->list(kPagePrefix);
-    co_return co_await buildIndex(std::move(pages));
 }
 
 }  // namespace catalog

@@ -56,13 +56,10 @@ using Progress = std::function<void(long long done, long long total)>;
 QCoro::Task<DownloadedPages> downloadPages(PageSource source, Progress progress,
                                            std::string fallbackGeneratedAt);
 
-// Builds the index of the saved pages on a worker thread, so that a large
-// catalogue never holds up the screens. A page that is not an array of items
-// fails with LocalDataError naming its key.
-QCoro::Task<std::shared_ptr<const CatalogIndex>> buildIndex(std::vector<KvPair> pages);
-
-// Reads every saved page, in page order, and builds the index. No page gives
-// an empty index.
+// Reads every saved page, in page order, and builds the index off the main
+// thread, so that a large catalogue never holds up the screens. No page gives
+// an empty index; a page that is not an array of items fails with
+// LocalDataError naming its key.
 QCoro::Task<std::shared_ptr<const CatalogIndex>> loadIndex(std::shared_ptr<Store> store);
 
 }  // namespace catalog

@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <condition_variable>
+#include <deque>
 #include <exception>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -575,20 +578,18 @@ struct CatalogIndex::Part {
     std::vector<std::uint32_t> textEnd;  // one past each item's separator
     std::vector<Code> codes;             // ean then sku of each item, in order
     std::string extra;                   // codes not found verbatim in their text
-};
-
-CatalogIndex::Part CatalogIndex::readPages(const std::vector<std::string>& pages, std::size_t from, std::size_t to) {
-    Part part;
-    std::size_t bytes = 0;
-    for (std::size_t k = from; k < to; ++k) bytes += pages[k].size();
-    // Search texts run at about a fifth of the item texts.
-    part.text.reserve(bytes / 4 + 64);
-
+    // Scratch space of the reading, kept from page to page.
     PageReader::Fields fields;
     std::string joined;
     std::string code;
-    for (std::size_t k = from; k < to; ++k) {
-        PageReader reader(pages[k], k);
+};
+
+void CatalogIndex::readPage(Part& part, std::string_view page, std::size_t k) {
+    PageReader::Fields& fields = part.fields;
+    std::string& joined = part.joined;
+    std::string& code = part.code;
+    {
+        PageReader reader(page, k);
         reader.arrayStart();
         for (bool first = true; reader.nextItem(first); first = false) {
             const std::size_t start = reader.offset();
@@ -629,6 +630,15 @@ CatalogIndex::Part CatalogIndex::readPages(const std::vector<std::string>& pages
             part.textEnd.push_back(static_cast<std::uint32_t>(part.text.size()));
         }
     }
+}
+
+CatalogIndex::Part CatalogIndex::readPages(const std::vector<std::string>& pages, std::size_t from, std::size_t to) {
+    Part part;
+    std::size_t bytes = 0;
+    for (std::size_t k = from; k < to; ++k) bytes += pages[k].size();
+    // Search texts run at about a fifth of the item texts.
+    part.text.reserve(bytes / 4 + 64);
+    for (std::size_t k = from; k < to; ++k) readPage(part, pages[k], k);
     return part;
 }
 
@@ -656,43 +666,127 @@ CatalogIndex CatalogIndex::fromPages(std::vector<std::string> pages) {
     for (const auto& failure : failures) {
         if (failure) std::rethrow_exception(failure);  // the earliest page's
     }
+    index.join(parts);
+    return index;
+}
 
-    // Joined in page order: texts, then every run's extra codes.
+struct CatalogIndex::Builder::Reading {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::deque<std::string> inbox;  // given, not yet taken by the reader
+    bool closed = false;            // finish() was called
+    bool dropped = false;           // the builder goes away unfinished
+    // The reader thread's own, until it has ended.
+    std::vector<std::string> pages;
+    Part part;
+    std::exception_ptr failure;  // the first page that could not be read
+    std::thread reader;
+
+    void read() {
+        for (;;) {
+            std::string page;
+            {
+                std::unique_lock lock(mutex);
+                arrived.wait(lock, [this] { return dropped || closed || !inbox.empty(); });
+                if (dropped || inbox.empty()) return;
+                page = std::move(inbox.front());
+                inbox.pop_front();
+            }
+            const std::size_t k = pages.size();
+            pages.push_back(std::move(page));
+            if (failure) continue;  // the rest is only kept, to be dropped
+            try {
+                readPage(part, pages.back(), k);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+    }
+};
+
+CatalogIndex::Builder::Builder() : m_reading(std::make_unique<Reading>()) {
+    m_reading->part.text.reserve(std::size_t(1) << 20);
+    m_reading->reader = std::thread([reading = m_reading.get()] { reading->read(); });
+}
+
+CatalogIndex::Builder::~Builder() {
+    if (!m_reading->reader.joinable()) return;
+    {
+        std::lock_guard lock(m_reading->mutex);
+        m_reading->dropped = true;
+    }
+    m_reading->arrived.notify_one();
+    m_reading->reader.join();
+}
+
+void CatalogIndex::Builder::add(std::string_view page) {
+    {
+        std::lock_guard lock(m_reading->mutex);
+        m_reading->inbox.emplace_back(page);
+    }
+    m_reading->arrived.notify_one();
+}
+
+CatalogIndex CatalogIndex::Builder::finish() {
+    {
+        std::lock_guard lock(m_reading->mutex);
+        m_reading->closed = true;
+    }
+    m_reading->arrived.notify_one();
+    if (m_reading->reader.joinable()) m_reading->reader.join();
+    if (m_reading->failure) std::rethrow_exception(m_reading->failure);
+    CatalogIndex index;
+    index.m_pages = std::move(m_reading->pages);
+    std::vector<Part> parts(1);
+    parts[0] = std::move(m_reading->part);
+    index.join(parts);
+    return index;
+}
+
+// Joined in page order: texts, then every part's extra codes. A single part
+// (a catalogue read page by page as it arrived) is taken over without a copy.
+void CatalogIndex::join(std::vector<Part>& parts) {
     std::size_t items = 0, textBytes = 0, extraBytes = 0, codes = 0;
+    std::vector<std::uint32_t> itemAt, textAt, extraAt;
     for (const Part& part : parts) {
+        itemAt.push_back(static_cast<std::uint32_t>(items));
+        textAt.push_back(static_cast<std::uint32_t>(textBytes));
         items += part.items.size();
         textBytes += part.text.size();
         extraBytes += part.extra.size();
         codes += part.codes.size();
     }
-    index.m_items.reserve(items);
-    index.m_textStart.reserve(items + 1);
-    index.m_text.reserve(textBytes + extraBytes);
-    for (const Part& part : parts) {
-        const auto base = static_cast<std::uint32_t>(index.m_text.size());
-        index.m_items.insert(index.m_items.end(), part.items.begin(), part.items.end());
-        index.m_text += part.text;
-        for (std::uint32_t end : part.textEnd) index.m_textStart.push_back(base + end);
+    if (parts.size() == 1) {
+        m_items = std::move(parts[0].items);
+        m_text = std::move(parts[0].text);
+        m_text.reserve(textBytes + extraBytes);
+    } else {
+        m_items.reserve(items);
+        m_text.reserve(textBytes + extraBytes);
+        for (const Part& part : parts) {
+            m_items.insert(m_items.end(), part.items.begin(), part.items.end());
+            m_text += part.text;
+        }
     }
+    for (const Part& part : parts) {
+        extraAt.push_back(static_cast<std::uint32_t>(m_text.size()));
+        m_text += part.extra;
+    }
+    m_textStart.reserve(items + 1);
     std::vector<CodeSlot> entries;
     std::vector<std::uint32_t> hashes;
     entries.reserve(codes);
     hashes.reserve(codes);
-    std::uint32_t itemBase = 0;
-    std::uint32_t textBase = 0;
-    for (Part& part : parts) {
-        const auto extraBase = static_cast<std::uint32_t>(index.m_text.size());
-        index.m_text += part.extra;
+    for (std::size_t r = 0; r < parts.size(); ++r) {
+        Part& part = parts[r];
+        for (std::uint32_t end : part.textEnd) m_textStart.push_back(textAt[r] + end);
         for (const Part::Code& c : part.codes) {
-            entries.push_back(CodeSlot{itemBase + c.item, (c.extra ? extraBase : textBase) + c.offset, static_cast<std::uint16_t>(c.length), {}});
+            entries.push_back(CodeSlot{itemAt[r] + c.item, (c.extra ? extraAt[r] : textAt[r]) + c.offset, static_cast<std::uint16_t>(c.length), {}});
             hashes.push_back(c.hash);
         }
-        itemBase += static_cast<std::uint32_t>(part.items.size());
-        textBase += static_cast<std::uint32_t>(part.text.size());
         part = Part{};
     }
-    index.buildCodeTable(entries, hashes);
-    return index;
+    buildCodeTable(entries, hashes);
 }
 
 bool CatalogIndex::holds(const CodeSlot& slot, std::string_view code) const {

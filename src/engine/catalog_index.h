@@ -62,6 +62,26 @@ public:
     // such an array. Heavy: run it off the main thread.
     static CatalogIndex fromPages(std::vector<std::string> pages);
 
+    // Builds the index while its pages are still arriving: each page handed to
+    // add() is read, in the order given, on a thread of the builder's own, and
+    // finish() gives the index once the last one is read, or throws as
+    // fromPages() does. Meant to be fed as the pages come off the disk.
+    class Builder {
+    public:
+        Builder();
+        ~Builder();  // a builder never finished drops what it was given
+        Builder(const Builder&) = delete;
+        Builder& operator=(const Builder&) = delete;
+
+        void add(std::string_view page);
+        // Blocks until every page given is read: call it off the main thread.
+        CatalogIndex finish();
+
+    private:
+        struct Reading;
+        std::unique_ptr<Reading> m_reading;
+    };
+
     std::size_t size() const { return m_items.size(); }
     bool empty() const { return m_items.empty(); }
 
@@ -129,7 +149,9 @@ private:
     static constexpr std::uint32_t kNoItem = 0xffffffffu;
 
     struct Part;
+    static void readPage(Part& part, std::string_view page, std::size_t k);
     static Part readPages(const std::vector<std::string>& pages, std::size_t from, std::size_t to);
+    void join(std::vector<Part>& parts);
     // `hashes` holds hashCode() of each entry's code.
     void buildCodeTable(const std::vector<CodeSlot>& entries, const std::vector<std::uint32_t>& hashes);
     bool holds(const CodeSlot& slot, std::string_view code) const;

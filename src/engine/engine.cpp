@@ -65,7 +65,7 @@ QCoro::Task<Loaded> readRecords(std::shared_ptr<Store> store) {
     // Every read is started before the first one is awaited.
     std::vector<QCoro::Task<std::optional<std::string>>> reads;
     for (const char* key : kKeys) reads.push_back(store->get(key));
-    auto pages = store->list(keys::kCatalogPagePrefix);
+    auto catalogIndex = catalog::loadIndex(store);
 
     std::vector<Json> values;
     for (size_t i = 0; i < reads.size(); ++i) {
@@ -86,8 +86,7 @@ QCoro::Task<Loaded> readRecords(std::shared_ptr<Store> store) {
     loaded.book = values[10];
 
     // Built off the main thread; a page that cannot be read stops start-up.
-    std::vector<KvPair> pageRecords = co_await std::move(pages);
-    loaded.catalog = co_await catalog::buildIndex(std::move(pageRecords));
+    loaded.catalog = co_await std::move(catalogIndex);
 
     // An event is unsent until the server has applied it. One that cannot be
     // read still counts: it may be a sale that never reached the server.

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <exception>
-#include <thread>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -62,20 +61,27 @@ public:
         return text;
     }
 
-    // Decrypted in place in the decoded buffer: a catalogue page is opened
-    // with one allocation of its size.
+    // The IV is decoded on its own and the rest straight into the string that
+    // is given back, then decrypted in place: a catalogue page is opened with
+    // one allocation of its size and no copy.
     std::string open(std::string_view recordKey, std::string_view sealed) {
         if (sealed.substr(0, SealedStore::kPrefix.size()) != SealedStore::kPrefix) {
             throw LocalDataError(std::string(recordKey));
         }
-        std::optional<std::string> decoded = base64::decodeToString(sealed.substr(SealedStore::kPrefix.size()));
-        if (!decoded || decoded->size() < static_cast<std::size_t>(kIvSize + kTagSize)) {
+        const std::string_view text = sealed.substr(SealedStore::kPrefix.size());
+        const std::optional<std::size_t> size = base64::decodedSize(text);
+        // Sixteen characters are exactly the twelve bytes of the IV.
+        constexpr std::size_t kIvText = kIvSize / 3 * 4;
+        if (!size || *size < static_cast<std::size_t>(kIvSize + kTagSize)) {
             throw LocalDataError(std::string(recordKey));
         }
-        auto* data = reinterpret_cast<unsigned char*>(decoded->data());
-        const unsigned char* iv = data;
-        unsigned char* body = data + kIvSize;
-        const std::size_t bodySize = decoded->size() - kIvSize - kTagSize;
+        unsigned char iv[kIvSize];
+        std::string plain(*size - kIvSize, '\0');
+        auto* body = reinterpret_cast<unsigned char*>(plain.data());
+        if (!base64::decodeInto(text.substr(0, kIvText), iv) || !base64::decodeInto(text.substr(kIvText), body)) {
+            throw LocalDataError(std::string(recordKey));
+        }
+        const std::size_t bodySize = plain.size() - kTagSize;
         EVP_CIPHER_CTX* c = m_open.get();
         int length = 0;
         int finalLength = 0;
@@ -86,12 +92,11 @@ public:
             EVP_DecryptUpdate(c, body, &length, body, static_cast<int>(bodySize)) != 1 ||
             EVP_CIPHER_CTX_ctrl(c, EVP_CTRL_GCM_SET_TAG, kTagSize, tag) != 1 ||
             EVP_DecryptFinal_ex(c, body + length, &finalLength) != 1) {
-            OPENSSL_cleanse(decoded->data(), decoded->size());
+            OPENSSL_cleanse(plain.data(), plain.size());
             throw LocalDataError(std::string(recordKey));
         }
-        decoded->resize(kIvSize + bodySize);
-        decoded->erase(0, kIvSize);
-        return std::move(*decoded);
+        plain.resize(bodySize);
+        return plain;
     }
 
 private:
@@ -111,46 +116,6 @@ std::vector<unsigned char> freshIvs(std::size_t count) {
         throw std::runtime_error("no random bytes for the IVs");
     }
     return ivs;
-}
-
-// Opens every value in place. A large listing (the catalogue's pages at start-up
-// are tens of megabytes) is split into runs of about equal size, opened side by
-// side, one per core; the failure reported is the one of the earliest key, as
-// when they are opened one after another.
-void openAll(const unsigned char* key, std::vector<KvPair>& pairs) {
-    constexpr std::size_t kParallelBytes = std::size_t(1) << 20;
-    std::size_t total = 0;
-    for (const auto& pair : pairs) total += pair.second.size();
-    std::size_t runs = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
-    runs = std::min(runs, pairs.size());
-    if (total < kParallelBytes) runs = 1;
-
-    std::vector<std::size_t> bounds{0};
-    std::size_t reached = 0;
-    for (std::size_t i = 0; i < pairs.size() && bounds.size() < runs; ++i) {
-        reached += pairs[i].second.size();
-        if (reached * runs >= total * bounds.size()) bounds.push_back(i + 1);
-    }
-    bounds.push_back(pairs.size());
-
-    std::vector<std::exception_ptr> failures(bounds.size() - 1);
-    auto open = [&](std::size_t run) {
-        try {
-            Cipher cipher(key);
-            for (std::size_t i = bounds[run]; i < bounds[run + 1]; ++i) {
-                pairs[i].second = cipher.open(pairs[i].first, pairs[i].second);
-            }
-        } catch (...) {
-            failures[run] = std::current_exception();
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (std::size_t run = 1; run < failures.size(); ++run) helpers.emplace_back(open, run);
-    open(0);
-    for (auto& helper : helpers) helper.join();
-    for (const auto& failure : failures) {
-        if (failure) std::rethrow_exception(failure);
-    }
 }
 
 void requireKeySize(const std::vector<unsigned char>& dataKey) {
@@ -188,15 +153,21 @@ QCoro::Task<std::optional<std::string>> SealedStore::get(std::string key) {
 }
 
 QCoro::Task<std::vector<KvPair>> SealedStore::list(std::string prefix) {
-    auto listing = m_inner->list(std::move(prefix));
-    std::vector<KvPair> pairs = co_await listing;
-    if (pairs.empty()) co_return pairs;
-    auto job = [material = m_key, pairs = std::move(pairs)]() mutable {
-        openAll(material->bytes.data(), pairs);
-        return std::move(pairs);
+    ValueTransform asOpened;
+    auto listing = listTransformed(std::move(prefix), std::move(asOpened));
+    co_return co_await listing;
+}
+
+QCoro::Task<std::vector<KvPair>> SealedStore::listTransformed(std::string prefix, ValueTransform transform) {
+    // Opened as the inner store reads them, on its thread: no sealed copy of
+    // the catalogue's pages is made. The one cipher serves the whole listing.
+    auto cipher = std::make_shared<Cipher>(m_key->bytes.data());
+    ValueTransform open = [cipher, transform = std::move(transform)](std::string_view key, std::string_view sealed) {
+        std::string plain = cipher->open(key, sealed);
+        return transform ? transform(key, plain) : plain;
     };
-    auto opening = m_worker->run(std::move(job));
-    co_return co_await opening;
+    auto listing = m_inner->listTransformed(std::move(prefix), std::move(open));
+    co_return co_await listing;
 }
 
 QCoro::Task<void> SealedStore::write(std::vector<KvRecord> records) {

@@ -20,15 +20,18 @@ public:
     static constexpr std::size_t kKeySize = 32;
     static constexpr std::string_view kPrefix = "enc1:";
 
-    // `dataKey` must be 32 bytes (std::invalid_argument otherwise). The crypto
-    // runs on `worker` (the inner store's thread when it has one), or on a
-    // worker of this store's own.
+    // `dataKey` must be 32 bytes (std::invalid_argument otherwise). Sealing
+    // and single reads run on `worker` (the inner store's thread when it has
+    // one), or on a worker of this store's own; a listing is opened as the
+    // inner store reads it (see Store::listTransformed).
     SealedStore(std::unique_ptr<Store> inner, std::vector<unsigned char> dataKey,
                 std::shared_ptr<StoreWorker> worker = {});
     ~SealedStore() override;
 
     QCoro::Task<std::optional<std::string>> get(std::string key) override;
     QCoro::Task<std::vector<KvPair>> list(std::string prefix) override;
+    // `transform` is handed each value opened.
+    QCoro::Task<std::vector<KvPair>> listTransformed(std::string prefix, ValueTransform transform) override;
     QCoro::Task<void> write(std::vector<KvRecord> records) override;
 
     // The store holding the sealed texts.

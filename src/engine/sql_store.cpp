@@ -161,6 +161,9 @@ QCoro::Task<std::unique_ptr<SqlStore>> SqlStore::open(std::string path) {
         exec(c->db, "SELECT count(*) FROM sqlite_master");
         exec(c->db, "PRAGMA journal_mode=WAL");
         exec(c->db, "PRAGMA synchronous=FULL");
+        // Reads go straight to the mapped file instead of one read call per
+        // 4 KB page: the catalogue is tens of megabytes read at every start.
+        exec(c->db, "PRAGMA mmap_size=268435456");
         exec(c->db, kCreateKv);
         exec(c->db, kDeleteTombstones);
         exec(c->db, kCreateClave);
@@ -191,8 +194,14 @@ QCoro::Task<std::optional<std::string>> SqlStore::get(std::string key) {
 }
 
 QCoro::Task<std::vector<KvPair>> SqlStore::list(std::string prefix) {
+    ValueTransform asStored;
+    auto listing = listTransformed(std::move(prefix), std::move(asStored));
+    co_return co_await listing;
+}
+
+QCoro::Task<std::vector<KvPair>> SqlStore::listTransformed(std::string prefix, ValueTransform transform) {
     Connection* c = m_connection.get();
-    auto job = [c, prefix = std::move(prefix)]() {
+    auto job = [c, prefix = std::move(prefix), transform = std::move(transform)]() {
         const std::string end = prefix + kRangeEnd;
         sqlite3_stmt* statement = c->list.get();
         ResetGuard guard{statement};
@@ -201,7 +210,16 @@ QCoro::Task<std::vector<KvPair>> SqlStore::list(std::string prefix) {
         std::vector<KvPair> pairs;
         int rc;
         while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-            pairs.emplace_back(columnText(statement, 0), columnText(statement, 1));
+            std::string key = columnText(statement, 0);
+            if (transform) {
+                // SQLite's own copy of the value, valid until the next step.
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
+                const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, 1));
+                std::string value = transform(key, std::string_view(text ? text : "", size));
+                pairs.emplace_back(std::move(key), std::move(value));
+            } else {
+                pairs.emplace_back(std::move(key), columnText(statement, 1));
+            }
         }
         if (rc != SQLITE_DONE) fail(c->db, rc);
         return pairs;

@@ -3,8 +3,10 @@
 // at a time or by prefix in key order, written in atomic batches.
 
 #include <QCoro/QCoroTask>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,6 +21,10 @@ struct KvRecord {
 
 using KvPair = std::pair<std::string, std::string>;
 
+// Turns a value as stored into the value a listing gives back; given the key
+// too. A throw fails the listing.
+using ValueTransform = std::function<std::string(std::string_view key, std::string_view value)>;
+
 class Store {
 public:
     virtual ~Store() = default;
@@ -27,6 +33,12 @@ public:
     virtual QCoro::Task<std::optional<std::string>> get(std::string key) = 0;
     // Every (key, value) whose key starts with `prefix`, in ascending key order.
     virtual QCoro::Task<std::vector<KvPair>> list(std::string prefix) = 0;
+    // The same listing with each value passed through `transform` as it is
+    // read, in key order. A store with a thread of its own calls `transform`
+    // there and hands it each value where it lies, so that tens of megabytes
+    // are not copied once more before being turned into something else; this
+    // default lists, then transforms on the caller's thread.
+    virtual QCoro::Task<std::vector<KvPair>> listTransformed(std::string prefix, ValueTransform transform);
     // Applies the batch in order, whole or not at all. An empty batch does nothing.
     virtual QCoro::Task<void> write(std::vector<KvRecord> records) = 0;
 

@@ -186,6 +186,16 @@ TEST_F(EngineTest, AStartUpFailureSetsTheStoreError) {
         EXPECT_FALSE(s.auth) << "nothing of a failed start-up is kept";
         EXPECT_EQ(screenFor(s), Screen::LocalData);
     }
+
+    // Catalogue pages are read into the index as they are listed: a damaged
+    // one, even followed by good ones, stops start-up with its own key.
+    store->data = {{"app:auth", Json(kAuth).dump()},
+                   {"catalog:page:000000", R"([{"id":"a"}])"},
+                   {"catalog:page:000001", "[{]"},
+                   {"catalog:page:000002", R"([{"id":"c"}])"}};
+    const EngineState& s = started().state();
+    EXPECT_EQ(s.storeError, "local_data:catalog:page:000001");
+    EXPECT_FALSE(s.auth);
 }
 
 TEST_F(EngineTest, AResultAfterTeardownIsDropped) {

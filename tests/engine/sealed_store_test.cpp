@@ -82,9 +82,9 @@ TEST_F(SealedStoreTest, AValueThatDoesNotOpenFailsWithItsKeyAndIsLeftAsItIs) {
     EXPECT_EQ(test::runTask(m_store->get("app:auth")), R"({"token":"t"})");
 }
 
-// A listing of several megabytes, like the catalogue's pages, is opened in
-// runs side by side: every value still comes back whole and in key order,
-// and a damaged value fails the listing with the earliest damaged key.
+// A listing of several megabytes, like the catalogue's pages, is opened as it
+// is read: every value still comes back whole and in key order, and a damaged
+// value fails the listing with the earliest damaged key.
 TEST_F(SealedStoreTest, ALargeListingOpensWholeInOrderAndNamesTheFirstDamagedKey) {
     std::vector<KvRecord> pages;
     std::vector<KvPair> expected;
@@ -146,6 +146,20 @@ TEST(SealedStore, WorksOverTheDatabaseOnItsWorker) {
     ASSERT_EQ(listed.size(), 25000u);
     EXPECT_EQ(listed[24999], (KvPair{"catalog:page:024999", "{\"page\":24999}"}));
     EXPECT_EQ(test::runTask(inner->get("catalog:page:000001"))->rfind("enc1:", 0), 0u);
+
+    // Values are opened on the database's thread as its rows are read; one that
+    // does not open stops the listing with its key, and the next listing reads
+    // from the start again.
+    const std::string sealed = *test::runTask(inner->get("catalog:page:012345"));
+    test::runTask(inner->write({{"catalog:page:012345", "enc1:" + base64::encode(std::vector<unsigned char>(40, 7))}}));
+    try {
+        test::runTask(store.list("catalog:page:"));
+        ADD_FAILURE() << "the listing should fail";
+    } catch (const LocalDataError& error) {
+        EXPECT_EQ(error.key(), "catalog:page:012345");
+    }
+    test::runTask(inner->write({{"catalog:page:012345", sealed}}));
+    EXPECT_EQ(test::runTask(store.list("catalog:page:")), listed);
 }
 
 }  // namespace

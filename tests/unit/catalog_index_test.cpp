@@ -193,8 +193,15 @@ TEST(CatalogPages, EmptySearchGivesTheFirstItems) {
     EXPECT_EQ(CatalogIndex().search("a").size(), 0u);
 }
 
-// Large catalogues are read in runs of pages side by side: the result must be
-// the same as one reading in page order.
+// Large catalogues are read in runs of pages side by side, or page by page as
+// they arrive from the store: either way the result must be the same as one
+// reading in page order.
+CatalogIndex fedPageByPage(const std::vector<std::string>& texts) {
+    CatalogIndex::Builder builder;
+    for (const auto& text : texts) builder.add(text);
+    return builder.finish();
+}
+
 TEST(CatalogPages, ManyPagesKeepOrderAndLaterCodes) {
     std::vector<std::vector<Json>> pages;
     for (int k = 0; k < 40; ++k) {
@@ -207,27 +214,37 @@ TEST(CatalogPages, ManyPagesKeepOrderAndLaterCodes) {
         }
         pages.push_back(page);
     }
-    const CatalogIndex index = indexOf(pages);
-    ASSERT_EQ(index.size(), 120u);
-    for (std::size_t i = 0; i < index.size(); ++i) {
-        const std::string id = std::to_string(i / 3) + "-" + std::to_string(i % 3);
-        ASSERT_EQ(index.item(i)["inventory_item_id"], "i" + id);
-        const bool shared = (i / 3 == 2 || i / 3 == 37) && i % 3 == 1;
-        ASSERT_EQ(index.findCode("s" + id), shared ? std::nullopt : std::optional<std::size_t>(i));
-    }
-    EXPECT_EQ(index.byBarcode("shared")->at("inventory_item_id"), "i37-1");
-    EXPECT_EQ(index.byBarcode("e-21")->at("inventory_item_id"), "i21-0");
-    EXPECT_EQ(ids(index.search("nandu 30-2")), std::vector<std::string>{"i30-2"});
-    EXPECT_EQ(ids(index.search("shared")), (std::vector<std::string>{"i37-1", "i2-1"}));
-
     std::vector<std::string> texts;
     for (const auto& page : pages) texts.push_back(Json(page).dump());
-    texts[33] = "[{]";
-    try {
-        CatalogIndex::fromPages(texts);
-        ADD_FAILURE() << "a broken page was accepted";
-    } catch (const CatalogPageError& error) {
-        EXPECT_EQ(error.page(), 33u);
+
+    for (const bool fed : {false, true}) {
+        SCOPED_TRACE(fed ? "fed page by page" : "from all pages");
+        const CatalogIndex index = fed ? fedPageByPage(texts) : CatalogIndex::fromPages(texts);
+        ASSERT_EQ(index.size(), 120u);
+        for (std::size_t i = 0; i < index.size(); ++i) {
+            const std::string id = std::to_string(i / 3) + "-" + std::to_string(i % 3);
+            ASSERT_EQ(index.item(i)["inventory_item_id"], "i" + id);
+            const bool shared = (i / 3 == 2 || i / 3 == 37) && i % 3 == 1;
+            ASSERT_EQ(index.findCode("s" + id), shared ? std::nullopt : std::optional<std::size_t>(i));
+        }
+        EXPECT_EQ(index.byBarcode("shared")->at("inventory_item_id"), "i37-1");
+        EXPECT_EQ(index.byBarcode("e-21")->at("inventory_item_id"), "i21-0");
+        EXPECT_EQ(ids(index.search("nandu 30-2")), std::vector<std::string>{"i30-2"});
+        EXPECT_EQ(ids(index.search("shared")), (std::vector<std::string>{"i37-1", "i2-1"}));
+
+        std::vector<std::string> broken = texts;
+        broken[33] = "[{]";
+        broken[35] = "[";
+        try {
+            if (fed) {
+                fedPageByPage(broken);
+            } else {
+                CatalogIndex::fromPages(broken);
+            }
+            ADD_FAILURE() << "a broken page was accepted";
+        } catch (const CatalogPageError& error) {
+            EXPECT_EQ(error.page(), 33u);
+        }
     }
 }
 
