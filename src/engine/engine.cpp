@@ -191,9 +191,14 @@ QCoro::Task<void> Engine::startUp() {
     });
 }
 
-QCoro::Task<void> Engine::saveConfig(Config config) {
+QCoro::Task<void> Engine::updateConfig(std::function<void(Config&)> change) {
     QPointer<Engine> self(this);
     std::shared_ptr<Store> store = requireStore();
+    std::shared_ptr<AsyncFifo> turns = m_configTurns;
+    auto turn = co_await turns->enter();
+    if (!self) co_return;
+    Config config = self->m_state.config;
+    change(config);
     while (!config.backend_url.empty() && config.backend_url.back() == '/') {
         config.backend_url.pop_back();
     }
@@ -201,6 +206,12 @@ QCoro::Task<void> Engine::saveConfig(Config config) {
     co_await store->write(std::move(batch));
     if (!self) co_return;
     self->patch([&](EngineState& s) { s.config = std::move(config); });
+}
+
+QCoro::Task<void> Engine::saveConfig(Config config) {
+    std::function<void(Config&)> replace = [config = std::move(config)](Config& current) { current = config; };
+    auto saving = updateConfig(std::move(replace));
+    co_await std::move(saving);
 }
 
 QCoro::Task<void> Engine::settleCall(QPointer<Engine> self, std::exception_ptr failure) {

@@ -16,6 +16,7 @@
 
 #include "engine/api.h"
 #include "engine/clock.h"
+#include "engine/async_fifo.h"
 #include "engine/engine_state.h"
 #include "engine/operators.h"
 #include "engine/outbox.h"
@@ -55,7 +56,13 @@ public:
     template <typename T>
     QCoro::Task<T> track(QCoro::Task<T> call);
 
-    // Stores the whole configuration, then sets it in the state.
+    // Applies `change` to the configuration as it stands when the change gets
+    // its turn, stores the result, then sets it in the state. Changes wait for
+    // one another, so that two sections saving at once (the language and the
+    // printer) never undo each other's field.
+    QCoro::Task<void> updateConfig(std::function<void(Config&)> change);
+    // Stores the whole configuration, then sets it in the state; in turn with
+    // updateConfig.
     QCoro::Task<void> saveConfig(Config config);
 
     // Operators and PINs (operators.cpp).
@@ -206,6 +213,8 @@ private:
     Clock m_clock = systemClock();
 
     QTimer m_syncTimer;
+    // Shared with the saves under way, which may outlive the engine.
+    std::shared_ptr<AsyncFifo> m_configTurns = std::make_shared<AsyncFifo>();
     std::string m_syncTarget;
     bool m_syncRunning = false;
     std::shared_ptr<sessions::Generations> m_generations =

@@ -54,9 +54,8 @@ QPushButton* LanguageButtons::button(const QString& code) const {
 
 QCoro::Task<void> LanguageButtons::choose(QPointer<LanguageButtons> self, QString code) {
     if (!self) co_return;
-    Config config = self->m_engine.state().config;
-    config.lang = code.toStdString();
-    auto saving = self->m_engine.saveConfig(config);
+    std::function<void(Config&)> change = [lang = code.toStdString()](Config& config) { config.lang = lang; };
+    auto saving = self->m_engine.updateConfig(std::move(change));
     co_await std::move(saving);
 }
 

@@ -234,6 +234,31 @@ TEST_F(EngineTest, SaveConfigStoresTheWholeRecordThenSetsIt) {
     EXPECT_EQ(e.state().config.lang, "en") << "nothing is set that was not stored";
 }
 
+// The language, printer and terminal sections each save their own field; two
+// saves that overlap must both survive, in the store and in the state.
+TEST_F(EngineTest, OverlappingConfigChangesKeepEachOthersFields) {
+    Engine& e = started();
+    store->writeDelayMs = 30;
+    std::function<void(Config&)> language = [](Config& config) { config.lang = "ar"; };
+    std::function<void(Config&)> printer = [](Config& config) {
+        config.printer = PrinterSetting{"network", std::nullopt, "10.0.0.9", 9100, std::nullopt, std::nullopt};
+    };
+    std::function<void(Config&)> terminal = [](Config& config) { config.tpe = Json{{"kind", "cable"}}; };
+    auto first = e.updateConfig(std::move(language));
+    auto second = e.updateConfig(std::move(printer));
+    auto third = e.updateConfig(std::move(terminal));
+    test::runTask(std::move(first));
+    test::runTask(std::move(second));
+    test::runTask(std::move(third));
+
+    for (const Config& config : {e.state().config, mergeConfig(store->json("app:config"))}) {
+        EXPECT_EQ(config.lang, "ar");
+        ASSERT_TRUE(config.printer.host);
+        EXPECT_EQ(*config.printer.host, "10.0.0.9");
+        EXPECT_EQ(config.tpe, (Json{{"kind", "cable"}}));
+    }
+}
+
 TEST_F(EngineTest, RequestsCarryTheStateOfTheMomentTheyAreSent) {
     test::HttpFake fake;
     seedWorkingTill(fake.baseUrl().toStdString());

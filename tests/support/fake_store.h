@@ -2,6 +2,8 @@
 // An in-memory local store for engine tests: the same interface as the real
 // one, with a switch that makes every write fail.
 
+#include <QCoro/QCoroTimer>
+#include <QTimer>
 #include <map>
 #include <stdexcept>
 
@@ -15,6 +17,9 @@ public:
     std::map<std::string, std::string> data;
     bool failWrites = false;
     int writes = 0;
+    // Writes that take this long, as on a disk, so that writes started
+    // together overlap; 0 writes at once.
+    int writeDelayMs = 0;
 
     // Records as the tests see them: JSON in, JSON out (null when absent).
     void put(const std::string& key, const Json& value) { data[key] = value.dump(); }
@@ -49,6 +54,12 @@ public:
     }
 
     QCoro::Task<void> write(std::vector<KvRecord> records) override {
+        if (writeDelayMs > 0) {
+            QTimer disk;
+            disk.setSingleShot(true);
+            disk.start(writeDelayMs);
+            co_await disk;
+        }
         if (failWrites) throw std::runtime_error("disk full");
         ++writes;
         for (const auto& record : records) {

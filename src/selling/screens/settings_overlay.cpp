@@ -413,9 +413,9 @@ QCoro::Task<void> SettingsOverlay::savePrinter(QPointer<SettingsOverlay> self) {
     // one only.
     while (self && self->m_engine.state().config.printer != self->m_printer) {
         Engine& engine = self->m_engine;
-        Config config = engine.state().config;
-        config.printer = self->m_printer;
-        co_await engine.saveConfig(std::move(config));
+        std::function<void(Config&)> change = [printer = self->m_printer](Config& config) { config.printer = printer; };
+        auto saving = engine.updateConfig(std::move(change));
+        co_await std::move(saving);
     }
 }
 

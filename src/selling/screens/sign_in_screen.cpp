@@ -158,9 +158,10 @@ QCoro::Task<void> SignInScreen::signIn(QPointer<SignInScreen> self, QString emai
         while (address.endsWith(QLatin1Char('/'))) address.chop(1);
         if (address.isEmpty()) address = qs(defaultConfig().backend_url);
         if (address.toStdString() != engine->state().config.backend_url) {
-            Config config = engine->state().config;
-            config.backend_url = address.toStdString();
-            auto saving = engine->saveConfig(config);
+            std::function<void(Config&)> change = [url = address.toStdString()](Config& config) {
+                config.backend_url = url;
+            };
+            auto saving = engine->updateConfig(std::move(change));
             co_await std::move(saving);
         }
     }

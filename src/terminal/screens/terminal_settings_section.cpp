@@ -205,9 +205,9 @@ QCoro::Task<void> TerminalSettingsSection::ping(QPointer<TerminalSettingsSection
 }
 
 QCoro::Task<void> TerminalSettingsSection::save(QPointer<TerminalSettingsSection> self, Json tpe) {
-    Config config = self->m_engine.state().config;
-    config.tpe = std::move(tpe);
-    co_await self->m_engine.saveConfig(std::move(config));
+    std::function<void(Config&)> change = [tpe = std::move(tpe)](Config& config) { config.tpe = tpe; };
+    auto saving = self->m_engine.updateConfig(std::move(change));
+    co_await std::move(saving);
 }
 
 void TerminalSettingsSection::store(Json tpe) {
