@@ -46,10 +46,6 @@ namespace {
 constexpr const char* kPlainItem = "inv_es_000001";
 constexpr const char* kPromoItem = "inv_es_000005";
 
-QCoro::Task<std::shared_ptr<Store>> openSaleStore(std::shared_ptr<test::FakeStore> store) {
-    co_return store;
-}
-
 void keepPicture(QWidget& widget, const QString& name) {
     const QByteArray dir = qgetenv("QUELVO_SCREENSHOTS");
     if (dir.isEmpty()) return;
@@ -71,7 +67,7 @@ protected:
             theme::apply(*app);
         ui::applyLanguage(QStringLiteral("es"));
         store->data["app:config"] = Json{{"backend_url", baseUrl.toStdString()}}.dump();
-        engine = std::make_unique<Engine>([s = store] { return openSaleStore(s); }, &network);
+        engine = std::make_unique<Engine>([s = store] { return test::openFake(s); }, &network);
         engine->setSalePollWait(20);
         engine->start();
         EXPECT_TRUE(test::waitUntil([this] { return engine->state().ready; }));

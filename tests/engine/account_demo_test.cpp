@@ -16,8 +16,6 @@
 
 namespace {
 
-QCoro::Task<std::shared_ptr<Store>> openFake(std::shared_ptr<test::FakeStore> store) { co_return store; }
-
 const char* const kOwner = "duena@demo.quelvo.test";
 const char* const kOwnerPassword = "Demo-duena-2026";
 
@@ -59,7 +57,7 @@ protected:
     std::vector<std::string> storedKeys(const std::string& prefix) { return store->keysWith(prefix); }
 
     Engine& started() {
-        engine = std::make_unique<Engine>([s = store] { return openFake(s); }, &network);
+        engine = std::make_unique<Engine>([s = store] { return test::openFake(s); }, &network);
         engine->start();
         EXPECT_TRUE(test::waitUntil([this] { return engine->state().ready; }));
         return *engine;

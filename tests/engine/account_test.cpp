@@ -18,8 +18,6 @@ namespace {
 using test::FakeRequest;
 using test::FakeResponse;
 
-QCoro::Task<std::shared_ptr<Store>> openFake(std::shared_ptr<test::FakeStore> store) { co_return store; }
-
 FakeResponse json(const Json& body, int status = 200) {
     FakeResponse r;
     r.status = status;
@@ -112,7 +110,7 @@ protected:
     std::vector<std::string> storedKeys(const std::string& prefix) { return store->keysWith(prefix); }
 
     Engine& started() {
-        engine = std::make_unique<Engine>([s = store] { return openFake(s); }, &network);
+        engine = std::make_unique<Engine>([s = store] { return test::openFake(s); }, &network);
         engine->start();
         EXPECT_TRUE(test::waitUntil([this] { return engine->state().ready; }));
         return *engine;

@@ -29,10 +29,6 @@ using selling::Cart;
 using selling::ChargeResult;
 using selling::PaymentPlan;
 
-QCoro::Task<std::shared_ptr<Store>> openFake(std::shared_ptr<test::FakeStore> store) {
-    co_return store;
-}
-
 // The printer output: keeps every job; fails the jobs it is told to.
 struct FakePrinter {
     std::vector<QByteArray> jobs;
@@ -97,7 +93,7 @@ protected:
         for (const KvRecord& r : test::tillRecords(till, server().baseUrl(), setting)) {
             if (!store->data.count(r.key)) store->data[r.key] = *r.value;
         }
-        engine = std::make_unique<Engine>([s = store] { return openFake(s); }, &network);
+        engine = std::make_unique<Engine>([s = store] { return test::openFake(s); }, &network);
         engine->setSalePollWait(5);
         FakePrinter* out = &printer;
         engine->setPrinterOutput(

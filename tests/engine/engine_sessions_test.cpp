@@ -17,10 +17,6 @@ namespace {
 using test::FakeRequest;
 using test::FakeResponse;
 
-QCoro::Task<std::shared_ptr<Store>> openFake(std::shared_ptr<test::FakeStore> store) {
-    co_return store;
-}
-
 Json account(bool manager) {
     return Json{{"member_id", "m0"},
                 {"max_discount", 100},
@@ -102,7 +98,7 @@ protected:
 
     Engine& started() {
         m_syncBaseline = syncRequests();
-        engine = std::make_unique<Engine>([s = store] { return openFake(s); }, &network);
+        engine = std::make_unique<Engine>([s = store] { return test::openFake(s); }, &network);
         engine->setDrawerOpener([this]() -> QCoro::Task<void> {
             ++drawerOpens;
             return []() -> QCoro::Task<void> { co_return; }();

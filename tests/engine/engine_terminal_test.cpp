@@ -17,10 +17,6 @@ namespace {
 
 using terminal::StepResult;
 
-QCoro::Task<std::shared_ptr<Store>> openFake(std::shared_ptr<test::FakeStore> store) {
-    co_return store;
-}
-
 const Json kCable = {{"kind", "cable"}, {"port", "COM3"}, {"baud", 9600}, {"framing", "7E1"}, {"pos", 2}};
 
 // Answers tpe_pay from a script and notes what the store held at that moment.
@@ -56,7 +52,7 @@ protected:
     }
 
     Engine& start() {
-        engine = std::make_unique<Engine>([s = store] { return openFake(s); }, &network);
+        engine = std::make_unique<Engine>([s = store] { return test::openFake(s); }, &network);
         engine->setClock([] { return QDateTime::fromString("2025-03-01T10:15:30.123Z", Qt::ISODateWithMs); });
         engine->start();
         EXPECT_TRUE(test::waitUntil([this] { return engine->state().ready; }));

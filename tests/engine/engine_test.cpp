@@ -14,10 +14,6 @@ namespace {
 using test::FakeRequest;
 using test::FakeResponse;
 
-QCoro::Task<std::shared_ptr<Store>> openFake(std::shared_ptr<test::FakeStore> store) {
-    co_return store;
-}
-
 QCoro::Task<std::shared_ptr<Store>> openFailing() {
     throw std::runtime_error("no se puede abrir la base de datos");
     co_return std::shared_ptr<Store>();
@@ -70,7 +66,7 @@ protected:
     }
 
     Engine& started() {
-        engine = std::make_unique<Engine>([s = store] { return openFake(s); }, &network);
+        engine = std::make_unique<Engine>([s = store] { return test::openFake(s); }, &network);
         QObject::connect(engine.get(), &Engine::changed, [this] {
             ++changes;
             if (engine->state().ready && changesUntilReady == 0) changesUntilReady = changes;

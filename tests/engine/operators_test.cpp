@@ -21,10 +21,6 @@ using test::FakeRequest;
 using test::FakeResponse;
 using test::FakeTeam;
 
-QCoro::Task<std::shared_ptr<Store>> openFake(std::shared_ptr<test::FakeStore> store) {
-    co_return store;
-}
-
 const QDateTime kNow(QDate(2024, 3, 10), QTime(9, 0), QTimeZone::utc());
 
 class OperatorsTest : public ::testing::Test {
@@ -38,7 +34,7 @@ protected:
     Json stored(const std::string& key) { return Json::parse(store->data.at(key)); }
 
     Engine& started() {
-        engine = std::make_unique<Engine>([s = store] { return openFake(s); }, &network);
+        engine = std::make_unique<Engine>([s = store] { return test::openFake(s); }, &network);
         engine->setClock([this] { return now; });
         engine->start();
         EXPECT_TRUE(test::waitUntil([this] { return engine->state().ready; }));

@@ -17,10 +17,6 @@
 
 namespace {
 
-QCoro::Task<std::shared_ptr<Store>> openFake(std::shared_ptr<test::FakeStore> store) {
-    co_return store;
-}
-
 // The engine's own tracked synchronisation call, noting the size of each batch.
 QCoro::Task<Json> countedSync(QPointer<Engine> engine, std::vector<size_t>* sizes,
                               std::string deviceId, Json events) {
@@ -39,7 +35,7 @@ protected:
         server().setFaults(Json::array());
         till = test::registerDemoTill(server(), "duena@demo.quelvo.test", "Demo-duena-2026");
         store->data = till.records;
-        engine = std::make_unique<Engine>([s = store] { return openFake(s); }, &network);
+        engine = std::make_unique<Engine>([s = store] { return test::openFake(s); }, &network);
         engine->start();
         ASSERT_TRUE(test::waitUntil([this] { return engine->state().ready && engine->state().online; }));
         ASSERT_TRUE(test::waitUntil([this] { return !engine->syncRunning(); }));

@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTimer>
 #include <QTimer>
 #include <map>
+#include <memory>
 #include <stdexcept>
 
 #include "engine/json.h"
@@ -72,5 +73,10 @@ public:
         co_return;
     }
 };
+
+// Hands `store` to an engine as its opened local store.
+inline QCoro::Task<std::shared_ptr<Store>> openFake(std::shared_ptr<FakeStore> store) {
+    co_return store;
+}
 
 }  // namespace test

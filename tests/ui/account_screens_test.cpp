@@ -29,10 +29,6 @@
 
 namespace {
 
-QCoro::Task<std::shared_ptr<Store>> openFake(std::shared_ptr<test::FakeStore> store) {
-    co_return store;
-}
-
 test::FakeResponse json(const Json& body, int status = 200) {
     test::FakeResponse r;
     r.status = status;
@@ -131,7 +127,7 @@ protected:
     Json stored(const std::string& key) { return store->json(key); }
 
     Engine& started() {
-        engine = std::make_unique<Engine>([s = store] { return openFake(s); }, &network);
+        engine = std::make_unique<Engine>([s = store] { return test::openFake(s); }, &network);
         engine->start();
         EXPECT_TRUE(test::waitUntil([this] { return engine->state().ready; }));
         return *engine;

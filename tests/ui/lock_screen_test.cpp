@@ -25,10 +25,6 @@
 
 namespace {
 
-QCoro::Task<std::shared_ptr<Store>> openFake(std::shared_ptr<test::FakeStore> store) {
-    co_return store;
-}
-
 void screenshot(QWidget& widget, const QString& name) {
     const QByteArray dir = qgetenv("QUELVO_SCREENSHOTS");
     if (dir.isEmpty()) return;
@@ -51,7 +47,7 @@ protected:
     }
 
     Engine& started() {
-        engine = std::make_unique<Engine>([s = store] { return openFake(s); }, &network);
+        engine = std::make_unique<Engine>([s = store] { return test::openFake(s); }, &network);
         engine->start();
         EXPECT_TRUE(test::waitUntil([this] { return engine->state().ready; }));
         return *engine;

@@ -29,10 +29,6 @@
 
 namespace {
 
-QCoro::Task<std::shared_ptr<Store>> openFake(std::shared_ptr<test::FakeStore> store) {
-    co_return store;
-}
-
 void screenshot(QWidget& widget, const QString& name) {
     const QByteArray dir = qgetenv("QUELVO_SCREENSHOTS");
     if (dir.isEmpty()) return;
@@ -76,7 +72,7 @@ protected:
                          {"account", nullptr}});
         put("app:fiscal", {{"profile", {{"country", "ES"}}}, {"rules", nullptr}});
         put("app:register", {{"id", "reg_es_1"}, {"name", "Caja 1"}});
-        engine = std::make_unique<Engine>([s = store] { return openFake(s); }, &network);
+        engine = std::make_unique<Engine>([s = store] { return test::openFake(s); }, &network);
         engine->start();
         EXPECT_TRUE(test::waitUntil([this] { return engine->state().ready; }));
         test::runTask(engine->openSession(50));

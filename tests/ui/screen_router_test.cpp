@@ -11,10 +11,6 @@
 
 namespace {
 
-QCoro::Task<std::shared_ptr<Store>> openFake(std::shared_ptr<test::FakeStore> store) {
-    co_return store;
-}
-
 QCoro::Task<std::shared_ptr<Store>> openBroken() {
     throw LocalDataError("app:auth");
     co_return std::shared_ptr<Store>();
@@ -38,7 +34,7 @@ protected:
 };
 
 TEST_F(ScreenRouterTest, WaitsUntilStartUpEndsThenFollowsTheState) {
-    engine = std::make_unique<Engine>([s = store] { return openFake(s); }, &network);
+    engine = std::make_unique<Engine>([s = store] { return test::openFake(s); }, &network);
     router = std::make_unique<ScreenRouter>(*engine, window);
     EXPECT_EQ(shown(), "wait");
     engine->start();
@@ -87,7 +83,7 @@ TEST_F(ScreenRouterTest, NothingElseIsReachableWhileTheStoreErrorIsSet) {
 
 TEST_F(ScreenRouterTest, TheWritingDirectionFollowsTheLanguage) {
     store->data["app:config"] = R"({"lang":"ar"})";
-    start([s = store] { return openFake(s); });
+    start([s = store] { return test::openFake(s); });
     EXPECT_EQ(window.layoutDirection(), Qt::RightToLeft);
     EXPECT_EQ(window.currentScreen()->layoutDirection(), Qt::RightToLeft);
     if (const QByteArray dir = qgetenv("QUELVO_SCREENSHOTS"); !dir.isEmpty()) {
@@ -103,7 +99,7 @@ TEST_F(ScreenRouterTest, TheWritingDirectionFollowsTheLanguage) {
 }
 
 TEST_F(ScreenRouterTest, ABuiltScreenReplacesThePlaceholder) {
-    engine = std::make_unique<Engine>([s = store] { return openFake(s); }, &network);
+    engine = std::make_unique<Engine>([s = store] { return test::openFake(s); }, &network);
     router = std::make_unique<ScreenRouter>(*engine, window);
     router->setBuilder(Screen::SignIn, [](Engine&) {
         auto* screen = new QWidget;

@@ -31,10 +31,6 @@
 
 namespace {
 
-QCoro::Task<std::shared_ptr<Store>> openStoreForGallery(std::shared_ptr<test::FakeStore> store) {
-    co_return store;
-}
-
 void noGalleryProgress(long long, long long) {}
 
 QCoro::Task<void> openGalleryTill(Engine* engine) {
@@ -77,7 +73,7 @@ TEST(ScreensGallery, TheTillInBothDirectionsAndBothSizes) {
             config["printer"] = Json{{"kind", "network"}, {"host", "192.168.1.50"}, {"port", 9100},
                                      {"width", 48}, {"drawer", true}};
             store->data["app:config"] = config.dump();
-            Engine engine([store] { return openStoreForGallery(store); }, &network);
+            Engine engine([store] { return test::openFake(store); }, &network);
             engine.start();
             ASSERT_TRUE(test::waitUntil([&] { return engine.state().ready && engine.state().online; }));
             test::runTask(openGalleryTill(&engine));

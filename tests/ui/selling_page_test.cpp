@@ -32,10 +32,6 @@
 
 namespace {
 
-QCoro::Task<std::shared_ptr<Store>> openFake(std::shared_ptr<test::FakeStore> store) {
-    co_return store;
-}
-
 void screenshot(QWidget& widget, const QString& name) {
     const QByteArray dir = qgetenv("QUELVO_SCREENSHOTS");
     if (dir.isEmpty()) return;
@@ -58,7 +54,7 @@ protected:
             theme::apply(*app);
         ui::applyLanguage(QStringLiteral("es"));
         store->data["app:config"] = Json{{"backend_url", s_base}}.dump();
-        engine = std::make_unique<Engine>([s = store] { return openFake(s); }, &network);
+        engine = std::make_unique<Engine>([s = store] { return test::openFake(s); }, &network);
         engine->start();
         EXPECT_TRUE(test::waitUntil([this] { return engine->state().ready; }));
         test::runTask(test::openDemoSellingTill(engine.get()));

@@ -30,10 +30,6 @@
 
 namespace {
 
-QCoro::Task<std::shared_ptr<Store>> openFake(std::shared_ptr<test::FakeStore> store) {
-    co_return store;
-}
-
 void screenshot(QWidget& widget, const QString& name) {
     const QByteArray dir = qgetenv("QUELVO_SCREENSHOTS");
     if (dir.isEmpty()) return;
@@ -87,7 +83,7 @@ protected:
                     const std::string& password = "Demo-duena-2026") {
         till = test::registerDemoTill(server(), email, password);
         store->data = till.records;
-        engine = std::make_unique<Engine>([s = store] { return openFake(s); }, &network);
+        engine = std::make_unique<Engine>([s = store] { return test::openFake(s); }, &network);
         engine->setDrawerOpener([this]() -> QCoro::Task<void> {
             ++drawerOpens;
             return []() -> QCoro::Task<void> { co_return; }();

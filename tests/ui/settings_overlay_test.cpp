@@ -31,10 +31,6 @@
 
 namespace {
 
-QCoro::Task<std::shared_ptr<Store>> openStoreForSettings(std::shared_ptr<test::FakeStore> store) {
-    co_return store;
-}
-
 // The host as the overlay sees it: the installed printers from a script.
 struct SettingsHost {
     std::vector<std::string> printers;
@@ -80,7 +76,7 @@ protected:
         Json config = Json::parse(store->data.at("app:config"));
         config["printer"] = printer;
         store->data["app:config"] = config.dump();
-        engine = std::make_unique<Engine>([s = store] { return openStoreForSettings(s); }, &network);
+        engine = std::make_unique<Engine>([s = store] { return test::openFake(s); }, &network);
         engine->setPrinterOutput(host::printToSetting);
         engine->start();
         EXPECT_TRUE(test::waitUntil([this] { return engine->state().ready && engine->state().online; }));

@@ -21,10 +21,6 @@
 
 namespace {
 
-QCoro::Task<std::shared_ptr<Store>> openFake(std::shared_ptr<test::FakeStore> store) {
-    co_return store;
-}
-
 // The host as the section sees it: a port list and a ping answer from a script.
 struct FakeHost {
     Json ports = Json::array();
@@ -58,7 +54,7 @@ protected:
     void storeTpe(const Json& tpe) { store->data["app:config"] = Json{{"tpe", tpe}}.dump(); }
 
     TerminalSettingsSection& open() {
-        engine = std::make_unique<Engine>([s = store] { return openFake(s); }, &network);
+        engine = std::make_unique<Engine>([s = store] { return test::openFake(s); }, &network);
         engine->start();
         EXPECT_TRUE(test::waitUntil([this] { return engine->state().ready; }));
         FakeHost* fake = &host;

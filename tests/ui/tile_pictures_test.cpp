@@ -25,10 +25,6 @@
 
 namespace {
 
-QCoro::Task<std::shared_ptr<Store>> openStoreForTiles(std::shared_ptr<test::FakeStore> store) {
-    co_return store;
-}
-
 // Answers GET requests on 127.0.0.1 from a table of paths, counting them.
 class PictureServer {
 public:
@@ -95,7 +91,7 @@ protected:
         ui::applyLanguage(QStringLiteral("es"));
         pictures.serve("/cafe.png", 200, png());
         pictures.serve("/broken.png", 200, "these are not the bytes of a picture");
-        engine = std::make_unique<Engine>([s = store] { return openStoreForTiles(s); }, &network);
+        engine = std::make_unique<Engine>([s = store] { return test::openFake(s); }, &network);
         engine->start();
         EXPECT_TRUE(test::waitUntil([this] { return engine->state().ready; }));
         Json items = Json::array({
@@ -164,7 +160,7 @@ TEST(TilePicturesOffline, NothingIsFetchedWhileOffline) {
     pictures.serve("/cafe.png", 200, png());
     QNetworkAccessManager network;
     auto store = std::make_shared<test::FakeStore>();
-    Engine engine([store] { return openStoreForTiles(store); }, &network);
+    Engine engine([store] { return test::openFake(store); }, &network);
     engine.start();
     ASSERT_TRUE(test::waitUntil([&] { return engine.state().ready; }));
     Json items = Json::array({article("i1", "Café molido", pictures.url("/cafe.png").toStdString())});
