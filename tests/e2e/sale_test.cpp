@@ -40,18 +40,12 @@
 #include "shared/theme.h"
 #include "terminal/screens/terminal_banner.h"
 #include "tool_process.h"
+#include "screenshot.h"
 
 namespace {
 
 constexpr const char* kPlainItem = "inv_es_000001";
 constexpr const char* kPromoItem = "inv_es_000005";
-
-void keepPicture(QWidget& widget, const QString& name) {
-    const QByteArray dir = qgetenv("QUELVO_SCREENSHOTS");
-    if (dir.isEmpty()) return;
-    QCoreApplication::processEvents();
-    widget.grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
-}
 
 class SaleThroughWidgets : public ::testing::Test {
 protected:
@@ -213,7 +207,7 @@ TEST_F(SaleThroughWidgets, CashWithChangeEmptiesTheCartAndShowsTheDoneView) {
     EXPECT_EQ(dialog->shownText("change"), selling::formatMoney(200 - total, "eur"));
     EXPECT_EQ(dialog->confirmButton()->text(),
               i18n::t("pay.confirm", {{"amount", ui::leftToRightRun(selling::formatMoney(total, "eur"))}}));
-    keepPicture(*dialog, "pay_dialog_cash_es");
+    test::screenshot(*dialog, "pay_dialog_cash_es");
     confirm(dialog);
 
     DoneView* done = waitDone();
@@ -226,7 +220,7 @@ TEST_F(SaleThroughWidgets, CashWithChangeEmptiesTheCartAndShowsTheDoneView) {
     EXPECT_TRUE(done->shownText("offlineBadge").isEmpty());
     EXPECT_TRUE(done->shownText("notPrinted").isEmpty());  // no printer set up: nothing to print
     EXPECT_EQ(done->focusWidget(), done->nextButton());
-    keepPicture(*done, "done_view_es");
+    test::screenshot(*done, "done_view_es");
 
     const Json sale = lastServerSale();
     EXPECT_EQ(sale.value("status", std::string()), "completed");
@@ -326,7 +320,7 @@ TEST_F(SaleThroughWidgets, OfflineSaleLandsOnThePrinterSimulator) {
     EXPECT_TRUE(done->shownText("notPrinted").isEmpty());
     // A sale without a server id has no server ticket to print again.
     EXPECT_FALSE(done->reprintButton()->isVisibleTo(done));
-    keepPicture(*done, "done_view_offline_es");
+    test::screenshot(*done, "done_view_offline_es");
 
     const QString job = QDir(out.path()).filePath(QStringLiteral("job-0001.txt"));
     ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(job); }));
@@ -488,7 +482,7 @@ TEST_F(SaleThroughWidgets, AnUncertainTerminalAnswerMustBeSettledBeforeClosing) 
     ASSERT_TRUE(test::waitUntil([dialog] { return dialog->cardStep().questionOpen(); }, 60000));
     EXPECT_FALSE(dialog->confirmButton()->isEnabled());
     EXPECT_FALSE(engine->state().attempt.is_null());
-    keepPicture(*dialog, "pay_dialog_question_es");
+    test::screenshot(*dialog, "pay_dialog_question_es");
 
     dialog->reject();
     EXPECT_TRUE(dialog->isVisible());
@@ -581,7 +575,7 @@ TEST_F(SaleThroughWidgets, TheDialogsFitASmallScreenInBothDirections) {
             }
             EXPECT_GE(dialog->modeButton("cash")->height(), 48);
             EXPECT_GE(dialog->confirmButton()->height(), 48);
-            keepPicture(*dialog, "pay_mixed_" + suffix);
+            test::screenshot(*dialog, "pay_mixed_" + suffix);
             QTest::mouseClick(dialog->modeButton("cash"), Qt::LeftButton);
             QCoreApplication::processEvents();
             EXPECT_LE(bottomOf(dialog->tenderedKeypad()->key("0")), dialog->height()) << suffix.toStdString();
@@ -591,9 +585,9 @@ TEST_F(SaleThroughWidgets, TheDialogsFitASmallScreenInBothDirections) {
                 EXPECT_LE(quick->fontMetrics().horizontalAdvance(quick->text()), quick->contentsRect().width())
                     << quick->text().toStdString();
             }
-            keepPicture(*dialog, "pay_cash_" + suffix);
+            test::screenshot(*dialog, "pay_cash_" + suffix);
             QTest::mouseClick(dialog->modeButton("transfer"), Qt::LeftButton);
-            keepPicture(*dialog, "pay_transfer_" + suffix);
+            test::screenshot(*dialog, "pay_transfer_" + suffix);
             dialog->reject();
             ASSERT_TRUE(test::waitUntil([this] { return page->payDialog() == nullptr; }));
 
@@ -610,7 +604,7 @@ TEST_F(SaleThroughWidgets, TheDialogsFitASmallScreenInBothDirections) {
             EXPECT_LE(done.height(), 640);
             EXPECT_GE(done.nextButton()->height(), 48);
             EXPECT_TRUE(done.shownText("number").contains(QStringLiteral("T-00042")));
-            keepPicture(done, "done_" + suffix);
+            test::screenshot(done, "done_" + suffix);
         }
     }
     ui::applyLanguage(QStringLiteral("es"));

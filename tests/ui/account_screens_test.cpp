@@ -26,6 +26,7 @@
 #include "shared/language.h"
 #include "shared/language_buttons.h"
 #include "shared/theme.h"
+#include "screenshot.h"
 
 namespace {
 
@@ -107,11 +108,11 @@ struct Platform {
     }
 };
 
+// Pictured at the size of a counter screen; resized only when pictures are kept.
 void screenshot(QWidget& widget, const QString& name) {
-    const QByteArray dir = qgetenv("QUELVO_SCREENSHOTS");
-    if (dir.isEmpty()) return;
+    if (qEnvironmentVariableIsEmpty("QUELVO_SCREENSHOTS")) return;
     widget.resize(1280, 800);
-    widget.grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
+    test::screenshot(widget, name);
 }
 
 class AccountScreensTest : public ::testing::Test {

@@ -22,14 +22,9 @@
 #include "selling/screens/lock_screen.h"
 #include "shared/keypad.h"
 #include "shared/theme.h"
+#include "screenshot.h"
 
 namespace {
-
-void screenshot(QWidget& widget, const QString& name) {
-    const QByteArray dir = qgetenv("QUELVO_SCREENSHOTS");
-    if (dir.isEmpty()) return;
-    widget.grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
-}
 
 void typePin(Keypad* pad, const QString& pin) {
     for (const QChar c : pin) QTest::mouseClick(pad->key(QString(c)), Qt::LeftButton);
@@ -102,7 +97,7 @@ TEST_F(LockScreenTest, OnlineChoosingAPersonAndTypingThePinSignsIn) {
     ASSERT_TRUE(screen.keypad()->isVisible());
     screen.keypad()->press("2");
     screen.keypad()->press("4");
-    screenshot(screen, "lock_online");
+    test::screenshot(screen, "lock_online");
 
     screen.keypad()->clear();
     typePin(screen.keypad(), "9999");
@@ -147,7 +142,7 @@ TEST_F(LockScreenTest, OfflineTheRefusalsOfThePinCheckAreSpelledOut) {
         EXPECT_EQ(screen.errorText(),
                   QStringLiteral("PIN incorrecto. Te quedan %1 intentos.").arg(left));
     }
-    screenshot(screen, "lock_offline_wrong");
+    test::screenshot(screen, "lock_offline_wrong");
     typePin(screen.keypad(), "1111");
     ASSERT_TRUE(test::waitUntil([&] { return !screen.signingIn(); }));
     EXPECT_EQ(screen.errorText(), "PIN bloqueado 15 minutos por demasiados intentos.");
@@ -165,7 +160,7 @@ TEST_F(LockScreenTest, OfflineWithNobodyKnownTheAccountCanStillContinue) {
     screen.show();
     ASSERT_TRUE(test::waitUntil([&] { return screen.listLoaded(); }));
     EXPECT_EQ(text(screen, "lockNobody"), "Nadie de la tienda puede entrar con PIN en esta caja.");
-    screenshot(screen, "lock_offline_nobody");
+    test::screenshot(screen, "lock_offline_nobody");
 
     QTest::mouseClick(screen.asAccountButton(), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return e.state().operator_.has_value(); }));
@@ -188,7 +183,7 @@ TEST_F(LockScreenTest, DiscountDialogListsOnlyPeopleWhoseLimitCoversThePercent) 
 
     QSignalSpy authorized(&dialog, &DiscountDialog::authorized);
     QTest::mouseClick(dialog.personButton("m1"), Qt::LeftButton);
-    screenshot(dialog, "discount_dialog");
+    test::screenshot(dialog, "discount_dialog");
     for (const char* key : {"1", "2", "3", "4"}) dialog.keypad()->press(key);
     // A second OK while the first runs sends nothing more.
     auto authorisations = [&] {

@@ -26,14 +26,9 @@
 #include "shared/language.h"
 #include "shared/theme.h"
 #include "tool_process.h"
+#include "screenshot.h"
 
 namespace {
-
-void screenshot(QWidget& widget, const QString& name) {
-    const QByteArray dir = qgetenv("QUELVO_SCREENSHOTS");
-    if (dir.isEmpty()) return;
-    widget.grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
-}
 
 QCoro::Task<std::string> signIn(api::Client* client) {
     std::string token = co_await client->login("duena@demo.quelvo.test", "Demo-duena-2026");
@@ -157,7 +152,7 @@ TEST_F(PickupDeskTest, ReceiveAndHandOverParcels) {
     deliver = inCard<QPushButton>(desk, "par_es_07", "deliver");
     EXPECT_FALSE(deliver->isEnabled());
     collector->setText("Ana Ruiz");
-    screenshot(frame, "pickup_desk_es");
+    test::screenshot(frame, "pickup_desk_es");
     press(deliver, desk);
     EXPECT_EQ(desk.noticeText(), i18n::t("pickup.error.WRONG_CODE"));
     ASSERT_EQ(desk.parcels().size(), 1u)
@@ -191,7 +186,7 @@ TEST_F(PickupDeskTest, ArabicScreenshot) {
     EXPECT_LE(frame.width(), 1024) << "the desk fits the smallest window";
     EXPECT_EQ(frame.pickupDesk()->layoutDirection(), Qt::RightToLeft);
     EXPECT_EQ(frame.pickupDesk()->scanField()->layoutDirection(), Qt::LeftToRight);
-    screenshot(frame, "pickup_desk_ar");
+    test::screenshot(frame, "pickup_desk_ar");
     ui::applyLanguage(QStringLiteral("es"));
 }
 

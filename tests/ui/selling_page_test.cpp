@@ -29,15 +29,9 @@
 #include "shared/language.h"
 #include "shared/theme.h"
 #include "tool_process.h"
+#include "screenshot.h"
 
 namespace {
-
-void screenshot(QWidget& widget, const QString& name) {
-    const QByteArray dir = qgetenv("QUELVO_SCREENSHOTS");
-    if (dir.isEmpty()) return;
-    QCoreApplication::processEvents();
-    widget.grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
-}
 
 class SellingPageTest : public ::testing::Test {
 protected:
@@ -218,13 +212,13 @@ TEST_F(SellingPageTest, TouchingTilesAddsAndAskForTheSerialOfATrackedArticle) {
     ASSERT_TRUE(test::waitUntil([&] { return !error->isHidden(); }));
     EXPECT_EQ(error->text(), i18n::t("serial.not_found"));
     field->setText("350000000202347");
-    screenshot(*dialog, "serial_dialog_es");
+    test::screenshot(*dialog, "serial_dialog_es");
     QTest::mouseClick(ok, Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([this] { return cart().size() == 2; }));
     EXPECT_EQ(cart().back().serial->value, "350000000202347");
-    screenshot(*page, "selling_page_es");
+    test::screenshot(*page, "selling_page_es");
     ui::applyLanguage(QStringLiteral("ar"));
-    screenshot(*page, "selling_page_ar");
+    test::screenshot(*page, "selling_page_ar");
     ui::applyLanguage(QStringLiteral("es"));
 }
 

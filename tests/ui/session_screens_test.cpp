@@ -27,13 +27,12 @@
 #include "shared/keypad.h"
 #include "shared/language.h"
 #include "shared/theme.h"
+#include "screenshot.h"
 
 namespace {
 
 void screenshot(QWidget& widget, const QString& name) {
-    const QByteArray dir = qgetenv("QUELVO_SCREENSHOTS");
-    if (dir.isEmpty()) return;
-    widget.grab().save(QString::fromUtf8(dir) + "/" + name + "_" + i18n::currentLanguage() + ".png");
+    test::screenshot(widget, name + "_" + i18n::currentLanguage());
 }
 
 void type(Keypad* pad, const QString& keys) {

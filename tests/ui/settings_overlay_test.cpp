@@ -28,6 +28,7 @@
 #include "selling/screens/till_overlays.h"
 #include "shared/language.h"
 #include "shared/theme.h"
+#include "screenshot.h"
 
 namespace {
 
@@ -121,10 +122,7 @@ protected:
     }
 
     void screenshot(QWidget& widget, const QString& name) {
-        const QByteArray dir = qgetenv("QUELVO_SCREENSHOTS");
-        if (dir.isEmpty()) return;
-        QCoreApplication::processEvents();
-        widget.grab().save(QString::fromUtf8(dir) + "/" + name + "_" + i18n::currentLanguage() + ".png");
+        test::screenshot(widget, name + "_" + i18n::currentLanguage());
     }
 
     static inline std::unique_ptr<test::DemoServer> s_server;

@@ -18,6 +18,7 @@
 #include "run_task.h"
 #include "shared/theme.h"
 #include "terminal/screens/terminal_settings_section.h"
+#include "screenshot.h"
 
 namespace {
 
@@ -78,11 +79,7 @@ protected:
         emit section->tillField()->editingFinished();
     }
 
-    void screenshot(const QString& name) {
-        const QByteArray dir = qgetenv("QUELVO_SCREENSHOTS");
-        if (dir.isEmpty()) return;
-        section->grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
-    }
+    void screenshot(const QString& name) { test::screenshot(*section, name); }
 
     QNetworkAccessManager network;
     std::shared_ptr<test::FakeStore> store;

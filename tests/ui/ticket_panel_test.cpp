@@ -15,6 +15,7 @@
 #include "shared/keypad.h"
 #include "shared/language.h"
 #include "shared/theme.h"
+#include "screenshot.h"
 
 using namespace selling;
 
@@ -34,13 +35,6 @@ Cart sample() {
     phone["tracked"] = true;
     cart = addToCart(cart, phone, SerialUnit{"350000000201349", "loc1"}).lines;
     return cart;
-}
-
-void screenshot(QWidget& widget, const QString& name) {
-    const QByteArray dir = qgetenv("QUELVO_SCREENSHOTS");
-    if (dir.isEmpty()) return;
-    QCoreApplication::processEvents();  // rows added to a shown panel appear from the event loop
-    widget.grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
 }
 
 class TicketPanelTest : public ::testing::Test {
@@ -85,7 +79,7 @@ TEST_F(TicketPanelTest, TheLineDiscountKeypadSetsThePercent) {
     ASSERT_TRUE(pad);
     EXPECT_EQ(pad->text(), "") << "no discount yet: the keypad starts empty";
     for (const char* key : {"1", "2", ",", "5"}) QTest::mouseClick(pad->key(key), Qt::LeftButton);
-    screenshot(*pad->window(), "line_discount_es");
+    test::screenshot(*pad->window(), "line_discount_es");
     QTest::mouseClick(pad->okButton(), Qt::LeftButton);
     ASSERT_EQ(last.size(), 2u);
     EXPECT_DOUBLE_EQ(last.back().discount_percent, 12.5);
@@ -115,9 +109,9 @@ TEST_F(TicketPanelTest, EmptyingAndChargingFollowTheCartAndThePage) {
 
     panel.setBanner("Hay un cobro con tarjeta por resolver");
     ui::applyLanguage(QStringLiteral("ar"));
-    screenshot(panel, "ticket_panel_ar");
+    test::screenshot(panel, "ticket_panel_ar");
     ui::applyLanguage(QStringLiteral("es"));
-    screenshot(panel, "ticket_panel_es");
+    test::screenshot(panel, "ticket_panel_es");
 
     QTest::mouseClick(panel.clearButton(), Qt::LeftButton);
     EXPECT_TRUE(last.empty());

@@ -22,14 +22,9 @@
 #include "selling/screens/till_frame.h"
 #include "shared/language.h"
 #include "shared/theme.h"
+#include "screenshot.h"
 
 namespace {
-
-void screenshot(QWidget& widget, const QString& name) {
-    const QByteArray dir = qgetenv("QUELVO_SCREENSHOTS");
-    if (dir.isEmpty()) return;
-    widget.grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
-}
 
 class TillFrameTest : public ::testing::Test {
 protected:
@@ -203,9 +198,9 @@ TEST_F(TillFrameTest, ScreenshotsInSpanishAndArabic) {
         e.patch([](EngineState& s) { s.unsent = 142; });
         EXPECT_EQ(frame.layoutDirection(),
                   QString(lang) == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
-        screenshot(frame, QStringLiteral("till_frame_%1").arg(lang));
+        test::screenshot(frame, QStringLiteral("till_frame_%1").arg(lang));
         frame.resize(1024, 640);
-        screenshot(frame, QStringLiteral("till_frame_%1_small").arg(lang));
+        test::screenshot(frame, QStringLiteral("till_frame_%1_small").arg(lang));
     }
     ui::applyLanguage(QStringLiteral("es"));
 }
