@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 
 #include "i18n/i18n.h"
 #include "selling/screens/ticket_panel.h"
@@ -70,6 +71,57 @@ TEST_F(TicketPanelTest, LineControlsEditTheCart) {
     ASSERT_EQ(last.size(), 1u) << "one less at quantity 1 removes the line";
     EXPECT_EQ(last.front().key, unitKey);
     EXPECT_EQ(panel.lineControl("i:a1", "less"), nullptr);
+}
+
+// A scan changes one line: the rows of the others stay as they are, in the
+// cart's order, and only the changed line's row is built again.
+TEST_F(TicketPanelTest, OnlyTheChangedLineIsBuiltAgain) {
+    const auto row = [this](const std::string& key) {
+        return panel.findChild<QWidget*>(QStringLiteral("line:") + QString::fromStdString(key));
+    };
+    const auto quantityShown = [&](const std::string& key) {
+        return row(key)->findChild<QLabel*>(QStringLiteral("quantity"))->text();
+    };
+    Cart cart = sample();
+    panel.setCart(cart);
+    QWidget* coffee = row("i:a1");
+    QWidget* phone = row("s:350000000201349");
+    ASSERT_TRUE(coffee && phone);
+
+    cart = addToCart(cart, article("t1", "Té verde", 2.10)).lines;
+    panel.setCart(cart);
+    EXPECT_EQ(row("i:a1"), coffee);
+    EXPECT_EQ(row("s:350000000201349"), phone);
+    ASSERT_NE(row("i:t1"), nullptr);
+
+    cart = addToCart(cart, article("a1", "Café con leche", 1.80)).lines;
+    panel.setCart(cart);
+    EXPECT_NE(row("i:a1"), coffee) << "a new quantity is a new row";
+    EXPECT_EQ(quantityShown("i:a1"), "3");
+    EXPECT_EQ(row("s:350000000201349"), phone);
+    EXPECT_EQ(panel.totalText(), "206,50 €");
+
+    // The rows stand in the cart's order, whatever was kept.
+    std::reverse(cart.begin(), cart.end());
+    cart.pop_back();
+    panel.setCart(cart);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(row("i:a1"), nullptr) << "a removed line leaves no row";
+    std::vector<QWidget*> shown;
+    for (QWidget* child : panel.findChildren<QWidget*>()) {
+        if (child->objectName().startsWith(QStringLiteral("line:"))) shown.push_back(child);
+    }
+    panel.grab();  // lays the rows out
+    std::sort(shown.begin(), shown.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0]->objectName(), "line:i:t1");
+    EXPECT_EQ(shown[1]->objectName(), "line:s:350000000201349");
+
+    // Another language builds every row with its texts.
+    ui::applyLanguage(QStringLiteral("fr"));
+    EXPECT_NE(row("s:350000000201349"), phone);
+    EXPECT_EQ(panel.lineControl("i:t1", "less")->toolTip(), i18n::t(QStringLiteral("sale.less")));
+    ui::applyLanguage(QStringLiteral("es"));
 }
 
 TEST_F(TicketPanelTest, TheLineDiscountKeypadSetsThePercent) {

@@ -140,8 +140,9 @@ void TicketPanel::showLine(const std::string& key) {
 }
 
 void TicketPanel::setCurrency(const std::string& currencyCode) {
+    const bool changed = currencyCode != m_currency;
     m_currency = currencyCode;
-    rebuild();
+    rebuild(changed);
 }
 
 void TicketPanel::setChargeAllowed(bool allowed) {
@@ -286,11 +287,49 @@ void TicketPanel::askDiscount(const std::string& key) {
     dialog->open();
 }
 
-void TicketPanel::rebuild() {
-    ui::discardLeadingItems(m_lines, 2);  // the empty text and the stretch stay
+namespace {
+
+// Whether a row built for `shown` still shows `line` as it is.
+bool looksTheSame(const selling::CartLine& shown, const selling::CartLine& line) {
+    const auto serialOf = [](const selling::CartLine& l) {
+        return l.serial ? std::optional<std::string>(l.serial->value) : std::nullopt;
+    };
+    const auto titleOf = [](const selling::CartLine& l) {
+        return l.item.is_object() && l.item.contains("title") ? l.item["title"] : Json();
+    };
+    return shown.quantity == line.quantity && shown.unit_price == line.unit_price &&
+           shown.discount_percent == line.discount_percent && serialOf(shown) == serialOf(line) &&
+           titleOf(shown) == titleOf(line);
+}
+
+}  // namespace
+
+void TicketPanel::rebuild(bool fresh) {
+    std::map<std::string, ShownRow> previous = std::move(m_rows);
+    m_rows.clear();
     for (std::size_t i = 0; i < m_cart.size(); ++i) {
-        m_lines->insertWidget(static_cast<int>(i), lineRow(m_cart[i]));
+        const selling::CartLine& line = m_cart[i];
+        const auto shown = fresh ? previous.end() : previous.find(line.key);
+        const bool keep = shown != previous.end() && shown->second.widget && looksTheSame(shown->second.line, line);
+        QWidget* row = keep ? shown->second.widget.data() : lineRow(line);
+        if (keep) previous.erase(shown);
+        const int at = m_lines->indexOf(row);
+        if (at != static_cast<int>(i)) {
+            if (at >= 0) m_lines->removeWidget(row);
+            m_lines->insertWidget(static_cast<int>(i), row);
+        }
+        m_rows[line.key] = ShownRow{row, line};
     }
+    // What is left was removed or changed. Rows go from the event loop: this
+    // may run from a click on one of their own buttons.
+    for (auto& [key, gone] : previous) {
+        if (!gone.widget) continue;
+        m_lines->removeWidget(gone.widget);
+        gone.widget->hide();
+        gone.widget->setObjectName(QString());
+        gone.widget->deleteLater();
+    }
+
     m_heading->setText(i18n::t(QStringLiteral("sale.ticket")));
     m_clear->setText(i18n::t(QStringLiteral("sale.clear")));
     m_clear->setVisible(!m_cart.empty());
@@ -305,6 +344,6 @@ void TicketPanel::rebuild() {
 }
 
 void TicketPanel::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::LanguageChange) rebuild();
+    if (event->type() == QEvent::LanguageChange) rebuild(true);
     QWidget::changeEvent(event);
 }

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <map>
 
 #include "selling/cart.h"
 
@@ -50,7 +51,10 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void rebuild();
+    // Brings the rows, total and texts in line with the cart. A row whose line
+    // looks the same is kept, so that a scan builds one row, not the ticket;
+    // `fresh` builds every row again (another language or currency).
+    void rebuild(bool fresh = false);
     void showLine(const std::string& key);
     QWidget* lineRow(const selling::CartLine& line);
     void edit(selling::Cart cart);
@@ -69,4 +73,10 @@ private:
     QLabel* m_banner;
     QPushButton* m_charge;
     QPointer<QDialog> m_discountDialog;
+    // The rows on screen by line key, with the line each one was built for.
+    struct ShownRow {
+        QPointer<QWidget> widget;
+        selling::CartLine line;
+    };
+    std::map<std::string, ShownRow> m_rows;
 };
