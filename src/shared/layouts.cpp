@@ -1,6 +1,7 @@
 #include "shared/layouts.h"
 
 #include <QBoxLayout>
+#include <QLabel>
 #include <QScrollArea>
 #include <QWidget>
 
@@ -28,6 +29,14 @@ ScrollingColumn scrollingColumn(QWidget* parent, int spacing, int scrollBarGap) 
     column->setSpacing(spacing);
     area->setWidget(content);
     return {area, content, column};
+}
+
+QLabel* makeLabel(const QString& objectName, const QString& style, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(objectName);
+    label->setWordWrap(true);
+    label->setStyleSheet(style);
+    return label;
 }
 
 }  // namespace ui

@@ -1,7 +1,9 @@
 #pragma once
-// Small layout chores shared by the screens that rebuild lists of rows.
+// Small layout chores shared by the screens: lists of rows, labels.
 
 class QBoxLayout;
+class QLabel;
+class QString;
 class QScrollArea;
 class QVBoxLayout;
 class QWidget;
@@ -22,5 +24,9 @@ struct ScrollingColumn {
     QVBoxLayout* column;
 };
 ScrollingColumn scrollingColumn(QWidget* parent, int spacing, int scrollBarGap);
+
+// A label named `objectName` with its own style that wraps its text, as the
+// screens' titles, notes and error boxes are.
+QLabel* makeLabel(const QString& objectName, const QString& style, QWidget* parent);
 
 }  // namespace ui

@@ -11,18 +11,7 @@
 #include "shared/action_runner.h"
 #include "shared/keypad.h"
 #include "shared/modal.h"
-
-namespace {
-
-QLabel* makeLabel(const QString& objectName, const QString& style, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(objectName);
-    label->setWordWrap(true);
-    label->setStyleSheet(style);
-    return label;
-}
-
-}  // namespace
+#include "shared/layouts.h"
 
 ClosedTillScreen::ClosedTillScreen(Engine& engine, QWidget* parent)
     : QWidget(parent), m_engine(engine), m_runner(new ActionRunner(this)) {
@@ -38,20 +27,20 @@ ClosedTillScreen::ClosedTillScreen(Engine& engine, QWidget* parent)
     column->setSpacing(16);
     outer->addLayout(column, 0);
 
-    m_notice = makeLabel(QStringLiteral("closedNotice"), modal_style::success(), this);
+    m_notice = ui::makeLabel(QStringLiteral("closedNotice"), modal_style::success(), this);
     m_notice->hide();
     column->addWidget(m_notice);
-    auto* title = makeLabel(QStringLiteral("closedTitle"),
+    auto* title = ui::makeLabel(QStringLiteral("closedTitle"),
                             QStringLiteral("font-size: 32px; font-weight: 700;"), this);
     title->setText(i18n::t(QStringLiteral("session.closed")));
     column->addWidget(title);
-    m_hint = makeLabel(QStringLiteral("closedHint"), modal_style::hint(), this);
+    m_hint = ui::makeLabel(QStringLiteral("closedHint"), modal_style::hint(), this);
     m_hint->setText(i18n::t(QStringLiteral("session.open_hint")));
     column->addWidget(m_hint);
-    m_offline = makeLabel(QStringLiteral("closedOffline"), modal_style::warning(), this);
+    m_offline = ui::makeLabel(QStringLiteral("closedOffline"), modal_style::warning(), this);
     m_offline->setText(i18n::t(QStringLiteral("session.offline_closed")));
     column->addWidget(m_offline);
-    m_error = makeLabel(QStringLiteral("closedError"), modal_style::error(), this);
+    m_error = ui::makeLabel(QStringLiteral("closedError"), modal_style::error(), this);
     column->addWidget(m_error);
     m_check = new QPushButton(i18n::t(QStringLiteral("session.check")), this);
     m_check->setObjectName(QStringLiteral("closedCheck"));

@@ -8,26 +8,18 @@
 #include <cmath>
 
 #include "engine/engine.h"
-#include "engine/pin_records.h"
 #include "i18n/i18n.h"
 #include "selling/screens/lock_screen.h"
 #include "selling/screens/pin_error_text.h"
 #include "shared/action_runner.h"
 #include "shared/keypad.h"
 #include "shared/layouts.h"
+#include "shared/pin_entry.h"
 
 namespace {
 
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-QLabel* makeLabel(const QString& objectName, const QString& style, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(objectName);
-    label->setWordWrap(true);
-    label->setStyleSheet(style);
-    return label;
 }
 
 }  // namespace
@@ -59,7 +51,7 @@ DiscountDialog::DiscountDialog(Engine& engine, double percent, QWidget* parent)
     outer->setSpacing(16);
 
     auto* header = new QHBoxLayout();
-    auto* heading = makeLabel(QStringLiteral("discountTitle"),
+    auto* heading = ui::makeLabel(QStringLiteral("discountTitle"),
                               QStringLiteral("font-size: 26px; font-weight: 700;"), this);
     heading->setText(title);
     header->addWidget(heading, 1);
@@ -81,7 +73,7 @@ DiscountDialog::DiscountDialog(Engine& engine, double percent, QWidget* parent)
 
     auto* left = new QVBoxLayout();
     left->setSpacing(10);
-    m_listError = makeLabel(QStringLiteral("discountListError"),
+    m_listError = ui::makeLabel(QStringLiteral("discountListError"),
                             QStringLiteral("font-size: 16px; color: #b91c1c; background: #fee2e2;"
                                            " border-radius: 10px; padding: 10px 14px;"),
                             this);
@@ -89,7 +81,7 @@ DiscountDialog::DiscountDialog(Engine& engine, double percent, QWidget* parent)
     const ui::ScrollingColumn people = ui::scrollingColumn(this, 10, 8);
     QWidget* host = people.content;
     m_list = people.column;
-    m_nobody = makeLabel(QStringLiteral("discountNobody"),
+    m_nobody = ui::makeLabel(QStringLiteral("discountNobody"),
                          QStringLiteral("font-size: 17px; color: #4b5563;"), host);
     m_nobody->setText(i18n::t(QStringLiteral("discount.nobody")));
     m_list->addWidget(m_nobody);
@@ -97,23 +89,12 @@ DiscountDialog::DiscountDialog(Engine& engine, double percent, QWidget* parent)
     left->addWidget(people.area, 1);
     columns->addLayout(left, 1);
 
-    auto* right = new QVBoxLayout();
-    right->setSpacing(14);
-    m_prompt = makeLabel(QStringLiteral("discountPrompt"),
-                         QStringLiteral("font-size: 20px; font-weight: 600;"), this);
-    right->addWidget(m_prompt);
-    m_keypad = new Keypad(this);
-    m_keypad->setMasked(true);
-    m_keypad->setMaxLength(pins::kMaxPinLength);
-    m_keypad->setOkText(i18n::t(QStringLiteral("ok")));
-    m_keypad->setMinimumWidth(320);
-    right->addWidget(m_keypad, 1);
-    m_error = makeLabel(QStringLiteral("discountError"),
-                        QStringLiteral("font-size: 17px; color: #b91c1c; background: #fee2e2;"
-                                       " border-radius: 10px; padding: 10px 14px;"),
-                        this);
-    right->addWidget(m_error);
-    columns->addLayout(right, 1);
+    const ui::PinEntry pin = ui::pinEntry(this, QStringLiteral("discount"),
+                                          QStringLiteral("font-size: 20px; font-weight: 600;"), 320, 14);
+    m_prompt = pin.prompt;
+    m_keypad = pin.keypad;
+    m_error = pin.error;
+    columns->addLayout(pin.column, 1);
 
     connect(m_keypad, &Keypad::submitted, this, &DiscountDialog::submitPin);
     for (ActionRunner* runner : {m_loader, m_submit}) {

@@ -12,19 +12,8 @@
 #include "selling/money.h"
 #include "shared/action_runner.h"
 #include "shared/language.h"
+#include "shared/layouts.h"
 #include "terminal/card_step.h"
-
-namespace {
-
-QLabel* makeLabel(const QString& name, const QString& style, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setWordWrap(true);
-    label->setStyleSheet(style);
-    return label;
-}
-
-}  // namespace
 
 DoneView::DoneView(Engine& engine, selling::ChargeResult result, QWidget* parent)
     : Modal(parent), m_engine(engine), m_result(std::move(result)), m_printing(new ActionRunner(this)) {
@@ -33,14 +22,14 @@ DoneView::DoneView(Engine& engine, selling::ChargeResult result, QWidget* parent
     m_currency = terminal::storeCurrency(engine.state());
     if (m_currency.empty()) m_currency = "EUR";
 
-    m_change = makeLabel(QStringLiteral("change"),
+    m_change = ui::makeLabel(QStringLiteral("change"),
                          QStringLiteral("font-size: 44px; font-weight: 800; color: #15803d;"), this);
     m_change->setTextFormat(Qt::PlainText);
     body()->addWidget(m_change);
 
     auto* numberRow = new QHBoxLayout();
     numberRow->setSpacing(12);
-    m_number = makeLabel(QStringLiteral("number"), QStringLiteral("font-size: 22px;"), this);
+    m_number = ui::makeLabel(QStringLiteral("number"), QStringLiteral("font-size: 22px;"), this);
     m_number->setWordWrap(false);
     m_number->setTextFormat(Qt::RichText);
     numberRow->addWidget(m_number);
@@ -53,9 +42,9 @@ DoneView::DoneView(Engine& engine, selling::ChargeResult result, QWidget* parent
     numberRow->addStretch(1);
     body()->addLayout(numberRow);
 
-    m_notPrinted = makeLabel(QStringLiteral("notPrinted"), modal_style::warning(), this);
+    m_notPrinted = ui::makeLabel(QStringLiteral("notPrinted"), modal_style::warning(), this);
     body()->addWidget(m_notPrinted);
-    m_reprintError = makeLabel(QStringLiteral("reprintError"), modal_style::error(), this);
+    m_reprintError = ui::makeLabel(QStringLiteral("reprintError"), modal_style::error(), this);
     body()->addWidget(m_reprintError);
     body()->addStretch(1);
 

@@ -7,25 +7,17 @@
 #include <QVBoxLayout>
 
 #include "engine/engine.h"
-#include "engine/pin_records.h"
 #include "i18n/i18n.h"
 #include "selling/screens/pin_error_text.h"
 #include "shared/action_runner.h"
 #include "shared/keypad.h"
 #include "shared/layouts.h"
+#include "shared/pin_entry.h"
 
 namespace {
 
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-QLabel* makeLabel(const QString& objectName, const QString& style, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(objectName);
-    label->setWordWrap(true);
-    label->setStyleSheet(style);
-    return label;
 }
 
 const QString kPersonStyle = QStringLiteral(
@@ -69,20 +61,20 @@ LockScreen::LockScreen(Engine& engine, QWidget* parent)
     // Left: who may sell.
     auto* left = new QVBoxLayout();
     left->setSpacing(14);
-    auto* title = makeLabel(QStringLiteral("lockTitle"),
+    auto* title = ui::makeLabel(QStringLiteral("lockTitle"),
                             QStringLiteral("font-size: 32px; font-weight: 700;"), this);
     title->setText(i18n::t(QStringLiteral("lock.who")));
     left->addWidget(title);
-    m_status = makeLabel(QStringLiteral("lockStatus"),
+    m_status = ui::makeLabel(QStringLiteral("lockStatus"),
                          QStringLiteral("font-size: 18px; color: #4b5563;"), this);
     left->addWidget(m_status);
-    m_offlineHint = makeLabel(QStringLiteral("lockOfflineHint"),
+    m_offlineHint = ui::makeLabel(QStringLiteral("lockOfflineHint"),
                               QStringLiteral("font-size: 16px; color: #92400e; background: #fef3c7;"
                                              " border-radius: 10px; padding: 10px 14px;"),
                               this);
     m_offlineHint->setText(i18n::t(QStringLiteral("lock.offline_hint")));
     left->addWidget(m_offlineHint);
-    m_listError = makeLabel(QStringLiteral("lockListError"),
+    m_listError = ui::makeLabel(QStringLiteral("lockListError"),
                             QStringLiteral("font-size: 16px; color: #b91c1c; background: #fee2e2;"
                                            " border-radius: 10px; padding: 10px 14px;"),
                             this);
@@ -91,7 +83,7 @@ LockScreen::LockScreen(Engine& engine, QWidget* parent)
     const ui::ScrollingColumn people = ui::scrollingColumn(this, 10, 8);
     QWidget* peopleHost = people.content;
     m_people = people.column;
-    m_nobody = makeLabel(QStringLiteral("lockNobody"),
+    m_nobody = ui::makeLabel(QStringLiteral("lockNobody"),
                          QStringLiteral("font-size: 17px; color: #4b5563;"), peopleHost);
     m_nobody->setText(i18n::t(QStringLiteral("lock.nobody")));
     m_people->addWidget(m_nobody);
@@ -113,22 +105,12 @@ LockScreen::LockScreen(Engine& engine, QWidget* parent)
     columns->addLayout(left, 1);
 
     // Right: the PIN of the person chosen.
-    auto* right = new QVBoxLayout();
-    right->setSpacing(16);
-    m_prompt = makeLabel(QStringLiteral("lockPrompt"),
-                         QStringLiteral("font-size: 24px; font-weight: 600;"), this);
-    right->addWidget(m_prompt);
-    m_keypad = new Keypad(this);
-    m_keypad->setMasked(true);
-    m_keypad->setMaxLength(pins::kMaxPinLength);
-    m_keypad->setOkText(i18n::t(QStringLiteral("ok")));
-    m_keypad->setMinimumWidth(340);
-    right->addWidget(m_keypad, 1);
-    m_error = makeLabel(QStringLiteral("lockError"),
-                        QStringLiteral("font-size: 17px; color: #b91c1c; background: #fee2e2;"
-                                       " border-radius: 10px; padding: 10px 14px;"),
-                        this);
-    right->addWidget(m_error);
+    const ui::PinEntry pin =
+        ui::pinEntry(this, QStringLiteral("lock"), QStringLiteral("font-size: 24px; font-weight: 600;"), 340, 16);
+    m_prompt = pin.prompt;
+    m_keypad = pin.keypad;
+    m_error = pin.error;
+    QVBoxLayout* right = pin.column;
     right->addStretch(0);
     columns->addLayout(right, 1);
 

@@ -17,6 +17,7 @@
 #include "selling/screens/discount_dialog.h"
 #include "shared/keypad.h"
 #include "shared/language.h"
+#include "shared/layouts.h"
 
 namespace {
 
@@ -34,14 +35,6 @@ Json promotionsAnswer(Json lineDiscounts) {
     Json answer = Json::object();
     answer["line_discounts"] = std::move(lineDiscounts);
     return answer;
-}
-
-QLabel* makeLabel(const QString& name, const QString& style, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setWordWrap(true);
-    label->setStyleSheet(style);
-    return label;
 }
 
 QLabel* makeValue(const QString& name, const QString& style, QWidget* parent) {
@@ -188,7 +181,7 @@ void PayDialog::build() {
                                               const QString& name, const QString& style) {
         auto* line = new QHBoxLayout();
         line->setContentsMargins(0, 0, 0, 0);
-        label = makeLabel(name + QStringLiteral("Label"), QStringLiteral("font-size: 18px;"),
+        label = ui::makeLabel(name + QStringLiteral("Label"), QStringLiteral("font-size: 18px;"),
                           holder);
         value = makeValue(name, style, holder);
         line->addWidget(label, 1);
@@ -218,15 +211,15 @@ void PayDialog::build() {
     amountsLayout->addWidget(m_cashRows);
     left->addWidget(amounts);
 
-    m_offlineNote = makeLabel(QStringLiteral("offlineNote"), modal_style::warning(), this);
+    m_offlineNote = ui::makeLabel(QStringLiteral("offlineNote"), modal_style::warning(), this);
     left->addWidget(m_offlineNote);
     m_needsAuthorization =
-        makeLabel(QStringLiteral("needsAuthorization"), modal_style::warning(), this);
+        ui::makeLabel(QStringLiteral("needsAuthorization"), modal_style::warning(), this);
     left->addWidget(m_needsAuthorization);
 
     auto* terminalRow = new QHBoxLayout();
     terminalRow->setSpacing(8);
-    m_terminalLine = makeLabel(QStringLiteral("terminalLine"),
+    m_terminalLine = ui::makeLabel(QStringLiteral("terminalLine"),
                                QStringLiteral("font-size: 17px; color: #1e3a8a;"), this);
     terminalRow->addWidget(m_terminalLine, 1);
     m_manual = new QPushButton(this);
@@ -244,7 +237,7 @@ void PayDialog::build() {
     auto* prepaidLayout = new QVBoxLayout(m_prepaidBox);
     prepaidLayout->setContentsMargins(0, 0, 0, 0);
     prepaidLayout->setSpacing(6);
-    m_prepaidWarning = makeLabel(QStringLiteral("prepaidWarning"), modal_style::warning(),
+    m_prepaidWarning = ui::makeLabel(QStringLiteral("prepaidWarning"), modal_style::warning(),
                                  m_prepaidBox);
     prepaidLayout->addWidget(m_prepaidWarning);
     m_refunded = new QPushButton(m_prepaidBox);
@@ -258,7 +251,7 @@ void PayDialog::build() {
     m_waitingBox = box(this, QStringLiteral("waitingBox"));
     auto* waitingLayout = new QHBoxLayout(m_waitingBox);
     waitingLayout->setContentsMargins(0, 0, 0, 0);
-    m_waiting = makeLabel(QStringLiteral("waiting"),
+    m_waiting = ui::makeLabel(QStringLiteral("waiting"),
                           QStringLiteral("font-size: 20px; font-weight: 700; color: #1d4ed8;"),
                           m_waitingBox);
     waitingLayout->addWidget(m_waiting, 1);
@@ -274,7 +267,7 @@ void PayDialog::build() {
     auto* questionLayout = new QVBoxLayout(m_questionBox);
     questionLayout->setContentsMargins(0, 0, 0, 0);
     questionLayout->setSpacing(8);
-    m_question = makeLabel(QStringLiteral("question"), modal_style::warning(), m_questionBox);
+    m_question = ui::makeLabel(QStringLiteral("question"), modal_style::warning(), m_questionBox);
     questionLayout->addWidget(m_question);
     auto* answers = new QHBoxLayout();
     answers->setSpacing(10);
@@ -293,13 +286,13 @@ void PayDialog::build() {
     questionLayout->addLayout(answers);
     left->addWidget(m_questionBox);
 
-    m_promotionsPanel = makeLabel(QStringLiteral("promotions"), modal_style::warning(), this);
+    m_promotionsPanel = ui::makeLabel(QStringLiteral("promotions"), modal_style::warning(), this);
     left->addWidget(m_promotionsPanel);
     m_failedBox = box(this, QStringLiteral("promotionsFailed"));
     auto* failedLayout = new QHBoxLayout(m_failedBox);
     failedLayout->setContentsMargins(0, 0, 0, 0);
     m_promotionsError =
-        makeLabel(QStringLiteral("promotionsError"), modal_style::error(), m_failedBox);
+        ui::makeLabel(QStringLiteral("promotionsError"), modal_style::error(), m_failedBox);
     failedLayout->addWidget(m_promotionsError, 1);
     m_retry = new QPushButton(m_failedBox);
     m_retry->setObjectName(QStringLiteral("promotionsRetry"));
@@ -308,7 +301,7 @@ void PayDialog::build() {
     failedLayout->addWidget(m_retry);
     left->addWidget(m_failedBox);
 
-    m_errorLabel = makeLabel(QStringLiteral("error"), modal_style::error(), this);
+    m_errorLabel = ui::makeLabel(QStringLiteral("error"), modal_style::error(), this);
     left->addWidget(m_errorLabel);
     left->addStretch(1);
 
@@ -327,7 +320,7 @@ void PayDialog::build() {
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->setSpacing(10);
 
-    m_dueHint = makeLabel(QStringLiteral("dueHint"),
+    m_dueHint = ui::makeLabel(QStringLiteral("dueHint"),
                           QStringLiteral("font-size: 40px; font-weight: 800; color: #0f172a;"
                                          " padding: 24px 0;"),
                           right);
@@ -339,7 +332,7 @@ void PayDialog::build() {
     auto* cashColumn = new QVBoxLayout(m_cashColumn);
     cashColumn->setContentsMargins(0, 0, 0, 0);
     cashColumn->setSpacing(10);
-    m_tenderedLabel = makeLabel(QStringLiteral("tenderedLabel"),
+    m_tenderedLabel = ui::makeLabel(QStringLiteral("tenderedLabel"),
                                 QStringLiteral("font-size: 18px; font-weight: 600;"), m_cashColumn);
     cashColumn->addWidget(m_tenderedLabel);
     auto* quick = new QHBoxLayout();
@@ -376,7 +369,7 @@ void PayDialog::build() {
     auto* cardColumn = new QVBoxLayout(m_cardColumn);
     cardColumn->setContentsMargins(0, 0, 0, 0);
     cardColumn->setSpacing(10);
-    m_cardPartLabel = makeLabel(QStringLiteral("cardPartLabel"),
+    m_cardPartLabel = ui::makeLabel(QStringLiteral("cardPartLabel"),
                                 QStringLiteral("font-size: 18px; font-weight: 600;"), m_cardColumn);
     cardColumn->addWidget(m_cardPartLabel);
     m_cardPart = new Keypad(m_cardColumn);

@@ -18,14 +18,6 @@
 
 namespace {
 
-QLabel* makeLabel(const QString& objectName, const QString& style, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(objectName);
-    label->setWordWrap(true);
-    label->setStyleSheet(style);
-    return label;
-}
-
 QString textField(const Json& object, const char* name) {
     if (!object.is_object()) return {};
     auto it = object.find(name);
@@ -101,7 +93,7 @@ PendingOverlay::PendingOverlay(Engine& engine, QWidget* parent)
     setMinimumSize(980, 620);
 
     auto* uncertainRow = new QHBoxLayout();
-    m_uncertain = makeLabel(QStringLiteral("pendingUncertain"), modal_style::warning(), this);
+    m_uncertain = ui::makeLabel(QStringLiteral("pendingUncertain"), modal_style::warning(), this);
     m_uncertain->setText(i18n::t(QStringLiteral("pending.uncertain")));
     uncertainRow->addWidget(m_uncertain, 1);
     m_check = new QPushButton(i18n::t(QStringLiteral("pending.check")), this);
@@ -110,13 +102,13 @@ PendingOverlay::PendingOverlay(Engine& engine, QWidget* parent)
     uncertainRow->addWidget(m_check, 0, Qt::AlignVCenter);
     body()->addLayout(uncertainRow);
 
-    m_syncError = makeLabel(QStringLiteral("pendingSyncError"), modal_style::error(), this);
+    m_syncError = ui::makeLabel(QStringLiteral("pendingSyncError"), modal_style::error(), this);
     body()->addWidget(m_syncError);
 
     const ui::ScrollingColumn rows = ui::scrollingColumn(this, 8, 8);
     QWidget* list = rows.content;
     m_rows = rows.column;
-    m_none = makeLabel(QStringLiteral("pendingNone"),
+    m_none = ui::makeLabel(QStringLiteral("pendingNone"),
                        QStringLiteral("font-size: 19px; color: #166534; padding: 12px 0;"), list);
     m_none->setText(i18n::t(QStringLiteral("pending.none")));
     m_none->hide();
@@ -124,7 +116,7 @@ PendingOverlay::PendingOverlay(Engine& engine, QWidget* parent)
     m_rows->addStretch(1);
     body()->addWidget(rows.area, 1);
 
-    m_error = makeLabel(QStringLiteral("pendingError"), modal_style::error(), this);
+    m_error = ui::makeLabel(QStringLiteral("pendingError"), modal_style::error(), this);
     body()->addWidget(m_error);
     m_send = new QPushButton(i18n::t(QStringLiteral("pending.send")), this);
     m_send->setObjectName(QStringLiteral("pendingSend"));
@@ -233,20 +225,20 @@ void PendingOverlay::showEvents(std::vector<outbox::OutboxEvent> events) {
         column->setSpacing(4);
         auto* line = new QHBoxLayout();
         line->setSpacing(18);
-        auto* sequence = makeLabel(QStringLiteral("pendingSequence"),
+        auto* sequence = ui::makeLabel(QStringLiteral("pendingSequence"),
                                    QStringLiteral("font-size: 18px; font-weight: 700;"), row);
         sequence->setText(QString::number(event.sequence));
         sequence->setMinimumWidth(64);
         ui::keepLeftToRight(sequence);
-        auto* moment = makeLabel(QStringLiteral("pendingMoment"),
+        auto* moment = ui::makeLabel(QStringLiteral("pendingMoment"),
                                  QStringLiteral("font-size: 16px; color: #4b5563;"), row);
         moment->setText(localMoment(event.occurred_at));
         ui::keepLeftToRight(moment);
         moment->setMinimumWidth(170);
         auto* what =
-            makeLabel(QStringLiteral("pendingWhat"), QStringLiteral("font-size: 17px;"), row);
+            ui::makeLabel(QStringLiteral("pendingWhat"), QStringLiteral("font-size: 17px;"), row);
         what->setText(pendingEventText(event, currency));
-        auto* status = makeLabel(QStringLiteral("pendingStatus"), statusStyle(event.status), row);
+        auto* status = ui::makeLabel(QStringLiteral("pendingStatus"), statusStyle(event.status), row);
         status->setWordWrap(false);
         status->setText(pendingStatusText(event.status));
         line->addWidget(sequence);
@@ -256,7 +248,7 @@ void PendingOverlay::showEvents(std::vector<outbox::OutboxEvent> events) {
         column->addLayout(line);
         QStringList texts{sequence->text(), moment->text(), what->text(), status->text()};
         if (event.error && !event.error->empty()) {
-            auto* reason = makeLabel(QStringLiteral("pendingEventError"),
+            auto* reason = ui::makeLabel(QStringLiteral("pendingEventError"),
                                      QStringLiteral("font-size: 15px; color: #b91c1c;"), row);
             reason->setText(QString::fromStdString(*event.error));
             column->addWidget(reason);

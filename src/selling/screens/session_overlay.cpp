@@ -15,19 +15,12 @@
 #include "shared/action_runner.h"
 #include "shared/keypad.h"
 #include "shared/language.h"
+#include "shared/layouts.h"
 
 namespace {
 
 constexpr int kReasonLength = 500;
 constexpr int kNotesLength = 1000;
-
-QLabel* makeLabel(const QString& objectName, const QString& style, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(objectName);
-    label->setWordWrap(true);
-    label->setStyleSheet(style);
-    return label;
-}
 
 QPushButton* makeButton(const QString& objectName, const QString& text, const QString& style,
                         QWidget* parent) {
@@ -89,13 +82,13 @@ SessionOverlay::SessionOverlay(Engine& engine, QWidget* parent)
     figures->setVerticalSpacing(8);
     const QString caption = QStringLiteral("font-size: 18px; color: #4b5563;");
     const QString value = QStringLiteral("font-size: 22px; font-weight: 700;");
-    m_salesCaption = makeLabel(QStringLiteral("sessionSalesCaption"), caption, menu);
+    m_salesCaption = ui::makeLabel(QStringLiteral("sessionSalesCaption"), caption, menu);
     m_salesCaption->setText(i18n::t(QStringLiteral("session.sales")));
-    m_sales = makeLabel(QStringLiteral("sessionSales"), value, menu);
+    m_sales = ui::makeLabel(QStringLiteral("sessionSales"), value, menu);
     ui::keepLeftToRight(m_sales);
-    m_expectedCaption = makeLabel(QStringLiteral("sessionExpectedCaption"), caption, menu);
+    m_expectedCaption = ui::makeLabel(QStringLiteral("sessionExpectedCaption"), caption, menu);
     m_expectedCaption->setText(i18n::t(QStringLiteral("session.expected_cash")));
-    m_expected = makeLabel(QStringLiteral("sessionExpected"), value, menu);
+    m_expected = ui::makeLabel(QStringLiteral("sessionExpected"), value, menu);
     ui::keepLeftToRight(m_expected);
     figures->addWidget(m_salesCaption, 0, 0);
     figures->addWidget(m_sales, 0, 1);
@@ -103,7 +96,7 @@ SessionOverlay::SessionOverlay(Engine& engine, QWidget* parent)
     figures->addWidget(m_expected, 1, 1);
     figures->setColumnStretch(1, 1);
     menuColumn->addLayout(figures);
-    m_saved = makeLabel(QStringLiteral("sessionSaved"), modal_style::success(), menu);
+    m_saved = ui::makeLabel(QStringLiteral("sessionSaved"), modal_style::success(), menu);
     m_saved->hide();
     menuColumn->addWidget(m_saved);
 
@@ -126,7 +119,7 @@ SessionOverlay::SessionOverlay(Engine& engine, QWidget* parent)
     actions->addWidget(m_refresh, 1, 1);
     actions->addWidget(m_close, 2, 0, 1, 2);
     menuColumn->addLayout(actions);
-    m_menuError = makeLabel(QStringLiteral("sessionMenuError"), modal_style::error(), menu);
+    m_menuError = ui::makeLabel(QStringLiteral("sessionMenuError"), modal_style::error(), menu);
     menuColumn->addWidget(m_menuError);
     menuColumn->addStretch(1);
     m_pages->addWidget(menu);
@@ -144,14 +137,14 @@ SessionOverlay::SessionOverlay(Engine& engine, QWidget* parent)
     cashColumns->addWidget(m_cashPad);
     auto* cashSide = new QVBoxLayout();
     cashSide->setSpacing(10);
-    auto* reasonLabel = makeLabel(QStringLiteral("sessionReasonLabel"),
+    auto* reasonLabel = ui::makeLabel(QStringLiteral("sessionReasonLabel"),
                                   QStringLiteral("font-size: 18px; font-weight: 600;"), cash);
     reasonLabel->setText(i18n::t(QStringLiteral("session.reason")));
     cashSide->addWidget(reasonLabel);
     m_reason = makeField(QStringLiteral("sessionReason"), kReasonLength, cash);
     reasonLabel->setBuddy(m_reason);
     cashSide->addWidget(m_reason);
-    m_cashError = makeLabel(QStringLiteral("sessionCashError"), modal_style::error(), cash);
+    m_cashError = ui::makeLabel(QStringLiteral("sessionCashError"), modal_style::error(), cash);
     cashSide->addWidget(m_cashError);
     cashSide->addStretch(1);
     cashColumns->addLayout(cashSide, 1);
@@ -161,7 +154,7 @@ SessionOverlay::SessionOverlay(Engine& engine, QWidget* parent)
     auto* closing = new QWidget(m_pages);
     auto* closeColumn = new QVBoxLayout(closing);
     closeColumn->setContentsMargins(0, 0, 0, 0);
-    m_unsent = makeLabel(QStringLiteral("sessionCloseUnsent"), modal_style::warning(), closing);
+    m_unsent = ui::makeLabel(QStringLiteral("sessionCloseUnsent"), modal_style::warning(), closing);
     closeColumn->addWidget(m_unsent);
     m_closeForm = new QWidget(closing);
     auto* formColumns = new QHBoxLayout(m_closeForm);
@@ -178,10 +171,10 @@ SessionOverlay::SessionOverlay(Engine& engine, QWidget* parent)
     auto* closeSide = new QVBoxLayout();
     closeSide->setSpacing(10);
     auto* countHint =
-        makeLabel(QStringLiteral("sessionCountHint"), modal_style::hint(), m_closeForm);
+        ui::makeLabel(QStringLiteral("sessionCountHint"), modal_style::hint(), m_closeForm);
     countHint->setText(i18n::t(QStringLiteral("session.count_hint")));
     closeSide->addWidget(countHint);
-    auto* notesLabel = makeLabel(QStringLiteral("sessionNotesLabel"),
+    auto* notesLabel = ui::makeLabel(QStringLiteral("sessionNotesLabel"),
                                  QStringLiteral("font-size: 18px; font-weight: 600;"), m_closeForm);
     notesLabel->setText(i18n::t(QStringLiteral("session.notes")));
     closeSide->addWidget(notesLabel);
@@ -193,7 +186,7 @@ SessionOverlay::SessionOverlay(Engine& engine, QWidget* parent)
     closeColumn->addWidget(m_closeForm, 1);
     // Outside the form: a close that lost the connection hides the form but
     // still says what happened.
-    m_closeError = makeLabel(QStringLiteral("sessionCloseError"), modal_style::error(), closing);
+    m_closeError = ui::makeLabel(QStringLiteral("sessionCloseError"), modal_style::error(), closing);
     closeColumn->addWidget(m_closeError);
     closeColumn->addStretch(0);
     m_pages->addWidget(closing);
