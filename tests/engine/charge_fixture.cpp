@@ -1,36 +1,10 @@
 #include "charge_fixture.h"
 
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <stdexcept>
 
 #include "selling/json_fields.h"
 
 namespace test {
-
-ChargeDemoServer::ChargeDemoServer(QStringList extra) {
-    m_port = freeLoopbackPort();
-    QStringList args{"--port", QString::number(m_port), "--data", m_dir.path() + "/server",
-                     "--seed", "es", "--catalog-size", "60"};
-    args += extra;
-    m_process = std::make_unique<ToolProcess>(
-        "quelvo-demo-server", args, QStringLiteral("listening on http://127.0.0.1:%1").arg(m_port));
-}
-
-Json ChargeDemoServer::call(const QByteArray& method, const QString& path, const Json& body, int* status) {
-    QNetworkRequest request(QUrl(baseUrl() + path));
-    QByteArray data;
-    if (!body.is_null()) {
-        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-        data = QByteArray::fromStdString(body.dump());
-    }
-    QNetworkReply* reply = m_network.sendCustomRequest(request, method, data);
-    waitUntil([reply] { return reply->isFinished(); }, 30000);
-    if (status) *status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray raw = reply->readAll();
-    reply->deleteLater();
-    return raw.isEmpty() ? Json(nullptr) : Json::parse(raw.toStdString(), nullptr, false);
-}
 
 namespace {
 

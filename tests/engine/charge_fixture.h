@@ -16,6 +16,7 @@
 #include "engine/engine.h"
 #include "engine/json.h"
 #include "engine/store.h"
+#include "demo_till.h"
 #include "run_task.h"
 #include "tool_process.h"
 
@@ -26,24 +27,25 @@ inline constexpr const char* kDemoPassword = "Demo-duena-2026";
 inline constexpr const char* kDemoStore = "sel_es_madrid";
 inline constexpr const char* kDemoRegister = "reg_es_1";
 
-// The demo server on a loopback port, with blocking admin calls.
+// The demo server of the charge tests (60 articles), with blocking admin calls.
 class ChargeDemoServer {
 public:
-    explicit ChargeDemoServer(QStringList extra = {});
-    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+    explicit ChargeDemoServer(const QStringList& extra = {}) : m_server(QStringLiteral("es"), 60, extra) {}
+    QString baseUrl() const { return QString::fromStdString(m_server.baseUrl()); }
     // An admin or till call; gives the parsed body (status 0 when no answer).
     Json call(const QByteArray& method, const QString& path, const Json& body = nullptr,
-              int* status = nullptr);
+              int* status = nullptr) {
+        const DemoAnswer answer = m_server.call(method, path, body);
+        if (status) *status = answer.status;
+        return answer.body;
+    }
     void reset() { call("POST", "/__admin/reset", Json::object()); }
     void faults(const Json& rules) { call("POST", "/__admin/faults", rules); }
     void pendingReads(int reads) { call("POST", "/__admin/config", Json{{"pending_reads", reads}}); }
     Json state() { return call("GET", "/__admin/state"); }
 
 private:
-    QTemporaryDir m_dir;
-    quint16 m_port = 0;
-    std::unique_ptr<ToolProcess> m_process;
-    QNetworkAccessManager m_network;
+    DemoServer m_server;
 };
 
 // What a registered till holds, read from the server.
