@@ -238,12 +238,6 @@ void from_json(const Json& j, SyncResult& value) {
     }
 }
 
-bool revokesDevice(int status, const std::string& message) {
-    const QString text = QString::fromStdString(message);
-    if (text.contains(QStringLiteral("dado de baja"), Qt::CaseInsensitive)) return true;
-    return status == 404 && text.contains(QStringLiteral("equipo de caja"), Qt::CaseInsensitive);
-}
-
 QCoro::Task<SyncResult> sync(std::shared_ptr<Store> store, SyncCall call, NowFunction now,
                              SyncLimits limits) {
     std::optional<DeviceBook> start = co_await device_book::read(*store);
@@ -270,7 +264,8 @@ QCoro::Task<SyncResult> sync(std::shared_ptr<Store> store, SyncCall call, NowFun
         try {
             answer = co_await call(deviceId, std::move(sent));
         } catch (const ApiError& error) {
-            revoke = revokesDevice(error.status(), error.message());
+            // A refusal that says the device was deactivated.
+            revoke = device_book::failureRevokes(error);
             failure = std::current_exception();
         }
         if (failure) {

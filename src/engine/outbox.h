@@ -104,11 +104,6 @@ void from_json(const Json& j, SyncResult& value);
 using SyncCall = std::function<QCoro::Task<Json>(std::string deviceId, Json events)>;
 using NowFunction = std::function<QDateTime()>;
 
-// Whether a refusal of the whole synchronisation means the device was
-// deactivated: its message contains "dado de baja", or it is a 404 whose
-// message contains "equipo de caja" (any case).
-bool revokesDevice(int status, const std::string& message);
-
 // How much one synchronisation may send; tests make them small.
 struct SyncLimits {
     int batchSize = kBatchSize;
