@@ -39,6 +39,7 @@
 #include "shared/language.h"
 #include "shared/theme.h"
 #include "terminal/screens/terminal_banner.h"
+#include "demo_till.h"
 #include "tool_process.h"
 #include "screenshot.h"
 
@@ -50,13 +51,7 @@ constexpr const char* kPromoItem = "inv_es_000005";
 class SaleThroughWidgets : public ::testing::Test {
 protected:
     SaleThroughWidgets() : store(std::make_shared<test::FakeStore>()), commands(system) {
-        const quint16 port = test::freeLoopbackPort();
-        server = std::make_unique<test::ToolProcess>(
-            "quelvo-demo-server",
-            QStringList{"--port", QString::number(port), "--data", dir.path() + "/server", "--seed",
-                        "es", "--catalog-size", "40"},
-            "listening on");
-        baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
+        baseUrl = QString::fromStdString(server.baseUrl());
         if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
             theme::apply(*app);
         ui::applyLanguage(QStringLiteral("es"));
@@ -172,8 +167,7 @@ protected:
         test::runTask(engine->saveConfig(config));
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<test::ToolProcess> server;
+    test::DemoServer server{QStringLiteral("es"), 40};
     QString baseUrl;
     QNetworkAccessManager network;
     std::shared_ptr<test::FakeStore> store;

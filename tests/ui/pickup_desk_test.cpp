@@ -12,7 +12,6 @@
 #include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -25,7 +24,7 @@
 #include "selling/screens/till_frame.h"
 #include "shared/language.h"
 #include "shared/theme.h"
-#include "tool_process.h"
+#include "demo_till.h"
 #include "screenshot.h"
 
 namespace {
@@ -41,13 +40,7 @@ protected:
         if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
             theme::apply(*app);
         ui::applyLanguage(QStringLiteral("es"));
-        const quint16 port = test::freeLoopbackPort();
-        server = std::make_unique<test::ToolProcess>(
-            "quelvo-demo-server",
-            QStringList{"--port", QString::number(port), "--data", dir.path() + "/server", "--seed",
-                        "es", "--catalog-size", "20"},
-            "listening on");
-        base = QStringLiteral("http://127.0.0.1:%1").arg(port).toStdString();
+        base = server.baseUrl();
     }
 
     // The store's owner signed in on register "Caja 1", with its session open.
@@ -99,8 +92,7 @@ protected:
         ASSERT_TRUE(test::waitUntil([&] { return !desk.busy(); }));
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<test::ToolProcess> server;
+    test::DemoServer server{QStringLiteral("es"), 20};
     std::string base;
     QNetworkAccessManager network;
     std::shared_ptr<test::FakeStore> store;

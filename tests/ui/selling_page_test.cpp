@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <string>
@@ -28,7 +27,7 @@
 #include "selling/screens/ticket_panel.h"
 #include "shared/language.h"
 #include "shared/theme.h"
-#include "tool_process.h"
+#include "demo_till.h"
 #include "screenshot.h"
 
 namespace {
@@ -37,13 +36,7 @@ class SellingPageTest : public ::testing::Test {
 protected:
     // A server of its own for each test: every test opens the same till.
     SellingPageTest() : store(std::make_shared<test::FakeStore>()) {
-        const quint16 port = test::freeLoopbackPort();
-        server = std::make_unique<test::ToolProcess>(
-            "quelvo-demo-server",
-            QStringList{"--port", QString::number(port), "--data", dir.path() + "/server", "--seed",
-                        "es", "--catalog-size", "40"},
-            "listening on");
-        s_base = QStringLiteral("http://127.0.0.1:%1").arg(port).toStdString();
+        s_base = server.baseUrl();
         if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
             theme::apply(*app);
         ui::applyLanguage(QStringLiteral("es"));
@@ -77,8 +70,7 @@ protected:
 
     const selling::Cart& cart() { return page->ticket()->cart(); }
 
-    QTemporaryDir dir;
-    std::unique_ptr<test::ToolProcess> server;
+    test::DemoServer server{QStringLiteral("es"), 40};
     std::string s_base;
     QNetworkAccessManager network;
     std::shared_ptr<test::FakeStore> store;
