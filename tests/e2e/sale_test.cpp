@@ -288,9 +288,7 @@ TEST_F(SaleThroughWidgets, CardThroughTheTerminalSimulator) {
 TEST_F(SaleThroughWidgets, OfflineSaleLandsOnThePrinterSimulator) {
     QTemporaryDir out;
     const quint16 port = test::freeLoopbackPort();
-    test::ToolProcess printer("quelvo-printer-sim",
-                              {"--port", QString::number(port), "--out", out.path()},
-                              QStringLiteral("listening on 127.0.0.1:%1").arg(port));
+    test::PrinterSim printer(port, out.path());
     engine->setPrinterOutput(host::printToSetting);
     saveConfig([&](Config& config) {
         config.printer.kind = "network";
@@ -341,9 +339,7 @@ TEST_F(SaleThroughWidgets, ReprintAfterAFailedPrintClearsTheWarning) {
     EXPECT_EQ(done->shownText("notPrinted"), i18n::t("sale.not_printed"));
     ASSERT_TRUE(done->reprintButton()->isVisibleTo(done));
 
-    test::ToolProcess printer("quelvo-printer-sim",
-                              {"--port", QString::number(port), "--out", out.path()},
-                              QStringLiteral("listening on 127.0.0.1:%1").arg(port));
+    test::PrinterSim printer(port, out.path());
     QTest::mouseClick(done->reprintButton(), Qt::LeftButton);
     EXPECT_FALSE(done->reprintButton()->isEnabled());  // while printing
     ASSERT_TRUE(test::waitUntil([done] { return !done->reprinting(); }, 30000));

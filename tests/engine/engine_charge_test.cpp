@@ -532,9 +532,7 @@ TEST_F(ChargeTest, WithoutAPrinterNothingIsSentAndTheSaleCountsAsPrinted) {
 TEST_F(ChargeTest, OfflineAndOnlineTicketsReachThePrinterSimulator) {
     QTemporaryDir out;
     const quint16 port = test::freeLoopbackPort();
-    test::ToolProcess sim("quelvo-printer-sim",
-                          {"--port", QString::number(port), "--out", out.path()},
-                          QStringLiteral("listening on 127.0.0.1:%1").arg(port));
+    test::PrinterSim sim(port, out.path());
     PrinterSetting setting = networkPrinter(true);
     setting.port = port;
     Engine& e = start(setting);

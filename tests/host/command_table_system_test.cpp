@@ -41,10 +41,7 @@ TEST(CommandTableSystem, PrintRawSendsTheBytesToANetworkPrinter) {
     QTemporaryDir out;
     ASSERT_TRUE(out.isValid());
     const quint16 port = test::freeLoopbackPort();
-    test::ToolProcess sim(QStringLiteral("quelvo-printer-sim"),
-                          {QStringLiteral("--port"), QString::number(port), QStringLiteral("--out"),
-                           out.path()},
-                          QStringLiteral("listening on 127.0.0.1:"));
+    test::PrinterSim sim(port, out.path());
     host::SystemHost system;
     host::CommandTable table(system);
 

@@ -44,11 +44,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(m_out.isValid());
         m_port = test::freeLoopbackPort();
-        m_sim = std::make_unique<test::ToolProcess>(
-            QStringLiteral("quelvo-printer-sim"),
-            QStringList{QStringLiteral("--port"), QString::number(m_port), QStringLiteral("--out"),
-                        m_out.path()},
-            QStringLiteral("listening on 127.0.0.1:"));
+        m_sim = std::make_unique<test::PrinterSim>(m_port, m_out.path());
     }
 
     QString jobPath(int number, const char* extension) const {

@@ -77,9 +77,7 @@ TEST(QuelvoHostTool, PrintsToTheNetworkPrinterSimulator) {
     QTemporaryDir out;
     ASSERT_TRUE(out.isValid());
     const quint16 port = test::freeLoopbackPort();
-    test::ToolProcess sim(QStringLiteral("quelvo-printer-sim"),
-                          {QStringLiteral("--port"), QString::number(port), QStringLiteral("--out"), out.path()},
-                          QStringLiteral("listening on 127.0.0.1:"));
+    test::PrinterSim sim(port, out.path());
 
     const QString job =
         QStringLiteral(R"({"target":{"kind":"network","host":"127.0.0.1","port":%1},"data":[27,64,79,75,10]})");

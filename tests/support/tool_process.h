@@ -36,4 +36,14 @@ private:
     QString m_readyLine;
 };
 
+// The printer simulator on a loopback port, writing each job it takes into
+// `outDir`.
+class PrinterSim : public ToolProcess {
+public:
+    PrinterSim(quint16 port, const QString& outDir)
+        : ToolProcess(QStringLiteral("quelvo-printer-sim"),
+                      {QStringLiteral("--port"), QString::number(port), QStringLiteral("--out"), outDir},
+                      QStringLiteral("listening on 127.0.0.1:%1").arg(port)) {}
+};
+
 }  // namespace test

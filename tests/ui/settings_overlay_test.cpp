@@ -231,8 +231,7 @@ TEST_F(SettingsOverlayTest, TheTestPrintReachesThePrinterOrShowsItsFailureAsItIs
     // The printer simulator takes the test page; the failure goes away.
     QTemporaryDir jobs;
     const quint16 port = test::freeLoopbackPort();
-    test::ToolProcess printer("quelvo-printer-sim",
-                              {"--port", QString::number(port), "--out", jobs.path()}, "listening on");
+    test::PrinterSim printer(port, jobs.path());
     retype(overlay->portField(), QString::number(port));
     settled();
     EXPECT_EQ(overlay->testText(), "") << "a new setting clears the old failure";
