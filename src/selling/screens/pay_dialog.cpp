@@ -353,15 +353,7 @@ void PayDialog::build() {
         m_quick.push_back(button);
     }
     cashColumn->addLayout(quick);
-    m_tendered = new Keypad(m_cashColumn);
-    m_tendered->setObjectName(QStringLiteral("tenderedKeypad"));
-    m_tendered->setDecimals(true);
-    m_tendered->setMaxLength(kEntryLength);
-    m_tendered->okButton()->hide();
-    connect(m_tendered, &Keypad::textChanged, this, [this](const QString& text) {
-        m_inputs.tendered = text;
-        recompute();
-    });
+    m_tendered = amountKeypad(m_cashColumn, QStringLiteral("tenderedKeypad"), &selling::PayInputs::tendered);
     cashColumn->addWidget(m_tendered, 1);
     rightLayout->addWidget(m_cashColumn, 1);
 
@@ -372,19 +364,24 @@ void PayDialog::build() {
     m_cardPartLabel = ui::makeLabel(QStringLiteral("cardPartLabel"),
                                 QStringLiteral("font-size: 18px; font-weight: 600;"), m_cardColumn);
     cardColumn->addWidget(m_cardPartLabel);
-    m_cardPart = new Keypad(m_cardColumn);
-    m_cardPart->setObjectName(QStringLiteral("cardKeypad"));
-    m_cardPart->setDecimals(true);
-    m_cardPart->setMaxLength(kEntryLength);
-    m_cardPart->okButton()->hide();
-    connect(m_cardPart, &Keypad::textChanged, this, [this](const QString& text) {
-        m_inputs.card = text;
-        recompute();
-    });
+    m_cardPart = amountKeypad(m_cardColumn, QStringLiteral("cardKeypad"), &selling::PayInputs::card);
     cardColumn->addWidget(m_cardPart, 1);
     rightLayout->addWidget(m_cardColumn, 1);
     rightLayout->addStretch(0);
     columns->addWidget(right);
+}
+
+Keypad* PayDialog::amountKeypad(QWidget* parent, const QString& name, QString selling::PayInputs::*entry) {
+    auto* pad = new Keypad(parent);
+    pad->setObjectName(name);
+    pad->setDecimals(true);
+    pad->setMaxLength(kEntryLength);
+    pad->okButton()->hide();  // the amount counts as it is typed
+    connect(pad, &Keypad::textChanged, this, [this, entry](const QString& text) {
+        m_inputs.*entry = text;
+        recompute();
+    });
+    return pad;
 }
 
 double PayDialog::sellerLimit() const {

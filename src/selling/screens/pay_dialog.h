@@ -98,6 +98,8 @@ private:
 
     void build();
     void recompute();
+    // A keypad for an amount that goes into `entry` of the inputs as typed.
+    Keypad* amountKeypad(QWidget* parent, const QString& name, QString selling::PayInputs::*entry);
     void refresh();
     void retranslate();
     void startPromotionsCheck();
