@@ -73,8 +73,9 @@ namespace {
 // many characters it decoded; the four-at-a-time loop takes it from there and
 // refuses what must be refused.
 #define byte(value) _mm256_set1_epi8(static_cast<char>(value))
-__attribute__((target("avx2"))) std::size_t decodeBlocksAvx2(const unsigned char* in, std::size_t size,
-                                                             unsigned char* out, std::size_t room) {
+__attribute__((target("avx2"))) std::size_t decodeBlocksAvx2(const unsigned char* in,
+                                                             std::size_t size, unsigned char* out,
+                                                             std::size_t room) {
     // Lanes 2, 1, 0 of each 32-bit group hold a group's three bytes, high first.
     const __m256i order = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1,
                                            2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
@@ -84,18 +85,24 @@ __attribute__((target("avx2"))) std::size_t decodeBlocksAvx2(const unsigned char
     while (i + 32 <= size && o + 32 <= room) {
         const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
         // Bytes from 0x80 up compare as negative and so fall in no range.
-        const __m256i upper = _mm256_and_si256(_mm256_cmpgt_epi8(c, byte('A' - 1)), _mm256_cmpgt_epi8(byte('Z' + 1), c));
-        const __m256i lower = _mm256_and_si256(_mm256_cmpgt_epi8(c, byte('a' - 1)), _mm256_cmpgt_epi8(byte('z' + 1), c));
-        const __m256i digit = _mm256_and_si256(_mm256_cmpgt_epi8(c, byte('0' - 1)), _mm256_cmpgt_epi8(byte('9' + 1), c));
+        const __m256i upper = _mm256_and_si256(_mm256_cmpgt_epi8(c, byte('A' - 1)),
+                                               _mm256_cmpgt_epi8(byte('Z' + 1), c));
+        const __m256i lower = _mm256_and_si256(_mm256_cmpgt_epi8(c, byte('a' - 1)),
+                                               _mm256_cmpgt_epi8(byte('z' + 1), c));
+        const __m256i digit = _mm256_and_si256(_mm256_cmpgt_epi8(c, byte('0' - 1)),
+                                               _mm256_cmpgt_epi8(byte('9' + 1), c));
         const __m256i plus = _mm256_cmpeq_epi8(c, byte('+'));
         const __m256i slash = _mm256_cmpeq_epi8(c, byte('/'));
-        const __m256i known = _mm256_or_si256(_mm256_or_si256(upper, lower), _mm256_or_si256(_mm256_or_si256(digit, plus), slash));
+        const __m256i known = _mm256_or_si256(_mm256_or_si256(upper, lower),
+                                              _mm256_or_si256(_mm256_or_si256(digit, plus), slash));
         if (static_cast<unsigned>(_mm256_movemask_epi8(known)) != 0xffffffffu) break;
         // Each character's six bits: its code moved by the offset of its range.
         const __m256i offset = _mm256_or_si256(
-            _mm256_or_si256(_mm256_and_si256(upper, byte(-'A')), _mm256_and_si256(lower, byte(26 - 'a'))),
+            _mm256_or_si256(_mm256_and_si256(upper, byte(-'A')),
+                            _mm256_and_si256(lower, byte(26 - 'a'))),
             _mm256_or_si256(_mm256_and_si256(digit, byte(52 - '0')),
-                            _mm256_or_si256(_mm256_and_si256(plus, byte(62 - '+')), _mm256_and_si256(slash, byte(63 - '/')))));
+                            _mm256_or_si256(_mm256_and_si256(plus, byte(62 - '+')),
+                                            _mm256_and_si256(slash, byte(63 - '/')))));
         const __m256i sixes = _mm256_add_epi8(c, offset);
         // a,b,c,d -> (a<<6|b), (c<<6|d) -> a<<18|b<<12|c<<6|d in each 32-bit group.
         const __m256i twelves = _mm256_maddubs_epi16(sixes, _mm256_set1_epi32(0x01400140));

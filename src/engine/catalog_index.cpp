@@ -3,8 +3,8 @@
 #include <QChar>
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -277,7 +277,10 @@ public:
             skipSpace();
             expect(':');
             skipSpace();
-            Field* target = key == "title" ? &fields.title : key == "sku" ? &fields.sku : key == "ean" ? &fields.ean : nullptr;
+            Field* target = key == "title" ? &fields.title
+                            : key == "sku" ? &fields.sku
+                            : key == "ean" ? &fields.ean
+                                           : nullptr;
             if (target) {
                 // A repeated member: the last one counts.
                 if (m_p < m_end && *m_p == '"') {
@@ -386,8 +389,9 @@ private:
         const __m128i control = _mm_set1_epi8(0x1f);
         while (m_end - m_p >= 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_p));
-            const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
-                                              _mm_cmpeq_epi8(_mm_max_epu8(v, control), control));
+            const __m128i stop =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                             _mm_cmpeq_epi8(_mm_max_epu8(v, control), control));
             const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
             if (mask != 0) {
                 m_p += __builtin_ctz(mask);
@@ -396,7 +400,9 @@ private:
             m_p += 16;
         }
 #endif
-        while (m_p < m_end && *m_p != '"' && *m_p != '\\' && static_cast<unsigned char>(*m_p) >= 0x20) ++m_p;
+        while (m_p < m_end && *m_p != '"' && *m_p != '\\' &&
+               static_cast<unsigned char>(*m_p) >= 0x20)
+            ++m_p;
     }
     // A string's text: a view of the page when it holds no escape, otherwise
     // decoded into `decoded` and a view of that.
@@ -465,7 +471,9 @@ private:
     void value(int depth) {
         if (depth > kMaxDepth || m_p >= m_end) fail();
         switch (*m_p) {
-            case '"': skipString(); return;
+            case '"':
+                skipString();
+                return;
             case 't': literal("true"); return;
             case 'f': literal("false"); return;
             case 'n': literal("null"); return;
@@ -599,7 +607,11 @@ void CatalogIndex::readPage(Part& part, std::string_view page, std::size_t k) {
             part.items.push_back(ItemSlice{static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end - start)});
 
             joined.clear();
-            joined.append(fields.title.text).append(1, ' ').append(fields.sku.text).append(1, ' ').append(fields.ean.text);
+            joined.append(fields.title.text)
+                .append(1, ' ')
+                .append(fields.sku.text)
+                .append(1, ' ')
+                .append(fields.ean.text);
             const std::size_t textStart = part.text.size();
             appendNormalized(joined, part.text);
             const std::string_view text(part.text.data() + textStart, part.text.size() - textStart);
@@ -615,7 +627,8 @@ void CatalogIndex::readPage(Part& part, std::string_view page, std::size_t k) {
                 appendNormalized(raw, code);
                 if (code.empty() || code.size() > kLongestCode) continue;
                 std::size_t at = std::string_view::npos;
-                if (before >= code.size() && text.compare(before - code.size(), code.size(), code) == 0) {
+                if (before >= code.size() &&
+                    text.compare(before - code.size(), code.size(), code) == 0) {
                     at = before - code.size();
                 } else {
                     at = text.rfind(code);
@@ -624,7 +637,9 @@ void CatalogIndex::readPage(Part& part, std::string_view page, std::size_t k) {
                 const bool extra = at == std::string_view::npos;
                 const std::size_t offset = extra ? part.extra.size() : textStart + at;
                 if (extra) part.extra += code;
-                part.codes.push_back(Part::Code{position, static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(code.size()), hashCode(code), extra});
+                part.codes.push_back(Part::Code{position, static_cast<std::uint32_t>(offset),
+                                                static_cast<std::uint32_t>(code.size()),
+                                                hashCode(code), extra});
             }
             part.text += '\n';
             part.textEnd.push_back(static_cast<std::uint32_t>(part.text.size()));
@@ -632,7 +647,8 @@ void CatalogIndex::readPage(Part& part, std::string_view page, std::size_t k) {
     }
 }
 
-CatalogIndex::Part CatalogIndex::readPages(const std::vector<std::string>& pages, std::size_t from, std::size_t to) {
+CatalogIndex::Part CatalogIndex::readPages(const std::vector<std::string>& pages, std::size_t from,
+                                           std::size_t to) {
     Part part;
     std::size_t bytes = 0;
     for (std::size_t k = from; k < to; ++k) bytes += pages[k].size();
@@ -781,7 +797,10 @@ void CatalogIndex::join(std::vector<Part>& parts) {
         Part& part = parts[r];
         for (std::uint32_t end : part.textEnd) m_textStart.push_back(textAt[r] + end);
         for (const Part::Code& c : part.codes) {
-            entries.push_back(CodeSlot{itemAt[r] + c.item, (c.extra ? extraAt[r] : textAt[r]) + c.offset, static_cast<std::uint16_t>(c.length), {}});
+            entries.push_back(CodeSlot{itemAt[r] + c.item,
+                                       (c.extra ? extraAt[r] : textAt[r]) + c.offset,
+                                       static_cast<std::uint16_t>(c.length),
+                                       {}});
             hashes.push_back(c.hash);
         }
         part = Part{};
@@ -800,9 +819,12 @@ std::size_t CatalogIndex::slotOf(std::uint32_t hash) const {
     return static_cast<std::size_t>((static_cast<std::uint64_t>(hash) * m_codes.size()) >> 32);
 }
 
-std::size_t CatalogIndex::slotFor(std::string_view code) const { return slotOf(hashCode(code)); }
+std::size_t CatalogIndex::slotFor(std::string_view code) const {
+    return slotOf(hashCode(code));
+}
 
-void CatalogIndex::buildCodeTable(const std::vector<CodeSlot>& entries, const std::vector<std::uint32_t>& hashes) {
+void CatalogIndex::buildCodeTable(const std::vector<CodeSlot>& entries,
+                                  const std::vector<std::uint32_t>& hashes) {
     m_codes.clear();
     if (entries.empty()) return;
     // At most two thirds full, so that probes stay short.
@@ -811,7 +833,8 @@ void CatalogIndex::buildCodeTable(const std::vector<CodeSlot>& entries, const st
     // slots a few entries ahead can be fetched into the cache while this one
     // is placed: the table is megabytes and each entry lands anywhere in it.
     std::vector<std::uint32_t> home(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) home[i] = static_cast<std::uint32_t>(slotOf(hashes[i]));
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        home[i] = static_cast<std::uint32_t>(slotOf(hashes[i]));
     constexpr std::size_t kAhead = 16;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (i + kAhead < entries.size()) __builtin_prefetch(&m_codes[home[i + kAhead]], 1);

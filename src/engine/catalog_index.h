@@ -153,7 +153,8 @@ private:
     static Part readPages(const std::vector<std::string>& pages, std::size_t from, std::size_t to);
     void join(std::vector<Part>& parts);
     // `hashes` holds hashCode() of each entry's code.
-    void buildCodeTable(const std::vector<CodeSlot>& entries, const std::vector<std::uint32_t>& hashes);
+    void buildCodeTable(const std::vector<CodeSlot>& entries,
+                        const std::vector<std::uint32_t>& hashes);
     bool holds(const CodeSlot& slot, std::string_view code) const;
     std::size_t slotOf(std::uint32_t hash) const;
     std::size_t slotFor(std::string_view code) const;

@@ -209,7 +209,9 @@ QCoro::Task<void> Engine::updateConfig(std::function<void(Config&)> change) {
 }
 
 QCoro::Task<void> Engine::saveConfig(Config config) {
-    std::function<void(Config&)> replace = [config = std::move(config)](Config& current) { current = config; };
+    std::function<void(Config&)> replace = [config = std::move(config)](Config& current) {
+        current = config;
+    };
     auto saving = updateConfig(std::move(replace));
     co_await std::move(saving);
 }

@@ -15,8 +15,8 @@
 #include <optional>
 
 #include "engine/api.h"
-#include "engine/clock.h"
 #include "engine/async_fifo.h"
+#include "engine/clock.h"
 #include "engine/engine_state.h"
 #include "engine/operators.h"
 #include "engine/outbox.h"

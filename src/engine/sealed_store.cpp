@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <array>
-#include <exception>
 #include <cstring>
+#include <exception>
 #include <optional>
 #include <stdexcept>
 
@@ -78,7 +78,8 @@ public:
         unsigned char iv[kIvSize];
         std::string plain(*size - kIvSize, '\0');
         auto* body = reinterpret_cast<unsigned char*>(plain.data());
-        if (!base64::decodeInto(text.substr(0, kIvText), iv) || !base64::decodeInto(text.substr(kIvText), body)) {
+        if (!base64::decodeInto(text.substr(0, kIvText), iv) ||
+            !base64::decodeInto(text.substr(kIvText), body)) {
             throw LocalDataError(std::string(recordKey));
         }
         const std::size_t bodySize = plain.size() - kTagSize;
@@ -158,11 +159,13 @@ QCoro::Task<std::vector<KvPair>> SealedStore::list(std::string prefix) {
     co_return co_await listing;
 }
 
-QCoro::Task<std::vector<KvPair>> SealedStore::listTransformed(std::string prefix, ValueTransform transform) {
+QCoro::Task<std::vector<KvPair>> SealedStore::listTransformed(std::string prefix,
+                                                              ValueTransform transform) {
     // Opened as the inner store reads them, on its thread: no sealed copy of
     // the catalogue's pages is made. The one cipher serves the whole listing.
     auto cipher = std::make_shared<Cipher>(m_key->bytes.data());
-    ValueTransform open = [cipher, transform = std::move(transform)](std::string_view key, std::string_view sealed) {
+    ValueTransform open = [cipher, transform = std::move(transform)](std::string_view key,
+                                                                     std::string_view sealed) {
         std::string plain = cipher->open(key, sealed);
         return transform ? transform(key, plain) : plain;
     };

@@ -31,7 +31,8 @@ public:
     QCoro::Task<std::optional<std::string>> get(std::string key) override;
     QCoro::Task<std::vector<KvPair>> list(std::string prefix) override;
     // `transform` is handed each value opened.
-    QCoro::Task<std::vector<KvPair>> listTransformed(std::string prefix, ValueTransform transform) override;
+    QCoro::Task<std::vector<KvPair>> listTransformed(std::string prefix,
+                                                     ValueTransform transform) override;
     QCoro::Task<void> write(std::vector<KvRecord> records) override;
 
     // The store holding the sealed texts.

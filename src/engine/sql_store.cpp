@@ -199,7 +199,8 @@ QCoro::Task<std::vector<KvPair>> SqlStore::list(std::string prefix) {
     co_return co_await listing;
 }
 
-QCoro::Task<std::vector<KvPair>> SqlStore::listTransformed(std::string prefix, ValueTransform transform) {
+QCoro::Task<std::vector<KvPair>> SqlStore::listTransformed(std::string prefix,
+                                                           ValueTransform transform) {
     Connection* c = m_connection.get();
     auto job = [c, prefix = std::move(prefix), transform = std::move(transform)]() {
         const std::string end = prefix + kRangeEnd;

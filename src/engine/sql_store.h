@@ -44,7 +44,8 @@ public:
 
     QCoro::Task<std::optional<std::string>> get(std::string key) override;
     QCoro::Task<std::vector<KvPair>> list(std::string prefix) override;
-    QCoro::Task<std::vector<KvPair>> listTransformed(std::string prefix, ValueTransform transform) override;
+    QCoro::Task<std::vector<KvPair>> listTransformed(std::string prefix,
+                                                     ValueTransform transform) override;
     QCoro::Task<void> write(std::vector<KvRecord> records) override;
 
     // The protected data key's row, or nullopt when there is none yet.

@@ -5,7 +5,8 @@ KvRecord toRecord(std::string key, const Json& value) {
     return KvRecord{std::move(key), value.dump()};
 }
 
-QCoro::Task<std::vector<KvPair>> Store::listTransformed(std::string prefix, ValueTransform transform) {
+QCoro::Task<std::vector<KvPair>> Store::listTransformed(std::string prefix,
+                                                        ValueTransform transform) {
     auto listing = list(std::move(prefix));
     std::vector<KvPair> pairs = co_await listing;
     for (auto& [key, value] : pairs) value = transform(key, value);

@@ -38,7 +38,8 @@ public:
     // there and hands it each value where it lies, so that tens of megabytes
     // are not copied once more before being turned into something else; this
     // default lists, then transforms on the caller's thread.
-    virtual QCoro::Task<std::vector<KvPair>> listTransformed(std::string prefix, ValueTransform transform);
+    virtual QCoro::Task<std::vector<KvPair>> listTransformed(std::string prefix,
+                                                             ValueTransform transform);
     // Applies the batch in order, whole or not at all. An empty batch does nothing.
     virtual QCoro::Task<void> write(std::vector<KvRecord> records) = 0;
 

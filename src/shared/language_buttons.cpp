@@ -54,7 +54,9 @@ QPushButton* LanguageButtons::button(const QString& code) const {
 
 QCoro::Task<void> LanguageButtons::choose(QPointer<LanguageButtons> self, QString code) {
     if (!self) co_return;
-    std::function<void(Config&)> change = [lang = code.toStdString()](Config& config) { config.lang = lang; };
+    std::function<void(Config&)> change = [lang = code.toStdString()](Config& config) {
+        config.lang = lang;
+    };
     auto saving = self->m_engine.updateConfig(std::move(change));
     co_await std::move(saving);
 }

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "demo_selling_till.h"
+#include "demo_till.h"
 #include "engine/account.h"
 #include "engine/catalog.h"
 #include "engine/catalog_index.h"
@@ -25,8 +27,8 @@
 #include "host/setting_printer.h"
 #include "host/system_host.h"
 #include "i18n/i18n.h"
-#include "demo_selling_till.h"
 #include "run_task.h"
+#include "screenshot.h"
 #include "selling/money.h"
 #include "selling/screens/closed_till_screen.h"
 #include "selling/screens/discount_dialog.h"
@@ -39,9 +41,7 @@
 #include "shared/language.h"
 #include "shared/theme.h"
 #include "terminal/screens/terminal_banner.h"
-#include "demo_till.h"
 #include "tool_process.h"
-#include "screenshot.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "demo_till.h"
 #include "engine/api.h"
 #include "engine/engine.h"
 #include "engine/json.h"
 #include "engine/store.h"
-#include "demo_till.h"
 #include "run_task.h"
 #include "tool_process.h"
 
@@ -30,7 +30,8 @@ inline constexpr const char* kDemoRegister = "reg_es_1";
 // The demo server of the charge tests (60 articles), with blocking admin calls.
 class ChargeDemoServer {
 public:
-    explicit ChargeDemoServer(const QStringList& extra = {}) : m_server(QStringLiteral("es"), 60, extra) {}
+    explicit ChargeDemoServer(const QStringList& extra = {})
+        : m_server(QStringLiteral("es"), 60, extra) {}
     QString baseUrl() const { return QString::fromStdString(m_server.baseUrl()); }
     // An admin or till call; gives the parsed body (status 0 when no answer).
     Json call(const QByteArray& method, const QString& path, const Json& body = nullptr,

@@ -237,9 +237,12 @@ TEST_F(EngineTest, OverlappingConfigChangesKeepEachOthersFields) {
     store->writeDelayMs = 30;
     std::function<void(Config&)> language = [](Config& config) { config.lang = "ar"; };
     std::function<void(Config&)> printer = [](Config& config) {
-        config.printer = PrinterSetting{"network", std::nullopt, "10.0.0.9", 9100, std::nullopt, std::nullopt};
+        config.printer =
+            PrinterSetting{"network", std::nullopt, "10.0.0.9", 9100, std::nullopt, std::nullopt};
     };
-    std::function<void(Config&)> terminal = [](Config& config) { config.tpe = Json{{"kind", "cable"}}; };
+    std::function<void(Config&)> terminal = [](Config& config) {
+        config.tpe = Json{{"kind", "cable"}};
+    };
     auto first = e.updateConfig(std::move(language));
     auto second = e.updateConfig(std::move(printer));
     auto third = e.updateConfig(std::move(terminal));

@@ -151,7 +151,8 @@ TEST(SealedStore, WorksOverTheDatabaseOnItsWorker) {
     // does not open stops the listing with its key, and the next listing reads
     // from the start again.
     const std::string sealed = *test::runTask(inner->get("catalog:page:012345"));
-    test::runTask(inner->write({{"catalog:page:012345", "enc1:" + base64::encode(std::vector<unsigned char>(40, 7))}}));
+    test::runTask(inner->write(
+        {{"catalog:page:012345", "enc1:" + base64::encode(std::vector<unsigned char>(40, 7))}}));
     try {
         test::runTask(store.list("catalog:page:"));
         ADD_FAILURE() << "the listing should fail";

@@ -28,14 +28,17 @@ struct DemoAnswer {
 class DemoServer {
 public:
     // `extra` goes on the server's command line after the usual options.
-    explicit DemoServer(const QString& seed = QStringLiteral("es"), int catalogSize = 50, const QStringList& extra = {})
+    explicit DemoServer(const QString& seed = QStringLiteral("es"), int catalogSize = 50,
+                        const QStringList& extra = {})
         : m_port(freeLoopbackPort()) {
-        QStringList args{QStringLiteral("--port"), QString::number(m_port), QStringLiteral("--data"),
-                         m_dir.path() + QStringLiteral("/server"), QStringLiteral("--seed"), seed,
+        QStringList args{QStringLiteral("--port"),         QString::number(m_port),
+                         QStringLiteral("--data"),         m_dir.path() + QStringLiteral("/server"),
+                         QStringLiteral("--seed"),         seed,
                          QStringLiteral("--catalog-size"), QString::number(catalogSize)};
         args += extra;
-        m_process = std::make_unique<ToolProcess>(QStringLiteral("quelvo-demo-server"), args,
-                                                  QStringLiteral("listening on http://127.0.0.1:%1").arg(m_port));
+        m_process = std::make_unique<ToolProcess>(
+            QStringLiteral("quelvo-demo-server"), args,
+            QStringLiteral("listening on http://127.0.0.1:%1").arg(m_port));
     }
 
     quint16 port() const { return m_port; }

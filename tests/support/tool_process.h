@@ -41,9 +41,10 @@ private:
 class PrinterSim : public ToolProcess {
 public:
     PrinterSim(quint16 port, const QString& outDir)
-        : ToolProcess(QStringLiteral("quelvo-printer-sim"),
-                      {QStringLiteral("--port"), QString::number(port), QStringLiteral("--out"), outDir},
-                      QStringLiteral("listening on 127.0.0.1:%1").arg(port)) {}
+        : ToolProcess(
+              QStringLiteral("quelvo-printer-sim"),
+              {QStringLiteral("--port"), QString::number(port), QStringLiteral("--out"), outDir},
+              QStringLiteral("listening on 127.0.0.1:%1").arg(port)) {}
 };
 
 }  // namespace test

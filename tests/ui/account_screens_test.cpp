@@ -20,13 +20,13 @@
 #include "fake_store.h"
 #include "i18n/i18n.h"
 #include "run_task.h"
+#include "screenshot.h"
 #include "selling/screens/registration_screen.h"
 #include "selling/screens/revoked_screen.h"
 #include "selling/screens/sign_in_screen.h"
 #include "shared/language.h"
 #include "shared/language_buttons.h"
 #include "shared/theme.h"
-#include "screenshot.h"
 
 namespace {
 

@@ -18,11 +18,11 @@
 #include "fake_store.h"
 #include "i18n/i18n.h"
 #include "run_task.h"
+#include "screenshot.h"
 #include "selling/screens/discount_dialog.h"
 #include "selling/screens/lock_screen.h"
 #include "shared/keypad.h"
 #include "shared/theme.h"
-#include "screenshot.h"
 
 namespace {
 

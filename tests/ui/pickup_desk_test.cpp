@@ -15,17 +15,17 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "demo_till.h"
 #include "engine/engine.h"
 #include "fake_store.h"
 #include "i18n/i18n.h"
 #include "run_task.h"
+#include "screenshot.h"
 #include "selling/money.h"
 #include "selling/screens/pickup_desk.h"
 #include "selling/screens/till_frame.h"
 #include "shared/language.h"
 #include "shared/theme.h"
-#include "demo_till.h"
-#include "screenshot.h"
 
 namespace {
 

@@ -15,20 +15,20 @@
 #include <string>
 #include <vector>
 
+#include "demo_selling_till.h"
+#include "demo_till.h"
 #include "engine/account.h"
 #include "engine/catalog.h"
 #include "engine/catalog_index.h"
 #include "engine/engine.h"
 #include "fake_store.h"
 #include "i18n/i18n.h"
-#include "demo_selling_till.h"
 #include "run_task.h"
+#include "screenshot.h"
 #include "selling/screens/selling_page.h"
 #include "selling/screens/ticket_panel.h"
 #include "shared/language.h"
 #include "shared/theme.h"
-#include "demo_till.h"
-#include "screenshot.h"
 
 namespace {
 

@@ -19,15 +19,15 @@
 #include "fake_store.h"
 #include "i18n/i18n.h"
 #include "run_task.h"
+#include "screenshot.h"
 #include "selling/screens/closed_till_screen.h"
 #include "selling/screens/pending_overlay.h"
+#include "selling/screens/session_overlay.h"
 #include "selling/screens/till_frame.h"
 #include "selling/screens/till_overlays.h"
-#include "selling/screens/session_overlay.h"
 #include "shared/keypad.h"
 #include "shared/language.h"
 #include "shared/theme.h"
-#include "screenshot.h"
 
 namespace {
 

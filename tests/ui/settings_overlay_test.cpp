@@ -22,13 +22,13 @@
 #include "host/setting_printer.h"
 #include "i18n/i18n.h"
 #include "run_task.h"
+#include "screenshot.h"
 #include "selling/screens/closed_till_screen.h"
 #include "selling/screens/settings_overlay.h"
 #include "selling/screens/till_frame.h"
 #include "selling/screens/till_overlays.h"
 #include "shared/language.h"
 #include "shared/theme.h"
-#include "screenshot.h"
 
 namespace {
 

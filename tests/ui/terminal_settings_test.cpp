@@ -16,9 +16,9 @@
 #include "fake_store.h"
 #include "i18n/i18n.h"
 #include "run_task.h"
+#include "screenshot.h"
 #include "shared/theme.h"
 #include "terminal/screens/terminal_settings_section.h"
-#include "screenshot.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <algorithm>
 
 #include "i18n/i18n.h"
+#include "screenshot.h"
 #include "selling/screens/ticket_panel.h"
 #include "shared/keypad.h"
 #include "shared/language.h"
 #include "shared/theme.h"
-#include "screenshot.h"
 
 using namespace selling;
 

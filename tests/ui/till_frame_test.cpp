@@ -19,10 +19,10 @@
 #include "fake_store.h"
 #include "i18n/i18n.h"
 #include "run_task.h"
+#include "screenshot.h"
 #include "selling/screens/till_frame.h"
 #include "shared/language.h"
 #include "shared/theme.h"
-#include "screenshot.h"
 
 namespace {
 

@@ -160,15 +160,17 @@ TEST(CatalogPages, ItemsStayAsReceivedInCatalogueOrder) {
         R"( [ {"inventory_item_id":"p1","title":"Caf\u00e9 \"Ni\u00f1o\" \ud83d\ude00","ean":8410000000017,"extra":{"a":[1,2,{"b":null}]},"price":null} ,)"
         R"({"inventory_item_id":"p2","title":"first","title":"Segundo título","sku":null,"tracked":true} ] )";
     const std::string page1 = "[]";
-    const std::string page2 = R"([{"title":"Último","sku":"ZZ-9","stock":-1.5e2}, 7,)"
-                              R"({"title":"Una descripción bastante larga con \"comillas\" y\tun tabulador","sku":"LARGO-1"}])";
+    const std::string page2 =
+        R"([{"title":"Último","sku":"ZZ-9","stock":-1.5e2}, 7,)"
+        R"({"title":"Una descripción bastante larga con \"comillas\" y\tun tabulador","sku":"LARGO-1"}])";
     const CatalogIndex index = CatalogIndex::fromPages({page0, page1, page2});
     ASSERT_EQ(index.size(), 5u);
     EXPECT_EQ(index.item(0)["title"], "Café \"Niño\" \U0001F600");
     EXPECT_EQ(index.item(0)["extra"], Json::parse(R"({"a":[1,2,{"b":null}]})"));
     EXPECT_EQ(index.itemText(1), R"({"inventory_item_id":"p2","title":"first","title":"Segundo título","sku":null,"tracked":true})");
     EXPECT_EQ(index.item(3), Json(7));
-    EXPECT_EQ(index.searchText(4), "una descripcion bastante larga con \"comillas\" y\tun tabulador largo-1");
+    EXPECT_EQ(index.searchText(4),
+              "una descripcion bastante larga con \"comillas\" y\tun tabulador largo-1");
     EXPECT_EQ(index.findCode("largo-1"), std::optional<std::size_t>(4));
     EXPECT_EQ(index.searchText(0), "cafe \"nino\" \U0001F600  8410000000017");
     EXPECT_EQ(index.searchText(1), "segundo titulo");
@@ -225,7 +227,8 @@ TEST(CatalogPages, ManyPagesKeepOrderAndLaterCodes) {
             const std::string id = std::to_string(i / 3) + "-" + std::to_string(i % 3);
             ASSERT_EQ(index.item(i)["inventory_item_id"], "i" + id);
             const bool shared = (i / 3 == 2 || i / 3 == 37) && i % 3 == 1;
-            ASSERT_EQ(index.findCode("s" + id), shared ? std::nullopt : std::optional<std::size_t>(i));
+            ASSERT_EQ(index.findCode("s" + id),
+                      shared ? std::nullopt : std::optional<std::size_t>(i));
         }
         EXPECT_EQ(index.byBarcode("shared")->at("inventory_item_id"), "i37-1");
         EXPECT_EQ(index.byBarcode("e-21")->at("inventory_item_id"), "i21-0");
@@ -250,11 +253,13 @@ TEST(CatalogPages, ManyPagesKeepOrderAndLaterCodes) {
 
 TEST(CatalogPages, BrokenPageIsNamed) {
     const std::vector<std::string> broken{
-        "", "{}", "[", "[{]", R"([{"title":"a"}] x)", R"([{"title":"a}])", R"([{"title":"a"},])", R"([{"title":01}])",
-        R"([{"title":"\x"}])", "[tru]", std::string("[\"a\x01\"]"),
+        "", "{}", "[", "[{]", R"([{"title":"a"}] x)", R"([{"title":"a}])", R"([{"title":"a"},])",
+        R"([{"title":01}])", R"([{"title":"\x"}])", "[tru]", std::string("[\"a\x01\"]"),
         // The same faults far into a long string.
-        std::string("[{\"title\":\"") + std::string(40, 'a') + "\x01\"}]", std::string("[{\"title\":\"") + std::string(40, 'a') + "\\q\"}]",
-        std::string("[{\"title\":\"") + std::string(40, 'a'), std::string(300, '[') + std::string(300, ']')};
+        std::string("[{\"title\":\"") + std::string(40, 'a') + "\x01\"}]",
+        std::string("[{\"title\":\"") + std::string(40, 'a') + "\\q\"}]",
+        std::string("[{\"title\":\"") + std::string(40, 'a'),
+        std::string(300, '[') + std::string(300, ']')};
     for (const auto& text : broken) {
         try {
             CatalogIndex::fromPages({"[]", text});

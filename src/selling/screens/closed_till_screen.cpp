@@ -10,8 +10,8 @@
 #include "selling/money.h"
 #include "shared/action_runner.h"
 #include "shared/keypad.h"
-#include "shared/modal.h"
 #include "shared/layouts.h"
+#include "shared/modal.h"
 
 ClosedTillScreen::ClosedTillScreen(Engine& engine, QWidget* parent)
     : QWidget(parent), m_engine(engine), m_runner(new ActionRunner(this)) {
@@ -31,7 +31,7 @@ ClosedTillScreen::ClosedTillScreen(Engine& engine, QWidget* parent)
     m_notice->hide();
     column->addWidget(m_notice);
     auto* title = ui::makeLabel(QStringLiteral("closedTitle"),
-                            QStringLiteral("font-size: 32px; font-weight: 700;"), this);
+                                QStringLiteral("font-size: 32px; font-weight: 700;"), this);
     title->setText(i18n::t(QStringLiteral("session.closed")));
     column->addWidget(title);
     m_hint = ui::makeLabel(QStringLiteral("closedHint"), modal_style::hint(), this);

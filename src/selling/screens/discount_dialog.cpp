@@ -52,7 +52,7 @@ DiscountDialog::DiscountDialog(Engine& engine, double percent, QWidget* parent)
 
     auto* header = new QHBoxLayout();
     auto* heading = ui::makeLabel(QStringLiteral("discountTitle"),
-                              QStringLiteral("font-size: 26px; font-weight: 700;"), this);
+                                  QStringLiteral("font-size: 26px; font-weight: 700;"), this);
     heading->setText(title);
     header->addWidget(heading, 1);
     m_close = new QPushButton(QStringLiteral("×"), this);
@@ -73,24 +73,26 @@ DiscountDialog::DiscountDialog(Engine& engine, double percent, QWidget* parent)
 
     auto* left = new QVBoxLayout();
     left->setSpacing(10);
-    m_listError = ui::makeLabel(QStringLiteral("discountListError"),
-                            QStringLiteral("font-size: 16px; color: #b91c1c; background: #fee2e2;"
-                                           " border-radius: 10px; padding: 10px 14px;"),
-                            this);
+    m_listError =
+        ui::makeLabel(QStringLiteral("discountListError"),
+                      QStringLiteral("font-size: 16px; color: #b91c1c; background: #fee2e2;"
+                                     " border-radius: 10px; padding: 10px 14px;"),
+                      this);
     left->addWidget(m_listError);
     const ui::ScrollingColumn people = ui::scrollingColumn(this, 10, 8);
     QWidget* host = people.content;
     m_list = people.column;
     m_nobody = ui::makeLabel(QStringLiteral("discountNobody"),
-                         QStringLiteral("font-size: 17px; color: #4b5563;"), host);
+                             QStringLiteral("font-size: 17px; color: #4b5563;"), host);
     m_nobody->setText(i18n::t(QStringLiteral("discount.nobody")));
     m_list->addWidget(m_nobody);
     m_list->addStretch(1);
     left->addWidget(people.area, 1);
     columns->addLayout(left, 1);
 
-    const ui::PinEntry pin = ui::pinEntry(this, QStringLiteral("discount"),
-                                          QStringLiteral("font-size: 20px; font-weight: 600;"), 320, 14);
+    const ui::PinEntry pin =
+        ui::pinEntry(this, QStringLiteral("discount"),
+                     QStringLiteral("font-size: 20px; font-weight: 600;"), 320, 14);
     m_prompt = pin.prompt;
     m_keypad = pin.keypad;
     m_error = pin.error;

@@ -22,8 +22,9 @@ DoneView::DoneView(Engine& engine, selling::ChargeResult result, QWidget* parent
     m_currency = terminal::storeCurrency(engine.state());
     if (m_currency.empty()) m_currency = "EUR";
 
-    m_change = ui::makeLabel(QStringLiteral("change"),
-                         QStringLiteral("font-size: 44px; font-weight: 800; color: #15803d;"), this);
+    m_change =
+        ui::makeLabel(QStringLiteral("change"),
+                      QStringLiteral("font-size: 44px; font-weight: 800; color: #15803d;"), this);
     m_change->setTextFormat(Qt::PlainText);
     body()->addWidget(m_change);
 

@@ -62,29 +62,31 @@ LockScreen::LockScreen(Engine& engine, QWidget* parent)
     auto* left = new QVBoxLayout();
     left->setSpacing(14);
     auto* title = ui::makeLabel(QStringLiteral("lockTitle"),
-                            QStringLiteral("font-size: 32px; font-weight: 700;"), this);
+                                QStringLiteral("font-size: 32px; font-weight: 700;"), this);
     title->setText(i18n::t(QStringLiteral("lock.who")));
     left->addWidget(title);
     m_status = ui::makeLabel(QStringLiteral("lockStatus"),
-                         QStringLiteral("font-size: 18px; color: #4b5563;"), this);
+                             QStringLiteral("font-size: 18px; color: #4b5563;"), this);
     left->addWidget(m_status);
-    m_offlineHint = ui::makeLabel(QStringLiteral("lockOfflineHint"),
-                              QStringLiteral("font-size: 16px; color: #92400e; background: #fef3c7;"
-                                             " border-radius: 10px; padding: 10px 14px;"),
-                              this);
+    m_offlineHint =
+        ui::makeLabel(QStringLiteral("lockOfflineHint"),
+                      QStringLiteral("font-size: 16px; color: #92400e; background: #fef3c7;"
+                                     " border-radius: 10px; padding: 10px 14px;"),
+                      this);
     m_offlineHint->setText(i18n::t(QStringLiteral("lock.offline_hint")));
     left->addWidget(m_offlineHint);
-    m_listError = ui::makeLabel(QStringLiteral("lockListError"),
-                            QStringLiteral("font-size: 16px; color: #b91c1c; background: #fee2e2;"
-                                           " border-radius: 10px; padding: 10px 14px;"),
-                            this);
+    m_listError =
+        ui::makeLabel(QStringLiteral("lockListError"),
+                      QStringLiteral("font-size: 16px; color: #b91c1c; background: #fee2e2;"
+                                     " border-radius: 10px; padding: 10px 14px;"),
+                      this);
     left->addWidget(m_listError);
 
     const ui::ScrollingColumn people = ui::scrollingColumn(this, 10, 8);
     QWidget* peopleHost = people.content;
     m_people = people.column;
     m_nobody = ui::makeLabel(QStringLiteral("lockNobody"),
-                         QStringLiteral("font-size: 17px; color: #4b5563;"), peopleHost);
+                             QStringLiteral("font-size: 17px; color: #4b5563;"), peopleHost);
     m_nobody->setText(i18n::t(QStringLiteral("lock.nobody")));
     m_people->addWidget(m_nobody);
     m_people->addStretch(1);
@@ -106,7 +108,8 @@ LockScreen::LockScreen(Engine& engine, QWidget* parent)
 
     // Right: the PIN of the person chosen.
     const ui::PinEntry pin =
-        ui::pinEntry(this, QStringLiteral("lock"), QStringLiteral("font-size: 24px; font-weight: 600;"), 340, 16);
+        ui::pinEntry(this, QStringLiteral("lock"),
+                     QStringLiteral("font-size: 24px; font-weight: 600;"), 340, 16);
     m_prompt = pin.prompt;
     m_keypad = pin.keypad;
     m_error = pin.error;

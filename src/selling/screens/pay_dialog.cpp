@@ -182,7 +182,7 @@ void PayDialog::build() {
         auto* line = new QHBoxLayout();
         line->setContentsMargins(0, 0, 0, 0);
         label = ui::makeLabel(name + QStringLiteral("Label"), QStringLiteral("font-size: 18px;"),
-                          holder);
+                              holder);
         value = makeValue(name, style, holder);
         line->addWidget(label, 1);
         line->addWidget(value);
@@ -220,7 +220,7 @@ void PayDialog::build() {
     auto* terminalRow = new QHBoxLayout();
     terminalRow->setSpacing(8);
     m_terminalLine = ui::makeLabel(QStringLiteral("terminalLine"),
-                               QStringLiteral("font-size: 17px; color: #1e3a8a;"), this);
+                                   QStringLiteral("font-size: 17px; color: #1e3a8a;"), this);
     terminalRow->addWidget(m_terminalLine, 1);
     m_manual = new QPushButton(this);
     m_manual->setObjectName(QStringLiteral("manualLink"));
@@ -237,8 +237,8 @@ void PayDialog::build() {
     auto* prepaidLayout = new QVBoxLayout(m_prepaidBox);
     prepaidLayout->setContentsMargins(0, 0, 0, 0);
     prepaidLayout->setSpacing(6);
-    m_prepaidWarning = ui::makeLabel(QStringLiteral("prepaidWarning"), modal_style::warning(),
-                                 m_prepaidBox);
+    m_prepaidWarning =
+        ui::makeLabel(QStringLiteral("prepaidWarning"), modal_style::warning(), m_prepaidBox);
     prepaidLayout->addWidget(m_prepaidWarning);
     m_refunded = new QPushButton(m_prepaidBox);
     m_refunded->setObjectName(QStringLiteral("prepaidRefunded"));
@@ -252,8 +252,8 @@ void PayDialog::build() {
     auto* waitingLayout = new QHBoxLayout(m_waitingBox);
     waitingLayout->setContentsMargins(0, 0, 0, 0);
     m_waiting = ui::makeLabel(QStringLiteral("waiting"),
-                          QStringLiteral("font-size: 20px; font-weight: 700; color: #1d4ed8;"),
-                          m_waitingBox);
+                              QStringLiteral("font-size: 20px; font-weight: 700; color: #1d4ed8;"),
+                              m_waitingBox);
     waitingLayout->addWidget(m_waiting, 1);
     m_cancel = new QPushButton(m_waitingBox);
     m_cancel->setObjectName(QStringLiteral("terminalCancel"));
@@ -321,9 +321,9 @@ void PayDialog::build() {
     rightLayout->setSpacing(10);
 
     m_dueHint = ui::makeLabel(QStringLiteral("dueHint"),
-                          QStringLiteral("font-size: 40px; font-weight: 800; color: #0f172a;"
-                                         " padding: 24px 0;"),
-                          right);
+                              QStringLiteral("font-size: 40px; font-weight: 800; color: #0f172a;"
+                                             " padding: 24px 0;"),
+                              right);
     m_dueHint->setAlignment(Qt::AlignCenter);
     ui::keepLeftToRight(m_dueHint);
     rightLayout->addWidget(m_dueHint);
@@ -332,8 +332,9 @@ void PayDialog::build() {
     auto* cashColumn = new QVBoxLayout(m_cashColumn);
     cashColumn->setContentsMargins(0, 0, 0, 0);
     cashColumn->setSpacing(10);
-    m_tenderedLabel = ui::makeLabel(QStringLiteral("tenderedLabel"),
-                                QStringLiteral("font-size: 18px; font-weight: 600;"), m_cashColumn);
+    m_tenderedLabel =
+        ui::makeLabel(QStringLiteral("tenderedLabel"),
+                      QStringLiteral("font-size: 18px; font-weight: 600;"), m_cashColumn);
     cashColumn->addWidget(m_tenderedLabel);
     auto* quick = new QHBoxLayout();
     quick->setSpacing(5);
@@ -353,7 +354,8 @@ void PayDialog::build() {
         m_quick.push_back(button);
     }
     cashColumn->addLayout(quick);
-    m_tendered = amountKeypad(m_cashColumn, QStringLiteral("tenderedKeypad"), &selling::PayInputs::tendered);
+    m_tendered =
+        amountKeypad(m_cashColumn, QStringLiteral("tenderedKeypad"), &selling::PayInputs::tendered);
     cashColumn->addWidget(m_tendered, 1);
     rightLayout->addWidget(m_cashColumn, 1);
 
@@ -361,17 +363,20 @@ void PayDialog::build() {
     auto* cardColumn = new QVBoxLayout(m_cardColumn);
     cardColumn->setContentsMargins(0, 0, 0, 0);
     cardColumn->setSpacing(10);
-    m_cardPartLabel = ui::makeLabel(QStringLiteral("cardPartLabel"),
-                                QStringLiteral("font-size: 18px; font-weight: 600;"), m_cardColumn);
+    m_cardPartLabel =
+        ui::makeLabel(QStringLiteral("cardPartLabel"),
+                      QStringLiteral("font-size: 18px; font-weight: 600;"), m_cardColumn);
     cardColumn->addWidget(m_cardPartLabel);
-    m_cardPart = amountKeypad(m_cardColumn, QStringLiteral("cardKeypad"), &selling::PayInputs::card);
+    m_cardPart =
+        amountKeypad(m_cardColumn, QStringLiteral("cardKeypad"), &selling::PayInputs::card);
     cardColumn->addWidget(m_cardPart, 1);
     rightLayout->addWidget(m_cardColumn, 1);
     rightLayout->addStretch(0);
     columns->addWidget(right);
 }
 
-Keypad* PayDialog::amountKeypad(QWidget* parent, const QString& name, QString selling::PayInputs::*entry) {
+Keypad* PayDialog::amountKeypad(QWidget* parent, const QString& name,
+                                QString selling::PayInputs::*entry) {
     auto* pad = new Keypad(parent);
     pad->setObjectName(name);
     pad->setDecimals(true);

@@ -108,8 +108,9 @@ PendingOverlay::PendingOverlay(Engine& engine, QWidget* parent)
     const ui::ScrollingColumn rows = ui::scrollingColumn(this, 8, 8);
     QWidget* list = rows.content;
     m_rows = rows.column;
-    m_none = ui::makeLabel(QStringLiteral("pendingNone"),
-                       QStringLiteral("font-size: 19px; color: #166534; padding: 12px 0;"), list);
+    m_none =
+        ui::makeLabel(QStringLiteral("pendingNone"),
+                      QStringLiteral("font-size: 19px; color: #166534; padding: 12px 0;"), list);
     m_none->setText(i18n::t(QStringLiteral("pending.none")));
     m_none->hide();
     m_rows->addWidget(m_none);
@@ -226,19 +227,20 @@ void PendingOverlay::showEvents(std::vector<outbox::OutboxEvent> events) {
         auto* line = new QHBoxLayout();
         line->setSpacing(18);
         auto* sequence = ui::makeLabel(QStringLiteral("pendingSequence"),
-                                   QStringLiteral("font-size: 18px; font-weight: 700;"), row);
+                                       QStringLiteral("font-size: 18px; font-weight: 700;"), row);
         sequence->setText(QString::number(event.sequence));
         sequence->setMinimumWidth(64);
         ui::keepLeftToRight(sequence);
         auto* moment = ui::makeLabel(QStringLiteral("pendingMoment"),
-                                 QStringLiteral("font-size: 16px; color: #4b5563;"), row);
+                                     QStringLiteral("font-size: 16px; color: #4b5563;"), row);
         moment->setText(localMoment(event.occurred_at));
         ui::keepLeftToRight(moment);
         moment->setMinimumWidth(170);
         auto* what =
             ui::makeLabel(QStringLiteral("pendingWhat"), QStringLiteral("font-size: 17px;"), row);
         what->setText(pendingEventText(event, currency));
-        auto* status = ui::makeLabel(QStringLiteral("pendingStatus"), statusStyle(event.status), row);
+        auto* status =
+            ui::makeLabel(QStringLiteral("pendingStatus"), statusStyle(event.status), row);
         status->setWordWrap(false);
         status->setText(pendingStatusText(event.status));
         line->addWidget(sequence);
@@ -249,7 +251,7 @@ void PendingOverlay::showEvents(std::vector<outbox::OutboxEvent> events) {
         QStringList texts{sequence->text(), moment->text(), what->text(), status->text()};
         if (event.error && !event.error->empty()) {
             auto* reason = ui::makeLabel(QStringLiteral("pendingEventError"),
-                                     QStringLiteral("font-size: 15px; color: #b91c1c;"), row);
+                                         QStringLiteral("font-size: 15px; color: #b91c1c;"), row);
             reason->setText(QString::fromStdString(*event.error));
             column->addWidget(reason);
             texts.append(reason->text());

@@ -138,7 +138,7 @@ SessionOverlay::SessionOverlay(Engine& engine, QWidget* parent)
     auto* cashSide = new QVBoxLayout();
     cashSide->setSpacing(10);
     auto* reasonLabel = ui::makeLabel(QStringLiteral("sessionReasonLabel"),
-                                  QStringLiteral("font-size: 18px; font-weight: 600;"), cash);
+                                      QStringLiteral("font-size: 18px; font-weight: 600;"), cash);
     reasonLabel->setText(i18n::t(QStringLiteral("session.reason")));
     cashSide->addWidget(reasonLabel);
     m_reason = makeField(QStringLiteral("sessionReason"), kReasonLength, cash);
@@ -174,8 +174,9 @@ SessionOverlay::SessionOverlay(Engine& engine, QWidget* parent)
         ui::makeLabel(QStringLiteral("sessionCountHint"), modal_style::hint(), m_closeForm);
     countHint->setText(i18n::t(QStringLiteral("session.count_hint")));
     closeSide->addWidget(countHint);
-    auto* notesLabel = ui::makeLabel(QStringLiteral("sessionNotesLabel"),
-                                 QStringLiteral("font-size: 18px; font-weight: 600;"), m_closeForm);
+    auto* notesLabel =
+        ui::makeLabel(QStringLiteral("sessionNotesLabel"),
+                      QStringLiteral("font-size: 18px; font-weight: 600;"), m_closeForm);
     notesLabel->setText(i18n::t(QStringLiteral("session.notes")));
     closeSide->addWidget(notesLabel);
     m_notes = makeField(QStringLiteral("sessionNotes"), kNotesLength, m_closeForm);
@@ -186,7 +187,8 @@ SessionOverlay::SessionOverlay(Engine& engine, QWidget* parent)
     closeColumn->addWidget(m_closeForm, 1);
     // Outside the form: a close that lost the connection hides the form but
     // still says what happened.
-    m_closeError = ui::makeLabel(QStringLiteral("sessionCloseError"), modal_style::error(), closing);
+    m_closeError =
+        ui::makeLabel(QStringLiteral("sessionCloseError"), modal_style::error(), closing);
     closeColumn->addWidget(m_closeError);
     closeColumn->addStretch(0);
     m_pages->addWidget(closing);

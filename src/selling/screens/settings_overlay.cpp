@@ -413,7 +413,9 @@ QCoro::Task<void> SettingsOverlay::savePrinter(QPointer<SettingsOverlay> self) {
     // one only.
     while (self && self->m_engine.state().config.printer != self->m_printer) {
         Engine& engine = self->m_engine;
-        std::function<void(Config&)> change = [printer = self->m_printer](Config& config) { config.printer = printer; };
+        std::function<void(Config&)> change = [printer = self->m_printer](Config& config) {
+            config.printer = printer;
+        };
         auto saving = engine.updateConfig(std::move(change));
         co_await std::move(saving);
     }

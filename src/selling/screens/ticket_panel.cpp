@@ -310,7 +310,8 @@ void TicketPanel::rebuild(bool fresh) {
     for (std::size_t i = 0; i < m_cart.size(); ++i) {
         const selling::CartLine& line = m_cart[i];
         const auto shown = fresh ? previous.end() : previous.find(line.key);
-        const bool keep = shown != previous.end() && shown->second.widget && looksTheSame(shown->second.line, line);
+        const bool keep = shown != previous.end() && shown->second.widget &&
+                          looksTheSame(shown->second.line, line);
         QWidget* row = keep ? shown->second.widget.data() : lineRow(line);
         if (keep) previous.erase(shown);
         const int at = m_lines->indexOf(row);

@@ -205,7 +205,9 @@ QCoro::Task<void> TerminalSettingsSection::ping(QPointer<TerminalSettingsSection
 }
 
 QCoro::Task<void> TerminalSettingsSection::save(QPointer<TerminalSettingsSection> self, Json tpe) {
-    std::function<void(Config&)> change = [tpe = std::move(tpe)](Config& config) { config.tpe = tpe; };
+    std::function<void(Config&)> change = [tpe = std::move(tpe)](Config& config) {
+        config.tpe = tpe;
+    };
     auto saving = self->m_engine.updateConfig(std::move(change));
     co_await std::move(saving);
 }
