@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/catalog_download.h"
-#include "engine/catalog_index.h"
+#include "catalog/catalog_download.h"
+#include "catalog/catalog_index.h"
 
 namespace {
 

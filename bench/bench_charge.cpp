@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "engine/open_store.h"
+#include "store/open_store.h"
 #include "selling/cart.h"
 
 namespace {

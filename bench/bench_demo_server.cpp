@@ -14,11 +14,11 @@
 #include <stdexcept>
 
 #include "demo_server_process.h"
-#include "engine/api.h"
-#include "engine/json.h"
-#include "engine/memory_store.h"
-#include "engine/outbox.h"
-#include "engine/store.h"
+#include "api/client.h"
+#include "base/json.h"
+#include "store/memory_store.h"
+#include "outbox/outbox.h"
+#include "store/store.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <map>
 #include <set>
 
-#include "engine/device_book.h"
-#include "engine/outbox.h"
-#include "engine/store.h"
+#include "outbox/device_book.h"
+#include "outbox/outbox.h"
+#include "store/store.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "engine/memory_store.h"
+#include "store/memory_store.h"
 #include "selling/cart.h"
 #include "selling/pay_figures.h"
-#include "selling/screens/pay_dialog.h"
-#include "shared/keypad.h"
+#include "ui/selling/pay_dialog.h"
+#include "ui/kit/keypad.h"
 
 namespace {
 

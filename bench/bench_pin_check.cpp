@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <map>
 
-#include "engine/pin_records.h"
+#include "operators/pin_records.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
-#include "shared/main_window.h"
+#include "ui/frame/main_window.h"
 
 static void BM_MainWindowConstruction(benchmark::State& state) {
     for (auto _ : state) {

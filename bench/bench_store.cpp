@@ -14,8 +14,8 @@
 #include <optional>
 #include <stdexcept>
 
-#include "engine/sealed_store.h"
-#include "engine/sql_store.h"
+#include "store/sealed_store.h"
+#include "store/sql_store.h"
 
 namespace {
 

@@ -34,11 +34,11 @@
 #include "demo_server_process.h"
 #include "engine/account.h"
 #include "engine/catalog.h"
-#include "engine/catalog_index.h"
+#include "catalog/catalog_index.h"
 #include "engine/engine.h"
-#include "engine/open_store.h"
-#include "selling/screens/selling_page.h"
-#include "selling/screens/ticket_panel.h"
+#include "store/open_store.h"
+#include "ui/selling/selling_page.h"
+#include "ui/selling/ticket_panel.h"
 
 namespace {
 

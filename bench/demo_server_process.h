@@ -25,7 +25,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/json.h"
+#include "base/json.h"
 
 namespace bench {
 

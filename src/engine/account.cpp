@@ -3,10 +3,10 @@
 #include <QPointer>
 #include <QString>
 
-#include "engine/device_book.h"
+#include "outbox/device_book.h"
 #include "engine/engine.h"
-#include "engine/errors.h"
-#include "engine/platform.h"
+#include "base/errors.h"
+#include "base/platform.h"
 
 namespace account {
 

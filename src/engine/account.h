@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/engine_state.h"
-#include "engine/json.h"
-#include "engine/store.h"
+#include "base/json.h"
+#include "store/store.h"
 
 class Engine;
 

@@ -3,9 +3,9 @@
 #include <QDateTime>
 #include <QPointer>
 
-#include "engine/catalog_download.h"
+#include "catalog/catalog_download.h"
 #include "engine/engine.h"
-#include "engine/errors.h"
+#include "base/errors.h"
 
 namespace catalog {
 

@@ -2,8 +2,8 @@
 
 #include <QString>
 
-#include "engine/catalog_download.h"
-#include "engine/errors.h"
+#include "catalog/catalog_download.h"
+#include "base/errors.h"
 #include "i18n/i18n.h"
 
 namespace {

@@ -14,14 +14,14 @@
 #include <memory>
 #include <optional>
 
-#include "engine/api.h"
-#include "engine/async_fifo.h"
-#include "engine/clock.h"
+#include "api/client.h"
+#include "base/async_fifo.h"
+#include "base/clock.h"
 #include "engine/engine_state.h"
-#include "engine/operators.h"
-#include "engine/outbox.h"
-#include "engine/sessions.h"
-#include "engine/store.h"
+#include "operators/operators.h"
+#include "outbox/outbox.h"
+#include "outbox/sessions.h"
+#include "store/store.h"
 #include "selling/charge.h"
 
 class QNetworkAccessManager;
@@ -65,7 +65,7 @@ public:
     // updateConfig.
     QCoro::Task<void> saveConfig(Config config);
 
-    // Operators and PINs (operators.cpp).
+    // Operators and PINs (engine_operators.cpp).
     // Who may take the till: the server's list for this register (and the
     // PIN records of people no longer in it are deleted), or without a
     // connection the people with a valid PIN record on this device.

@@ -14,11 +14,11 @@
 #include <chrono>
 #include <coroutine>
 
-#include "engine/device_book.h"
+#include "outbox/device_book.h"
 #include "engine/engine.h"
-#include "engine/errors.h"
-#include "engine/outbox.h"
-#include "selling/json_fields.h"
+#include "base/errors.h"
+#include "outbox/outbox.h"
+#include "base/json_fields.h"
 #include "selling/offline_sale.h"
 #include "selling/pending_store.h"
 #include "selling/sale_ticket.h"
@@ -36,9 +36,9 @@ struct ResolveRun {
 
 namespace {
 
-using selling::detail::flagAt;
-using selling::detail::numberAt;
-using selling::detail::textAt;
+using json_fields::flagAt;
+using json_fields::numberAt;
+using json_fields::textAt;
 
 struct RunAwaiter {
     std::shared_ptr<ResolveRun> run;

@@ -4,7 +4,7 @@
 #include <QMetaObject>
 
 #include "engine/engine.h"
-#include "engine/errors.h"
+#include "base/errors.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // drawer, online on the server or offline in the outbox.
 
 #include "engine/engine.h"
-#include "engine/errors.h"
-#include "engine/operator_rights.h"
+#include "base/errors.h"
+#include "operators/operator_rights.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <QPointer>
 
 #include "engine/engine.h"
-#include "engine/errors.h"
+#include "base/errors.h"
 #include "terminal/card_records.h"
-#include "terminal/card_step.h"
+#include "engine/card_step.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/json.h"
+#include "base/json.h"
 #include "host/host.h"
 
 namespace host {

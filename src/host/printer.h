@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "engine/json.h"
+#include "base/json.h"
 #include "host/printer_system.h"
 
 namespace host {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/errors.h"
+#include "base/errors.h"
 #include "i18n/i18n.h"
 
 namespace i18n {

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/errors.h"
-#include "selling/json_fields.h"
+#include "base/errors.h"
+#include "base/json_fields.h"
 
 namespace selling {
 
-using detail::flagAt;
-using detail::numberAt;
-using detail::optionalTextAt;
-using detail::textAt;
+using json_fields::flagAt;
+using json_fields::numberAt;
+using json_fields::optionalTextAt;
+using json_fields::textAt;
 
 namespace {
 
@@ -234,7 +234,7 @@ void from_json(const Json& json, Pick& pick) {
     pick.quantity = countAt(json, "quantity");
     pick.serial_numbers.clear();
     if (const auto found = json.find("serial_numbers"); found != json.end() && found->is_array()) {
-        for (const auto& serial : *found) pick.serial_numbers.push_back(detail::textOf(serial));
+        for (const auto& serial : *found) pick.serial_numbers.push_back(json_fields::textOf(serial));
     }
 }
 

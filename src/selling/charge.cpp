@@ -3,14 +3,14 @@
 #include <QTimeZone>
 #include <cctype>
 
-#include "selling/json_fields.h"
+#include "base/json_fields.h"
 
 namespace selling {
 
-using detail::flagAt;
-using detail::numberAt;
-using detail::optionalTextAt;
-using detail::textAt;
+using json_fields::flagAt;
+using json_fields::numberAt;
+using json_fields::optionalTextAt;
+using json_fields::textAt;
 
 namespace {
 

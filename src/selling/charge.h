@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/errors.h"
-#include "engine/json.h"
-#include "engine/store.h"
+#include "base/errors.h"
+#include "base/json.h"
+#include "store/store.h"
 #include "selling/cart.h"
 #include "selling/money.h"
 #include "terminal/card_records.h"

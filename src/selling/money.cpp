@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "engine/errors.h"
-#include "selling/json_fields.h"
+#include "base/errors.h"
+#include "base/json_fields.h"
 
 namespace selling {
 
@@ -278,8 +278,8 @@ std::optional<double> parseAmountEntry(QStringView text) {
 
 // ---- JSON ---------------------------------------------------------------------
 
-using detail::numberAt;
-using detail::textAt;
+using json_fields::numberAt;
+using json_fields::textAt;
 
 void to_json(Json& json, const Line& line) {
     json = Json::object();
@@ -316,7 +316,7 @@ void to_json(Json& json, const Totals& totals) {
 void from_json(const Json& json, Totals& totals) {
     totals = Totals();
     if (const auto found = json.find("line_amounts"); found != json.end() && found->is_array()) {
-        for (const auto& amount : *found) totals.line_amounts.push_back(detail::numberOf(amount).value_or(0));
+        for (const auto& amount : *found) totals.line_amounts.push_back(json_fields::numberOf(amount).value_or(0));
     }
     totals.subtotal = numberAt(json, "subtotal").value_or(0);
     totals.tax_total = numberAt(json, "tax_total").value_or(0);

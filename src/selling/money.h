@@ -19,7 +19,7 @@
 #include <QString>
 #include <QStringView>
 
-#include "engine/json.h"
+#include "base/json.h"
 
 namespace selling {
 

@@ -1,6 +1,6 @@
 #include "selling/offline_sale.h"
 
-#include "engine/device_book.h"
+#include "outbox/device_book.h"
 
 namespace selling {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/outbox.h"
-#include "engine/store.h"
+#include "outbox/outbox.h"
+#include "store/store.h"
 #include "selling/cart.h"
 #include "selling/charge.h"
 #include "selling/money.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/store.h"
+#include "store/store.h"
 #include "selling/charge.h"
 #include "terminal/card_records.h"
 

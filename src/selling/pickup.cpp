@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-#include "engine/errors.h"
+#include "base/errors.h"
 #include "i18n/error_text.h"
 #include "i18n/i18n.h"
 

@@ -1,6 +1,6 @@
 #include "selling/promotions_check.h"
 
-#include "selling/json_fields.h"
+#include "base/json_fields.h"
 
 namespace selling {
 
@@ -38,7 +38,7 @@ bool hasPromotions(const Json& body) {
     const auto found = body.find("line_discounts");
     if (found == body.end() || !found->is_array()) return false;
     for (const auto& discount : *found) {
-        if (detail::numberOf(discount).value_or(0) > 0) return true;
+        if (json_fields::numberOf(discount).value_or(0) > 0) return true;
     }
     return false;
 }

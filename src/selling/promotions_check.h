@@ -8,7 +8,7 @@
 #include <exception>
 #include <optional>
 
-#include "engine/json.h"
+#include "base/json.h"
 #include "selling/cart.h"
 
 namespace selling {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/json.h"
+#include "base/json.h"
 #include "selling/cart.h"
 #include "selling/money.h"
 

@@ -1,6 +1,6 @@
 #include "terminal/card_records.h"
 
-#include "engine/errors.h"
+#include "base/errors.h"
 
 namespace terminal {
 

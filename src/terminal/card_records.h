@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/json.h"
-#include "engine/store.h"
+#include "base/json.h"
+#include "store/store.h"
 
 namespace terminal {
 

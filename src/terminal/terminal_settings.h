@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/json.h"
+#include "base/json.h"
 
 namespace terminal {
 

@@ -12,7 +12,7 @@
 #include "host/data_folder.h"
 #include "host/single_instance.h"
 #include "run_task.h"
-#include "shared/main_window.h"
+#include "ui/frame/main_window.h"
 #include "tool_process.h"
 
 namespace {

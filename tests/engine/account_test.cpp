@@ -7,7 +7,7 @@
 
 #include "engine/account.h"
 #include "engine/catalog.h"
-#include "engine/device_book.h"
+#include "outbox/device_book.h"
 #include "engine/engine.h"
 #include "fake_store.h"
 #include "http_fake.h"

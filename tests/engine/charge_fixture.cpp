@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "selling/json_fields.h"
+#include "base/json_fields.h"
 
 namespace test {
 

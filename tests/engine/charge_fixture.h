@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "demo_till.h"
-#include "engine/api.h"
+#include "api/client.h"
 #include "engine/engine.h"
-#include "engine/json.h"
-#include "engine/store.h"
+#include "base/json.h"
+#include "store/store.h"
 #include "run_task.h"
 #include "tool_process.h"
 

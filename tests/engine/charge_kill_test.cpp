@@ -14,7 +14,7 @@
 #include <cstdio>
 
 #include "charge_fixture.h"
-#include "engine/sql_store.h"
+#include "store/sql_store.h"
 #include "run_task.h"
 #include "selling/cart.h"
 #include "tool_process.h"

@@ -12,10 +12,10 @@
 
 #include "charge_fixture.h"
 #include "engine/engine.h"
-#include "engine/errors.h"
-#include "engine/outbox.h"
+#include "base/errors.h"
+#include "outbox/outbox.h"
 #include "fake_store.h"
-#include "host/setting_printer.h"
+#include "app/setting_printer.h"
 #include "run_task.h"
 #include "selling/cart.h"
 #include "selling/charge.h"

@@ -7,7 +7,7 @@
 #include <QNetworkAccessManager>
 
 #include "engine/engine.h"
-#include "engine/outbox.h"
+#include "outbox/outbox.h"
 #include "fake_store.h"
 #include "http_fake.h"
 #include "run_task.h"

@@ -7,11 +7,11 @@
 #include <QNetworkAccessManager>
 
 #include "engine/engine.h"
-#include "engine/errors.h"
+#include "base/errors.h"
 #include "fake_store.h"
 #include "i18n/i18n.h"
 #include "run_task.h"
-#include "terminal/card_step.h"
+#include "engine/card_step.h"
 
 namespace {
 

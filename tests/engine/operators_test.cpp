@@ -8,8 +8,9 @@
 #include <QUrlQuery>
 #include <map>
 
+#include "engine/auto_lock.h"
 #include "engine/engine.h"
-#include "engine/pin_records.h"
+#include "operators/pin_records.h"
 #include "fake_store.h"
 #include "fake_team.h"
 #include "http_fake.h"

@@ -10,8 +10,8 @@
 
 #include "demo_till.h"
 #include "engine/engine.h"
-#include "engine/errors.h"
-#include "engine/outbox.h"
+#include "base/errors.h"
+#include "outbox/outbox.h"
 #include "fake_store.h"
 #include "run_task.h"
 

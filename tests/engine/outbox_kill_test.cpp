@@ -16,7 +16,7 @@
 #include <set>
 
 #include "demo_till.h"
-#include "engine/json.h"
+#include "base/json.h"
 #include "run_task.h"
 #include "tool_process.h"
 

@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/json.h"
+#include "base/json.h"
 #include "tool_process.h"
 
 namespace test {

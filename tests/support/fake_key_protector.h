@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "engine/key_protector.h"
+#include "store/key_protector.h"
 
 namespace test {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "engine/json.h"
-#include "engine/store.h"
+#include "base/json.h"
+#include "store/store.h"
 
 namespace test {
 

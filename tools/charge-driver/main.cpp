@@ -33,7 +33,7 @@
 #include <unistd.h>
 
 #include "engine/engine.h"
-#include "engine/sql_store.h"
+#include "store/sql_store.h"
 #include "selling/cart.h"
 
 namespace {

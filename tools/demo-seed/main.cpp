@@ -17,10 +17,10 @@
 
 #include "app_info.h"
 #include "engine/engine_state.h"
-#include "engine/open_store.h"
-#include "engine/store.h"
+#include "store/open_store.h"
+#include "store/store.h"
 #include "host/data_folder.h"
-#include "host/host_key_protector.h"
+#include "app/host_key_protector.h"
 #include "host/system_host.h"
 
 namespace {

@@ -20,11 +20,11 @@
 #include <optional>
 #include <string>
 
-#include "engine/api.h"
-#include "engine/device_book.h"
-#include "engine/json.h"
-#include "engine/outbox.h"
-#include "engine/sql_store.h"
+#include "api/client.h"
+#include "outbox/device_book.h"
+#include "base/json.h"
+#include "outbox/outbox.h"
+#include "store/sql_store.h"
 
 namespace {
 

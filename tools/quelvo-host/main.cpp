@@ -19,7 +19,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/json.h"
+#include "base/json.h"
 #include "host/command_table.h"
 #include "host/system_host.h"
 

@@ -1,0 +1,28 @@
+#pragma once
+// Lenient readers for fields of JSON values received from the server or read
+// back from the local store: numbers may arrive as JSON numbers or as decimal
+// texts ("12.50"), ids as texts or numbers.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/json.h"
+
+namespace json_fields {
+
+// The number a JSON value holds (a number, or a text that is nothing but a
+// decimal number); no value for null, absent, other types and other texts.
+std::optional<double> numberOf(const Json& value);
+std::optional<double> numberAt(const Json& object, std::string_view key);
+
+// A text field: a string as it is, a number written out, anything else empty.
+std::string textOf(const Json& value);
+std::string textAt(const Json& object, std::string_view key);
+
+// A text field that may be null or absent.
+std::optional<std::string> optionalTextAt(const Json& object, std::string_view key);
+
+bool flagAt(const Json& object, std::string_view key);
+
+}  // namespace json_fields

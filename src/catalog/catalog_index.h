@@ -1,0 +1,172 @@
+#pragma once
+// The in-memory catalogue of the till: every downloaded item in catalogue order,
+// a code table for scanned barcodes and SKUs, and a word search over precomputed
+// normalised texts.
+//
+// Items are kept exactly as the server sent them, as the JSON text of the saved
+// pages; an item becomes a Json value only when someone asks for it. A tree of
+// JSON objects per item would cost several times the catalogue's size in memory
+// and most of the start-up time, while a till only ever looks at a few dozen
+// items at once.
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/json.h"
+
+namespace catalog {
+
+// The form in which codes and texts are compared: canonical decomposition,
+// combining marks U+0300..U+036F removed, lower case, surrounding white space
+// removed (inner white space is kept). "  Café Niño " and "cafe nino" agree.
+std::string normalize(std::string_view utf8);
+QString normalize(const QString& text);
+
+// The same rule done entirely with Qt's text services, one step after another.
+// normalize() takes a faster road for Latin-1 text and must always agree.
+QString normalizeSlow(const QString& text);
+
+// Items given for an empty search and the default cut of every search.
+inline constexpr std::size_t kDefaultSearchLimit = 60;
+
+}  // namespace catalog
+
+// A saved page that is not a JSON array of items.
+class CatalogPageError : public std::invalid_argument {
+public:
+    CatalogPageError(std::size_t page, std::size_t byte);
+    std::size_t page() const { return m_page; }
+
+private:
+    std::size_t m_page;
+};
+
+class CatalogIndex {
+public:
+    // An empty index: no items, every lookup finds nothing.
+    CatalogIndex();
+    ~CatalogIndex();
+    CatalogIndex(CatalogIndex&&) noexcept;
+    CatalogIndex& operator=(CatalogIndex&&) noexcept;
+    CatalogIndex(const CatalogIndex&) = delete;
+    CatalogIndex& operator=(const CatalogIndex&) = delete;
+
+    // Builds the index from saved pages, in page order; each page is the JSON
+    // text of an array of items. Throws CatalogPageError when a page is not
+    // such an array. Heavy: run it off the main thread.
+    static CatalogIndex fromPages(std::vector<std::string> pages);
+
+    // Builds the index while its pages are still arriving: each page handed to
+    // add() is read, in the order given, on a thread of the builder's own, and
+    // finish() gives the index once the last one is read, or throws as
+    // fromPages() does. Meant to be fed as the pages come off the disk.
+    class Builder {
+    public:
+        Builder();
+        ~Builder();  // a builder never finished drops what it was given
+        Builder(const Builder&) = delete;
+        Builder& operator=(const Builder&) = delete;
+
+        void add(std::string_view page);
+        // Blocks until every page given is read: call it off the main thread.
+        CatalogIndex finish();
+
+    private:
+        struct Reading;
+        std::unique_ptr<Reading> m_reading;
+    };
+
+    std::size_t size() const { return m_items.size(); }
+    bool empty() const { return m_items.empty(); }
+
+    // The item at `position` in catalogue order, parsed from its saved text.
+    Json item(std::size_t position) const;
+    // Its saved text, as received.
+    std::string_view itemText(std::size_t position) const;
+    // Its normalised search text: title, a blank, sku, a blank, ean.
+    std::string_view searchText(std::size_t position) const;
+
+    // The position of the item whose normalised `ean` or `sku` equals the
+    // normalised `code`, or nothing. Constant time.
+    std::optional<std::size_t> findCode(std::string_view code) const;
+    std::optional<std::size_t> findCode(const QString& code) const;
+    std::optional<std::size_t> findCode(const char* code) const { return findCode(std::string_view(code)); }
+    // The item itself.
+    std::optional<Json> byBarcode(std::string_view code) const;
+    std::optional<Json> byBarcode(const QString& code) const;
+    std::optional<Json> byBarcode(const char* code) const { return byBarcode(std::string_view(code)); }
+
+    // Positions of the items matching `text`: the first `limit` items when the
+    // normalised text is empty; otherwise the exact code match first (when
+    // there is one), then every other item whose search text contains each
+    // word of the text, in catalogue order, cut to `limit`.
+    std::vector<std::size_t> searchPositions(std::string_view text,
+                                             std::size_t limit = catalog::kDefaultSearchLimit) const;
+    std::vector<std::size_t> searchPositions(const QString& text,
+                                             std::size_t limit = catalog::kDefaultSearchLimit) const;
+    std::vector<std::size_t> searchPositions(const char* text,
+                                             std::size_t limit = catalog::kDefaultSearchLimit) const {
+        return searchPositions(std::string_view(text), limit);
+    }
+    // The same items.
+    std::vector<Json> search(std::string_view text,
+                             std::size_t limit = catalog::kDefaultSearchLimit) const;
+    std::vector<Json> search(const QString& text,
+                             std::size_t limit = catalog::kDefaultSearchLimit) const;
+    std::vector<Json> search(const char* text, std::size_t limit = catalog::kDefaultSearchLimit) const {
+        return search(std::string_view(text), limit);
+    }
+
+    // Bytes held by the index (item texts, search texts, tables), for the
+    // memory figures of the benchmarks.
+    std::size_t memoryBytes() const;
+
+private:
+    struct ItemSlice {
+        std::uint32_t page;
+        std::uint32_t offset;
+        std::uint32_t length;
+    };
+    // One code of the code table. Its bytes live in m_text; the first ones are
+    // copied here too, so that a lookup of a usual code (an EAN-13, a short
+    // SKU) reads a single slot and nothing else.
+    struct CodeSlot {
+        static constexpr std::size_t kHead = 14;
+        std::uint32_t item;  // kNoItem when the slot is free
+        std::uint32_t offset;
+        std::uint16_t length;
+        char head[kHead];
+    };
+    // Longer codes stay out of the table (nobody scans or types them); their
+    // items are still found by words.
+    static constexpr std::size_t kLongestCode = 0xffff;
+    static constexpr std::uint32_t kNoItem = 0xffffffffu;
+
+    struct Part;
+    static void readPage(Part& part, std::string_view page, std::size_t k);
+    static Part readPages(const std::vector<std::string>& pages, std::size_t from, std::size_t to);
+    void join(std::vector<Part>& parts);
+    // `hashes` holds hashCode() of each entry's code.
+    void buildCodeTable(const std::vector<CodeSlot>& entries,
+                        const std::vector<std::uint32_t>& hashes);
+    bool holds(const CodeSlot& slot, std::string_view code) const;
+    std::size_t slotOf(std::uint32_t hash) const;
+    std::size_t slotFor(std::string_view code) const;
+    std::optional<std::size_t> findNormalizedCode(std::string_view code) const;
+    std::vector<std::size_t> searchNormalized(std::string_view normalized, std::size_t limit) const;
+
+    std::vector<std::string> m_pages;
+    std::vector<ItemSlice> m_items;
+    // Search texts back to back, each followed by '\n', then any code bytes
+    // not already present in them. m_textStart[i] is where item i's text
+    // begins; m_textStart[size()] is one past the last text's separator.
+    std::string m_text;
+    std::vector<std::uint32_t> m_textStart;
+    std::vector<CodeSlot> m_codes;
+};

@@ -1,0 +1,365 @@
+#include "outbox/outbox.h"
+
+#include <QUuid>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "base/errors.h"
+#include "i18n/i18n.h"
+
+namespace outbox {
+
+namespace {
+
+std::optional<std::string> optionalText(const Json& j, const char* name) {
+    auto found = j.find(name);
+    if (found == j.end() || found->is_null()) return std::nullopt;
+    if (found->is_string()) return found->get<std::string>();
+    return found->dump();
+}
+
+Json orNull(const std::optional<std::string>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
+
+// One stored event: its record as read (written back with only the answer
+// fields changed) and its decoded form.
+struct StoredEvent {
+    Json record;
+    OutboxEvent event;
+};
+
+StoredEvent decode(const std::string& key, const std::string& text) {
+    StoredEvent stored;
+    stored.record = Json::parse(text, nullptr, false);
+    if (stored.record.is_discarded() || !stored.record.is_object()) throw LocalDataError(key);
+    stored.event = stored.record.get<OutboxEvent>();
+    return stored;
+}
+
+// The events of the store in sequence order; with `unsentOnly`, only the
+// unsent ones, at most `limit` of them (0: no limit). Keys in `knownApplied`
+// are skipped without decoding, and applied events found are added to it: an
+// applied event never becomes unsent again, and a synchronisation passes over
+// the same applied events on every pass.
+QCoro::Task<std::vector<StoredEvent>> readEvents(
+    std::shared_ptr<Store> store, bool unsentOnly, size_t limit,
+    std::unordered_set<std::string>* knownApplied = nullptr) {
+    std::vector<KvPair> rows = co_await store->list(kEventPrefix);
+    std::vector<StoredEvent> out;
+    for (const auto& [key, text] : rows) {
+        if (knownApplied && knownApplied->count(key)) continue;
+        StoredEvent stored = decode(key, text);
+        if (unsentOnly && !isUnsent(stored.event)) {
+            if (knownApplied) knownApplied->insert(key);
+            continue;
+        }
+        out.push_back(std::move(stored));
+        if (limit != 0 && out.size() >= limit) break;
+    }
+    co_return out;
+}
+
+std::string trimmed(const std::string& text) {
+    return QString::fromStdString(text).trimmed().toStdString();
+}
+
+QCoro::Task<OutboxEvent> recordCashLocked(std::shared_ptr<Store> store, CashMovement movement,
+                                          QDateTime moment) {
+    std::optional<DeviceBook> stored = co_await device_book::read(*store);
+    DeviceBook book = device_book::check(stored);
+    if (!(movement.amount > 0) || !std::isfinite(movement.amount)) throw CodeError("amount");
+    // Amounts carry at most two decimals in every record.
+    const double amount = std::round(movement.amount * 100.0) / 100.0;
+    if (!(amount > 0)) throw CodeError("amount");
+
+    OutboxEvent event;
+    event.client_id = newClientId();
+    event.sequence = book.last_sequence + 1;
+    event.occurred_at = isoMoment(moment);
+    event.status = "queued";
+    event.type = "cash_movement";
+    event.payload = Json{{"session_id", movement.session_id},
+                         {"type", movement.type},
+                         {"amount", amount},
+                         {"reason", trimmed(movement.reason)},
+                         {"operator_id", orNull(movement.operator_id)}};
+    book.last_sequence = event.sequence;
+    std::vector<KvRecord> batch{KvRecord{eventKey(event.sequence), Json(event).dump()},
+                                device_book::record(book)};
+    co_await store->write(std::move(batch));
+    co_return event;
+}
+
+QCoro::Task<void> markRevokedLocked(std::shared_ptr<Store> store, std::string deviceId) {
+    std::optional<DeviceBook> book = co_await device_book::read(*store);
+    if (!book || book->device_id != deviceId || book->revoked) co_return;
+    book->revoked = true;
+    std::vector<KvRecord> batch{device_book::record(*book)};
+    co_await store->write(std::move(batch));
+}
+
+// Writes the answers of one pass and the server's view of the device; false
+// when the book is gone or names another device (nothing is written then).
+QCoro::Task<bool> savePassLocked(std::shared_ptr<Store> store, std::string deviceId,
+                                 std::vector<KvRecord> events, Json device) {
+    std::optional<DeviceBook> book = co_await device_book::read(*store);
+    if (!book || book->device_id != deviceId) co_return false;
+    if (device.is_object()) {
+        auto status = device.find("status");
+        book->revoked = status != device.end() && status->is_string() && *status == "revoked";
+        std::optional<TicketSeries> server;
+        auto series = device.find("series");
+        if (series != device.end() && series->is_object()) server = series->get<TicketSeries>();
+        if (auto merged = device_book::mergeSeries(book->series, server)) book->series = *merged;
+        auto last = device.find("last_sequence");
+        if (last != device.end() && last->is_number_integer()) {
+            book->last_sequence = std::max(book->last_sequence, last->get<long long>());
+        }
+    }
+    events.push_back(device_book::record(*book));
+    co_await store->write(std::move(events));
+    co_return true;
+}
+
+QCoro::Task<int> pruneLocked(std::shared_ptr<Store> store, QDateTime moment) {
+    const QDateTime limit = moment.toUTC().addMSecs(-kPruneAgeMs);
+    std::vector<KvPair> rows = co_await store->list(kEventPrefix);
+    std::vector<KvRecord> batch;
+    for (const auto& [key, text] : rows) {
+        StoredEvent stored = decode(key, text);
+        if (isUnsent(stored.event)) continue;
+        QDateTime occurred = QDateTime::fromString(QString::fromStdString(stored.event.occurred_at),
+                                                   Qt::ISODateWithMs);
+        // A moment that cannot be read is kept: deleting is the one step that
+        // cannot be taken back.
+        if (!occurred.isValid() || occurred.toUTC() >= limit) continue;
+        batch.push_back(KvRecord{key, std::nullopt});
+    }
+    const int count = static_cast<int>(batch.size());
+    if (count > 0) co_await store->write(std::move(batch));
+    co_return count;
+}
+
+}  // namespace
+
+void to_json(Json& j, const OutboxEvent& value) {
+    j = Json{{"client_id", value.client_id},
+             {"sequence", value.sequence},
+             {"occurred_at", value.occurred_at},
+             {"status", value.status},
+             {"result_id", orNull(value.result_id)},
+             {"error", orNull(value.error)},
+             {"type", value.type},
+             {"payload", value.payload}};
+}
+
+void from_json(const Json& j, OutboxEvent& value) {
+    if (!j.is_object()) throw std::runtime_error("evento no válido");
+    value = OutboxEvent{};
+    value.client_id = j.value("client_id", std::string());
+    value.sequence = j.value("sequence", 0LL);
+    value.occurred_at = j.value("occurred_at", std::string());
+    value.status = j.value("status", std::string("queued"));
+    value.result_id = optionalText(j, "result_id");
+    value.error = optionalText(j, "error");
+    value.type = j.value("type", std::string());
+    auto payload = j.find("payload");
+    value.payload = payload == j.end() ? Json::object() : *payload;
+}
+
+bool isUnsent(const OutboxEvent& event) {
+    return event.status != "applied";
+}
+
+std::string eventKey(long long sequence) {
+    return kEventPrefix +
+           QStringLiteral("%1").arg(sequence, 10, 10, QLatin1Char('0')).toStdString();
+}
+
+std::string newClientId() {
+    // Qt draws version-4 UUIDs from the system's random source.
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+}
+
+std::string isoMoment(const QDateTime& moment) {
+    return moment.toUTC().toString(Qt::ISODateWithMs).toStdString();
+}
+
+QCoro::Task<OutboxEvent> recordCash(std::shared_ptr<Store> store, CashMovement movement,
+                                    QDateTime moment) {
+    co_return co_await exclusive(
+        *store, [&] { return recordCashLocked(store, std::move(movement), std::move(moment)); });
+}
+
+QCoro::Task<std::vector<OutboxEvent>> events(std::shared_ptr<Store> store) {
+    std::vector<StoredEvent> stored = co_await readEvents(store, false, 0);
+    std::vector<OutboxEvent> out;
+    out.reserve(stored.size());
+    for (auto& one : stored) out.push_back(std::move(one.event));
+    co_return out;
+}
+
+QCoro::Task<std::vector<OutboxEvent>> unsent(std::shared_ptr<Store> store) {
+    std::vector<StoredEvent> stored = co_await readEvents(store, true, 0);
+    std::vector<OutboxEvent> out;
+    out.reserve(stored.size());
+    for (auto& one : stored) out.push_back(std::move(one.event));
+    co_return out;
+}
+
+QCoro::Task<int> unsentCount(std::shared_ptr<Store> store) {
+    std::vector<StoredEvent> stored = co_await readEvents(store, true, 0);
+    co_return static_cast<int>(stored.size());
+}
+
+void to_json(Json& j, const SyncResult& value) {
+    j = Json{{"device", value.device},
+             {"applied", value.applied},
+             {"waiting", value.waiting},
+             {"error", value.error ? Json{{"sequence", value.error->sequence},
+                                          {"message", value.error->message}}
+                                   : Json(nullptr)}};
+}
+
+void from_json(const Json& j, SyncResult& value) {
+    value = SyncResult{};
+    if (!j.is_object()) return;
+    value.device = j.value("device", Json(nullptr));
+    value.applied = j.value("applied", 0);
+    value.waiting = j.value("waiting", 0);
+    auto error = j.find("error");
+    if (error != j.end() && error->is_object()) {
+        value.error =
+            SyncError{error->value("sequence", 0LL), error->value("message", std::string())};
+    }
+}
+
+QCoro::Task<SyncResult> sync(std::shared_ptr<Store> store, SyncCall call, NowFunction now,
+                             SyncLimits limits) {
+    std::optional<DeviceBook> start = co_await device_book::read(*store);
+    const std::string deviceId = device_book::check(start).device_id;
+
+    Json lastDevice = nullptr;
+    int applied = 0;
+    const size_t batchSize = static_cast<size_t>(std::max(1, limits.batchSize));
+    std::unordered_set<std::string> knownApplied;
+    for (int pass = 0; pass < limits.maxPasses; ++pass) {
+        std::vector<StoredEvent> batch = co_await readEvents(store, true, batchSize, &knownApplied);
+        Json sent = Json::array();
+        for (const StoredEvent& one : batch) {
+            sent.push_back(Json{{"client_id", one.event.client_id},
+                                {"sequence", one.event.sequence},
+                                {"type", one.event.type},
+                                {"occurred_at", one.event.occurred_at},
+                                {"payload", one.event.payload}});
+        }
+
+        Json answer;
+        std::exception_ptr failure;
+        bool revoke = false;
+        try {
+            answer = co_await call(deviceId, std::move(sent));
+        } catch (const ApiError& error) {
+            // A refusal that says the device was deactivated.
+            revoke = device_book::failureRevokes(error);
+            failure = std::current_exception();
+        }
+        if (failure) {
+            if (revoke) {
+                try {
+                    co_await exclusive(*store, [&] { return markRevokedLocked(store, deviceId); });
+                } catch (...) {
+                    // The refusal is what the caller must see; the mark is
+                    // made again by the next synchronisation.
+                }
+            }
+            std::rethrow_exception(failure);
+        }
+
+        // The answers by client id; any answer that is not "applied" ends the
+        // run after this pass.
+        std::unordered_map<std::string, const Json*> answers;
+        bool allApplied = true;
+        auto answered = answer.find("events");
+        if (answered != answer.end() && answered->is_array()) {
+            for (const Json& one : *answered) {
+                if (!one.is_object()) continue;
+                const std::string status = one.value("status", std::string());
+                if (status != "applied") allApplied = false;
+                auto id = one.find("client_id");
+                if (id != one.end() && id->is_string()) answers[id->get<std::string>()] = &one;
+            }
+        }
+
+        std::vector<KvRecord> updates;
+        std::vector<std::string> appliedKeys;
+        for (StoredEvent& one : batch) {
+            auto found = answers.find(one.event.client_id);
+            if (found == answers.end()) continue;
+            const Json& reply = *found->second;
+            const std::string status = reply.value("status", std::string());
+            one.record["status"] = status;
+            one.record["result_id"] = orNull(optionalText(reply, "result_id"));
+            one.record["error"] = orNull(optionalText(reply, "error"));
+            if (status == "applied") appliedKeys.push_back(eventKey(one.event.sequence));
+            updates.push_back(KvRecord{eventKey(one.event.sequence), one.record.dump()});
+        }
+
+        Json device = answer.value("device", Json(nullptr));
+        const bool saved = co_await exclusive(
+            *store, [&] { return savePassLocked(store, deviceId, std::move(updates), device); });
+        if (!saved) co_return SyncResult{};  // the device was forgotten or replaced meanwhile
+        applied += static_cast<int>(appliedKeys.size());
+        knownApplied.insert(appliedKeys.begin(), appliedKeys.end());
+        if (device.is_object()) lastDevice = device;
+
+        // A device the server reports deactivated sends nothing more.
+        const bool revoked = device.is_object() && device.value("status", Json()) == "revoked";
+        if (batch.empty() || !allApplied || revoked || batch.size() < batchSize) {
+            break;
+        }
+    }
+
+    co_await exclusive(*store, [&] { return pruneLocked(store, now()); });
+
+    SyncResult result;
+    result.device = lastDevice;
+    result.applied = applied;
+    std::vector<StoredEvent> left = co_await readEvents(store, true, 0, &knownApplied);
+    result.waiting = static_cast<int>(left.size());
+    for (const StoredEvent& one : left) {
+        if (one.event.status == "error") {
+            result.error = SyncError{one.event.sequence, one.event.error.value_or(std::string())};
+            break;
+        }
+    }
+    co_return result;
+}
+
+QCoro::Task<int> prune(std::shared_ptr<Store> store, QDateTime moment) {
+    co_return co_await exclusive(*store, [&] { return pruneLocked(store, std::move(moment)); });
+}
+
+bool syncFailing(const Json& sync) {
+    if (!sync.is_object()) return false;
+    auto error = sync.find("error");
+    return error != sync.end() && !error->is_null();
+}
+
+QString syncButtonText(const Json& sync, int unsent) {
+    if (syncFailing(sync)) return i18n::t(QStringLiteral("top.failing"));
+    return i18n::t(QStringLiteral("top.waiting"), {{QStringLiteral("n"), unsent}});
+}
+
+QString syncBadgeText(const Json& sync, int unsent) {
+    if (syncFailing(sync)) return QStringLiteral("1");
+    if (unsent <= 0) return QString();
+    if (unsent > 99) return QStringLiteral("99+");
+    return QString::number(unsent);
+}
+
+}  // namespace outbox

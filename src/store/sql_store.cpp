@@ -1,0 +1,286 @@
+#include "store/sql_store.h"
+
+#include <sqlite3.h>
+
+#include <utility>
+
+namespace {
+
+constexpr const char* kCreateKv =
+    "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, value TEXT)";
+constexpr const char* kDeleteTombstones = "DELETE FROM kv WHERE value IS NULL";
+constexpr const char* kCreateClave =
+    "CREATE TABLE IF NOT EXISTS clave (id INTEGER PRIMARY KEY CHECK (id = 1), kind TEXT NOT NULL, "
+    "value TEXT NOT NULL)";
+constexpr const char* kGet = "SELECT value FROM kv WHERE key = $1";
+constexpr const char* kList =
+    "SELECT key, value FROM kv WHERE key >= $1 AND key < $2 AND value IS NOT NULL ORDER BY key";
+constexpr const char* kReadClave = "SELECT kind, value FROM clave WHERE id = 1";
+constexpr const char* kInsertClave =
+    "INSERT INTO clave (id, kind, value) VALUES (1, $1, $2) ON CONFLICT(id) DO NOTHING";
+constexpr const char* kUpdateClave = "UPDATE clave SET kind = $1, value = $2 WHERE id = 1";
+
+// U+FFFF in UTF-8: above every ASCII key, so [prefix, prefix + U+FFFF) is the
+// range of keys that start with the prefix.
+constexpr const char* kRangeEnd = "\xEF\xBF\xBF";
+
+// A busy database (another process holding a write lock) is waited for this long.
+constexpr int kBusyTimeoutMs = 5000;
+
+constexpr const char* kUpsert =
+    "INSERT INTO kv (key, value) VALUES ($1, $2) ON CONFLICT(key) DO UPDATE SET value = excluded.value";
+
+[[noreturn]] void fail(sqlite3* db, int rc) {
+    throw SqlError(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc), rc);
+}
+
+void exec(sqlite3* db, const char* sql) {
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) fail(db, rc);
+}
+
+struct StatementDeleter {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+Statement prepare(sqlite3* db, const std::string& sql, bool persistent = false) {
+    sqlite3_stmt* statement = nullptr;
+    const int rc = sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size() + 1),
+                                      persistent ? SQLITE_PREPARE_PERSISTENT : 0, &statement, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        fail(db, rc);
+    }
+    return Statement(statement);
+}
+
+void bindText(sqlite3* db, sqlite3_stmt* statement, int index, const std::string& text) {
+    const int rc = sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()),
+                                     SQLITE_STATIC);
+    if (rc != SQLITE_OK) fail(db, rc);
+}
+
+std::string columnText(sqlite3_stmt* statement, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+}
+
+// Resets a cached statement whatever happens, so it never keeps a read open.
+struct ResetGuard {
+    sqlite3_stmt* statement;
+    ~ResetGuard() {
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+    }
+};
+
+}  // namespace
+
+struct SqlStore::Connection {
+    sqlite3* db = nullptr;
+    Statement get;
+    Statement list;
+    Statement upsert;
+    std::mutex observerMutex;
+    std::function<void(std::size_t)> observer;
+
+    ~Connection() {
+        get.reset();
+        list.reset();
+        upsert.reset();
+        sqlite3_close_v2(db);
+    }
+
+    void notify(std::size_t count) {
+        std::function<void(std::size_t)> current;
+        {
+            std::lock_guard lock(observerMutex);
+            current = observer;
+        }
+        if (current) current(count);
+    }
+
+    void upsertRecord(const KvRecord& record) {
+        sqlite3_stmt* statement = upsert.get();
+        ResetGuard guard{statement};
+        bindText(db, statement, 1, record.key);
+        if (record.value) {
+            bindText(db, statement, 2, *record.value);
+        } else {
+            const int rc = sqlite3_bind_null(statement, 2);
+            if (rc != SQLITE_OK) fail(db, rc);
+        }
+        const int rc = sqlite3_step(statement);
+        if (rc != SQLITE_DONE) fail(db, rc);
+    }
+
+    // The whole batch is one transaction: applied whole or not at all, and on
+    // disk (WAL, synchronous=FULL) when COMMIT returns. Each record goes
+    // through the one-record form of the INSERT … ON CONFLICT statement,
+    // prepared once: SQLite 3.40 needs time growing with the square of the
+    // row count to prepare a multi-row VALUES list (seconds for 10 000 rows),
+    // which would hold every other store call behind it.
+    void writeBatch(const std::vector<KvRecord>& records) {
+        if (records.empty()) return;
+        notify(records.size());
+        exec(db, "BEGIN IMMEDIATE");
+        try {
+            for (const KvRecord& record : records) upsertRecord(record);
+            exec(db, "COMMIT");
+        } catch (...) {
+            if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+};
+
+SqlStore::SqlStore(std::shared_ptr<StoreWorker> worker, std::unique_ptr<Connection> connection)
+    : m_worker(std::move(worker)), m_connection(std::move(connection)) {}
+
+SqlStore::~SqlStore() {
+    // Jobs still queued use the connection: let them finish before closing it.
+    m_worker->waitForDone();
+    m_connection.reset();
+}
+
+QCoro::Task<std::unique_ptr<SqlStore>> SqlStore::open(std::string path) {
+    auto worker = std::make_shared<StoreWorker>();
+    auto job = [path]() {
+        auto c = std::make_unique<Connection>();
+        const int rc = sqlite3_open_v2(path.c_str(), &c->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                       nullptr);
+        if (rc != SQLITE_OK) {
+            const std::string reason = c->db ? sqlite3_errmsg(c->db) : sqlite3_errstr(rc);
+            throw SqlError(reason + ": " + path, rc);
+        }
+        sqlite3_extended_result_codes(c->db, 0);
+        sqlite3_busy_timeout(c->db, kBusyTimeoutMs);
+        // Read before anything is written: a file that is not a database, or
+        // whose schema is damaged, is refused without being touched.
+        exec(c->db, "SELECT count(*) FROM sqlite_master");
+        exec(c->db, "PRAGMA journal_mode=WAL");
+        exec(c->db, "PRAGMA synchronous=FULL");
+        // Reads go straight to the mapped file instead of one read call per
+        // 4 KB page: the catalogue is tens of megabytes read at every start.
+        exec(c->db, "PRAGMA mmap_size=268435456");
+        exec(c->db, kCreateKv);
+        exec(c->db, kDeleteTombstones);
+        exec(c->db, kCreateClave);
+        c->get = prepare(c->db, kGet, true);
+        c->list = prepare(c->db, kList, true);
+        c->upsert = prepare(c->db, kUpsert, true);
+        return c;
+    };
+    auto opening = worker->run(std::move(job));
+    auto connection = co_await opening;
+    co_return std::unique_ptr<SqlStore>(new SqlStore(std::move(worker), std::move(connection)));
+}
+
+QCoro::Task<std::optional<std::string>> SqlStore::get(std::string key) {
+    Connection* c = m_connection.get();
+    auto job = [c, key = std::move(key)]() -> std::optional<std::string> {
+        sqlite3_stmt* statement = c->get.get();
+        ResetGuard guard{statement};
+        bindText(c->db, statement, 1, key);
+        const int rc = sqlite3_step(statement);
+        if (rc == SQLITE_DONE) return std::nullopt;
+        if (rc != SQLITE_ROW) fail(c->db, rc);
+        if (sqlite3_column_type(statement, 0) == SQLITE_NULL) return std::nullopt;
+        return columnText(statement, 0);
+    };
+    auto task = m_worker->run(std::move(job));
+    co_return co_await task;
+}
+
+QCoro::Task<std::vector<KvPair>> SqlStore::list(std::string prefix) {
+    ValueTransform asStored;
+    auto listing = listTransformed(std::move(prefix), std::move(asStored));
+    co_return co_await listing;
+}
+
+QCoro::Task<std::vector<KvPair>> SqlStore::listTransformed(std::string prefix,
+                                                           ValueTransform transform) {
+    Connection* c = m_connection.get();
+    auto job = [c, prefix = std::move(prefix), transform = std::move(transform)]() {
+        const std::string end = prefix + kRangeEnd;
+        sqlite3_stmt* statement = c->list.get();
+        ResetGuard guard{statement};
+        bindText(c->db, statement, 1, prefix);
+        bindText(c->db, statement, 2, end);
+        std::vector<KvPair> pairs;
+        int rc;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            std::string key = columnText(statement, 0);
+            if (transform) {
+                // SQLite's own copy of the value, valid until the next step.
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
+                const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, 1));
+                std::string value = transform(key, std::string_view(text ? text : "", size));
+                pairs.emplace_back(std::move(key), std::move(value));
+            } else {
+                pairs.emplace_back(std::move(key), columnText(statement, 1));
+            }
+        }
+        if (rc != SQLITE_DONE) fail(c->db, rc);
+        return pairs;
+    };
+    auto task = m_worker->run(std::move(job));
+    co_return co_await task;
+}
+
+QCoro::Task<void> SqlStore::write(std::vector<KvRecord> records) {
+    if (records.empty()) co_return;
+    Connection* c = m_connection.get();
+    auto job = [c, records = std::move(records)]() { c->writeBatch(records); };
+    auto task = m_worker->run(std::move(job));
+    co_await task;
+}
+
+QCoro::Task<std::optional<ClaveRow>> SqlStore::readClave() {
+    Connection* c = m_connection.get();
+    auto job = [c]() -> std::optional<ClaveRow> {
+        Statement statement = prepare(c->db, kReadClave);
+        const int rc = sqlite3_step(statement.get());
+        if (rc == SQLITE_DONE) return std::nullopt;
+        if (rc != SQLITE_ROW) fail(c->db, rc);
+        return ClaveRow{columnText(statement.get(), 0), columnText(statement.get(), 1)};
+    };
+    auto task = m_worker->run(std::move(job));
+    co_return co_await task;
+}
+
+namespace {
+
+void runClaveStatement(sqlite3* db, const char* sql, const std::string& kind, const std::string& value) {
+    Statement statement = prepare(db, sql);
+    bindText(db, statement.get(), 1, kind);
+    bindText(db, statement.get(), 2, value);
+    const int rc = sqlite3_step(statement.get());
+    if (rc != SQLITE_DONE) fail(db, rc);
+}
+
+}  // namespace
+
+QCoro::Task<void> SqlStore::insertClave(std::string kind, std::string value) {
+    Connection* c = m_connection.get();
+    auto job = [c, kind = std::move(kind), value = std::move(value)]() {
+        runClaveStatement(c->db, kInsertClave, kind, value);
+    };
+    auto task = m_worker->run(std::move(job));
+    co_await task;
+}
+
+QCoro::Task<void> SqlStore::updateClave(std::string kind, std::string value) {
+    Connection* c = m_connection.get();
+    auto job = [c, kind = std::move(kind), value = std::move(value)]() {
+        runClaveStatement(c->db, kUpdateClave, kind, value);
+    };
+    auto task = m_worker->run(std::move(job));
+    co_await task;
+}
+
+void SqlStore::setWriteObserver(std::function<void(std::size_t)> observer) {
+    std::lock_guard lock(m_connection->observerMutex);
+    m_connection->observer = std::move(observer);
+}

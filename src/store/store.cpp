@@ -1,0 +1,21 @@
+#include "store/store.h"
+
+KvRecord toRecord(std::string key, const Json& value) {
+    if (value.is_null()) return KvRecord{std::move(key), std::nullopt};
+    return KvRecord{std::move(key), value.dump()};
+}
+
+QCoro::Task<std::vector<KvPair>> Store::listTransformed(std::string prefix,
+                                                        ValueTransform transform) {
+    auto listing = list(std::move(prefix));
+    std::vector<KvPair> pairs = co_await listing;
+    for (auto& [key, value] : pairs) value = transform(key, value);
+    co_return pairs;
+}
+
+QCoro::Task<Json> readJson(Store& store, std::string key) {
+    auto reading = store.get(std::move(key));
+    std::optional<std::string> text = co_await reading;
+    if (!text) co_return Json();
+    co_return Json::parse(*text);
+}

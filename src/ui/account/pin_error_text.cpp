@@ -1,0 +1,24 @@
+#include "ui/account/pin_error_text.h"
+
+#include "operators/pin_records.h"
+#include "i18n/error_text.h"
+#include "i18n/i18n.h"
+
+QString pinErrorText(std::exception_ptr failure) {
+    if (!failure) return QString();
+    try {
+        std::rethrow_exception(failure);
+    } catch (const PinRefusedError& error) {
+        const PinRefusal& refusal = error.refusal();
+        if (refusal.reason == "wrong") {
+            return i18n::t(QStringLiteral("pin.wrong"), {{QStringLiteral("n"), refusal.remaining}});
+        }
+        if (refusal.reason == "locked") return i18n::t(QStringLiteral("pin.locked"));
+        if (refusal.reason == "unknown" || refusal.reason == "expired") {
+            return i18n::t(QStringLiteral("pin.unknown_offline"));
+        }
+        if (refusal.reason == "discount_limit") return i18n::t(QStringLiteral("discount.limit"));
+    } catch (...) {
+    }
+    return i18n::errorText(failure);
+}

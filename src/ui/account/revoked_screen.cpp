@@ -1,0 +1,132 @@
+#include "ui/account/revoked_screen.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "engine/account.h"
+#include "engine/engine.h"
+#include "i18n/i18n.h"
+#include "ui/account/account_widgets.h"
+#include "ui/kit/action_runner.h"
+
+RevokedScreen::RevokedScreen(Engine& engine, QWidget* parent)
+    : QWidget(parent), m_engine(engine), m_runner(new ActionRunner(this)) {
+    setObjectName(QStringLiteral("revoked"));
+
+    QVBoxLayout* card = account_ui::centredCard(this, 680);
+    m_title = account_ui::title(this, QStringLiteral("revokedTitle"));
+    m_title->setStyleSheet(QStringLiteral("font-size: 28px; font-weight: 700; color: #b91c1c;"));
+    m_text = account_ui::text(this, QStringLiteral("revokedText"));
+    m_pending = account_ui::warningBox(this, QStringLiteral("pendingUncertain"));
+    m_pendingCheck = account_ui::secondaryButton(this, QStringLiteral("pendingCheck"));
+    m_forget = account_ui::dangerButton(this, QStringLiteral("forget"));
+    card->addWidget(m_title);
+    card->addWidget(m_text);
+    card->addWidget(m_pending);
+    card->addWidget(m_pendingCheck);
+    card->addSpacing(8);
+    card->addWidget(m_forget);
+
+    // The confirmation, in place of the button.
+    m_confirm = new QWidget(this);
+    m_confirm->setObjectName(QStringLiteral("forgetConfirm"));
+    auto* confirm = new QVBoxLayout(m_confirm);
+    confirm->setContentsMargins(0, 0, 0, 0);
+    confirm->setSpacing(10);
+    m_confirmText = account_ui::warningBox(m_confirm, QStringLiteral("forgetConfirmText"));
+    auto* choices = new QHBoxLayout;
+    choices->setSpacing(12);
+    m_confirmNo = account_ui::secondaryButton(m_confirm, QStringLiteral("forgetCancel"));
+    m_confirmNo->setStyleSheet(m_confirmNo->styleSheet().replace(QStringLiteral("text-align: left;"), QString()));
+    m_confirmYes = account_ui::dangerButton(m_confirm, QStringLiteral("forgetYes"));
+    choices->addWidget(m_confirmNo, 1);
+    choices->addWidget(m_confirmYes, 1);
+    confirm->addWidget(m_confirmText);
+    confirm->addLayout(choices);
+    m_confirm->hide();
+    card->addWidget(m_confirm);
+
+    m_error = account_ui::errorBox(this, QStringLiteral("revokedError"));
+    card->addWidget(m_error);
+
+    connect(m_forget, &QPushButton::clicked, this, [this] {
+        m_runner->clearError();
+        m_confirm->show();
+        refresh();
+    });
+    connect(m_confirmNo, &QPushButton::clicked, this, [this] {
+        m_confirm->hide();
+        refresh();
+    });
+    connect(m_confirmYes, &QPushButton::clicked, this, [this] {
+        m_confirm->hide();
+        m_runner->run([self = QPointer<RevokedScreen>(this)] { return forget(self); });
+    });
+    connect(m_pendingCheck, &QPushButton::clicked, this, [this] {
+        if (m_check) m_runner->run(m_check);
+    });
+    connect(&m_engine, &Engine::changed, this, &RevokedScreen::refresh);
+    connect(m_runner, &ActionRunner::busyChanged, this, &RevokedScreen::refresh);
+    connect(m_runner, &ActionRunner::errorChanged, this, &RevokedScreen::refresh);
+    retranslate();
+}
+
+void RevokedScreen::setPendingCheck(PendingCheck check) {
+    m_check = std::move(check);
+    refresh();
+}
+
+bool RevokedScreen::confirming() const {
+    return !m_confirm->isHidden();
+}
+
+QString RevokedScreen::errorText() const {
+    return m_error->isHidden() ? QString() : m_error->text();
+}
+
+bool RevokedScreen::busy() const {
+    return m_runner->busy();
+}
+
+QCoro::Task<void> RevokedScreen::forget(QPointer<RevokedScreen> self) {
+    if (!self) co_return;
+    // Unsent work cannot reach the server any more: it goes with the device.
+    auto forgetting = account::forgetDevice(self->m_engine, true);
+    co_await std::move(forgetting);
+}
+
+void RevokedScreen::retranslate() {
+    m_title->setText(i18n::t(QStringLiteral("revoked.title")));
+    m_text->setText(i18n::t(QStringLiteral("revoked.text")));
+    m_pending->setText(i18n::t(QStringLiteral("pending.uncertain")));
+    m_pendingCheck->setText(i18n::t(QStringLiteral("pending.check")));
+    m_forget->setText(i18n::t(QStringLiteral("settings.forget")));
+    m_confirmText->setText(i18n::t(QStringLiteral("revoked.confirm")));
+    m_confirmNo->setText(i18n::t(QStringLiteral("tpe.cancel")));
+    m_confirmYes->setText(i18n::t(QStringLiteral("ok")));
+    refresh();
+}
+
+void RevokedScreen::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) retranslate();
+    QWidget::changeEvent(event);
+}
+
+void RevokedScreen::refresh() {
+    const EngineState& state = m_engine.state();
+    const bool busy = m_runner->busy();
+    const bool unresolved = account::chargeUnresolved(state);
+    const bool pending = !state.pending.is_null();
+    m_pending->setVisible(pending);
+    m_pendingCheck->setVisible(pending && m_check);
+    m_pendingCheck->setEnabled(!busy);
+    if (unresolved) m_confirm->hide();
+    m_forget->setVisible(m_confirm->isHidden());
+    m_forget->setEnabled(!busy && !unresolved);
+    m_forget->setText(i18n::t(busy ? QStringLiteral("wait") : QStringLiteral("settings.forget")));
+    m_confirmYes->setEnabled(!busy && !unresolved);
+    account_ui::setBoxText(m_error, busy ? QString() : m_runner->error());
+}

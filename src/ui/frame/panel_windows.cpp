@@ -1,0 +1,107 @@
+#include "ui/frame/panel_windows.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QVariant>
+#include <QWidget>
+
+#include "host/host_error.h"
+
+#if defined(QUELVO_HAVE_WEBENGINE)
+#include <QWebEngineView>
+#endif
+
+namespace {
+
+QWidget* makeWebView() {
+#if defined(QUELVO_HAVE_WEBENGINE)
+    return new QWebEngineView();
+#else
+    return nullptr;
+#endif
+}
+
+}  // namespace
+
+DesktopPanelWindows::DesktopPanelWindows()
+    : DesktopPanelWindows(&makeWebView, [](const QUrl& url) { return QDesktopServices::openUrl(url); }) {}
+
+DesktopPanelWindows::DesktopPanelWindows(ViewFactory view, Browser browser)
+    : m_view(std::move(view)), m_browser(std::move(browser)) {}
+
+bool DesktopPanelWindows::hasWebView() {
+#if defined(QUELVO_HAVE_WEBENGINE)
+    return true;
+#else
+    return false;
+#endif
+}
+
+QWidget* DesktopPanelWindows::find() {
+    // A closed window is hidden at once and deleted a moment later: hidden
+    // counts as gone.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String(host::kPanelLabel) && widget->isVisible()) return widget;
+    }
+    return nullptr;
+}
+
+QWidget* DesktopPanelWindows::window() {
+    QWidget* panel = find();
+    if (!panel) throw host::HostError("la ventana del panel ya no existe");
+    return panel;
+}
+
+bool DesktopPanelWindows::exists() {
+    return find() != nullptr;
+}
+
+QUrl DesktopPanelWindows::currentUrl() {
+    return window()->property("url").toUrl();
+}
+
+void DesktopPanelWindows::navigate(const QUrl& url) {
+    if (!window()->setProperty("url", url)) {
+        throw host::HostError("la ventana del panel no puede abrir la dirección");
+    }
+}
+
+bool DesktopPanelWindows::minimized() {
+    return window()->isMinimized();
+}
+
+void DesktopPanelWindows::restore() {
+    QWidget* panel = window();
+    panel->setWindowState(panel->windowState() & ~Qt::WindowMinimized);
+    panel->show();
+}
+
+void DesktopPanelWindows::focus() {
+    QWidget* panel = window();
+    panel->raise();
+    panel->activateWindow();
+}
+
+bool DesktopPanelWindows::create(const QUrl& url) {
+    QWidget* panel = m_view ? m_view() : nullptr;
+    if (!panel) return false;
+    panel->setObjectName(QString::fromLatin1(host::kPanelLabel));
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setWindowTitle(QString::fromUtf8(host::kPanelTitle));
+    panel->setMinimumSize(host::kPanelMinWidth, host::kPanelMinHeight);
+    panel->resize(host::kPanelWidth, host::kPanelHeight);
+    if (!panel->setProperty("url", url)) {
+        delete panel;
+        return false;
+    }
+    panel->show();
+    panel->raise();
+    panel->activateWindow();
+    return true;
+}
+
+void DesktopPanelWindows::openInBrowser(const QUrl& url) {
+    if (!m_browser || !m_browser(url)) {
+        throw host::HostError("No se ha podido abrir el navegador del sistema");
+    }
+}

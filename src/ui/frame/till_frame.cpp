@@ -1,0 +1,559 @@
+#include "ui/frame/till_frame.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScroller>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "engine/engine.h"
+#include "i18n/i18n.h"
+#include "ui/pickup/pickup_desk.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/language.h"
+
+namespace {
+
+constexpr int kRailWidth = 72;
+constexpr int kRailButton = 54;
+constexpr int kIconSize = 26;
+constexpr int kAutoLockMs = 30000;
+constexpr int kPickupWatchMs = 120000;
+
+const QColor kRailBackground(0x1e, 0x29, 0x3b);
+const QColor kRailIcon(0xcb, 0xd5, 0xe1);
+const QColor kRailCurrentIcon(Qt::white);
+
+// The symbol of each rail button.
+QString symbolFor(const QString& name) {
+    static const std::map<QString, QString> kSymbols = {
+        {"inicio", "go-home"},
+        {"vender", "view-app-grid"},
+        {"pedidos", "package-x-generic"},
+        {"punto", "find-location"},
+        {"mensajes", "mail-unread"},
+        {"cartera", "user-bookmarks"},
+        {"facturas", "x-office-document"},
+        {"presupuestos", "document-edit"},
+        {"productos", "view-grid"},
+        {"clientes", "system-users"},
+        {"equipo", "network-workgroup"},
+        {"compras", "emblem-documents"},
+        {"tesoreria", "network-transmit-receive"},
+        {"informes", "x-office-spreadsheet"},
+        {"contabilidad", "x-office-address-book"},
+        {"panel", "web-browser"},
+        {"register", "accessories-calculator"},
+        {"pending", "mail-send-receive"},
+        {"settings", "preferences-system"},
+    };
+    const auto found = kSymbols.find(name);
+    return found == kSymbols.end() ? QString() : found->second;
+}
+
+// The web panel section a back-office view opens; the till's own otherwise.
+QString panelSection(const QString& view) {
+    static const std::map<QString, QString> kSections = {{"productos", "products"},
+                                                         {"equipo", "equipo"},
+                                                         {"tesoreria", "bank"},
+                                                         {"informes", "informes"},
+                                                         {"compras", "purchases/suppliers"}};
+    const auto found = kSections.find(view);
+    return found == kSections.end() ? QStringLiteral("pos") : found->second;
+}
+
+QString railStyle() {
+    return QStringLiteral(
+               "#rail { background: %1; }"
+               "#rail QToolButton { border: none; border-radius: 14px; padding: 0; margin: 0;"
+               " min-width: %2px; max-width: %2px; min-height: %2px; max-height: %2px;"
+               " color: %3; font-weight: 600; font-size: 17px; }"
+               "#rail QToolButton:hover { background: rgba(255,255,255,0.08); }"
+               "#rail QToolButton:checked { background: #2563eb; color: white; }"
+               "#rail QToolButton:disabled { color: rgba(203,213,225,0.35); }"
+               "#railBadge { background: #dc2626; color: white; border-radius: 9px;"
+               " font-size: 11px; font-weight: 700; padding: 0 5px; min-height: 18px; }"
+               "#railSeparator { background: rgba(255,255,255,0.15); }")
+        .arg(kRailBackground.name())
+        .arg(kRailButton)
+        .arg(kRailIcon.name());
+}
+
+QLabel* badgeOf(QToolButton* button) {
+    return button->findChild<QLabel*>("railBadge");
+}
+
+}  // namespace
+
+TillFrame::TillFrame(Engine& engine, QWidget* parent) : QWidget(parent), m_engine(engine) {
+    setObjectName(QStringLiteral("tillFrame"));
+    build();
+    connect(&m_engine, &Engine::changed, this, &TillFrame::onEngineChanged);
+
+    // The automatic lock: at once, then every 30 seconds.
+    m_lockTimer = new QTimer(this);
+    m_lockTimer->setInterval(kAutoLockMs);
+    connect(m_lockTimer, &QTimer::timeout, this, [this] { autoLock(QPointer<TillFrame>(this)); });
+    m_lockTimer->start();
+    QTimer::singleShot(0, this, [this] { autoLock(QPointer<TillFrame>(this)); });
+
+    // The pickup point's status: read while online every 2 minutes and after
+    // every action of the desk.
+    m_pickupTimer = new QTimer(this);
+    m_pickupTimer->setInterval(kPickupWatchMs);
+    connect(m_pickupTimer, &QTimer::timeout, this, [this] {
+        if (m_engine.state().online) readPickup(QPointer<TillFrame>(this), m_rightsFor);
+    });
+    m_pickupTimer->start();
+    connect(m_pickup, &PickupDesk::statusChanged, this, [this] {
+        if (m_engine.state().online) readPickup(QPointer<TillFrame>(this), m_rightsFor);
+    });
+
+    m_wasOnline = false;  // so that a till already online reads at once
+    onEngineChanged();
+    retranslate();
+}
+
+void TillFrame::build() {
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto* railHost = new QWidget(this);
+    railHost->setObjectName(QStringLiteral("rail"));
+    railHost->setAttribute(Qt::WA_StyledBackground);
+    railHost->setFixedWidth(kRailWidth);
+    railHost->setStyleSheet(railStyle());
+    auto* rail = new QVBoxLayout(railHost);
+    rail->setContentsMargins(8, 10, 8, 10);
+    rail->setSpacing(6);
+
+    auto* logo = new QLabel(railHost);
+    logo->setPixmap(QIcon(QStringLiteral(":/icons/quelvo-zereraz.svg")).pixmap(44, 44));
+    logo->setAlignment(Qt::AlignCenter);
+    logo->setObjectName(QStringLiteral("railLogo"));
+    rail->addWidget(logo);
+    rail->addSpacing(6);
+
+    // The view buttons scroll when they do not all fit (an owner sees every
+    // back-office view); the till's own buttons below always stay in sight.
+    auto* viewScroll = new QScrollArea(railHost);
+    viewScroll->setObjectName(QStringLiteral("railViews"));
+    viewScroll->setFrameShape(QFrame::NoFrame);
+    viewScroll->setWidgetResizable(true);
+    viewScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewScroll->setStyleSheet(
+        QStringLiteral("QScrollArea, #railViewList { background: transparent; }"));
+    QScroller::grabGesture(viewScroll->viewport(), QScroller::LeftMouseButtonGesture);
+    auto* viewList = new QWidget(viewScroll);
+    viewList->setObjectName(QStringLiteral("railViewList"));
+    auto* views = new QVBoxLayout(viewList);
+    views->setContentsMargins(0, 0, 0, 0);
+    views->setSpacing(6);
+    for (std::string_view view : allViews()) {
+        const QString name = QString::fromLatin1(view.data(), static_cast<int>(view.size()));
+        if (name == QLatin1String("facturas")) {
+            m_rightsSeparator = new QWidget(viewList);
+            m_rightsSeparator->setObjectName(QStringLiteral("railSeparator"));
+            m_rightsSeparator->setAttribute(Qt::WA_StyledBackground);
+            m_rightsSeparator->setFixedHeight(1);
+            views->addWidget(m_rightsSeparator);
+        }
+        QToolButton* button = addRailButton(views, name, symbolFor(name));
+        button->setCheckable(true);
+        connect(button, &QToolButton::clicked, this, [this, name] {
+            showView(name);
+            m_buttons[name]->setChecked(m_view == name);
+        });
+    }
+    views->addStretch(1);
+    viewScroll->setWidget(viewList);
+    rail->addWidget(viewScroll, 1);
+    rail->addSpacing(6);
+    connect(addRailButton(rail, QStringLiteral("panel"), symbolFor("panel")), &QToolButton::clicked,
+            this, [this] { emit panelRequested(QStringLiteral("pos")); });
+    for (const char* overlay : {"register", "pending", "settings"}) {
+        const QString name = QString::fromLatin1(overlay);
+        const QString wanted = name == QLatin1String("register") ? QStringLiteral("session") : name;
+        connect(addRailButton(rail, name, symbolFor(name)), &QToolButton::clicked, this,
+                [this, wanted] { emit overlayRequested(wanted); });
+    }
+    QToolButton* person = addRailButton(rail, QStringLiteral("person"), QString());
+    auto* dot = new QLabel(person);
+    dot->setObjectName(QStringLiteral("connectionDot"));
+    dot->setFixedSize(12, 12);
+    dot->move(kRailButton - 16, 4);
+    connect(person, &QToolButton::clicked, this, [this] { lockNow(QPointer<TillFrame>(this)); });
+    outer->addWidget(railHost);
+
+    // The main area: banners, then the current view.
+    auto* main = new QWidget(this);
+    auto* column = new QVBoxLayout(main);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_pendingBanner = new QWidget(main);
+    m_pendingBanner->setObjectName(QStringLiteral("pendingBanner"));
+    m_pendingBanner->setAttribute(Qt::WA_StyledBackground);
+    m_pendingBanner->setStyleSheet(QStringLiteral(
+        "#pendingBanner { background: #fef3c7; border-bottom: 1px solid #f59e0b; }"
+        "#pendingBanner QLabel { color: #78350f; }"
+        "#pendingBanner QPushButton { color: #92400e; font-weight: 600; border: none;"
+        " text-decoration: underline; background: transparent; }"));
+    auto* bannerRow = new QHBoxLayout(m_pendingBanner);
+    bannerRow->setContentsMargins(20, 8, 20, 8);
+    auto* warning = new QLabel(m_pendingBanner);
+    warning->setPixmap(
+        icons::pixmap(QStringLiteral("dialog-warning"), 24, QColor(0xb4, 0x53, 0x09)));
+    bannerRow->addWidget(warning);
+    m_pendingText = new QLabel(m_pendingBanner);
+    m_pendingText->setWordWrap(true);
+    bannerRow->addWidget(m_pendingText, 1);
+    auto* see = new QPushButton(m_pendingBanner);
+    see->setCursor(Qt::PointingHandCursor);
+    m_pendingSee = see;
+    connect(see, &QPushButton::clicked, this,
+            [this] { emit overlayRequested(QStringLiteral("pending")); });
+    bannerRow->addWidget(see);
+    column->addWidget(m_pendingBanner);
+
+    m_updateSlot = new QWidget(main);
+    m_updateSlot->setObjectName(QStringLiteral("updateBannerSlot"));
+    auto* updateLayout = new QVBoxLayout(m_updateSlot);
+    updateLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_updateSlot);
+
+    m_views = new QStackedWidget(main);
+    for (std::string_view view : allViews()) {
+        const QString name = QString::fromLatin1(view.data(), static_cast<int>(view.size()));
+        QWidget* page = makeViewPage(name);
+        m_pages[name] = page;
+        m_views->addWidget(page);
+    }
+    column->addWidget(m_views, 1);
+    outer->addWidget(main, 1);
+    m_views->setCurrentWidget(m_pages[m_view]);
+}
+
+QToolButton* TillFrame::addRailButton(QVBoxLayout* rail, const QString& name,
+                                      const QString& symbol) {
+    auto* button = new QToolButton(rail->parentWidget());
+    button->setObjectName(QStringLiteral("rail_") + name);
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button->setCursor(Qt::PointingHandCursor);
+    if (!symbol.isEmpty()) {
+        button->setIcon(icons::icon(symbol, kIconSize, kRailIcon, kRailCurrentIcon));
+        button->setIconSize(QSize(kIconSize, kIconSize));
+    }
+    auto* badge = new QLabel(button);
+    badge->setObjectName(QStringLiteral("railBadge"));
+    badge->setAlignment(Qt::AlignCenter);
+    badge->hide();
+    ui::keepLeftToRight(badge);
+    rail->addWidget(button, 0, Qt::AlignHCenter);
+    m_buttons[name] = button;
+    return button;
+}
+
+QWidget* TillFrame::makeViewPage(const QString& view) {
+    if (view == QLatin1String("punto")) {
+        m_pickup = new PickupDesk(m_engine, this);
+        m_pickup->setObjectName(QStringLiteral("view_punto"));
+        return m_pickup;
+    }
+    auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("view_") + view);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(28, 20, 28, 20);
+    layout->setSpacing(14);
+    auto* heading = new QHBoxLayout();
+    heading->setSpacing(14);
+    auto* title = new QLabel(page);
+    title->setObjectName(QStringLiteral("viewTitle"));
+    title->setStyleSheet(QStringLiteral("font-size: 26px; font-weight: 700;"));
+    heading->addWidget(title);
+
+    if (view == QLatin1String("vender")) {
+        m_sellingTitle = title;
+        m_registerName = new QLabel(page);
+        m_registerName->setStyleSheet(QStringLiteral("color: #475569; font-size: 18px;"));
+        heading->addWidget(m_registerName);
+        m_onlinePill = new QLabel(page);
+        m_onlinePill->setObjectName(QStringLiteral("onlinePill"));
+        heading->addWidget(m_onlinePill);
+        heading->addStretch(1);
+        layout->addLayout(heading);
+        m_sellingStack = new QStackedWidget(page);
+        layout->addWidget(m_sellingStack, 1);
+        // Empty until the application gives the real pages.
+        m_sellingStack->addWidget(new QWidget(m_sellingStack));
+        m_sellingStack->addWidget(new QWidget(m_sellingStack));
+        return page;
+    }
+    heading->addStretch(1);
+    layout->addLayout(heading);
+    auto* link = new QPushButton(page);
+    link->setObjectName(QStringLiteral("panelLink"));
+    link->setCursor(Qt::PointingHandCursor);
+    link->setIcon(icons::icon(QStringLiteral("web-browser"), 20, QColor(0x1d, 0x4e, 0xd8),
+                              QColor(0x1d, 0x4e, 0xd8)));
+    link->setStyleSheet(QStringLiteral("QPushButton { color: #1d4ed8; font-weight: 600; }"));
+    const QString section = panelSection(view);
+    connect(link, &QPushButton::clicked, this, [this, section] { emit panelRequested(section); });
+    layout->addWidget(link, 0, Qt::AlignLeft);
+    layout->addStretch(1);
+    return page;
+}
+
+void TillFrame::setSellingPages(QWidget* selling, QWidget* closedTill) {
+    while (m_sellingStack->count() > 0) {
+        QWidget* old = m_sellingStack->widget(0);
+        m_sellingStack->removeWidget(old);
+        old->deleteLater();
+    }
+    selling->setObjectName(selling->objectName().isEmpty() ? QStringLiteral("sellingPage")
+                                                           : selling->objectName());
+    closedTill->setObjectName(closedTill->objectName().isEmpty() ? QStringLiteral("closedTill")
+                                                                 : closedTill->objectName());
+    m_sellingStack->addWidget(selling);
+    m_sellingStack->addWidget(closedTill);
+    onEngineChanged();
+}
+
+bool TillFrame::showView(const QString& view) {
+    const std::string name = view.toStdString();
+    const auto& views = allViews();
+    if (std::find(views.begin(), views.end(), name) == views.end()) return false;
+    if (!viewAllowed(name, m_context)) return false;
+    m_view = view;
+    m_views->setCurrentWidget(m_pages[m_view]);
+    for (auto& [key, button] : m_buttons) {
+        if (button->isCheckable()) button->setChecked(key == m_view);
+    }
+    return true;
+}
+
+void TillFrame::setPickupStatus(bool shown) {
+    m_context.pickupKnown = true;
+    m_context.pickupShown = shown;
+    refreshRail();
+}
+
+void TillFrame::setCount(const QString& view, long long count) {
+    m_counts[view] = count;
+    refreshRail();
+}
+
+QToolButton* TillFrame::railButton(const QString& name) const {
+    const auto found = m_buttons.find(name);
+    return found == m_buttons.end() ? nullptr : found->second;
+}
+
+QWidget* TillFrame::pendingBanner() const {
+    return m_pendingBanner;
+}
+
+void TillFrame::onEngineChanged() {
+    const EngineState& state = m_engine.state();
+    m_context.online = state.online;
+
+    // The rights of the person at the till, read again when the person changes
+    // and when the connection comes back.
+    const std::string memberId = state.operator_ ? state.operator_->member_id : std::string();
+    const bool cameBack = state.online && !m_wasOnline;
+    const bool personChanged = memberId != m_rightsFor;
+    if (personChanged) {
+        m_rightsFor = memberId;
+        m_context.rights = OperatorRights();
+    }
+    if (!state.online || personChanged) clearPickup();
+    if (state.online && (cameBack || personChanged)) {
+        readPickup(QPointer<TillFrame>(this), memberId);
+    }
+    if (state.online && !m_context.rights.known() && !m_rightsLoading) {
+        m_rightsLoading = true;
+        loadRights(QPointer<TillFrame>(this), memberId);
+    }
+    if (cameBack) reconnected(QPointer<TillFrame>(this));
+    m_wasOnline = state.online;
+    m_context.productsLevel = m_productsMemory.levelFor(memberId, m_context.rights);
+
+    m_pendingBanner->setVisible(!state.pending.is_null());
+    m_sellingStack->setCurrentIndex(state.session.is_null() ? 1 : 0);
+    refreshRail();
+    retranslate();
+}
+
+void TillFrame::refreshRail() {
+    const EngineState& state = m_engine.state();
+    const auto shown = railViews(m_context);
+    for (std::string_view view : allViews()) {
+        const QString name = QString::fromLatin1(view.data(), static_cast<int>(view.size()));
+        m_buttons[name]->setVisible(std::find(shown.begin(), shown.end(), view) != shown.end());
+    }
+    m_rightsSeparator->setVisible(railHasSeparator(m_context));
+    m_buttons[QStringLiteral("panel")]->setEnabled(state.online);
+
+    const bool failing = state.syncError.has_value();
+    std::map<QString, long long> counts = m_counts;
+    counts[QStringLiteral("pending")] = failing ? 1 : state.unsent;
+    for (auto& [name, button] : m_buttons) {
+        QLabel* badge = badgeOf(button);
+        const auto count = counts.find(name);
+        const QString text =
+            count == counts.end() ? QString() : QString::fromStdString(badgeText(count->second));
+        badge->setText(text);
+        badge->setVisible(!text.isEmpty());
+        if (!text.isEmpty()) {
+            badge->adjustSize();
+            badge->move(kRailButton - badge->width(), 0);
+            badge->raise();
+        }
+    }
+
+    QToolButton* person = m_buttons[QStringLiteral("person")];
+    person->setText(QString::fromStdString(
+        personInitials(state.operator_ ? state.operator_->name : std::string())));
+    if (auto* dot = person->findChild<QLabel*>(QStringLiteral("connectionDot"))) {
+        dot->setStyleSheet(
+            QStringLiteral("background: %1; border-radius: 6px;")
+                .arg(state.online ? QStringLiteral("#22c55e") : QStringLiteral("#f59e0b")));
+    }
+
+    // A view the person may no longer reach gives way to the home view.
+    if (!viewAllowed(m_view.toStdString(), m_context)) showView(QStringLiteral("inicio"));
+    for (auto& [key, button] : m_buttons) {
+        if (button->isCheckable()) button->setChecked(key == m_view);
+    }
+}
+
+void TillFrame::retranslate() {
+    const EngineState& state = m_engine.state();
+    const QString storeName = state.auth && state.auth->seller_name
+                                  ? QString::fromStdString(*state.auth->seller_name)
+                                  : QStringLiteral("Quelvo");
+    if (auto* logo = findChild<QLabel*>(QStringLiteral("railLogo"))) logo->setToolTip(storeName);
+    for (std::string_view view : allViews()) {
+        const QString name = QString::fromLatin1(view.data(), static_cast<int>(view.size()));
+        const QString label = i18n::t(QStringLiteral("nav.") + name);
+        m_buttons[name]->setToolTip(label);
+        m_buttons[name]->setAccessibleName(label);
+        if (auto* title = m_pages[name]->findChild<QLabel*>(QStringLiteral("viewTitle"))) {
+            title->setText(label);
+        }
+        if (auto* link = m_pages[name]->findChild<QPushButton*>(QStringLiteral("panelLink"))) {
+            link->setText(i18n::t(state.online ? "top.panel_hint" : "top.panel_offline"));
+            link->setEnabled(state.online);
+        }
+    }
+    const auto label = [this](const char* name, const QString& text) {
+        m_buttons[QString::fromLatin1(name)]->setToolTip(text);
+        m_buttons[QString::fromLatin1(name)]->setAccessibleName(text);
+    };
+    label("panel", i18n::t(state.online ? "top.panel_hint" : "top.panel_offline"));
+    label("register", i18n::t("top.register"));
+    label("pending",
+          state.syncError ? i18n::t("top.failing") : i18n::t("top.waiting", {{"n", state.unsent}}));
+    label("settings", i18n::t("top.settings"));
+    label("person", i18n::t("lock.lock"));
+
+    m_pendingText->setText(i18n::t("pending.uncertain"));
+    m_pendingSee->setText(i18n::t("pending.see"));
+    m_registerName->setText(state.register_ ? QString::fromStdString(state.register_->name)
+                                            : QString());
+    m_onlinePill->setText(i18n::t(state.online ? "online" : "offline"));
+    m_onlinePill->setStyleSheet(
+        QStringLiteral("border-radius: 12px; padding: 2px 12px; font-weight: 600; %1")
+            .arg(state.online ? QStringLiteral("background: #dcfce7; color: #166534;")
+                              : QStringLiteral("background: #fef3c7; color: #92400e;")));
+}
+
+void TillFrame::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) retranslate();
+    QWidget::changeEvent(event);
+}
+
+QCoro::Task<void> TillFrame::loadRights(QPointer<TillFrame> self, std::string memberId) {
+    Json member;
+    bool ok = false;
+    try {
+        member = co_await self->m_engine.track(self->m_engine.api().me());
+        ok = true;
+    } catch (...) {
+        // Offline or refused: nothing is granted until the next try.
+    }
+    if (!self) co_return;
+    self->m_rightsLoading = false;
+    if (ok && memberId == self->m_rightsFor) {
+        self->m_context.rights = OperatorRights::fromMember(member);
+        self->m_context.productsLevel =
+            self->m_productsMemory.levelFor(memberId, self->m_context.rights);
+        self->refreshRail();
+    }
+}
+
+void TillFrame::clearPickup() {
+    m_context.pickupKnown = false;
+    m_context.pickupShown = false;
+    m_counts.erase(QStringLiteral("punto"));
+    if (m_pickup) m_pickup->setStatus(nullptr);
+}
+
+QCoro::Task<void> TillFrame::readPickup(QPointer<TillFrame> self, std::string memberId) {
+    if (!self || self->m_pickupReading) co_return;
+    self->m_pickupReading = true;
+    Json status;
+    bool ok = false;
+    try {
+        status = co_await self->m_engine.track(self->m_engine.api().pickupStatus());
+        ok = status.is_object();
+    } catch (...) {
+        // Not a pickup point, or no answer: the next read tries again.
+    }
+    if (!self) co_return;
+    self->m_pickupReading = false;
+    // An answer for someone who has left the till, or after the connection
+    // dropped, is not shown.
+    if (!ok || memberId != self->m_rightsFor || !self->m_engine.state().online) co_return;
+    const bool shown =
+        status.value("enabled", false) == true && status.value("can_handle", false) == true;
+    const Json counts = status.value("counts", Json::object());
+    const auto inStore = counts.find("in_store");
+    self->m_counts[QStringLiteral("punto")] =
+        inStore != counts.end() && inStore->is_number() ? inStore->get<long long>() : 0;
+    self->m_pickup->setStatus(status);
+    self->setPickupStatus(shown);
+}
+
+QCoro::Task<void> TillFrame::autoLock(QPointer<TillFrame> self) {
+    if (!self) co_return;
+    try {
+        co_await self->m_engine.lockIfExpired();
+    } catch (...) {
+        // Tried again in 30 seconds.
+    }
+}
+
+QCoro::Task<void> TillFrame::reconnected(QPointer<TillFrame> self) {
+    if (!self) co_return;
+    try {
+        co_await self->m_engine.refreshSession();
+    } catch (...) {
+        // Failures are ignored: the next change of connection tries again.
+    }
+}
+
+QCoro::Task<void> TillFrame::lockNow(QPointer<TillFrame> self) {
+    if (!self) co_return;
+    try {
+        co_await self->m_engine.lock();
+    } catch (...) {
+        // A charge or the card terminal is busy: the till stays with this person.
+    }
+}

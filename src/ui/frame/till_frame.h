@@ -1,0 +1,102 @@
+#pragma once
+// The till's frame once a person is at the till: the navigation rail, the
+// pending-charge banner, a place for the update banner, and the views. The
+// selling view is built once and only hidden while another view is shown, so
+// a sale in progress survives moving around the till.
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <map>
+
+#include "operators/operator_rights.h"
+#include "operators/rail.h"
+
+class Engine;
+class PickupDesk;
+class QAbstractButton;
+class QLabel;
+class QStackedWidget;
+class QTimer;
+class QToolButton;
+class QVBoxLayout;
+
+class TillFrame : public QWidget {
+    Q_OBJECT
+public:
+    explicit TillFrame(Engine& engine, QWidget* parent = nullptr);
+
+    // The view shown ("inicio" at start).
+    QString currentView() const { return m_view; }
+    // Shows `view` when the person may reach it; gives whether it did.
+    bool showView(const QString& view);
+
+    // The selling view's content while a session is open, and the closed-till
+    // screen shown instead while none is (both taken over by the frame).
+    void setSellingPages(QWidget* selling, QWidget* closedTill);
+    // Where the update banner goes.
+    QWidget* updateBannerSlot() const { return m_updateSlot; }
+
+    // The pickup point's status as last read (whether it is shown at all).
+    void setPickupStatus(bool shown);
+    PickupDesk* pickupDesk() const { return m_pickup; }
+    // The count badges of the orders and pickup buttons.
+    void setCount(const QString& view, long long count);
+
+    // For tests and screenshots: a rail button by view name, or "panel",
+    // "register", "pending", "settings", "person".
+    QToolButton* railButton(const QString& name) const;
+    QWidget* pendingBanner() const;
+    const RailContext& railContext() const { return m_context; }
+
+signals:
+    // The session, pending or settings overlay is asked for.
+    void overlayRequested(const QString& name);
+    // The web panel at `section` ("pos" for the till itself).
+    void panelRequested(const QString& section);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    static QCoro::Task<void> loadRights(QPointer<TillFrame> self, std::string memberId);
+    static QCoro::Task<void> autoLock(QPointer<TillFrame> self);
+    static QCoro::Task<void> reconnected(QPointer<TillFrame> self);
+    static QCoro::Task<void> lockNow(QPointer<TillFrame> self);
+    static QCoro::Task<void> readPickup(QPointer<TillFrame> self, std::string memberId);
+    void clearPickup();
+
+    void build();
+    QToolButton* addRailButton(QVBoxLayout* rail, const QString& name, const QString& symbol);
+    void onEngineChanged();
+    void refreshRail();
+    void retranslate();
+    QWidget* makeViewPage(const QString& view);
+
+    Engine& m_engine;
+    RailContext m_context;
+    ProductsLevelMemory m_productsMemory;
+    QString m_view = QStringLiteral("inicio");
+    std::string m_rightsFor;  // member whose rights were asked for
+    bool m_wasOnline = false;
+    bool m_rightsLoading = false;
+    std::map<QString, long long> m_counts;
+
+    std::map<QString, QToolButton*> m_buttons;
+    std::map<QString, QWidget*> m_pages;
+    QWidget* m_rightsSeparator = nullptr;
+    QWidget* m_pendingBanner = nullptr;
+    QLabel* m_pendingText = nullptr;
+    QAbstractButton* m_pendingSee = nullptr;
+    QWidget* m_updateSlot = nullptr;
+    QStackedWidget* m_views = nullptr;
+    QStackedWidget* m_sellingStack = nullptr;
+    QLabel* m_sellingTitle = nullptr;
+    QLabel* m_registerName = nullptr;
+    QLabel* m_onlinePill = nullptr;
+    QTimer* m_lockTimer = nullptr;
+    PickupDesk* m_pickup = nullptr;
+    QTimer* m_pickupTimer = nullptr;
+    bool m_pickupReading = false;
+};

@@ -1,0 +1,405 @@
+#include "ui/register/session_overlay.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "engine/engine.h"
+#include "outbox/sessions.h"
+#include "i18n/i18n.h"
+#include "selling/money.h"
+#include "ui/kit/action_runner.h"
+#include "ui/kit/keypad.h"
+#include "ui/kit/language.h"
+#include "ui/kit/layouts.h"
+
+namespace {
+
+constexpr int kReasonLength = 500;
+constexpr int kNotesLength = 1000;
+
+QPushButton* makeButton(const QString& objectName, const QString& text, const QString& style,
+                        QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(objectName);
+    button->setStyleSheet(style);
+    return button;
+}
+
+QLineEdit* makeField(const QString& objectName, int maxLength, QWidget* parent) {
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(objectName);
+    field->setMaxLength(maxLength);
+    field->setMinimumHeight(56);
+    field->setStyleSheet(
+        QStringLiteral("QLineEdit { font-size: 18px; border: 2px solid #c9ced6; border-radius: "
+                       "12px; padding: 0 14px; background: #ffffff; }"
+                       " QLineEdit:focus { border-color: #2563eb; }"));
+    return field;
+}
+
+double number(const Json& object, const char* name) {
+    if (!object.is_object()) return 0;
+    auto it = object.find(name);
+    return it != object.end() && it->is_number() ? it->get<double>() : 0;
+}
+
+// The amount typed, or nothing when it is not a number.
+std::optional<double> typedAmount(const QString& text) {
+    if (text.isEmpty()) return 0.0;
+    return selling::parseAmountEntry(text);
+}
+
+}  // namespace
+
+QString stateMoney(const EngineState& state, double amount) {
+    std::string currency;
+    if (state.fiscal && state.fiscal->rules.is_object()) {
+        auto it = state.fiscal->rules.find("currency_code");
+        if (it != state.fiscal->rules.end() && it->is_string()) currency = it->get<std::string>();
+    }
+    return selling::formatMoney(amount, currency);
+}
+
+SessionOverlay::SessionOverlay(Engine& engine, QWidget* parent)
+    : Modal(parent), m_engine(engine), m_runner(new ActionRunner(this)) {
+    setObjectName(QStringLiteral("sessionOverlay"));
+    setMinimumSize(720, 640);
+    m_pages = new QStackedWidget(this);
+    body()->addWidget(m_pages, 1);
+
+    // Menu.
+    auto* menu = new QWidget(m_pages);
+    auto* menuColumn = new QVBoxLayout(menu);
+    menuColumn->setContentsMargins(0, 0, 0, 0);
+    menuColumn->setSpacing(14);
+    auto* figures = new QGridLayout();
+    figures->setHorizontalSpacing(24);
+    figures->setVerticalSpacing(8);
+    const QString caption = QStringLiteral("font-size: 18px; color: #4b5563;");
+    const QString value = QStringLiteral("font-size: 22px; font-weight: 700;");
+    m_salesCaption = ui::makeLabel(QStringLiteral("sessionSalesCaption"), caption, menu);
+    m_salesCaption->setText(i18n::t(QStringLiteral("session.sales")));
+    m_sales = ui::makeLabel(QStringLiteral("sessionSales"), value, menu);
+    ui::keepLeftToRight(m_sales);
+    m_expectedCaption = ui::makeLabel(QStringLiteral("sessionExpectedCaption"), caption, menu);
+    m_expectedCaption->setText(i18n::t(QStringLiteral("session.expected_cash")));
+    m_expected = ui::makeLabel(QStringLiteral("sessionExpected"), value, menu);
+    ui::keepLeftToRight(m_expected);
+    figures->addWidget(m_salesCaption, 0, 0);
+    figures->addWidget(m_sales, 0, 1);
+    figures->addWidget(m_expectedCaption, 1, 0);
+    figures->addWidget(m_expected, 1, 1);
+    figures->setColumnStretch(1, 1);
+    menuColumn->addLayout(figures);
+    m_saved = ui::makeLabel(QStringLiteral("sessionSaved"), modal_style::success(), menu);
+    m_saved->hide();
+    menuColumn->addWidget(m_saved);
+
+    auto* actions = new QGridLayout();
+    actions->setSpacing(12);
+    m_cashIn = makeButton(QStringLiteral("sessionCashIn"),
+                          i18n::t(QStringLiteral("session.cash_in")), modal_style::button(), menu);
+    m_cashOut =
+        makeButton(QStringLiteral("sessionCashOut"), i18n::t(QStringLiteral("session.cash_out")),
+                   modal_style::button(), menu);
+    m_drawer = makeButton(QStringLiteral("sessionDrawer"),
+                          i18n::t(QStringLiteral("session.drawer")), modal_style::button(), menu);
+    m_refresh = makeButton(QStringLiteral("sessionRefresh"),
+                           i18n::t(QStringLiteral("session.refresh")), modal_style::button(), menu);
+    m_close = makeButton(QStringLiteral("sessionClose"), i18n::t(QStringLiteral("session.close")),
+                         modal_style::dangerButton(), menu);
+    actions->addWidget(m_cashIn, 0, 0);
+    actions->addWidget(m_cashOut, 0, 1);
+    actions->addWidget(m_drawer, 1, 0);
+    actions->addWidget(m_refresh, 1, 1);
+    actions->addWidget(m_close, 2, 0, 1, 2);
+    menuColumn->addLayout(actions);
+    m_menuError = ui::makeLabel(QStringLiteral("sessionMenuError"), modal_style::error(), menu);
+    menuColumn->addWidget(m_menuError);
+    menuColumn->addStretch(1);
+    m_pages->addWidget(menu);
+
+    // Cash in or out.
+    auto* cash = new QWidget(m_pages);
+    auto* cashColumns = new QHBoxLayout(cash);
+    cashColumns->setContentsMargins(0, 0, 0, 0);
+    cashColumns->setSpacing(28);
+    m_cashPad = new Keypad(cash);
+    m_cashPad->setDecimals(true);
+    m_cashPad->setMaxLength(12);
+    m_cashPad->setOkText(i18n::t(QStringLiteral("ok")));
+    m_cashPad->setFixedWidth(340);
+    cashColumns->addWidget(m_cashPad);
+    auto* cashSide = new QVBoxLayout();
+    cashSide->setSpacing(10);
+    auto* reasonLabel = ui::makeLabel(QStringLiteral("sessionReasonLabel"),
+                                      QStringLiteral("font-size: 18px; font-weight: 600;"), cash);
+    reasonLabel->setText(i18n::t(QStringLiteral("session.reason")));
+    cashSide->addWidget(reasonLabel);
+    m_reason = makeField(QStringLiteral("sessionReason"), kReasonLength, cash);
+    reasonLabel->setBuddy(m_reason);
+    cashSide->addWidget(m_reason);
+    m_cashError = ui::makeLabel(QStringLiteral("sessionCashError"), modal_style::error(), cash);
+    cashSide->addWidget(m_cashError);
+    cashSide->addStretch(1);
+    cashColumns->addLayout(cashSide, 1);
+    m_pages->addWidget(cash);
+
+    // Close.
+    auto* closing = new QWidget(m_pages);
+    auto* closeColumn = new QVBoxLayout(closing);
+    closeColumn->setContentsMargins(0, 0, 0, 0);
+    m_unsent = ui::makeLabel(QStringLiteral("sessionCloseUnsent"), modal_style::warning(), closing);
+    closeColumn->addWidget(m_unsent);
+    m_closeForm = new QWidget(closing);
+    auto* formColumns = new QHBoxLayout(m_closeForm);
+    formColumns->setContentsMargins(0, 0, 0, 0);
+    formColumns->setSpacing(28);
+    m_countPad = new Keypad(m_closeForm);
+    m_countPad->setDecimals(true);
+    m_countPad->setMaxLength(12);
+    m_countPad->setOkText(i18n::t(QStringLiteral("session.close_button")));
+    m_countPad->setFixedWidth(340);
+    m_countPad->okButton()->setStyleSheet(modal_style::dangerButton() +
+                                          QStringLiteral(" QPushButton { min-height: 64px; }"));
+    formColumns->addWidget(m_countPad);
+    auto* closeSide = new QVBoxLayout();
+    closeSide->setSpacing(10);
+    auto* countHint =
+        ui::makeLabel(QStringLiteral("sessionCountHint"), modal_style::hint(), m_closeForm);
+    countHint->setText(i18n::t(QStringLiteral("session.count_hint")));
+    closeSide->addWidget(countHint);
+    auto* notesLabel =
+        ui::makeLabel(QStringLiteral("sessionNotesLabel"),
+                      QStringLiteral("font-size: 18px; font-weight: 600;"), m_closeForm);
+    notesLabel->setText(i18n::t(QStringLiteral("session.notes")));
+    closeSide->addWidget(notesLabel);
+    m_notes = makeField(QStringLiteral("sessionNotes"), kNotesLength, m_closeForm);
+    notesLabel->setBuddy(m_notes);
+    closeSide->addWidget(m_notes);
+    closeSide->addStretch(1);
+    formColumns->addLayout(closeSide, 1);
+    closeColumn->addWidget(m_closeForm, 1);
+    // Outside the form: a close that lost the connection hides the form but
+    // still says what happened.
+    m_closeError =
+        ui::makeLabel(QStringLiteral("sessionCloseError"), modal_style::error(), closing);
+    closeColumn->addWidget(m_closeError);
+    closeColumn->addStretch(0);
+    m_pages->addWidget(closing);
+
+    connect(m_cashIn, &QPushButton::clicked, this, [this] { showPage(Page::CashIn); });
+    connect(m_cashOut, &QPushButton::clicked, this, [this] { showPage(Page::CashOut); });
+    connect(m_close, &QPushButton::clicked, this, [this] { showPage(Page::Close); });
+    connect(m_drawer, &QPushButton::clicked, this, [this] {
+        m_saved->hide();
+        m_runner->run([self = QPointer<SessionOverlay>(this)] { return openDrawer(self); });
+    });
+    connect(m_refresh, &QPushButton::clicked, this, [this] {
+        m_saved->hide();
+        m_runner->run([self = QPointer<SessionOverlay>(this)] { return readAgain(self); });
+    });
+    connect(m_cashPad, &Keypad::submitted, this, &SessionOverlay::submitCash);
+    connect(m_cashPad, &Keypad::textChanged, this, &SessionOverlay::refresh);
+    connect(m_reason, &QLineEdit::textChanged, this, &SessionOverlay::refresh);
+    connect(m_reason, &QLineEdit::returnPressed, this, &SessionOverlay::submitCash);
+    connect(m_countPad, &Keypad::submitted, this, &SessionOverlay::submitClose);
+    connect(m_runner, &ActionRunner::busyChanged, this, &SessionOverlay::refresh);
+    connect(m_runner, &ActionRunner::errorChanged, this, &SessionOverlay::refresh);
+    connect(&engine, &Engine::changed, this, [this] {
+        // Closed elsewhere (another device, the web panel): nothing left to act on.
+        if (m_engine.state().session.is_null() && !m_closing) {
+            reject();
+            return;
+        }
+        refresh();
+    });
+    showPage(Page::Menu);
+}
+
+QPushButton* SessionOverlay::menuButton(Page page) const {
+    switch (page) {
+        case Page::CashIn:
+            return m_cashIn;
+        case Page::CashOut:
+            return m_cashOut;
+        case Page::Close:
+            return m_close;
+        case Page::Menu:
+            break;
+    }
+    return nullptr;
+}
+
+QString SessionOverlay::errorText() const {
+    for (QLabel* label : {m_menuError, m_cashError, m_closeError}) {
+        if (label->isVisibleTo(this) && !label->text().isEmpty()) return label->text();
+    }
+    return {};
+}
+
+QString SessionOverlay::savedText() const {
+    return m_saved->isHidden() ? QString() : m_saved->text();
+}
+
+bool SessionOverlay::busy() const {
+    return m_runner->busy();
+}
+
+void SessionOverlay::showPage(Page page) {
+    if (m_runner->busy()) return;  // the page of a running action stays
+    switchTo(page);
+}
+
+void SessionOverlay::switchTo(Page page) {
+    m_page = page;
+    m_runner->clearError();
+    switch (page) {
+        case Page::Menu:
+            setTitle(i18n::t(QStringLiteral("session.title")));
+            m_pages->setCurrentIndex(0);
+            break;
+        case Page::CashIn:
+        case Page::CashOut:
+            setTitle(i18n::t(page == Page::CashIn ? QStringLiteral("session.cash_in")
+                                                  : QStringLiteral("session.cash_out")));
+            m_cashPad->clear();
+            m_reason->clear();
+            m_saved->hide();
+            m_pages->setCurrentIndex(1);
+            break;
+        case Page::Close:
+            setTitle(i18n::t(QStringLiteral("session.close")));
+            m_countPad->clear();
+            m_notes->clear();
+            m_saved->hide();
+            m_pages->setCurrentIndex(2);
+            break;
+    }
+    refresh();
+}
+
+QCoro::Task<void> SessionOverlay::moveCash(QPointer<SessionOverlay> self, std::string type,
+                                           double amount, std::string reason) {
+    auto moving = self->m_engine.cashMovement(std::move(type), amount, std::move(reason));
+    const bool offline = co_await std::move(moving);
+    if (!self) co_return;
+    if (!offline) {
+        // The figures of the menu include the movement just made.
+        try {
+            auto reading = self->m_engine.refreshSession();
+            co_await std::move(reading);
+        } catch (...) {
+            // Only the figures stay behind; the movement is recorded.
+        }
+        if (!self) co_return;
+    }
+    self->switchTo(Page::Menu);
+    self->m_saved->setText(i18n::t(offline ? QStringLiteral("session.saved_offline")
+                                           : QStringLiteral("session.saved")));
+    self->m_saved->show();
+}
+
+QCoro::Task<void> SessionOverlay::openDrawer(QPointer<SessionOverlay> self) {
+    // The drawer-only job on the configured printer (or the opener set instead).
+    co_await self->m_engine.openDrawer();
+}
+
+QCoro::Task<void> SessionOverlay::readAgain(QPointer<SessionOverlay> self) {
+    auto reading = self->m_engine.refreshSession();
+    co_await std::move(reading);
+}
+
+QCoro::Task<void> SessionOverlay::closeTill(QPointer<SessionOverlay> self, double counted,
+                                            std::string notes) {
+    self->m_closing = true;
+    std::exception_ptr failure;
+    Json closed;
+    try {
+        auto closing = self->m_engine.closeSession(counted, std::move(notes));
+        closed = co_await std::move(closing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    self->m_closing = false;
+    if (failure) std::rethrow_exception(failure);
+    const QString summary =
+        i18n::t(QStringLiteral("session.closed_summary"),
+                {{QStringLiteral("diff"),
+                  stateMoney(self->m_engine.state(), sessions::closedDifference(closed))}});
+    emit self->sessionClosed(summary);
+    self->accept();
+}
+
+void SessionOverlay::submitCash() {
+    if (m_page != Page::CashIn && m_page != Page::CashOut) return;
+    const std::optional<double> amount = typedAmount(m_cashPad->text());
+    const QString reason = m_reason->text().trimmed();
+    if (!amount || *amount <= 0 || reason.isEmpty()) return;
+    const std::string type = m_page == Page::CashIn ? "in" : "out";
+    m_runner->run([self = QPointer<SessionOverlay>(this), type, value = *amount,
+                   text = reason.toStdString()] { return moveCash(self, type, value, text); });
+}
+
+void SessionOverlay::submitClose() {
+    const EngineState& state = m_engine.state();
+    if (m_page != Page::Close || state.unsent > 0 || !state.online) return;
+    const std::optional<double> counted = typedAmount(m_countPad->text());
+    if (!counted) return;
+    m_runner->run(
+        [self = QPointer<SessionOverlay>(this), value = *counted,
+         text = m_notes->text().trimmed().toStdString()] { return closeTill(self, value, text); });
+}
+
+void SessionOverlay::refresh() {
+    const EngineState& state = m_engine.state();
+    const bool busy = m_runner->busy();
+    const QString error = busy ? QString() : m_runner->error();
+
+    const Json summary = state.session.is_object() && state.session.contains("summary")
+                             ? state.session["summary"]
+                             : Json(nullptr);
+    const bool hasSummary = summary.is_object();
+    if (hasSummary) {
+        const auto count = static_cast<long long>(number(summary, "sales_count"));
+        m_sales->setText(QString::number(count) + QStringLiteral(" · ") +
+                         stateMoney(state, number(summary, "sales_total")));
+        m_expected->setText(stateMoney(state, number(summary, "expected_cash")));
+    }
+    for (QLabel* label : {m_salesCaption, m_sales, m_expectedCaption, m_expected}) {
+        label->setVisible(hasSummary);
+    }
+    for (QPushButton* button : {m_cashIn, m_cashOut, m_drawer, m_close}) button->setEnabled(!busy);
+    m_refresh->setEnabled(!busy && state.online);
+    m_menuError->setText(error);
+    m_menuError->setVisible(m_page == Page::Menu && !error.isEmpty());
+
+    const std::optional<double> amount = typedAmount(m_cashPad->text());
+    m_cashPad->setEnabled(!busy);
+    m_cashPad->setOkEnabled(!busy && amount && *amount > 0 &&
+                            !m_reason->text().trimmed().isEmpty());
+    m_cashPad->setOkText(i18n::t(busy ? QStringLiteral("wait") : QStringLiteral("ok")));
+    m_reason->setEnabled(!busy);
+    m_cashError->setText(error);
+    m_cashError->setVisible(!error.isEmpty());
+
+    // Everything done offline must reach the server before the till closes.
+    const bool refused = state.unsent > 0 || !state.online;
+    m_unsent->setText(i18n::t(QStringLiteral("session.close_unsent"),
+                              {{QStringLiteral("n"), QString::number(state.unsent)}}));
+    m_unsent->setVisible(refused && !busy);
+    m_closeForm->setVisible(!refused || busy);
+    m_countPad->setEnabled(!busy);
+    m_countPad->setOkEnabled(!busy && !refused);
+    m_countPad->setOkText(
+        i18n::t(busy ? QStringLiteral("wait") : QStringLiteral("session.close_button")));
+    m_notes->setEnabled(!busy);
+    m_closeError->setText(error);
+    m_closeError->setVisible(!error.isEmpty());
+}

@@ -1,0 +1,144 @@
+#include "ui/selling/done_view.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "engine/engine.h"
+#include "i18n/i18n.h"
+#include "selling/money.h"
+#include "ui/kit/action_runner.h"
+#include "ui/kit/language.h"
+#include "ui/kit/layouts.h"
+#include "engine/card_step.h"
+
+DoneView::DoneView(Engine& engine, selling::ChargeResult result, QWidget* parent)
+    : Modal(parent), m_engine(engine), m_result(std::move(result)), m_printing(new ActionRunner(this)) {
+    setObjectName(QStringLiteral("doneView"));
+    setMinimumWidth(560);
+    m_currency = terminal::storeCurrency(engine.state());
+    if (m_currency.empty()) m_currency = "EUR";
+
+    m_change =
+        ui::makeLabel(QStringLiteral("change"),
+                      QStringLiteral("font-size: 44px; font-weight: 800; color: #15803d;"), this);
+    m_change->setTextFormat(Qt::PlainText);
+    body()->addWidget(m_change);
+
+    auto* numberRow = new QHBoxLayout();
+    numberRow->setSpacing(12);
+    m_number = ui::makeLabel(QStringLiteral("number"), QStringLiteral("font-size: 22px;"), this);
+    m_number->setWordWrap(false);
+    m_number->setTextFormat(Qt::RichText);
+    numberRow->addWidget(m_number);
+    m_offline = new QLabel(this);
+    m_offline->setObjectName(QStringLiteral("offlineBadge"));
+    m_offline->setStyleSheet(
+        QStringLiteral("background: #fef3c7; color: #92400e; border-radius: 12px;"
+                       " padding: 4px 12px; font-size: 16px; font-weight: 700;"));
+    numberRow->addWidget(m_offline);
+    numberRow->addStretch(1);
+    body()->addLayout(numberRow);
+
+    m_notPrinted = ui::makeLabel(QStringLiteral("notPrinted"), modal_style::warning(), this);
+    body()->addWidget(m_notPrinted);
+    m_reprintError = ui::makeLabel(QStringLiteral("reprintError"), modal_style::error(), this);
+    body()->addWidget(m_reprintError);
+    body()->addStretch(1);
+
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(12);
+    m_reprint = new QPushButton(this);
+    m_reprint->setObjectName(QStringLiteral("reprint"));
+    m_reprint->setStyleSheet(modal_style::button());
+    m_reprint->setAutoDefault(false);
+    connect(m_reprint, &QPushButton::clicked, this, [this] {
+        if (!m_result.sale_id) return;
+        m_printing->run([self = QPointer<DoneView>(this), id = *m_result.sale_id] {
+            return reprint(self, id);
+        });
+    });
+    buttons->addWidget(m_reprint);
+    buttons->addStretch(1);
+    m_next = new QPushButton(this);
+    m_next->setObjectName(QStringLiteral("next"));
+    m_next->setDefault(true);
+    m_next->setMinimumWidth(240);
+    m_next->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #2563eb; color: white; border: none; border-radius: 14px;"
+        " font-size: 22px; font-weight: 700; min-height: 64px; padding: 0 28px; }"
+        " QPushButton:pressed { background: #1d4ed8; }"
+        " QPushButton:focus { border: 3px solid #93c5fd; }"));
+    connect(m_next, &QPushButton::clicked, this, &QDialog::accept);
+    buttons->addWidget(m_next);
+    body()->addLayout(buttons);
+
+    connect(m_printing, &ActionRunner::busyChanged, this, &DoneView::refresh);
+    connect(m_printing, &ActionRunner::errorChanged, this, &DoneView::refresh);
+    connect(&m_engine, &Engine::changed, this, &DoneView::refresh);
+    retranslate();
+}
+
+bool DoneView::reprinting() const {
+    return m_printing->busy();
+}
+
+QString DoneView::shownText(const QString& place) const {
+    const auto* label = findChild<QLabel*>(place);
+    if (!label || !label->isVisibleTo(this)) return {};
+    return label->text();
+}
+
+QCoro::Task<void> DoneView::reprint(QPointer<DoneView> self, std::string saleId) {
+    Engine* engine = &self->m_engine;
+    // The server's ticket again, without opening the drawer.
+    Json sale = Json::object();
+    sale["id"] = saleId;
+    sale["payments"] = Json::array();
+    const bool printed = co_await engine->printSaleTicket(std::move(sale), false);
+    if (!self) co_return;
+    self->m_result.printed = printed;
+    self->refresh();
+}
+
+void DoneView::retranslate() {
+    setTitle(i18n::t(QStringLiteral("sale.done")));
+    m_change->setText(i18n::t(QStringLiteral("sale.change")) + QStringLiteral(": ") +
+                      ui::leftToRightRun(selling::formatMoney(m_result.change, m_currency)));
+    m_number->setText(i18n::t(QStringLiteral("sale.ticket_number")).toHtmlEscaped() +
+                      QStringLiteral(": <b>") +
+                      ui::leftToRightRun(QString::fromStdString(m_result.number)).toHtmlEscaped() +
+                      QStringLiteral("</b>"));
+    m_offline->setText(i18n::t(QStringLiteral("sale.saved_offline")));
+    m_notPrinted->setText(i18n::t(QStringLiteral("sale.not_printed")));
+    m_reprint->setText(i18n::t(QStringLiteral("sale.reprint")));
+    m_next->setText(i18n::t(QStringLiteral("sale.next")));
+    refresh();
+}
+
+void DoneView::refresh() {
+    m_offline->setVisible(m_result.offline);
+    m_notPrinted->setVisible(!m_result.printed);
+    m_reprintError->setText(m_printing->error());
+    m_reprintError->setVisible(!m_printing->error().isEmpty());
+    const bool printerSet = m_engine.state().config.printer.kind != "none";
+    m_reprint->setVisible(m_result.sale_id.has_value() && printerSet);
+    m_reprint->setEnabled(!m_printing->busy());
+}
+
+void DoneView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) retranslate();
+    Modal::changeEvent(event);
+}
+
+void DoneView::showEvent(QShowEvent* event) {
+    Modal::showEvent(event);
+    // The next sale is one press (or Enter) away.
+    QTimer::singleShot(0, m_next, [next = QPointer<QPushButton>(m_next)] {
+        if (next) next->setFocus();
+    });
+    m_next->setFocus();
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The done view after a sale: the change in large type, the ticket number (with
+// a badge when the sale was saved offline), a warning when the ticket did not
+// print, a way to print the server's ticket again, and the next sale.
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+
+#include "selling/charge.h"
+#include "ui/kit/modal.h"
+
+class ActionRunner;
+class Engine;
+class QLabel;
+class QPushButton;
+
+class DoneView : public Modal {
+    Q_OBJECT
+public:
+    DoneView(Engine& engine, selling::ChargeResult result, QWidget* parent = nullptr);
+
+    const selling::ChargeResult& result() const { return m_result; }
+    QPushButton* reprintButton() const { return m_reprint; }
+    QPushButton* nextButton() const { return m_next; }
+    // The text shown in the labelled place ("change", "number", "offlineBadge",
+    // "notPrinted", "reprintError"); empty when hidden.
+    QString shownText(const QString& place) const;
+    bool reprinting() const;
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    static QCoro::Task<void> reprint(QPointer<DoneView> self, std::string saleId);
+    void retranslate();
+    void refresh();
+
+    Engine& m_engine;
+    selling::ChargeResult m_result;
+    std::string m_currency;
+    ActionRunner* m_printing;
+    QLabel* m_change;
+    QLabel* m_number;
+    QLabel* m_offline;
+    QLabel* m_notPrinted;
+    QLabel* m_reprintError;
+    QPushButton* m_reprint;
+    QPushButton* m_next;
+};

@@ -1,0 +1,173 @@
+#pragma once
+// The pay dialog: how the customer pays the ticket (cash, card, mixed,
+// transfer, cheque or other), the amounts that follow from it, the checks made
+// before money is taken (promotions, the seller's discount limit, the card
+// terminal's open questions) and the confirm button that ends in the engine's
+// charge. It works on a copy of the cart taken when it opened.
+//
+// It refuses to close while a charge or the card terminal is at work, and
+// while the cashier still has to say whether the terminal charged.
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <memory>
+#include <optional>
+
+#include "operators/operators.h"
+#include "selling/cart.h"
+#include "selling/charge.h"
+#include "selling/pay_figures.h"
+#include "selling/promotions_check.h"
+#include "ui/selling/discount_dialog.h"
+#include "ui/kit/modal.h"
+#include "engine/card_step.h"
+
+class Engine;
+class Keypad;
+class QLabel;
+class QPushButton;
+class QTimer;
+class QWidget;
+
+class PayDialog : public Modal {
+    Q_OBJECT
+public:
+    PayDialog(Engine& engine, terminal::HostCall host, selling::Cart cart,
+              QWidget* parent = nullptr);
+    ~PayDialog() override;
+
+    const selling::Cart& cart() const { return m_cart; }
+    const selling::PayFigures& figures() const { return m_figures; }
+    QString mode() const { return QString::fromStdString(m_inputs.mode); }
+    // A charge or the card terminal is at work for this dialog.
+    bool busy() const;
+    selling::PromotionsStatus promotionsStatus() const { return m_promotions.status(); }
+    const terminal::CardStep& cardStep() const { return *m_card; }
+
+    // For tests and screenshots.
+    QPushButton* modeButton(const QString& mode) const;
+    Keypad* tenderedKeypad() const { return m_tendered; }
+    Keypad* cardKeypad() const { return m_cardPart; }
+    QPushButton* quickTender(int index) const;
+    QPushButton* confirmButton() const { return m_confirm; }
+    QPushButton* promotionsRetry() const { return m_retry; }
+    QPushButton* wasPaidButton() const { return m_wasPaid; }
+    QPushButton* wasNotPaidButton() const { return m_wasNotPaid; }
+    QPushButton* manualLink() const { return m_manual; }
+    QPushButton* refundedButton() const { return m_refunded; }
+    QPushButton* cancelLink() const { return m_cancel; }
+    DiscountDialog* discountDialog() const { return m_discount; }
+    // The text shown in the labelled place: "total", "stamp", "cashDue",
+    // "change", "offlineNote", "needsAuthorization", "terminalLine",
+    // "prepaidWarning", "waiting", "question", "promotions", "error";
+    // empty when hidden.
+    QString shownText(const QString& place) const;
+
+signals:
+    // The sale was charged; the dialog closes after this.
+    void charged(const selling::ChargeResult& result);
+    // The online charge got no answer: its fate is settled later. The dialog
+    // closes after this.
+    void uncertain();
+
+public slots:
+    // "pay.confirm" pressed.
+    void confirm();
+    void setMode(const QString& mode);
+    void reject() override;
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    struct Flight;
+    static QCoro::Task<void> checkPromotions(QPointer<PayDialog> self, int question,
+                                             std::string registerId, Json lines);
+    static QCoro::Task<void> recheckPromotions(QPointer<PayDialog> self);
+    static QCoro::Task<void> proceed(QPointer<PayDialog> self,
+                                     std::shared_ptr<terminal::CardStep> card,
+                                     selling::Cents cardCents, bool recheck);
+    static QCoro::Task<void> settleStep(QPointer<PayDialog> self, terminal::StepResult result,
+                                        QString failure);
+    static QCoro::Task<void> answer(QPointer<PayDialog> self,
+                                    std::shared_ptr<terminal::CardStep> card, bool paid);
+    static QCoro::Task<void> chargeSale(QPointer<PayDialog> self,
+                                        std::optional<selling::Cents> bankCents);
+    static QCoro::Task<void> cardAction(QPointer<PayDialog> self,
+                                        std::shared_ptr<terminal::CardStep> card, int action);
+
+    void build();
+    void recompute();
+    // A keypad for an amount that goes into `entry` of the inputs as typed.
+    Keypad* amountKeypad(QWidget* parent, const QString& name, QString selling::PayInputs::*entry);
+    void refresh();
+    void retranslate();
+    void startPromotionsCheck();
+    void onEngineChanged();
+    void handleStep(bool afterAuthorization);
+    void askAuthorization();
+    void afterStep(const terminal::StepResult& result);
+    void setError(const QString& text);
+    // Locked: the modes and amounts take no changes.
+    bool entriesLocked() const;
+    double sellerLimit() const;
+
+    Engine& m_engine;
+    selling::Cart m_cart;
+    std::string m_currency;
+    bool m_stampDuty = false;
+    selling::PayInputs m_inputs;
+    selling::PayFigures m_figures;
+    selling::PromotionsCheck m_promotions;
+    bool m_checkedOnline = false;  // the connection state of the latest promotions check
+    bool m_wasOnline = false;
+    std::shared_ptr<terminal::CardStep> m_card;
+    std::optional<DiscountAuthorization> m_authorization;
+    std::optional<double> m_authorizedPercent;
+    int m_running = 0;      // confirm routes, answers and card actions in flight
+    bool m_charging = false;
+    bool m_charged = false;
+    QString m_error;
+    QPointer<DiscountDialog> m_discount;
+    QTimer* m_poll = nullptr;
+
+    std::vector<std::pair<std::string, QPushButton*>> m_modes;
+    QLabel* m_totalLabel = nullptr;
+    QLabel* m_total = nullptr;
+    QWidget* m_stampRow = nullptr;
+    QLabel* m_stampLabel = nullptr;
+    QLabel* m_stamp = nullptr;
+    QWidget* m_cashRows = nullptr;
+    QLabel* m_cashDueLabel = nullptr;
+    QLabel* m_cashDue = nullptr;
+    QLabel* m_changeLabel = nullptr;
+    QLabel* m_change = nullptr;
+    QLabel* m_offlineNote = nullptr;
+    QLabel* m_needsAuthorization = nullptr;
+    QWidget* m_cashColumn = nullptr;
+    QLabel* m_tenderedLabel = nullptr;
+    std::vector<QPushButton*> m_quick;
+    Keypad* m_tendered = nullptr;
+    QWidget* m_cardColumn = nullptr;
+    QLabel* m_cardPartLabel = nullptr;
+    Keypad* m_cardPart = nullptr;
+    QLabel* m_dueHint = nullptr;
+    QLabel* m_terminalLine = nullptr;
+    QPushButton* m_manual = nullptr;
+    QWidget* m_prepaidBox = nullptr;
+    QLabel* m_prepaidWarning = nullptr;
+    QPushButton* m_refunded = nullptr;
+    QWidget* m_waitingBox = nullptr;
+    QLabel* m_waiting = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QWidget* m_questionBox = nullptr;
+    QLabel* m_question = nullptr;
+    QPushButton* m_wasPaid = nullptr;
+    QPushButton* m_wasNotPaid = nullptr;
+    QLabel* m_promotionsPanel = nullptr;
+    QWidget* m_failedBox = nullptr;
+    QLabel* m_promotionsError = nullptr;
+    QPushButton* m_retry = nullptr;
+    QLabel* m_errorLabel = nullptr;
+    QPushButton* m_confirm = nullptr;
+};

@@ -1,0 +1,776 @@
+#include "ui/selling/selling_page.h"
+
+#include <QAbstractSpinBox>
+#include <algorithm>
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QHideEvent>
+#include <QShowEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include "api/client.h"
+#include "catalog/catalog_index.h"
+#include "engine/engine.h"
+#include "base/errors.h"
+#include "i18n/error_text.h"
+#include "i18n/i18n.h"
+#include "selling/money.h"
+#include "ui/selling/done_view.h"
+#include "ui/selling/pay_dialog.h"
+#include "ui/selling/ticket_panel.h"
+#include "ui/kit/language.h"
+#include "ui/frame/terminal_banner.h"
+
+namespace {
+
+constexpr int kTiles = 60;
+constexpr int kTileMinWidth = 140;
+constexpr int kTileSpacing = 10;
+constexpr int kFocusMs = 1500;
+constexpr int kServerResults = 30;
+constexpr int kSerialResults = 10;
+constexpr int kPicturePx = 44;
+constexpr int kPictureTimeoutMs = 15000;
+constexpr qint64 kPictureMaxBytes = 4 * 1024 * 1024;
+// The grid's refresh after a scan, posted once the window has started its
+// next repaint, so that the scanned line is painted before the sixty tiles are
+// refilled. It carries how many times the grid had been filled when the scan
+// emptied the field: a grid filled meanwhile (typing, the server's results)
+// stands.
+const QEvent::Type kGridAfterScan = static_cast<QEvent::Type>(QEvent::registerEventType());
+// Should no repaint come (a hidden window), the grid is refilled after this.
+constexpr int kGridAfterScanLatestMs = 100;
+
+class GridAfterScan : public QEvent {
+public:
+    explicit GridAfterScan(int fills) : QEvent(kGridAfterScan), fills(fills) {}
+    const int fills;
+};
+
+QString textOf(const Json& item, const char* name) {
+    const auto found = item.find(name);
+    return found != item.end() && found->is_string()
+               ? QString::fromStdString(found->get<std::string>())
+               : QString();
+}
+
+std::optional<double> numberOf(const Json& item, const char* name) {
+    const auto found = item.find(name);
+    if (found == item.end() || !found->is_number()) return std::nullopt;
+    return found->get<double>();
+}
+
+bool tracked(const Json& item) {
+    return item.value("tracked", false) == true;
+}
+
+std::string currencyOf(const EngineState& state) {
+    if (state.fiscal && state.fiscal->rules.is_object()) {
+        const std::string code = state.fiscal->rules.value("currency_code", std::string());
+        if (!code.empty()) return code;
+    }
+    return "EUR";
+}
+
+// The first two letters of the title, for a tile without a picture.
+QString initialsOf(const QString& title) {
+    QString letters;
+    for (const QChar c : title) {
+        if (c.isLetterOrNumber()) letters += c.toUpper();
+        if (letters.size() == 2) break;
+    }
+    return letters.isEmpty() ? QStringLiteral("?") : letters;
+}
+
+QPushButton* makeTile(QWidget* parent) {
+    auto* tile = new QPushButton(parent);
+    tile->setMinimumWidth(kTileMinWidth);
+    tile->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    tile->setStyleSheet(QStringLiteral(
+        "QPushButton { background: white; border: 1px solid #e2e8f0; border-radius: 14px;"
+        " padding: 8px; text-align: left; min-height: 184px; max-height: 184px; }"
+        "QPushButton:pressed { background: #eff6ff; border-color: #2563eb; }"
+        "QPushButton:disabled { background: #f8fafc; }"));
+    auto* layout = new QVBoxLayout(tile);
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->setSpacing(4);
+    const auto label = [tile, layout](const char* name, const QString& style) {
+        auto* l = new QLabel(tile);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setStyleSheet(style);
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
+        layout->addWidget(l);
+        return l;
+    };
+    QLabel* badge =
+        label("initials", QStringLiteral("background: #e0e7ff; color: #3730a3; border-radius: 22px;"
+                                         " font-size: 17px; font-weight: 700;"));
+    badge->setFixedSize(44, 44);
+    badge->setAlignment(Qt::AlignCenter);
+    QLabel* title = label("title", QStringLiteral("font-weight: 600;"));
+    title->setWordWrap(true);
+    title->setMinimumHeight(40);
+    label("price", QStringLiteral("font-size: 18px; font-weight: 800; color: #0f172a;"));
+    label("stock", QString());
+    layout->addStretch(1);
+    return tile;
+}
+
+// Without the host's command table the amount never reaches a terminal.
+QCoro::Task<Json> noHost(std::string /*command*/, Json /*args*/) {
+    Json answer = Json::object();
+    answer["outcome"] = "not_sent";
+    answer["reason"] = "web";
+    co_return answer;
+}
+
+}  // namespace
+
+// Counts a search or an addition as running for as long as it lives.
+struct SellingPage::Running {
+    explicit Running(QPointer<SellingPage> page) : page(std::move(page)) {
+        if (this->page) ++this->page->m_running;
+    }
+    ~Running() {
+        if (page) --page->m_running;
+    }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+    QPointer<SellingPage> page;
+};
+
+SellingPage::SellingPage(Engine& engine, QWidget* parent)
+    : QWidget(parent), m_engine(engine), m_host(noHost) {
+    setObjectName(QStringLiteral("sellingPage"));
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(16);
+
+    auto* left = new QVBoxLayout();
+    left->setSpacing(10);
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("search"));
+    m_search->setMinimumHeight(56);
+    m_search->setClearButtonEnabled(true);
+    m_search->setStyleSheet(
+        QStringLiteral("QLineEdit { font-size: 20px; border: 2px solid #cbd5e1;"
+                       " border-radius: 12px; padding: 0 14px; }"
+                       "QLineEdit:focus { border-color: #2563eb; }"));
+    left->addWidget(m_search);
+    m_notice = new QLabel(this);
+    m_notice->setObjectName(QStringLiteral("notice"));
+    m_notice->setWordWrap(true);
+    m_notice->setStyleSheet(
+        QStringLiteral("background: #fef3c7; color: #92400e; border-radius: 10px;"
+                       " padding: 8px 12px;"));
+    m_notice->hide();
+    left->addWidget(m_notice);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    m_grid = new QWidget(scroll);
+    auto* grid = new QGridLayout(m_grid);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(kTileSpacing);
+    for (int i = 0; i < kTiles; ++i) {
+        QPushButton* tile = makeTile(m_grid);
+        tile->setObjectName(QStringLiteral("tile%1").arg(i));
+        tile->hide();
+        connect(tile, &QPushButton::clicked, this, [this, i] {
+            if (i < static_cast<int>(m_results.size()))
+                touch(QPointer<SellingPage>(this), m_results[i]);
+        });
+        m_tiles.push_back(tile);
+    }
+    grid->setRowStretch(kTiles, 1);  // below the last possible row
+    scroll->setWidget(m_grid);
+    left->addWidget(scroll, 1);
+    outer->addLayout(left, 1);
+
+    m_ticket = new TicketPanel(this);
+    m_ticket->setFixedWidth(400);
+    outer->addWidget(m_ticket);
+    m_terminalBanner = new TerminalBanner(m_engine, m_ticket);
+    m_ticket->setBannerWidget(m_terminalBanner);
+
+    connect(m_search, &QLineEdit::textChanged, this, [this] {
+        setNotice(QString());
+        if (!m_clearingAfterScan) runSearch();
+    });
+    connect(m_search, &QLineEdit::returnPressed, this, [this] {
+        const QString typed = m_search->text().trimmed();
+        if (typed.isEmpty()) return;
+        enter(QPointer<SellingPage>(this), typed, ++m_sequence);
+    });
+    connect(m_ticket, &TicketPanel::chargeRequested, this,
+            [this] { emit chargeRequested(m_ticket->cart()); });
+    connect(this, &SellingPage::chargeRequested, this, &SellingPage::openPayDialog);
+    connect(&m_engine, &Engine::changed, this, [this] {
+        m_ticket->setCurrency(currencyOf(m_engine.state()));
+        // A new catalogue (downloaded again) shows at once.
+        if (m_engine.state().catalog.get() != m_shownCatalog) {
+            runSearch();
+        } else if (m_engine.state().online != m_shownOnline) {
+            showResults(m_results);  // pictures only while online
+        }
+        refreshCharge();
+        takeOutcome();
+    });
+
+    // A scanner types wherever the focus is: bring it back to the search box
+    // when nothing else is being typed into.
+    m_focusTimer = new QTimer(this);
+    m_focusTimer->setInterval(kFocusMs);
+    connect(m_focusTimer, &QTimer::timeout, this, &SellingPage::keepScannerFocus);
+    m_focusTimer->start();
+
+    m_ticket->setCurrency(currencyOf(m_engine.state()));
+    reflowTiles();
+    retranslate();
+    runSearch();
+    refreshCharge();
+    // An outcome settled while no page was there is shown now.
+    QTimer::singleShot(0, this, [this] { takeOutcome(); });
+}
+
+void SellingPage::setPayDialogOpen(bool open) {
+    m_payOpen = open;
+    // The dialog shows the terminal's state itself while it is open.
+    m_terminalBanner->setSuppressed(open);
+}
+
+void SellingPage::setChargeAllowed(bool allowed) {
+    m_ownerAllows = allowed;
+    refreshCharge();
+}
+
+void SellingPage::setHostCall(terminal::HostCall host) {
+    m_host = host ? std::move(host) : terminal::HostCall(noHost);
+}
+
+PayDialog* SellingPage::payDialog() const {
+    return m_payDialog;
+}
+
+DoneView* SellingPage::doneView() const {
+    return m_doneView;
+}
+
+void SellingPage::refreshCharge() {
+    const EngineState& state = m_engine.state();
+    // No second charge while the fate of one is unknown or the terminal's
+    // question is open.
+    m_ticket->setChargeAllowed(m_ownerAllows && state.pending.is_null() && state.attempt.is_null());
+}
+
+void SellingPage::openPayDialog(const selling::Cart& cart) {
+    if (m_payDialog || cart.empty()) return;
+    const EngineState& state = m_engine.state();
+    if (!m_ownerAllows || !state.pending.is_null() || !state.attempt.is_null()) return;
+    auto* dialog = new PayDialog(m_engine, m_host, cart, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_payDialog = dialog;
+    setPayDialogOpen(true);
+    connect(dialog, &PayDialog::charged, this, [this](const selling::ChargeResult& result) {
+        setCart({});
+        m_doneNext = result;
+    });
+    // The pending charge banner takes over; the lines are kept in the pending
+    // record and come back if the sale did not happen.
+    connect(dialog, &PayDialog::uncertain, this, [this] { setCart({}); });
+    connect(dialog, &QDialog::finished, this, [this] {
+        m_payDialog = nullptr;
+        setPayDialogOpen(false);
+        refreshCharge();
+        if (m_doneNext) {
+            const selling::ChargeResult result = *m_doneNext;
+            m_doneNext.reset();
+            openDoneView(result);
+        }
+    });
+    dialog->open();
+}
+
+void SellingPage::openDoneView(const selling::ChargeResult& result) {
+    if (m_doneView) m_doneView->close();
+    auto* view = new DoneView(m_engine, result, this);
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    m_doneView = view;
+    connect(view, &QDialog::finished, this, [this] {
+        m_doneView = nullptr;
+        m_search->setFocus();
+    });
+    if (isVisible()) view->open();
+}
+
+void SellingPage::takeOutcome() {
+    const Json value = m_engine.state().outcome;
+    if (m_takingOutcome || value.is_null()) return;
+    m_takingOutcome = true;
+    std::optional<selling::Outcome> outcome;
+    try {
+        outcome = value.get<selling::Outcome>();
+    } catch (...) {
+        // Unreadable: nothing to show, but it must not come back forever.
+    }
+    if (outcome && outcome->type == selling::Outcome::Type::Sold && outcome->result) {
+        setNotice(i18n::t(QStringLiteral("pending.sold")));
+        openDoneView(*outcome->result);
+    } else if (outcome && outcome->type == selling::Outcome::Type::NotSold) {
+        if (m_ticket->cart().empty() && !m_payDialog) m_ticket->setCart(outcome->lines);
+        setNotice(i18n::t(QStringLiteral("pending.not_sold")));
+    }
+    m_engine.clearOutcome();
+    m_takingOutcome = false;
+}
+
+void SellingPage::setCart(selling::Cart cart) {
+    m_ticket->setCart(std::move(cart));
+}
+
+void SellingPage::setNotice(const QString& text) {
+    m_notice->setText(text);
+    m_notice->setVisible(!text.isEmpty());
+}
+
+QString SellingPage::noticeText() const {
+    return m_notice->isHidden() ? QString() : m_notice->text();
+}
+
+QPushButton* SellingPage::tile(int index) const {
+    return index >= 0 && index < kTiles ? m_tiles[static_cast<std::size_t>(index)] : nullptr;
+}
+
+void SellingPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    reflowTiles();
+}
+
+void SellingPage::reflowTiles() {
+    auto* grid = static_cast<QGridLayout*>(m_grid->layout());
+    // A narrower ticket in a small window leaves room for three columns.
+    const int ticketWidth = width() < 960 ? 340 : 400;
+    if (m_ticket->width() != ticketWidth) m_ticket->setFixedWidth(ticketWidth);
+    // The grid's room: the page less the ticket, the gap and a scroll bar.
+    const int room = width() - ticketWidth - 16 - 16;
+    const int columns = std::clamp((room + kTileSpacing) / (kTileMinWidth + 20 + kTileSpacing), 2, 5);
+    if (columns == m_columns) return;
+    for (int i = 0; i < kTiles; ++i) grid->removeWidget(m_tiles[static_cast<std::size_t>(i)]);
+    for (int c = 0; c < 5; ++c) grid->setColumnStretch(c, c < columns ? 1 : 0);
+    for (int i = 0; i < kTiles; ++i) grid->addWidget(m_tiles[static_cast<std::size_t>(i)], i / columns, i % columns);
+    m_columns = columns;
+}
+
+void SellingPage::setPictureNetwork(QNetworkAccessManager* network) {
+    m_pictureNetwork = network;
+    showResults(m_results);
+}
+
+bool SellingPage::tileShowsPicture(int index) const {
+    const QPushButton* shown = tile(index);
+    if (!shown) return false;
+    const auto* badge = shown->findChild<QLabel*>(QStringLiteral("initials"));
+    return badge && badge->text().isEmpty() && !badge->pixmap().isNull();
+}
+
+void SellingPage::showTilePicture(QPushButton* tile, const Json& item) {
+    auto* badge = tile->findChild<QLabel*>(QStringLiteral("initials"));
+    const QString url = textOf(item, "thumbnail");
+    if (m_engine.state().online && !url.isEmpty()) {
+        const auto cached = m_pictures.constFind(url);
+        if (cached != m_pictures.constEnd()) {
+            badge->setText(QString());
+            badge->setPixmap(*cached);
+            return;
+        }
+        fetchPicture(url);
+    }
+    badge->setPixmap(QPixmap());
+    badge->setText(initialsOf(textOf(item, "title")));
+}
+
+void SellingPage::fetchPicture(const QString& url) {
+    if (!m_pictureNetwork || m_picturesLoading.contains(url) || m_picturesFailed.contains(url)) return;
+    const QUrl address(url);
+    // Pictures come from the same places the server may be reached at.
+    if (!api::isAllowedUrl(address)) {
+        m_picturesFailed.insert(url);
+        return;
+    }
+    m_picturesLoading.insert(url);
+    QNetworkRequest request(address);
+    request.setTransferTimeout(kPictureTimeoutMs);
+    QNetworkReply* reply = m_pictureNetwork->get(request);
+    // A picture larger than any thumbnail is not kept waiting for.
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+        if (received > kPictureMaxBytes || total > kPictureMaxBytes) reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
+        reply->deleteLater();
+        m_picturesLoading.remove(url);
+        QPixmap picture;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300 &&
+            picture.loadFromData(reply->readAll())) {
+            const qreal ratio = devicePixelRatioF();
+            picture = picture.scaled(QSize(kPicturePx, kPicturePx) * ratio, Qt::KeepAspectRatioByExpanding,
+                                     Qt::SmoothTransformation);
+            picture.setDevicePixelRatio(ratio);
+            m_pictures.insert(url, picture);
+        } else {
+            m_picturesFailed.insert(url);
+            return;  // the letters stay
+        }
+        for (std::size_t i = 0; i < m_results.size() && i < m_tiles.size(); ++i) {
+            if (textOf(m_results[i], "thumbnail") == url) showTilePicture(m_tiles[i], m_results[i]);
+        }
+    });
+}
+
+bool SellingPage::canAskServer() const {
+    const EngineState& state = m_engine.state();
+    return state.online && state.register_.has_value();
+}
+
+void SellingPage::keepScannerFocus() {
+    if (!isVisible() || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return;
+    QWidget* focused = QApplication::focusWidget();
+    if (focused == m_search) return;
+    if (qobject_cast<QLineEdit*>(focused) || qobject_cast<QTextEdit*>(focused) ||
+        qobject_cast<QAbstractSpinBox*>(focused)) {
+        return;
+    }
+    m_search->setFocus();
+}
+
+void SellingPage::runSearch() {
+    const auto catalog = m_engine.state().catalog;
+    m_shownCatalog = catalog.get();
+    showResults(catalog ? catalog->search(m_search->text()) : std::vector<Json>{});
+}
+
+void SellingPage::clearAfterScan() {
+    // The field empties at once; the grid's refresh for the empty text (sixty
+    // tiles to fill, lay out and paint) waits for the window's repaint, so
+    // that the scanned article's line reaches the screen first.
+    m_clearingAfterScan = true;
+    m_search->clear();
+    m_clearingAfterScan = false;
+    m_gridAfterPaint = m_gridFills;
+    QWidget* top = window();
+    top->installEventFilter(this);
+    if (QWindow* handle = top->windowHandle()) handle->installEventFilter(this);
+    QTimer::singleShot(kGridAfterScanLatestMs, this, [this, fills = m_gridFills] {
+        QCoreApplication::postEvent(this, new GridAfterScan(fills));
+    });
+}
+
+bool SellingPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::UpdateRequest && m_gridAfterPaint) {
+        // Posted now, handled once this repaint is over.
+        QCoreApplication::postEvent(this, new GridAfterScan(*m_gridAfterPaint));
+        m_gridAfterPaint.reset();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SellingPage::customEvent(QEvent* event) {
+    if (event->type() == kGridAfterScan) {
+        if (static_cast<GridAfterScan*>(event)->fills == m_gridFills) runSearch();
+        return;
+    }
+    QWidget::customEvent(event);
+}
+
+void SellingPage::showResults(std::vector<Json> results) {
+    ++m_gridFills;
+    m_results = std::move(results);
+    if (m_results.size() > static_cast<std::size_t>(kTiles)) m_results.resize(kTiles);
+    m_shownOnline = m_engine.state().online;
+    const std::string currency = currencyOf(m_engine.state());
+    for (int i = 0; i < kTiles; ++i) {
+        QPushButton* tile = m_tiles[static_cast<std::size_t>(i)];
+        if (i >= static_cast<int>(m_results.size())) {
+            tile->hide();
+            continue;
+        }
+        const Json& item = m_results[static_cast<std::size_t>(i)];
+        const QString title = textOf(item, "title");
+        const std::optional<double> price = numberOf(item, "price");
+        showTilePicture(tile, item);
+        tile->findChild<QLabel*>(QStringLiteral("title"))->setText(title);
+        auto* priceLabel = tile->findChild<QLabel*>(QStringLiteral("price"));
+        priceLabel->setText(price ? ui::leftToRightRun(selling::formatMoney(*price, currency))
+                                  : i18n::t(QStringLiteral("search.no_price")));
+        // "No price" reads as the disabled tile it is.
+        priceLabel->setStyleSheet(price ? QStringLiteral("font-size: 18px; font-weight: 800; color: #0f172a;")
+                                        : QStringLiteral("font-size: 16px; font-weight: 600; color: #94a3b8;"));
+        const double stock = numberOf(item, "stock").value_or(0);
+        auto* stockLabel = tile->findChild<QLabel*>(QStringLiteral("stock"));
+        stockLabel->setText(
+            i18n::t(QStringLiteral("search.stock"), {{QStringLiteral("n"), stock}}));
+        // A new style sheet restyles the label even when it is the same one:
+        // set only when the stock's look changes, the grid is refilled at
+        // every key and after every scan.
+        const bool none = stock <= 0;
+        if (stockLabel->property("none") != QVariant(none)) {
+            stockLabel->setProperty("none", none);
+            stockLabel->setStyleSheet(none ? QStringLiteral("color: #b91c1c; font-weight: 600;")
+                                           : QStringLiteral("color: #64748b;"));
+        }
+        tile->setEnabled(price.has_value());
+        tile->setAccessibleName(title);
+        tile->show();
+    }
+}
+
+void SellingPage::add(const Json& item, const std::optional<selling::SerialUnit>& unit) {
+    if (m_payOpen) return;
+    const selling::AddResult result = selling::addToCart(m_ticket->cart(), item, unit);
+    if (result.error) {
+        setNotice(i18n::t(QStringLiteral("cart.") + QString::fromStdString(*result.error)));
+        return;
+    }
+    setNotice(QString());
+    m_ticket->setCart(result.lines);
+}
+
+QCoro::Task<void> SellingPage::enter(QPointer<SellingPage> self, QString typed, int sequence) {
+    const Running running(self);
+    Engine& engine = self->m_engine;
+    const auto catalog = engine.state().catalog;
+    const std::optional<Json> local = catalog ? catalog->byBarcode(typed) : std::nullopt;
+    const bool untracked = local && !tracked(*local);
+    const bool online = self->canAskServer();
+    if (untracked || online) self->clearAfterScan();
+    if (untracked) {
+        co_await refreshAndAdd(self, *local);
+        co_return;
+    }
+    if (!online) {
+        if (self->m_results.empty()) {
+            self->setNotice(
+                i18n::t(QStringLiteral("search.nothing"), {{QStringLiteral("q"), typed}}));
+        }
+        co_return;
+    }
+    Json found;
+    std::exception_ptr failure;
+    try {
+        const std::string registerId = engine.state().register_->id;
+        found = co_await engine.track(
+            engine.api().search(registerId, typed.toStdString(), kServerResults));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    const bool latest = sequence == self->m_sequence;
+    if (failure) {
+        if (!latest) co_return;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const NetworkError&) {
+            self->setNotice(
+                i18n::t(QStringLiteral("search.nothing"), {{QStringLiteral("q"), typed}}));
+        } catch (...) {
+            self->setNotice(i18n::errorText(failure));
+        }
+        co_return;
+    }
+    std::vector<Json> results;
+    if (found.is_array()) {
+        for (const Json& item : found) {
+            if (item.is_object()) results.push_back(item);
+        }
+    }
+    // The scanned text was an IMEI or a serial number: that unit goes in.
+    for (const Json& item : results) {
+        if (auto unit = selling::serialOf(item)) {
+            self->add(item, unit);
+            co_return;
+        }
+    }
+    if (results.size() == 1 && !tracked(results.front())) {
+        self->add(results.front(), std::nullopt);
+        co_return;
+    }
+    if (!latest) co_return;
+    if (results.empty()) {
+        self->setNotice(i18n::t(QStringLiteral("search.nothing"), {{QStringLiteral("q"), typed}}));
+    } else {
+        self->showResults(std::move(results));
+    }
+}
+
+QCoro::Task<void> SellingPage::touch(QPointer<SellingPage> self, Json item) {
+    const Running running(self);
+    if (auto unit = selling::serialOf(item)) {
+        self->add(item, unit);
+        co_return;
+    }
+    if (tracked(item)) {
+        if (self->canAskServer()) {
+            self->openSerialDialog(item);
+        } else {
+            self->setNotice(i18n::t(QStringLiteral("cart.tracked_offline")));
+        }
+        co_return;
+    }
+    co_await refreshAndAdd(self, item);
+}
+
+QCoro::Task<void> SellingPage::refreshAndAdd(QPointer<SellingPage> self, Json item) {
+    Engine& engine = self->m_engine;
+    Json chosen = item;
+    if (self->canAskServer()) {
+        // The server's copy carries today's price.
+        QString key = textOf(item, "ean");
+        if (key.isEmpty()) key = textOf(item, "sku");
+        if (key.isEmpty()) key = textOf(item, "title");
+        const std::string id = item.value("inventory_item_id", std::string());
+        try {
+            const std::string registerId = engine.state().register_->id;
+            Json found = co_await engine.track(
+                engine.api().search(registerId, key.toStdString(), kServerResults));
+            if (found.is_array()) {
+                for (const Json& candidate : found) {
+                    if (candidate.is_object() &&
+                        candidate.value("inventory_item_id", std::string()) == id &&
+                        !selling::serialOf(candidate)) {
+                        chosen = candidate;
+                        break;
+                    }
+                }
+            }
+        } catch (const NetworkError&) {
+            // The local article as it is.
+        } catch (...) {
+            if (self) self->setNotice(i18n::errorText(std::current_exception()));
+            co_return;
+        }
+        if (!self) co_return;
+    }
+    self->add(chosen, std::nullopt);
+}
+
+void SellingPage::openSerialDialog(const Json& item) {
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("serialDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const QString title =
+        i18n::t(QStringLiteral("serial.title"), {{QStringLiteral("title"), textOf(item, "title")}});
+    dialog->setWindowTitle(title);
+    auto* layout = new QVBoxLayout(dialog);
+    auto* heading = new QLabel(title, dialog);
+    heading->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
+    heading->setWordWrap(true);
+    layout->addWidget(heading);
+    auto* field = new QLineEdit(dialog);
+    field->setObjectName(QStringLiteral("serial"));
+    field->setPlaceholderText(QStringLiteral("IMEI / SN"));
+    ui::keepLeftToRight(field);
+    layout->addWidget(field);
+    auto* error = new QLabel(dialog);
+    error->setObjectName(QStringLiteral("error"));
+    error->setWordWrap(true);
+    error->setStyleSheet(QStringLiteral("color: #b91c1c;"));
+    error->hide();
+    layout->addWidget(error);
+    auto* ok = new QPushButton(QStringLiteral("OK"), dialog);
+    ok->setObjectName(QStringLiteral("ok"));
+    ok->setEnabled(false);
+    layout->addWidget(ok);
+    connect(field, &QLineEdit::textChanged, ok,
+            [ok, field] { ok->setEnabled(!field->text().trimmed().isEmpty()); });
+    const auto submit = [this, item, field, ok, dialog] {
+        if (!ok->isEnabled()) return;
+        ok->setEnabled(false);
+        findUnit(QPointer<SellingPage>(this), item, field->text().trimmed(),
+                 QPointer<QWidget>(dialog));
+    };
+    connect(ok, &QPushButton::clicked, dialog, submit);
+    connect(field, &QLineEdit::returnPressed, dialog, submit);
+    dialog->open();
+    field->setFocus();
+}
+
+QCoro::Task<void> SellingPage::findUnit(QPointer<SellingPage> self, Json item, QString serial,
+                                        QPointer<QWidget> dialog) {
+    const Running running(self);
+    Engine& engine = self->m_engine;
+    QString failure;
+    std::optional<Json> unit;
+    try {
+        const std::string registerId = engine.state().register_ ? engine.state().register_->id : "";
+        Json found = co_await engine.track(
+            engine.api().search(registerId, serial.toStdString(), kSerialResults));
+        const std::string id = item.value("inventory_item_id", std::string());
+        if (found.is_array()) {
+            for (const Json& candidate : found) {
+                if (candidate.is_object() &&
+                    candidate.value("inventory_item_id", std::string()) == id &&
+                    selling::serialOf(candidate)) {
+                    unit = candidate;
+                    break;
+                }
+            }
+        }
+        if (!unit) failure = i18n::t(QStringLiteral("serial.not_found"));
+    } catch (...) {
+        failure = i18n::errorText(std::current_exception());
+    }
+    if (!self || !dialog) co_return;
+    if (unit) {
+        self->add(*unit, selling::serialOf(*unit));
+        static_cast<QDialog*>(dialog.data())->accept();
+        co_return;
+    }
+    auto* error = dialog->findChild<QLabel*>(QStringLiteral("error"));
+    error->setText(failure);
+    error->show();
+    if (auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("ok"))) ok->setEnabled(true);
+}
+
+void SellingPage::retranslate() {
+    m_search->setPlaceholderText(i18n::t(QStringLiteral("search.placeholder")));
+    showResults(m_results);
+}
+
+void SellingPage::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) retranslate();
+    QWidget::changeEvent(event);
+}
+
+void SellingPage::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (event->spontaneous()) return;
+    // Another view of the till is shown: the dialogs wait, as they were.
+    if (m_payDialog) m_payDialog->hide();
+    if (m_doneView) m_doneView->hide();
+}
+
+void SellingPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) {
+        if (m_payDialog && m_payDialog->isHidden()) m_payDialog->open();
+        if (m_doneView && m_doneView->isHidden()) m_doneView->open();
+    }
+    QTimer::singleShot(0, m_search, [field = QPointer<QLineEdit>(m_search)] {
+        if (field) field->setFocus();
+    });
+}

@@ -1,0 +1,350 @@
+#include "ui/selling/ticket_panel.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "i18n/i18n.h"
+#include "selling/money.h"
+#include "ui/kit/keypad.h"
+#include "ui/kit/language.h"
+#include "ui/kit/layouts.h"
+
+namespace {
+
+QString itemText(const Json& item, const char* name) {
+    const auto found = item.find(name);
+    return found != item.end() && found->is_string()
+               ? QString::fromStdString(found->get<std::string>())
+               : QString();
+}
+
+QPushButton* roundButton(const QString& text, const QString& name, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setFixedSize(48, 48);
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { border: 1px solid #cbd5e1; border-radius: 24px; padding: 0;"
+                       " font-size: 20px; font-weight: 600; background: white; }"
+                       "QPushButton:disabled { color: #cbd5e1; }"));
+    return button;
+}
+
+}  // namespace
+
+TicketPanel::TicketPanel(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("ticketPanel"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(
+        QStringLiteral("#ticketPanel { background: white; border-left: 1px solid #e2e8f0; }"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(18, 16, 18, 16);
+    layout->setSpacing(10);
+
+    auto* top = new QHBoxLayout();
+    m_heading = new QLabel(this);
+    m_heading->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 700;"));
+    top->addWidget(m_heading, 1);
+    m_clear = new QPushButton(this);
+    m_clear->setObjectName(QStringLiteral("clear"));
+    m_clear->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; color: #b91c1c; font-weight: 600;"
+                       " text-decoration: underline; background: transparent; }"));
+    connect(m_clear, &QPushButton::clicked, this, [this] { edit({}); });
+    top->addWidget(m_clear);
+    layout->addLayout(top);
+
+    const ui::ScrollingColumn lines = ui::scrollingColumn(this, 4, 0);
+    m_scroll = lines.area;
+    QWidget* list = lines.content;
+    list->setObjectName(QStringLiteral("ticketLines"));
+    list->setStyleSheet(QStringLiteral("#ticketLines { background: white; }"));
+    m_lines = lines.column;
+    m_empty = new QLabel(list);
+    m_empty->setWordWrap(true);
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setStyleSheet(QStringLiteral("color: #64748b; padding: 40px 10px;"));
+    m_lines->addWidget(m_empty);
+    m_lines->addStretch(1);
+    layout->addWidget(m_scroll, 1);
+
+    auto* totalRow = new QHBoxLayout();
+    m_totalLabel = new QLabel(this);
+    m_totalLabel->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 600;"));
+    totalRow->addWidget(m_totalLabel, 1);
+    m_total = new QLabel(this);
+    m_total->setObjectName(QStringLiteral("total"));
+    m_total->setStyleSheet(QStringLiteral("font-size: 30px; font-weight: 800;"));
+    ui::keepLeftToRight(m_total);
+    totalRow->addWidget(m_total);
+    layout->addLayout(totalRow);
+
+    m_banner = new QLabel(this);
+    m_banner->setWordWrap(true);
+    m_banner->setStyleSheet(
+        QStringLiteral("background: #fef3c7; color: #92400e; border-radius: 10px;"
+                       " padding: 10px 12px;"));
+    m_banner->hide();
+    layout->addWidget(m_banner);
+
+    m_charge = new QPushButton(this);
+    m_charge->setObjectName(QStringLiteral("charge"));
+    m_charge->setMinimumHeight(64);
+    m_charge->setStyleSheet(
+        QStringLiteral("QPushButton { background: #16a34a; color: white; border-radius: 14px;"
+                       " font-size: 22px; font-weight: 700; }"
+                       "QPushButton:disabled { background: #cbd5e1; color: #f8fafc; }"));
+    connect(m_charge, &QPushButton::clicked, this, [this] {
+        if (!m_cart.empty() && m_chargeAllowed) emit chargeRequested();
+    });
+    layout->addWidget(m_charge);
+    rebuild();
+}
+
+void TicketPanel::setCart(selling::Cart cart) {
+    // The line a scan added or counted up may lie below the visible part of a
+    // long ticket: the cashier must see it land.
+    std::string changed;
+    for (const selling::CartLine& line : cart) {
+        const auto before = std::find_if(m_cart.begin(), m_cart.end(),
+                                         [&](const selling::CartLine& l) { return l.key == line.key; });
+        if (before == m_cart.end() || before->quantity != line.quantity) {
+            changed = line.key;
+            break;
+        }
+    }
+    m_cart = std::move(cart);
+    rebuild();
+    if (!changed.empty()) showLine(changed);
+}
+
+void TicketPanel::showLine(const std::string& key) {
+    QPointer<QWidget> row =
+        findChild<QWidget*>(QStringLiteral("line:") + QString::fromStdString(key));
+    if (!row) return;
+    // The new row has no geometry until the layout has run.
+    QTimer::singleShot(0, this, [this, row] {
+        if (!row) return;
+        // Let the list and the scroll area take the new size first.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        m_scroll->ensureWidgetVisible(row, 0, 8);
+    });
+}
+
+void TicketPanel::setCurrency(const std::string& currencyCode) {
+    const bool changed = currencyCode != m_currency;
+    m_currency = currencyCode;
+    rebuild(changed);
+}
+
+void TicketPanel::setChargeAllowed(bool allowed) {
+    m_chargeAllowed = allowed;
+    m_charge->setEnabled(!m_cart.empty() && m_chargeAllowed);
+}
+
+void TicketPanel::setBanner(const QString& text) {
+    m_banner->setText(text);
+    m_banner->setVisible(!text.isEmpty());
+}
+
+void TicketPanel::setBannerWidget(QWidget* banner) {
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    banner->setParent(this);
+    column->insertWidget(column->indexOf(m_charge), banner);
+}
+
+QString TicketPanel::totalText() const {
+    return m_total->text();
+}
+
+QPushButton* TicketPanel::lineControl(const std::string& key, const char* name) const {
+    auto* row = findChild<QWidget*>(QStringLiteral("line:") + QString::fromStdString(key));
+    return row ? row->findChild<QPushButton*>(QString::fromLatin1(name)) : nullptr;
+}
+
+Keypad* TicketPanel::discountKeypad() const {
+    return m_discountDialog ? m_discountDialog->findChild<Keypad*>() : nullptr;
+}
+
+void TicketPanel::edit(selling::Cart cart) {
+    m_cart = std::move(cart);
+    rebuild();
+    emit cartChanged(m_cart);
+}
+
+QWidget* TicketPanel::lineRow(const selling::CartLine& line) {
+    auto* row = new QWidget(this);
+    row->setObjectName(QStringLiteral("line:") + QString::fromStdString(line.key));
+    row->setAttribute(Qt::WA_StyledBackground);
+    row->setStyleSheet(QStringLiteral("QWidget#%1 { border-bottom: 1px solid #f1f5f9; }")
+                           .arg(row->objectName().replace(QLatin1Char(':'), QLatin1Char('_'))));
+    auto* layout = new QVBoxLayout(row);
+    layout->setContentsMargins(0, 8, 0, 8);
+    layout->setSpacing(4);
+
+    // Titles and prices are often Latin text: they start on the reading side
+    // of the interface whatever their own direction.
+    const Qt::Alignment lead = QApplication::layoutDirection() == Qt::RightToLeft
+                                   ? Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter
+                                   : Qt::AlignLeft | Qt::AlignVCenter;
+    auto* top = new QHBoxLayout();
+    auto* title = new QLabel(itemText(line.item, "title"), row);
+    title->setWordWrap(true);
+    title->setAlignment(lead);
+    title->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    top->addWidget(title, 1);
+    auto* amount = new QLabel(
+        selling::formatMoney(selling::fromCents(selling::lineCents(line)), m_currency), row);
+    amount->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    ui::keepLeftToRight(amount);
+    top->addWidget(amount);
+    layout->addLayout(top);
+
+    // Unit price, then the discount and the serial when there are.
+    QString detail = ui::leftToRightRun(selling::formatMoney(line.unit_price, m_currency));
+    if (line.discount_percent > 0) {
+        detail +=
+            QStringLiteral(" ") + ui::leftToRightRun(QStringLiteral("\u2212") +
+                                                     selling::formatPercent(line.discount_percent) +
+                                                     QStringLiteral(" %"));
+    }
+    if (line.serial) {
+        detail +=
+            QStringLiteral(" · ") + ui::leftToRightRun(QString::fromStdString(line.serial->value));
+    }
+    auto* sub = new QLabel(detail, row);
+    sub->setAlignment(lead);
+    sub->setStyleSheet(QStringLiteral("color: #64748b;"));
+    layout->addWidget(sub);
+
+    auto* controls = new QHBoxLayout();
+    controls->setSpacing(8);
+    const std::string key = line.key;
+    auto* less = roundButton(QStringLiteral("\u2212"), QStringLiteral("less"), row);
+    less->setToolTip(i18n::t(QStringLiteral("sale.less")));
+    less->setAccessibleName(less->toolTip());
+    connect(less, &QPushButton::clicked, this,
+            [this, key, q = line.quantity] { edit(selling::setLineQuantity(m_cart, key, q - 1)); });
+    controls->addWidget(less);
+    auto* quantity = new QLabel(QString::number(line.quantity), row);
+    quantity->setObjectName(QStringLiteral("quantity"));
+    quantity->setMinimumWidth(44);
+    quantity->setAlignment(Qt::AlignCenter);
+    quantity->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+    ui::keepLeftToRight(quantity);
+    controls->addWidget(quantity);
+    auto* more = roundButton(QStringLiteral("+"), QStringLiteral("more"), row);
+    more->setToolTip(i18n::t(QStringLiteral("sale.more")));
+    more->setAccessibleName(more->toolTip());
+    more->setEnabled(!line.serial.has_value());
+    connect(more, &QPushButton::clicked, this,
+            [this, key, q = line.quantity] { edit(selling::setLineQuantity(m_cart, key, q + 1)); });
+    controls->addWidget(more);
+    controls->addStretch(1);
+    auto* discount = roundButton(QStringLiteral("%"), QStringLiteral("discount"), row);
+    discount->setToolTip(i18n::t(QStringLiteral("sale.discount")));
+    discount->setAccessibleName(discount->toolTip());
+    connect(discount, &QPushButton::clicked, this, [this, key] { askDiscount(key); });
+    controls->addWidget(discount);
+    layout->addLayout(controls);
+    return row;
+}
+
+void TicketPanel::askDiscount(const std::string& key) {
+    const auto line = std::find_if(m_cart.begin(), m_cart.end(),
+                                   [&](const selling::CartLine& l) { return l.key == key; });
+    if (line == m_cart.end()) return;
+    auto* dialog = new QDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(i18n::t(QStringLiteral("sale.discount")));
+    auto* layout = new QVBoxLayout(dialog);
+    auto* title = new QLabel(i18n::t(QStringLiteral("sale.discount")), dialog);
+    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
+    layout->addWidget(title);
+    auto* pad = new Keypad(dialog);
+    pad->setDecimals(true);
+    pad->setMaxLength(8);
+    if (line->discount_percent > 0) {
+        pad->setText(selling::formatPercent(line->discount_percent));
+    }
+    pad->setOkText(QStringLiteral("OK"));
+    layout->addWidget(pad);
+    connect(pad, &Keypad::submitted, dialog, [this, dialog, key](const QString& typed) {
+        const double percent =
+            typed.isEmpty() ? 0.0 : selling::parseAmountEntry(typed).value_or(0.0);
+        dialog->accept();
+        edit(selling::setLineDiscount(m_cart, key, percent));
+    });
+    m_discountDialog = dialog;
+    dialog->open();
+}
+
+namespace {
+
+// Whether a row built for `shown` still shows `line` as it is.
+bool looksTheSame(const selling::CartLine& shown, const selling::CartLine& line) {
+    const auto serialOf = [](const selling::CartLine& l) {
+        return l.serial ? std::optional<std::string>(l.serial->value) : std::nullopt;
+    };
+    const auto titleOf = [](const selling::CartLine& l) {
+        return l.item.is_object() && l.item.contains("title") ? l.item["title"] : Json();
+    };
+    return shown.quantity == line.quantity && shown.unit_price == line.unit_price &&
+           shown.discount_percent == line.discount_percent && serialOf(shown) == serialOf(line) &&
+           titleOf(shown) == titleOf(line);
+}
+
+}  // namespace
+
+void TicketPanel::rebuild(bool fresh) {
+    std::map<std::string, ShownRow> previous = std::move(m_rows);
+    m_rows.clear();
+    for (std::size_t i = 0; i < m_cart.size(); ++i) {
+        const selling::CartLine& line = m_cart[i];
+        const auto shown = fresh ? previous.end() : previous.find(line.key);
+        const bool keep = shown != previous.end() && shown->second.widget &&
+                          looksTheSame(shown->second.line, line);
+        QWidget* row = keep ? shown->second.widget.data() : lineRow(line);
+        if (keep) previous.erase(shown);
+        const int at = m_lines->indexOf(row);
+        if (at != static_cast<int>(i)) {
+            if (at >= 0) m_lines->removeWidget(row);
+            m_lines->insertWidget(static_cast<int>(i), row);
+        }
+        m_rows[line.key] = ShownRow{row, line};
+    }
+    // What is left was removed or changed. Rows go from the event loop: this
+    // may run from a click on one of their own buttons.
+    for (auto& [key, gone] : previous) {
+        if (!gone.widget) continue;
+        m_lines->removeWidget(gone.widget);
+        gone.widget->hide();
+        gone.widget->setObjectName(QString());
+        gone.widget->deleteLater();
+    }
+
+    m_heading->setText(i18n::t(QStringLiteral("sale.ticket")));
+    m_clear->setText(i18n::t(QStringLiteral("sale.clear")));
+    m_clear->setVisible(!m_cart.empty());
+    m_empty->setText(i18n::t(QStringLiteral("sale.empty")));
+    m_empty->setVisible(m_cart.empty());
+    selling::Cents total = 0;
+    for (const selling::CartLine& line : m_cart) total += selling::lineCents(line);
+    m_totalLabel->setText(i18n::t(QStringLiteral("sale.total")));
+    m_total->setText(selling::formatMoney(selling::fromCents(total), m_currency));
+    m_charge->setText(i18n::t(QStringLiteral("sale.charge")));
+    m_charge->setEnabled(!m_cart.empty() && m_chargeAllowed);
+}
+
+void TicketPanel::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) rebuild(true);
+    QWidget::changeEvent(event);
+}

@@ -1,0 +1,294 @@
+#include "ui/settings/terminal_settings_section.h"
+
+#include <QComboBox>
+#include <QFont>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+#include "engine/engine.h"
+#include "i18n/i18n.h"
+#include "ui/kit/action_runner.h"
+#include "ui/kit/modal.h"
+#include "ui/kit/theme.h"
+
+namespace {
+
+QLabel* wrappedLabel(QWidget* parent, const char* name, int pixels, const char* color) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPixelSize(pixels);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(color)));
+    return label;
+}
+
+QPushButton* choiceButton(QWidget* parent, const char* name) {
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setCheckable(true);
+    button->setStyleSheet(theme::choiceButtonStyle());
+    return button;
+}
+
+}  // namespace
+
+TerminalSettingsSection::TerminalSettingsSection(Engine& engine, terminal::HostCall host,
+                                                 QWidget* parent)
+    : QWidget(parent),
+      m_engine(engine),
+      m_host(std::move(host)),
+      m_saver(new ActionRunner(this)),
+      m_checker(new ActionRunner(this)) {
+    setObjectName(QStringLiteral("terminalSettings"));
+
+    m_title = wrappedLabel(this, "tpeTitle", theme::kSectionPx, theme::kInk);
+    QFont titleFont = m_title->font();
+    titleFont.setWeight(QFont::DemiBold);
+    m_title->setFont(titleFont);
+    m_intro = wrappedLabel(this, "tpeIntro", 16, "#374151");
+
+    m_none = choiceButton(this, "tpeNone");
+    m_cable = choiceButton(this, "tpeCable");
+    auto* choices = new QHBoxLayout;
+    choices->setSpacing(12);
+    choices->addWidget(m_none, 1);
+    choices->addWidget(m_cable, 1);
+
+    m_cableBox = new QWidget(this);
+    m_portLabel = wrappedLabel(m_cableBox, "tpePortLabel", 15, "#374151");
+    m_speedLabel = wrappedLabel(m_cableBox, "tpeSpeedLabel", 15, "#374151");
+    m_formatLabel = wrappedLabel(m_cableBox, "tpeFormatLabel", 15, "#374151");
+    m_tillLabel = wrappedLabel(m_cableBox, "tpeTillLabel", 15, "#374151");
+    m_port = new QComboBox(m_cableBox);
+    m_port->setObjectName(QStringLiteral("tpePort"));
+    m_speed = new QComboBox(m_cableBox);
+    m_speed->setObjectName(QStringLiteral("tpeSpeed"));
+    for (int speed : terminal::offeredSpeeds()) m_speed->addItem(QString::number(speed), speed);
+    m_format = new QComboBox(m_cableBox);
+    m_format->setObjectName(QStringLiteral("tpeFormat"));
+    for (const std::string& format : terminal::offeredFormats())
+        m_format->addItem(QString::fromStdString(format), QString::fromStdString(format));
+    m_till = new QLineEdit(m_cableBox);
+    m_till->setObjectName(QStringLiteral("tpeTill"));
+    // Whole numbers only reach the host: digits are all the field takes.
+    m_till->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), m_till));
+    m_till->setInputMethodHints(Qt::ImhDigitsOnly);
+    for (QWidget* control : {static_cast<QWidget*>(m_port), static_cast<QWidget*>(m_speed),
+                             static_cast<QWidget*>(m_format), static_cast<QWidget*>(m_till)}) {
+        control->setStyleSheet(theme::fieldStyle());
+        // Port names, speeds and numbers read left to right in every language.
+        control->setLayoutDirection(Qt::LeftToRight);
+    }
+
+    m_ping = new QPushButton(m_cableBox);
+    m_ping->setObjectName(QStringLiteral("tpePing"));
+    m_ping->setStyleSheet(modal_style::button());
+    m_refresh = new QPushButton(m_cableBox);
+    m_refresh->setObjectName(QStringLiteral("tpeRefreshPorts"));
+    m_refresh->setStyleSheet(modal_style::button());
+    m_check = wrappedLabel(m_cableBox, "tpeCheck", 15, "#1f2937");
+    m_hint = wrappedLabel(m_cableBox, "tpeBankHint", 14, "#6b7280");
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(6);
+    grid->addWidget(m_portLabel, 0, 0, 1, 2);
+    grid->addWidget(m_speedLabel, 0, 2);
+    grid->addWidget(m_port, 1, 0, 1, 2);
+    grid->addWidget(m_speed, 1, 2);
+    grid->addWidget(m_formatLabel, 2, 0);
+    grid->addWidget(m_tillLabel, 2, 1);
+    grid->addWidget(m_format, 3, 0);
+    grid->addWidget(m_till, 3, 1);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(2, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    buttons->addWidget(m_ping);
+    buttons->addWidget(m_refresh);
+    buttons->addStretch(1);
+    auto* cableLayout = new QVBoxLayout(m_cableBox);
+    cableLayout->setContentsMargins(0, 8, 0, 0);
+    cableLayout->setSpacing(12);
+    cableLayout->addLayout(grid);
+    cableLayout->addLayout(buttons);
+    cableLayout->addWidget(m_check);
+    cableLayout->addWidget(m_hint);
+
+    m_error = wrappedLabel(this, "tpeError", 14, "#b91c1c");
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 20, 24, 20);
+    layout->setSpacing(14);
+    layout->addWidget(m_title);
+    layout->addWidget(m_intro);
+    layout->addLayout(choices);
+    layout->addWidget(m_cableBox);
+    layout->addWidget(m_error);
+    layout->addStretch(1);
+
+    connect(m_none, &QPushButton::clicked, this, [this] { store(terminal::noCable()); });
+    connect(m_cable, &QPushButton::clicked, this, [this] { chooseCable(); });
+    connect(m_port, &QComboBox::activated, this, [this] { controlsChanged(); });
+    connect(m_speed, &QComboBox::activated, this, [this] { controlsChanged(); });
+    connect(m_format, &QComboBox::activated, this, [this] { controlsChanged(); });
+    connect(m_till, &QLineEdit::editingFinished, this, [this] { controlsChanged(); });
+    connect(m_refresh, &QPushButton::clicked, this, [this] { refreshPorts(); });
+    connect(m_ping, &QPushButton::clicked, this, [this] {
+        QPointer<TerminalSettingsSection> self(this);
+        const Json request = terminal::pingRequest(currentTpe());
+        m_check->clear();
+        m_checker->run([self, request] { return ping(self, request); });
+    });
+    connect(m_saver, &ActionRunner::errorChanged, this, [this] { refresh(); });
+    connect(m_checker, &ActionRunner::errorChanged, this, [this](const QString& error) {
+        if (!error.isEmpty()) m_check->setText(error);
+    });
+    connect(m_checker, &ActionRunner::busyChanged, this, [this] { refresh(); });
+    connect(&m_engine, &Engine::changed, this, [this] { refresh(); });
+
+    m_shown = m_engine.state().config.tpe.value_or(terminal::noCable());
+    refresh();
+    refreshPorts();
+}
+
+QString TerminalSettingsSection::checkText() const {
+    return m_check->text();
+}
+
+QString TerminalSettingsSection::errorText() const {
+    return m_error->text();
+}
+
+bool TerminalSettingsSection::checking() const {
+    return m_checker->busy();
+}
+
+void TerminalSettingsSection::refreshPorts() {
+    QPointer<TerminalSettingsSection> self(this);
+    // Not through a runner: a failure is not an error here, only an empty list.
+    loadPorts(self);  // every failure is caught inside
+}
+
+QCoro::Task<void> TerminalSettingsSection::loadPorts(QPointer<TerminalSettingsSection> self) {
+    std::vector<terminal::PortEntry> ports;
+    try {
+        terminal::HostCall host = self->m_host;
+        const Json list = co_await host(std::string("tpe_ports"), Json::object());
+        ports = terminal::portsFromJson(list);
+    } catch (...) {
+        ports.clear();
+    }
+    if (!self) co_return;
+    self->m_ports = std::move(ports);
+    self->m_portsLoaded = true;
+    self->refresh();
+}
+
+QCoro::Task<void> TerminalSettingsSection::ping(QPointer<TerminalSettingsSection> self, Json request) {
+    terminal::HostCall host = self->m_host;
+    Json args = Json::object();
+    args["request"] = std::move(request);
+    const Json answer = co_await host(std::string("tpe_ping"), std::move(args));
+    if (!self) co_return;
+    self->m_check->setText(i18n::t(answer.is_boolean() && answer.get<bool>() ? QStringLiteral("tpe.ping_ok")
+                                                                            : QStringLiteral("tpe.ping_no")));
+}
+
+QCoro::Task<void> TerminalSettingsSection::save(QPointer<TerminalSettingsSection> self, Json tpe) {
+    std::function<void(Config&)> change = [tpe = std::move(tpe)](Config& config) {
+        config.tpe = tpe;
+    };
+    auto saving = self->m_engine.updateConfig(std::move(change));
+    co_await std::move(saving);
+}
+
+void TerminalSettingsSection::store(Json tpe) {
+    m_shown = tpe;
+    // A new setting makes an earlier check result meaningless.
+    m_check->clear();
+    QPointer<TerminalSettingsSection> self(this);
+    m_saver->run([self, tpe] { return save(self, tpe); });
+    refresh();
+}
+
+void TerminalSettingsSection::chooseCable() {
+    // Cable always starts from the defaults, even when cable settings were
+    // stored before.
+    store(terminal::cableDefaults(m_ports));
+}
+
+Json TerminalSettingsSection::currentTpe() const {
+    return m_shown.is_object() ? m_shown : terminal::noCable();
+}
+
+void TerminalSettingsSection::controlsChanged() {
+    if (m_filling) return;
+    Json tpe = currentTpe();
+    if (!tpe.contains("kind") || tpe["kind"] != "cable") return;
+    if (m_port->currentIndex() >= 0) tpe["port"] = m_port->currentData().toString().toStdString();
+    tpe["baud"] = m_speed->currentData().toInt();
+    tpe["framing"] = m_format->currentData().toString().toStdString();
+    tpe["pos"] = terminal::tillNumber(m_till->text());
+    if (tpe == m_shown) {
+        refresh();  // puts a retyped till number back in its stored form
+        return;
+    }
+    store(std::move(tpe));
+}
+
+void TerminalSettingsSection::refresh() {
+    m_filling = true;
+    m_title->setText(i18n::t(QStringLiteral("tpe.title")));
+    m_intro->setText(i18n::t(QStringLiteral("tpe.intro")));
+    m_none->setText(i18n::t(QStringLiteral("tpe.none")));
+    m_cable->setText(i18n::t(QStringLiteral("tpe.cable")));
+    m_portLabel->setText(i18n::t(QStringLiteral("tpe.port")));
+    m_speedLabel->setText(i18n::t(QStringLiteral("tpe.speed")));
+    m_formatLabel->setText(i18n::t(QStringLiteral("tpe.framing")));
+    m_tillLabel->setText(i18n::t(QStringLiteral("tpe.pos")));
+    m_ping->setText(i18n::t(QStringLiteral("tpe.ping")));
+    m_refresh->setText(i18n::t(QStringLiteral("tpe.refresh_ports")));
+    m_hint->setText(i18n::t(QStringLiteral("tpe.bank_hint")));
+    setLayoutDirection(i18n::currentLanguage() == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+
+    const Json tpe = currentTpe();
+    const bool cable = tpe.value("kind", std::string()) == "cable";
+    m_none->setChecked(!cable);
+    m_cable->setChecked(cable);
+    m_cableBox->setVisible(cable);
+    if (cable) {
+        const std::string stored = tpe.value("port", std::string());
+        m_port->clear();
+        for (const terminal::PortChoice& choice : terminal::portChoices(m_ports, stored))
+            m_port->addItem(choice.text, QString::fromStdString(choice.name));
+        m_port->setCurrentIndex(m_port->findData(QString::fromStdString(stored)));
+        const int baud = tpe.contains("baud") && tpe["baud"].is_number_integer() ? tpe["baud"].get<int>() : 9600;
+        int speedIndex = m_speed->findData(baud);
+        if (speedIndex < 0) {
+            // A speed set elsewhere stays visible rather than being replaced.
+            m_speed->addItem(QString::number(baud), baud);
+            speedIndex = m_speed->count() - 1;
+        }
+        m_speed->setCurrentIndex(speedIndex);
+        m_format->setCurrentIndex(
+            std::max(0, m_format->findData(QString::fromStdString(tpe.value("framing", std::string("7E1"))))));
+        if (!m_till->hasFocus() || m_till->text().isEmpty()) {
+            const int pos = tpe.contains("pos") && tpe["pos"].is_number_integer() ? tpe["pos"].get<int>() : 1;
+            m_till->setText(QString::number(pos));
+        }
+    }
+    m_ping->setEnabled(!m_checker->busy());
+    m_error->setText(m_saver->error());
+    m_error->setVisible(!m_saver->error().isEmpty());
+    m_filling = false;
+}

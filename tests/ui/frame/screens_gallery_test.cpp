@@ -1,0 +1,123 @@
+// Pictures of the till for looking at the design: the frame with the selling
+// page, the settings and register overlays, and the pickup desk, in Spanish
+// and Arabic, at the largest and the smallest window the till supports. Runs
+// only when QUELVO_SCREENSHOTS names a folder to write them to.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "demo_till.h"
+#include "engine/account.h"
+#include "engine/catalog.h"
+#include "engine/engine.h"
+#include "fake_store.h"
+#include "i18n/i18n.h"
+#include "run_task.h"
+#include "ui/register/closed_till_screen.h"
+#include "ui/pickup/pickup_desk.h"
+#include "ui/selling/selling_page.h"
+#include "ui/register/session_overlay.h"
+#include "ui/settings/settings_overlay.h"
+#include "ui/selling/ticket_panel.h"
+#include "ui/frame/till_frame.h"
+#include "ui/frame/till_overlays.h"
+#include "ui/kit/language.h"
+#include "ui/kit/theme.h"
+
+namespace {
+
+void noGalleryProgress(long long, long long) {}
+
+QCoro::Task<void> openGalleryTill(Engine* engine) {
+    std::function<void(long long, long long)> progress = noGalleryProgress;
+    co_await catalog::refreshCatalog(*engine, progress);
+    co_await engine->openSession(50);
+}
+
+QCoro::Task<Json> galleryHost(std::string command, Json) {
+    if (command == "list_printers") co_return Json::parse(R"([{"name":"Tiquetera"},{"name":"PDF"}])");
+    if (command == "tpe_ports") co_return Json::parse(R"([{"name":"COM3","label":"USB Serial"}])");
+    throw std::runtime_error("unexpected command " + command);
+}
+
+void save(QWidget& widget, const QString& name, const QSize& size) {
+    // Widgets added to a shown parent are laid out through the event loop.
+    QTest::qWait(50);
+    const QString file = QStringLiteral("%1/%2_%3_%4x%5.png")
+                             .arg(QString::fromUtf8(qgetenv("QUELVO_SCREENSHOTS")), name, i18n::currentLanguage())
+                             .arg(size.width())
+                             .arg(size.height());
+    EXPECT_TRUE(widget.grab().save(file)) << file.toStdString();
+}
+
+TEST(ScreensGallery, TheTillInBothDirectionsAndBothSizes) {
+    if (qgetenv("QUELVO_SCREENSHOTS").isEmpty()) GTEST_SKIP() << "QUELVO_SCREENSHOTS is not set";
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) theme::apply(*app);
+    test::DemoServer server(QStringLiteral("es"), 120);
+    QNetworkAccessManager network;
+
+    for (const QString& lang : {QStringLiteral("es"), QStringLiteral("ar")}) {
+        for (const QSize& size : {QSize(1366, 800), QSize(1024, 640)}) {
+            SCOPED_TRACE((lang + QStringLiteral(" %1x%2").arg(size.width()).arg(size.height())).toStdString());
+            ASSERT_EQ(server.call("POST", "/__admin/reset", Json::object()).status, 200);
+            ui::applyLanguage(lang);
+            auto store = std::make_shared<test::FakeStore>();
+            store->data = test::registerDemoTill(server, "duena@demo.quelvo.test", "Demo-duena-2026").records;
+            Json config = Json::parse(store->data.at("app:config"));
+            config["lang"] = lang.toStdString();
+            config["printer"] = Json{{"kind", "network"}, {"host", "192.168.1.50"}, {"port", 9100},
+                                     {"width", 48}, {"drawer", true}};
+            store->data["app:config"] = config.dump();
+            Engine engine([store] { return test::openFake(store); }, &network);
+            engine.start();
+            ASSERT_TRUE(test::waitUntil([&] { return engine.state().ready && engine.state().online; }));
+            test::runTask(openGalleryTill(&engine));
+            {
+                TillFrame frame(engine);
+                auto* closed = new ClosedTillScreen(engine);
+                auto* selling = new SellingPage(engine);
+                frame.setSellingPages(selling, closed);
+                auto* overlays = new TillOverlays(engine, &frame, closed);
+                overlays->setHostCall([](std::string command, Json args) {
+                    return galleryHost(std::move(command), std::move(args));
+                });
+                frame.resize(size);
+                frame.show();
+                ASSERT_TRUE(frame.showView(QStringLiteral("vender")));
+                // A ticket with a few lines.
+                for (int i = 0; i < 3; ++i) QTest::mouseClick(selling->tile(i), Qt::LeftButton);
+                test::waitUntil([&] { return !selling->searching() && selling->ticket()->cart().size() >= 3; });
+                save(frame, QStringLiteral("frame_selling"), size);
+
+                SettingsOverlay* settings = overlays->openSettings();
+                settings->resize(std::min(980, size.width() - 80), size.height() - 40);
+                test::waitUntil([&] { return settings->printersLoaded(); });
+                save(*settings, QStringLiteral("settings"), size);
+                if (auto* content = settings->findChild<QWidget*>(QStringLiteral("settingsContent")))
+                    save(*content, QStringLiteral("settings_content"), size);
+
+                SessionOverlay* session = overlays->openSession();
+                ASSERT_NE(session, nullptr);
+                save(*session, QStringLiteral("session"), size);
+                session->close();
+                settings->close();
+
+                if (test::waitUntil([&] { return !frame.railButton("punto")->isHidden(); }) &&
+                    frame.showView(QStringLiteral("punto"))) {
+                    frame.pickupDesk()->scanField()->setText(QStringLiteral("PR-ES-1007"));
+                    QTest::keyClick(frame.pickupDesk()->scanField(), Qt::Key_Return);
+                    test::waitUntil([&] { return !frame.pickupDesk()->parcels().empty(); });
+                    save(frame, QStringLiteral("pickup"), size);
+                }
+            }
+        }
+    }
+    ui::applyLanguage(QStringLiteral("es"));
+}
+
+}  // namespace

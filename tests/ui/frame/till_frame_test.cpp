@@ -1,0 +1,208 @@
+// The till's frame against an engine on an in-memory store and a loopback fake
+// of the platform: the rail follows the person's rights and the state, a view
+// no longer allowed is left, and the selling view survives navigation. Set
+// QUELVO_SCREENSHOTS to a folder to keep pictures.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include "fake_team.h"
+#include "engine/engine.h"
+#include "fake_store.h"
+#include "i18n/i18n.h"
+#include "run_task.h"
+#include "screenshot.h"
+#include "ui/frame/till_frame.h"
+#include "ui/kit/language.h"
+#include "ui/kit/theme.h"
+
+namespace {
+
+class TillFrameTest : public ::testing::Test {
+protected:
+    TillFrameTest() : store(std::make_shared<test::FakeStore>()) {
+        if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+            theme::apply(*app);
+        ui::applyLanguage(QStringLiteral("es"));
+        team.members["m2"].levels = {{"tpv", "edit"}, {"facturas", "none"}};
+        http.setHandler([this](const test::FakeRequest& request) {
+            ++requests;
+            if (request.target.contains("/sync")) {
+                test::FakeResponse applied;
+                applied.body = R"({"results":[],"last_sequence":0})";
+                return applied;
+            }
+            return team.answer(request);
+        });
+        test::seedRegisteredTill(store->data, http.baseUrl().toStdString());
+        store->data["app:operator"] =
+            Json{{"member_id", "m2"},  {"name", "javier martín ruiz"},
+                 {"max_discount", 10}, {"manager", false},
+                 {"token", "op-m2"},   {"expires_at", "2999-01-01T00:00:00Z"}}
+                .dump();
+        store->data["app:session"] = Json{{"id", "ses-1"}, {"status", "open"}}.dump();
+    }
+
+    Engine& started() {
+        engine = std::make_unique<Engine>([s = store] { return test::openFake(s); }, &network);
+        engine->start();
+        EXPECT_TRUE(test::waitUntil([this] { return engine->state().ready; }));
+        return *engine;
+    }
+
+    bool shown(TillFrame& frame, const char* name) {
+        QToolButton* button = frame.railButton(QString::fromLatin1(name));
+        return button && !button->isHidden();
+    }
+
+    QString badge(TillFrame& frame, const char* name) {
+        auto* label = frame.railButton(QString::fromLatin1(name))->findChild<QLabel*>("railBadge");
+        return label && !label->isHidden() ? label->text() : QString();
+    }
+
+    QNetworkAccessManager network;
+    test::HttpFake http;
+    test::FakeTeam team;
+    int requests = 0;
+    std::shared_ptr<test::FakeStore> store;
+    std::unique_ptr<Engine> engine;
+};
+
+TEST_F(TillFrameTest, TheRailFollowsTheRightsOfThePersonAtTheTill) {
+    Engine& e = started();
+    TillFrame frame(e);
+    frame.resize(1366, 800);
+    frame.show();
+    // Until the rights are read only the front views are there.
+    EXPECT_TRUE(shown(frame, "inicio"));
+    EXPECT_TRUE(shown(frame, "vender"));
+    e.patch([](EngineState& s) { s.online = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return shown(frame, "equipo"); }));
+    EXPECT_FALSE(shown(frame, "pedidos"));
+    EXPECT_FALSE(shown(frame, "facturas"));
+    EXPECT_FALSE(shown(frame, "cartera"));
+    EXPECT_EQ(frame.railButton("person")->text(), "JM");
+
+    EXPECT_FALSE(frame.showView("facturas"));
+    EXPECT_FALSE(frame.showView("no-such-view"));
+    QTest::mouseClick(frame.railButton("equipo"), Qt::LeftButton);
+    EXPECT_EQ(frame.currentView(), "equipo");
+    EXPECT_TRUE(frame.railButton("equipo")->isChecked());
+
+    // Another person takes the till: until their rights are known, the team
+    // view is no longer allowed and the frame goes home.
+    team.members["m1"].levels = Json::object();
+    e.patch([](EngineState& s) {
+        s.operator_->member_id = "m1";
+        s.operator_->name = "Lucía";
+        s.operator_->token = "op-m1";
+    });
+    EXPECT_EQ(frame.currentView(), "inicio");
+    EXPECT_TRUE(frame.railButton("inicio")->isChecked());
+    ASSERT_TRUE(test::waitUntil([&] { return frame.railContext().rights.known(); }));
+    EXPECT_FALSE(shown(frame, "equipo"));
+    EXPECT_EQ(frame.railButton("person")->text(), "L");
+}
+
+TEST_F(TillFrameTest, BadgesBannerAndSessionGateFollowTheState) {
+    Engine& e = started();
+    TillFrame frame(e);
+    frame.resize(1366, 800);
+    frame.show();
+
+    const std::pair<int, QString> counts[] = {{0, ""}, {7, "7"}, {120, "99+"}};
+    for (const auto& [unsent, text] : counts) {
+        e.patch([n = unsent](EngineState& s) {
+            s.unsent = n;
+            s.syncError.reset();
+        });
+        EXPECT_EQ(badge(frame, "pending"), text) << unsent;
+    }
+    e.patch([](EngineState& s) { s.syncError = "Sin conexión con Quelvo"; });
+    EXPECT_EQ(badge(frame, "pending"), "1");
+    EXPECT_EQ(frame.railButton("pending")->toolTip(), i18n::t("top.failing"));
+    frame.setCount("pedidos", 4);
+    EXPECT_EQ(badge(frame, "pedidos"), "4");
+
+    EXPECT_TRUE(frame.pendingBanner()->isHidden());
+    e.patch([](EngineState& s) { s.pending = Json{{"key", "k1"}}; });
+    EXPECT_FALSE(frame.pendingBanner()->isHidden());
+    QSignalSpy overlays(&frame, &TillFrame::overlayRequested);
+    QTest::mouseClick(frame.pendingBanner()->findChild<QPushButton*>(), Qt::LeftButton);
+    QTest::mouseClick(frame.railButton("register"), Qt::LeftButton);
+    QTest::mouseClick(frame.railButton("settings"), Qt::LeftButton);
+    ASSERT_EQ(overlays.count(), 3);
+    EXPECT_EQ(overlays[0][0].toString(), "pending");
+    EXPECT_EQ(overlays[1][0].toString(), "session");
+    EXPECT_EQ(overlays[2][0].toString(), "settings");
+
+    // The session gate: the closed-till screen replaces the selling page.
+    auto* selling = new QLabel("selling");
+    auto* closed = new QLabel("closed");
+    frame.setSellingPages(selling, closed);
+    frame.showView("vender");
+    EXPECT_TRUE(selling->isVisible());
+    e.patch([](EngineState& s) { s.session = nullptr; });
+    EXPECT_TRUE(closed->isVisible());
+    EXPECT_FALSE(selling->isVisible());
+    e.patch([](EngineState& s) { s.session = Json{{"id", "ses-2"}}; });
+    EXPECT_TRUE(selling->isVisible());
+}
+
+TEST_F(TillFrameTest, TheSellingViewSurvivesNavigationAndThePanelNeedsAConnection) {
+    Engine& e = started();
+    TillFrame frame(e);
+    frame.resize(1366, 800);
+    frame.show();
+    auto* selling = new QLabel("a sale in progress");
+    frame.setSellingPages(selling, new QLabel("closed"));
+    QPointer<QLabel> kept(selling);
+    frame.showView("vender");
+    frame.showView("inicio");
+    frame.showView("vender");
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(selling->isVisible());
+
+    e.patch([](EngineState& s) { s.online = false; });
+    EXPECT_FALSE(frame.railButton("panel")->isEnabled());
+    e.patch([](EngineState& s) { s.online = true; });
+    EXPECT_TRUE(frame.railButton("panel")->isEnabled());
+    QSignalSpy panel(&frame, &TillFrame::panelRequested);
+    QTest::mouseClick(frame.railButton("panel"), Qt::LeftButton);
+    ASSERT_EQ(panel.count(), 1);
+    EXPECT_EQ(panel[0][0].toString(), "pos");
+}
+
+TEST_F(TillFrameTest, ScreenshotsInSpanishAndArabic) {
+    Engine& e = started();
+    e.patch([](EngineState& s) {
+        s.online = true;
+        s.unsent = 3;
+        s.pending = Json{{"key", "k1"}};
+    });
+    for (const char* lang : {"es", "ar"}) {
+        ui::applyLanguage(QString::fromLatin1(lang));
+        TillFrame frame(e);
+        frame.resize(1366, 800);
+        frame.show();
+        ASSERT_TRUE(test::waitUntil([&] { return !frame.railButton("equipo")->isHidden(); }));
+        frame.showView("equipo");
+        e.patch([](EngineState& s) { s.unsent = 142; });
+        EXPECT_EQ(frame.layoutDirection(),
+                  QString(lang) == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        test::screenshot(frame, QStringLiteral("till_frame_%1").arg(lang));
+        frame.resize(1024, 640);
+        test::screenshot(frame, QStringLiteral("till_frame_%1_small").arg(lang));
+    }
+    ui::applyLanguage(QStringLiteral("es"));
+}
+
+}  // namespace

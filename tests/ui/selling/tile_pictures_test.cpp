@@ -1,0 +1,181 @@
+// The result tiles' pictures, fetched from a picture server on loopback: shown
+// only online and only for articles with a thumbnail, fetched once, letters
+// kept for a picture that fails and for an address outside the allowed ones.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <map>
+
+#include "catalog/catalog_index.h"
+#include "engine/engine.h"
+#include "fake_store.h"
+#include "run_task.h"
+#include "ui/selling/selling_page.h"
+#include "ui/kit/language.h"
+#include "ui/kit/theme.h"
+
+namespace {
+
+// Answers GET requests on 127.0.0.1 from a table of paths, counting them.
+class PictureServer {
+public:
+    PictureServer() {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    QString url(const QString& path) const {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
+    }
+    void serve(const QByteArray& path, int status, const QByteArray& body) { m_routes[path] = {status, body}; }
+    int requests(const QByteArray& path) const {
+        const auto found = m_counts.find(path);
+        return found == m_counts.end() ? 0 : found->second;
+    }
+
+private:
+    void answer(QTcpSocket* socket) {
+        QByteArray& buffer = m_pending[socket];
+        buffer += socket->readAll();
+        if (!buffer.contains("\r\n\r\n")) return;
+        const QByteArray path = buffer.split(' ').value(1);
+        m_pending.erase(socket);
+        ++m_counts[path];
+        const auto route = m_routes.find(path);
+        const int status = route == m_routes.end() ? 404 : route->second.first;
+        const QByteArray body = route == m_routes.end() ? QByteArray("not here") : route->second.second;
+        socket->write("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Length: " +
+                      QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    std::map<QByteArray, std::pair<int, QByteArray>> m_routes;
+    std::map<QByteArray, int> m_counts;
+    std::map<QTcpSocket*, QByteArray> m_pending;
+};
+
+QByteArray png() {
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(QColor(200, 40, 40));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+Json article(const std::string& id, const std::string& title, const Json& thumbnail) {
+    return Json{{"inventory_item_id", id}, {"title", title}, {"sku", id},    {"ean", nullptr},
+                {"price", 2.5},            {"tax_rate", 21},  {"stock", 4},  {"tracked", false},
+                {"weighed", false},        {"thumbnail", thumbnail}};
+}
+
+class TilePicturesTest : public ::testing::Test {
+protected:
+    TilePicturesTest() {
+        if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) theme::apply(*app);
+        ui::applyLanguage(QStringLiteral("es"));
+        pictures.serve("/cafe.png", 200, png());
+        pictures.serve("/broken.png", 200, "these are not the bytes of a picture");
+        engine = std::make_unique<Engine>([s = store] { return test::openFake(s); }, &network);
+        engine->start();
+        EXPECT_TRUE(test::waitUntil([this] { return engine->state().ready; }));
+        Json items = Json::array({
+            article("i1", "Café molido", pictures.url("/cafe.png").toStdString()),
+            article("i2", "Bolsa", pictures.url("/missing.png").toStdString()),
+            article("i3", "Té verde", pictures.url("/broken.png").toStdString()),
+            article("i4", "Leche", nullptr),
+            // Outside the addresses the till may fetch: never asked for.
+            article("i5", "Azúcar", "http://198.51.100.7/azucar.png"),
+            // The same picture as the first article: fetched once.
+            article("i6", "Café en grano", pictures.url("/cafe.png").toStdString()),
+        });
+        auto index = std::make_shared<CatalogIndex>(CatalogIndex::fromPages({items.dump()}));
+        engine->patch([&](EngineState& s) {
+            s.catalog = index;
+            s.online = online;
+        });
+        page = std::make_unique<SellingPage>(*engine);
+        page->setPictureNetwork(&network);
+        page->resize(1280, 760);
+        page->show();
+    }
+
+    QString letters(int tile) const {
+        return page->tile(tile)->findChild<QLabel*>(QStringLiteral("initials"))->text();
+    }
+    void setOnline(bool value) {
+        engine->patch([value](EngineState& s) { s.online = value; });
+    }
+
+    bool online = true;
+    PictureServer pictures;
+    QNetworkAccessManager network;
+    std::shared_ptr<test::FakeStore> store = std::make_shared<test::FakeStore>();
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<SellingPage> page;
+};
+
+TEST_F(TilePicturesTest, OnlineArticlesWithAPictureShowItAndTheRestKeepTheirLetters) {
+    ASSERT_EQ(page->results().size(), 6u);
+    ASSERT_TRUE(test::waitUntil([this] { return page->tileShowsPicture(0) && page->tileShowsPicture(5); }));
+    // The failures have had their answers too by now (the server answers in order).
+    ASSERT_TRUE(test::waitUntil([this] { return pictures.requests("/missing.png") && pictures.requests("/broken.png"); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pictures.requests("/cafe.png"), 1) << "one fetch for two tiles";
+    const std::pair<int, const char*> lettered[] = {{1, "BO"}, {2, "TÉ"}, {3, "LE"}, {4, "AZ"}};
+    for (const auto& [tile, expected] : lettered) {
+        EXPECT_FALSE(page->tileShowsPicture(tile)) << tile;
+        EXPECT_EQ(letters(tile), QString::fromUtf8(expected)) << tile;
+    }
+
+    // Offline: letters everywhere; back online the kept picture returns
+    // without being fetched again.
+    setOnline(false);
+    EXPECT_FALSE(page->tileShowsPicture(0));
+    EXPECT_EQ(letters(0), QStringLiteral("CA"));
+    setOnline(true);
+    EXPECT_TRUE(page->tileShowsPicture(0));
+    EXPECT_EQ(pictures.requests("/cafe.png"), 1);
+    EXPECT_EQ(pictures.requests("/missing.png"), 1) << "a failed picture is not asked for again";
+}
+
+TEST(TilePicturesOffline, NothingIsFetchedWhileOffline) {
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) theme::apply(*app);
+    PictureServer pictures;
+    pictures.serve("/cafe.png", 200, png());
+    QNetworkAccessManager network;
+    auto store = std::make_shared<test::FakeStore>();
+    Engine engine([store] { return test::openFake(store); }, &network);
+    engine.start();
+    ASSERT_TRUE(test::waitUntil([&] { return engine.state().ready; }));
+    Json items = Json::array({article("i1", "Café molido", pictures.url("/cafe.png").toStdString())});
+    auto index = std::make_shared<CatalogIndex>(CatalogIndex::fromPages({items.dump()}));
+    engine.patch([&](EngineState& s) {
+        s.catalog = index;
+        s.online = false;
+    });
+    SellingPage page(engine);
+    page.setPictureNetwork(&network);
+    page.show();
+    QTest::qWait(200);
+    EXPECT_EQ(pictures.requests("/cafe.png"), 0);
+    EXPECT_FALSE(page.tileShowsPicture(0));
+    EXPECT_EQ(page.tile(0)->findChild<QLabel*>(QStringLiteral("initials"))->text(), QStringLiteral("CA"));
+}
+
+}  // namespace

@@ -1,0 +1,371 @@
+// The settings overlay driven like a shop would: the printer kinds and what
+// each keeps, the printer list, the test print's failure, the catalogue
+// downloaded again from the demo server with its progress, and the device's
+// refusals to be forgotten. Set QUELVO_SCREENSHOTS to a folder to keep
+// pictures.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <set>
+
+#include "demo_till.h"
+#include "engine/engine.h"
+#include "fake_store.h"
+#include "app/setting_printer.h"
+#include "i18n/i18n.h"
+#include "run_task.h"
+#include "screenshot.h"
+#include "ui/register/closed_till_screen.h"
+#include "ui/settings/settings_overlay.h"
+#include "ui/frame/till_frame.h"
+#include "ui/frame/till_overlays.h"
+#include "ui/kit/language.h"
+#include "ui/kit/theme.h"
+
+namespace {
+
+// The host as the overlay sees it: the installed printers from a script.
+struct SettingsHost {
+    std::vector<std::string> printers;
+    bool listFails = false;
+};
+
+QCoro::Task<Json> answerSettings(SettingsHost* host, std::string command, Json) {
+    if (command == "list_printers") {
+        if (host->listFails) throw std::runtime_error("No se han podido leer las impresoras del sistema");
+        Json list = Json::array();
+        for (const std::string& name : host->printers) list.push_back(Json{{"name", name}});
+        co_return list;
+    }
+    if (command == "tpe_ports") co_return Json::array();
+    throw std::runtime_error("unexpected command " + command);
+}
+
+class SettingsOverlayTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // Three pages of the catalogue, so that the download shows progress.
+        s_server = std::make_unique<test::DemoServer>(QStringLiteral("es"), 1200);
+    }
+    static void TearDownTestSuite() { s_server.reset(); }
+
+    void SetUp() override {
+        if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) theme::apply(*app);
+        ui::applyLanguage(QStringLiteral("es"));
+        ASSERT_EQ(server().call("POST", "/__admin/reset", Json::object()).status, 200);
+        server().setFaults(Json::array());
+    }
+    void TearDown() override {
+        overlay.reset();
+        ui::applyLanguage(QStringLiteral("es"));
+    }
+
+    static test::DemoServer& server() { return *s_server; }
+
+    // A till registered on the demo server, with `printer` configured.
+    Engine& started(const Json& printer = Json{{"kind", "none"}}) {
+        till = test::registerDemoTill(server(), "duena@demo.quelvo.test", "Demo-duena-2026");
+        store->data = till.records;
+        Json config = Json::parse(store->data.at("app:config"));
+        config["printer"] = printer;
+        store->data["app:config"] = config.dump();
+        engine = std::make_unique<Engine>([s = store] { return test::openFake(s); }, &network);
+        engine->setPrinterOutput(host::printToSetting);
+        engine->start();
+        EXPECT_TRUE(test::waitUntil([this] { return engine->state().ready && engine->state().online; }));
+        EXPECT_TRUE(test::waitUntil([this] { return !engine->syncRunning(); }));
+        return *engine;
+    }
+
+    SettingsOverlay& open() {
+        SettingsHost* fake = &host;
+        overlay = std::make_unique<SettingsOverlay>(*engine, [fake](std::string command, Json args) {
+            return answerSettings(fake, std::move(command), std::move(args));
+        });
+        overlay->resize(980, 760);
+        overlay->show();
+        EXPECT_TRUE(test::waitUntil([this] { return overlay->printersLoaded(); }));
+        return *overlay;
+    }
+
+    Json storedPrinter() const { return Json::parse(store->data.at("app:config")).value("printer", Json()); }
+
+    // Waits until the printer shown is the one stored, and answers it.
+    Json settled() {
+        EXPECT_TRUE(test::waitUntil([this] {
+            return !overlay->saving() && engine->state().config.printer == overlay->printer();
+        }));
+        return storedPrinter();
+    }
+
+    void click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+    void retype(QLineEdit* field, const QString& text) {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, text);
+    }
+
+    QStringList listed() const {
+        QStringList texts;
+        for (int i = 0; i < overlay->printerList()->count(); ++i) texts << overlay->printerList()->itemText(i);
+        return texts;
+    }
+
+    void screenshot(QWidget& widget, const QString& name) {
+        test::screenshot(widget, name + "_" + i18n::currentLanguage());
+    }
+
+    static inline std::unique_ptr<test::DemoServer> s_server;
+    QNetworkAccessManager network;
+    std::shared_ptr<test::FakeStore> store = std::make_shared<test::FakeStore>();
+    std::unique_ptr<Engine> engine;
+    test::DemoTill till;
+    SettingsHost host;
+    std::unique_ptr<SettingsOverlay> overlay;
+};
+
+TEST_F(SettingsOverlayTest, PrinterKindsKeepWidthAndDrawerAndSetTheirOwnFields) {
+    host.printers = {"Tiquetera", "PDF"};
+    started();
+    open();
+    EXPECT_TRUE(overlay->printerKindButton("none")->isChecked());
+    EXPECT_FALSE(overlay->paperButton(48)->isVisible()) << "no paper or drawer without a printer";
+
+    // From none: 80 mm and the drawer on, the first listed printer.
+    click(overlay->printerKindButton("system"));
+    EXPECT_EQ(settled().dump(), R"({"kind":"system","name":"Tiquetera","width":48,"drawer":true})");
+    EXPECT_EQ(overlay->printerList()->currentText(), "Tiquetera");
+
+    click(overlay->paperButton(32));
+    overlay->drawerBox()->click();
+    overlay->printerList()->setCurrentIndex(1);
+    emit overlay->printerList()->activated(1);
+    EXPECT_EQ(settled().dump(), R"({"kind":"system","name":"PDF","width":32,"drawer":false})");
+
+    // To the network: width and drawer stay, an empty host and port 9100.
+    click(overlay->printerKindButton("network"));
+    EXPECT_EQ(settled().dump(), R"({"kind":"network","host":"","port":9100,"width":32,"drawer":false})");
+    EXPECT_EQ(overlay->portField()->text(), "9100");
+
+    // The host loses its spaces as it is typed; every keystroke is kept.
+    retype(overlay->hostField(), " 192.168.1.60 ");
+    EXPECT_EQ(overlay->hostField()->text(), "192.168.1.60");
+    EXPECT_EQ(settled()["host"], "192.168.1.60");
+
+    // The port: a number, else 9100.
+    const std::pair<QString, int> ports[] = {{"9101", 9101}, {"", 9100}, {"0", 9100}, {"99999", 9100}, {"515", 515}};
+    for (const auto& [typed, kept] : ports) {
+        retype(overlay->portField(), typed);
+        EXPECT_EQ(settled()["port"], kept) << typed.toStdString();
+    }
+
+    // Back to none keeps nothing; system again starts from the defaults.
+    click(overlay->printerKindButton("none"));
+    EXPECT_EQ(settled().dump(), R"({"kind":"none"})");
+    click(overlay->printerKindButton("system"));
+    EXPECT_EQ(settled().dump(), R"({"kind":"system","name":"Tiquetera","width":48,"drawer":true})");
+    screenshot(*overlay, "settings_printer_system");
+}
+
+TEST_F(SettingsOverlayTest, ThePrinterListKeepsTheConfiguredPrinterOnTop) {
+    struct Case {
+        std::vector<std::string> installed;
+        bool listFails;
+        const char* configured;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        // Unplugged or renamed: still there, first, and chosen.
+        {{"Tiquetera", "PDF"}, false, "Cocina", {"Cocina", "Tiquetera", "PDF"}},
+        {{"Tiquetera", "PDF"}, false, "PDF", {"Tiquetera", "PDF"}},
+        // A list that cannot be read is an empty list, not an error.
+        {{"Tiquetera"}, true, "Cocina", {"Cocina"}},
+        {{}, false, "", {QStringLiteral("—")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.configured);
+        host.printers = c.installed;
+        host.listFails = c.listFails;
+        started(Json{{"kind", "system"}, {"name", c.configured}, {"width", 48}, {"drawer", false}});
+        open();
+        EXPECT_EQ(listed(), c.shown);
+        EXPECT_EQ(overlay->printerList()->currentData().toString().toStdString(), c.configured);
+        EXPECT_EQ(overlay->errorText(), "");
+        overlay.reset();
+        engine.reset();
+        SetUp();
+    }
+
+    // No printer installed: choosing "system" keeps an empty name.
+    host.printers.clear();
+    host.listFails = false;
+    started();
+    open();
+    click(overlay->printerKindButton("system"));
+    EXPECT_EQ(settled()["name"], "");
+    EXPECT_EQ(listed(), QStringList{QStringLiteral("—")});
+}
+
+TEST_F(SettingsOverlayTest, TheTestPrintReachesThePrinterOrShowsItsFailureAsItIs) {
+    // A network printer that is not there.
+    const quint16 nobody = test::freeLoopbackPort();
+    started(Json{{"kind", "network"}, {"host", "127.0.0.1"}, {"port", nobody}, {"width", 48}, {"drawer", true}});
+    open();
+    click(overlay->testButton());
+    ASSERT_TRUE(test::waitUntil([this] { return !overlay->testText().isEmpty(); }, 15000));
+    EXPECT_TRUE(overlay->testText().startsWith(QStringLiteral("La impresora 127.0.0.1:%1 no responde: ").arg(nobody)))
+        << overlay->testText().toStdString();
+    EXPECT_TRUE(overlay->testButton()->isEnabled());
+    screenshot(*overlay, "settings_test_failed");
+
+    // The printer simulator takes the test page; the failure goes away.
+    QTemporaryDir jobs;
+    const quint16 port = test::freeLoopbackPort();
+    test::PrinterSim printer(port, jobs.path());
+    retype(overlay->portField(), QString::number(port));
+    settled();
+    EXPECT_EQ(overlay->testText(), "") << "a new setting clears the old failure";
+    click(overlay->testButton());
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(jobs.path() + "/job-0001.txt"); }, 15000));
+    EXPECT_TRUE(test::waitUntil([this] { return overlay->testButton()->isEnabled(); }));
+    EXPECT_EQ(overlay->testText(), "");
+}
+
+TEST_F(SettingsOverlayTest, TheCatalogueDownloadsAgainShowingHowFarItHasCome) {
+    Engine& e = started();
+    open();
+    EXPECT_TRUE(overlay->catalogText().contains(QStringLiteral("—"))) << "never downloaded";
+
+    // Each page answers late, so that the label can be seen moving.
+    server().setFaults(Json::array({{{"method", "GET"}, {"path", "/vendor/pos/devices/*"}, {"delay_ms", 300}}}));
+    std::set<QString> labels;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] { labels.insert(overlay->catalogButton()->text()); });
+    watch.start(5);
+    click(overlay->catalogButton());
+    EXPECT_FALSE(overlay->catalogButton()->isEnabled()) << "disabled while it runs";
+    ASSERT_TRUE(test::waitUntil([&] { return !overlay->busy(); }, 30000)) << overlay->errorText().toStdString();
+    watch.stop();
+    EXPECT_TRUE(labels.count(QStringLiteral("500 / 1200"))) << "labels seen: " << labels.size();
+    EXPECT_TRUE(labels.count(QStringLiteral("1000 / 1200")));
+    EXPECT_EQ(overlay->errorText(), "");
+    ASSERT_TRUE(e.state().catalogMeta.is_object());
+    EXPECT_EQ(e.state().catalogMeta["count"], 1200);
+    EXPECT_EQ(e.state().catalog->size(), 1200u);
+    EXPECT_EQ(overlay->catalogButton()->text(), i18n::t("settings.catalog_refresh"));
+    const QDateTime saved =
+        QDateTime::fromString(QString::fromStdString(e.state().catalogMeta["saved_at"].get<std::string>()), Qt::ISODateWithMs);
+    EXPECT_EQ(overlay->catalogText(),
+              i18n::t("settings.catalog_state",
+                      {{"n", 1200},
+                       {"date", ui::leftToRightRun(QLocale::system().toString(saved.toLocalTime(), QLocale::ShortFormat))}}));
+
+    // Offline there is nothing to download from.
+    server().setFaults(Json::array());
+    e.patch([](EngineState& s) { s.online = false; });
+    EXPECT_FALSE(overlay->catalogButton()->isEnabled());
+}
+
+TEST_F(SettingsOverlayTest, TheDeviceIsNotForgottenWhileWorkIsUnsentOrAChargeUnresolved) {
+    Engine& e = started();
+    open();
+    const DeviceBook book = *e.state().book;
+    EXPECT_EQ(overlay->deviceText(), QStringLiteral("%1 · %2 · último tique %3")
+                                         .arg(ui::leftToRightRun(QString::fromStdString(e.state().register_->name)),
+                                              ui::leftToRightRun(QString::fromStdString(book.series.code)))
+                                         .arg(book.series.last_number));
+
+    // Refused at once, without the confirmation.
+    e.patch([](EngineState& s) { s.unsent = 2; });
+    click(overlay->forgetButton());
+    EXPECT_FALSE(overlay->confirmingForget());
+    EXPECT_EQ(overlay->errorText(), i18n::t("settings.forget_unsent"));
+    e.patch([](EngineState& s) {
+        s.unsent = 0;
+        s.pending = Json{{"idempotency_key", "k-1"}};
+    });
+    click(overlay->forgetButton());
+    EXPECT_FALSE(overlay->confirmingForget());
+    EXPECT_EQ(overlay->errorText(), i18n::t("error.pending_charge"));
+    e.patch([](EngineState& s) { s.pending = nullptr; });
+
+    // An event the counter had not seen yet: the device's own check refuses.
+    store->data["device:event:0000000001"] = R"({"seq":1,"client_id":"c-1","kind":"sale"})";
+    click(overlay->forgetButton());
+    ASSERT_TRUE(overlay->confirmingForget());
+    EXPECT_EQ(overlay->errorText(), "");
+    screenshot(*overlay, "settings_forget_confirm");
+    click(overlay->forgetYesButton());
+    ASSERT_TRUE(test::waitUntil([this] { return !overlay->busy(); }));
+    EXPECT_EQ(overlay->errorText(), i18n::t("settings.forget_unsent"));
+    EXPECT_TRUE(e.state().book.has_value());
+
+    // With nothing left, it goes after the confirmation.
+    store->data.erase("device:event:0000000001");
+    click(overlay->forgetButton());
+    click(overlay->forgetNoButton());
+    EXPECT_FALSE(overlay->confirmingForget());
+    EXPECT_TRUE(e.state().book.has_value()) << "cancelled";
+    click(overlay->forgetButton());
+    click(overlay->forgetYesButton());
+    ASSERT_TRUE(test::waitUntil([&] { return !e.state().book.has_value(); }));
+    EXPECT_EQ(store->data.count("device:book"), 0u);
+}
+
+TEST_F(SettingsOverlayTest, LockAndSignOut) {
+    Engine& e = started();
+    open();
+    click(overlay->lockButton());
+    ASSERT_TRUE(test::waitUntil([&] { return !e.state().operator_.has_value(); }));
+    EXPECT_TRUE(e.state().auth.has_value()) << "locking keeps the account";
+    click(overlay->logoutButton());
+    ASSERT_TRUE(test::waitUntil([&] { return !e.state().auth.has_value(); }));
+    EXPECT_TRUE(e.state().book.has_value()) << "signing out keeps the device";
+}
+
+TEST_F(SettingsOverlayTest, TheRailOpensItInEveryLanguage) {
+    for (const QString& lang : {QStringLiteral("es"), QStringLiteral("ar")}) {
+        SCOPED_TRACE(lang.toStdString());
+        SetUp();
+        ui::applyLanguage(lang);
+        Engine& e = started();
+        {
+            TillFrame frame(e);
+            auto* closed = new ClosedTillScreen(e);
+            frame.setSellingPages(new QWidget, closed);
+            auto* overlays = new TillOverlays(e, &frame, closed);
+            SettingsHost* fake = &host;
+            overlays->setHostCall([fake](std::string command, Json args) {
+                return answerSettings(fake, std::move(command), std::move(args));
+            });
+            QObject::connect(&frame, &TillFrame::overlayRequested, overlays, &TillOverlays::open);
+            frame.resize(1366, 800);
+            frame.show();
+            click(frame.railButton("settings"));
+            auto* opened = frame.findChild<SettingsOverlay*>();
+            ASSERT_NE(opened, nullptr);
+            EXPECT_TRUE(opened->isVisible());
+            EXPECT_EQ(opened->title(), i18n::t("settings.title"));
+            EXPECT_EQ(opened->layoutDirection(), lang == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+            // A second press raises the same overlay.
+            click(frame.railButton("settings"));
+            EXPECT_EQ(frame.findChildren<SettingsOverlay*>().size(), 1);
+            screenshot(*opened, "settings_overlay");
+            opened->close();
+        }
+        engine.reset();
+        TearDown();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+// The terminal section of the settings driven as a shop would: choosing the
+// cable, an unplugged port that keeps its setting, the till number as typed,
+// and the check that charges nothing. Set QUELVO_SCREENSHOTS to a folder to
+// keep pictures.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QPushButton>
+#include <QTest>
+
+#include "engine/engine.h"
+#include "fake_store.h"
+#include "i18n/i18n.h"
+#include "run_task.h"
+#include "screenshot.h"
+#include "ui/kit/theme.h"
+#include "ui/settings/terminal_settings_section.h"
+
+namespace {
+
+// The host as the section sees it: a port list and a ping answer from a script.
+struct FakeHost {
+    Json ports = Json::array();
+    bool portsFail = false;
+    std::optional<std::string> pingFailure;
+    bool pingAnswer = true;
+    std::vector<Json> pings;
+};
+
+QCoro::Task<Json> answer(FakeHost* host, std::string command, Json args) {
+    if (command == "tpe_ports") {
+        if (host->portsFail) throw std::runtime_error("enumeration failed");
+        co_return host->ports;
+    }
+    if (command == "tpe_ping") {
+        host->pings.push_back(args["request"]);
+        if (host->pingFailure) throw std::runtime_error(*host->pingFailure);
+        co_return Json(host->pingAnswer);
+    }
+    throw std::runtime_error("unexpected command " + command);
+}
+
+class TerminalSettingsTest : public ::testing::Test {
+protected:
+    TerminalSettingsTest() : store(std::make_shared<test::FakeStore>()) {
+        if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) theme::apply(*app);
+        i18n::setCurrentLanguage(QStringLiteral("es"));
+    }
+    ~TerminalSettingsTest() override { i18n::setCurrentLanguage(QStringLiteral("es")); }
+
+    void storeTpe(const Json& tpe) { store->data["app:config"] = Json{{"tpe", tpe}}.dump(); }
+
+    TerminalSettingsSection& open() {
+        engine = std::make_unique<Engine>([s = store] { return test::openFake(s); }, &network);
+        engine->start();
+        EXPECT_TRUE(test::waitUntil([this] { return engine->state().ready; }));
+        FakeHost* fake = &host;
+        section = std::make_unique<TerminalSettingsSection>(
+            *engine, [fake](std::string command, Json args) { return answer(fake, std::move(command), std::move(args)); });
+        section->resize(760, 640);
+        EXPECT_TRUE(test::waitUntil([this] { return section->portsLoaded(); }));
+        return *section;
+    }
+
+    Json storedTpe() const {
+        const Json config = Json::parse(store->data.at("app:config"));
+        return config.value("tpe", Json(nullptr));
+    }
+
+    void typeTill(const QString& text) {
+        section->tillField()->setFocus();
+        section->tillField()->selectAll();
+        section->tillField()->clear();
+        QTest::keyClicks(section->tillField(), text);
+        emit section->tillField()->editingFinished();
+    }
+
+    void screenshot(const QString& name) { test::screenshot(*section, name); }
+
+    QNetworkAccessManager network;
+    std::shared_ptr<test::FakeStore> store;
+    std::unique_ptr<Engine> engine;
+    FakeHost host;
+    std::unique_ptr<TerminalSettingsSection> section;
+};
+
+TEST_F(TerminalSettingsTest, CableWithoutAnyPortStoresTheDefaults) {
+    open();
+    EXPECT_TRUE(section->noneButton()->isChecked()) << "no setting counts as no cable";
+    QTest::mouseClick(section->cableButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([this] { return store->data.count("app:config") > 0; }));
+    EXPECT_EQ(storedTpe().dump(), R"({"kind":"cable","port":"COM1","baud":9600,"framing":"7E1","pos":1})");
+    EXPECT_EQ(section->portBox()->currentText(), QStringLiteral("COM1"));
+    EXPECT_EQ(section->speedBox()->currentText(), QStringLiteral("9600"));
+    EXPECT_EQ(section->formatBox()->currentText(), QStringLiteral("7E1"));
+    EXPECT_EQ(section->tillField()->text(), QStringLiteral("1"));
+}
+
+TEST_F(TerminalSettingsTest, AnUnlistedStoredPortComesFirstAndStaysChosen) {
+    host.ports = Json::parse(R"([{"name":"COM3","label":"Prolific USB-Serial"},{"name":"COM4","label":null}])");
+    storeTpe(Json::parse(R"({"kind":"cable","port":"COM7","baud":19200,"framing":"8N1","pos":4})"));
+    open();
+    ASSERT_EQ(section->portBox()->count(), 3);
+    EXPECT_EQ(section->portBox()->itemText(0), QStringLiteral("COM7"));
+    EXPECT_EQ(section->portBox()->itemText(1), QStringLiteral("COM3 \u00B7 Prolific USB-Serial"));
+    EXPECT_EQ(section->portBox()->itemText(2), QStringLiteral("COM4"));
+    EXPECT_EQ(section->portBox()->currentIndex(), 0);
+    EXPECT_EQ(section->speedBox()->currentText(), QStringLiteral("19200"));
+    EXPECT_EQ(section->formatBox()->currentText(), QStringLiteral("8N1"));
+    EXPECT_EQ(section->tillField()->text(), QStringLiteral("4"));
+    screenshot(QStringLiteral("terminal_settings_es"));
+
+    i18n::setCurrentLanguage(QStringLiteral("ar"));
+    section->refreshPorts();
+    ASSERT_TRUE(test::waitUntil([this] { return section->layoutDirection() == Qt::RightToLeft; }));
+    screenshot(QStringLiteral("terminal_settings_ar"));
+}
+
+TEST_F(TerminalSettingsTest, TillNumberIsStoredClampedAndWhole) {
+    storeTpe(Json::parse(R"({"kind":"cable","port":"COM3","baud":9600,"framing":"7E1","pos":5})"));
+    open();
+    const std::pair<const char*, int> cases[] = {{"0", 1}, {"150", 99}, {"abc", 1}, {"", 1}, {"12", 12}, {"2,5", 25}};
+    for (const auto& [typed, stored] : cases) {
+        typeTill(QString::fromUtf8(typed));
+        ASSERT_TRUE(test::waitUntil([&] { return storedTpe().value("pos", -1) == stored; }))
+            << typed << " stored " << storedTpe().dump();
+        EXPECT_EQ(section->tillField()->text(), QString::number(stored)) << typed;
+    }
+}
+
+TEST_F(TerminalSettingsTest, BackToCableForgetsTheEarlierSettings) {
+    host.ports = Json::parse(R"([{"name":"/dev/ttyUSB0","label":"FTDI FT232R"}])");
+    storeTpe(Json::parse(R"({"kind":"cable","port":"COM9","baud":115200,"framing":"8N1","pos":7})"));
+    open();
+    QTest::mouseClick(section->noneButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([this] { return storedTpe() == Json{{"kind", "none"}}; }));
+    EXPECT_FALSE(section->portBox()->isVisibleTo(section.get()));
+    QTest::mouseClick(section->cableButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([this] { return storedTpe().value("kind", "") == "cable"; }));
+    EXPECT_EQ(storedTpe().dump(),
+              R"({"kind":"cable","port":"/dev/ttyUSB0","baud":9600,"framing":"7E1","pos":1})");
+
+    // A change of speed is stored at once, with the rest as it was.
+    section->speedBox()->setCurrentIndex(section->speedBox()->findText(QStringLiteral("38400")));
+    emit section->speedBox()->activated(section->speedBox()->currentIndex());
+    ASSERT_TRUE(test::waitUntil([this] { return storedTpe().value("baud", 0) == 38400; }));
+    EXPECT_EQ(storedTpe().value("port", ""), "/dev/ttyUSB0");
+}
+
+TEST_F(TerminalSettingsTest, CheckShowsTheAnswerOrTheFailureAndSendsNoCharge) {
+    storeTpe(Json::parse(R"({"kind":"cable","port":"COM3","baud":9600,"framing":"7E1","pos":2})"));
+    open();
+    QTest::mouseClick(section->pingButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([this] { return !section->checking() && !section->checkText().isEmpty(); }));
+    EXPECT_EQ(section->checkText(), i18n::t(QStringLiteral("tpe.ping_ok")));
+    ASSERT_EQ(host.pings.size(), 1u);
+    EXPECT_EQ(host.pings[0].dump(),
+              R"({"port":"COM3","baud":9600,"framing":"7E1","pos":2,"amount_cents":1,"currency":"eur","kind":"payment","wait_secs":30})");
+
+    host.pingAnswer = false;
+    QTest::mouseClick(section->pingButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([this] { return section->checkText() == i18n::t(QStringLiteral("tpe.ping_no")); }));
+
+    // A payment is running: the host answers "busy" and the section says so.
+    host.pingFailure = "busy";
+    QTest::mouseClick(section->pingButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([this] { return section->checkText() == QStringLiteral("busy"); }));
+    EXPECT_TRUE(section->pingButton()->isEnabled());
+}
+
+TEST_F(TerminalSettingsTest, APortListFailureLeavesTheListEmptyAndASaveFailureIsShown) {
+    host.portsFail = true;
+    open();
+    store->failWrites = true;
+    QTest::mouseClick(section->cableButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([this] { return !section->errorText().isEmpty(); }));
+    EXPECT_TRUE(section->cableButton()->isChecked()) << "the section keeps showing the choice";
+    EXPECT_EQ(section->portBox()->currentText(), QStringLiteral("COM1"));
+}
+
+}  // namespace
