@@ -88,7 +88,7 @@ QString centsText(std::int64_t cents, const std::string& currency) {
 
 CardStep::CardStep(Engine& engine, HostCall host) : m_engine(&engine), m_host(std::move(host)) {
     const EngineState& state = engine.state();
-    if (const auto prepaid = tpeRecordFromJson(state.prepaid)) {
+    if (const auto prepaid = cardRecordFromJson(state.prepaid)) {
         if (sameCode(prepaid->currency, storeCurrency(state))) m_prepaidInDialog = prepaid->cents;
     }
 }
@@ -103,7 +103,7 @@ QCoro::Task<StepResult> CardStep::confirm(std::int64_t cardCents, Json authoriza
     if (!m_engine) co_return StepResult{};
     const EngineState& state = m_engine->state();
     PayDecisionInput input;
-    input.attemptExists = tpeRecordFromJson(state.attempt).has_value();
+    input.attemptExists = cardRecordFromJson(state.attempt).has_value();
     input.prepaidInDialog = m_prepaidInDialog;
     input.onCable = terminalSettings(state.config).onCable();
     input.manualThisTime = m_manual;
@@ -300,7 +300,7 @@ std::optional<QString> CardStep::manualLink(std::int64_t cardCents) const {
 std::optional<QString> CardStep::prepaidWarning() const {
     if (!m_engine || !m_prepaidInDialog || m_paidNow) return std::nullopt;
     const EngineState& state = m_engine->state();
-    const auto prepaid = tpeRecordFromJson(state.prepaid);
+    const auto prepaid = cardRecordFromJson(state.prepaid);
     if (!prepaid || !sameCode(prepaid->currency, storeCurrency(state))) return std::nullopt;
     return i18n::t(QStringLiteral("tpe.prepaid"), amountParam(amountText(prepaid->cents)));
 }
@@ -313,12 +313,12 @@ QString CardStep::closeRefusal() const {
 Banner bannerFor(const EngineState& state) {
     Banner banner;
     const std::string store = storeCurrency(state);
-    if (const auto attempt = tpeRecordFromJson(state.attempt)) {
+    if (const auto attempt = cardRecordFromJson(state.attempt)) {
         banner.kind = Banner::Kind::Attempt;
         banner.cents = attempt->cents;
         banner.text = i18n::t(QStringLiteral("tpe.attempt_saved"),
                               amountParam(centsText(attempt->cents, store.empty() ? attempt->currency : store)));
-    } else if (const auto prepaid = tpeRecordFromJson(state.prepaid)) {
+    } else if (const auto prepaid = cardRecordFromJson(state.prepaid)) {
         banner.kind = Banner::Kind::Prepaid;
         banner.cents = prepaid->cents;
         banner.text = i18n::t(QStringLiteral("tpe.prepaid"),

@@ -60,7 +60,7 @@ struct Loaded {
 QCoro::Task<Loaded> readRecords(std::shared_ptr<Store> store) {
     static const char* const kKeys[] = {keys::kConfig,        keys::kAuth,       keys::kFiscal,
                                         keys::kRegister,      keys::kSession,    keys::kOperator,
-                                        keys::kPendingCharge, keys::kTpePrepaid, keys::kTpeAttempt,
+                                        keys::kPendingCharge, keys::kTerminalPrepaid, keys::kTerminalAttempt,
                                         keys::kCatalogMeta,   keys::kDeviceBook};
     // Every read is started before the first one is awaited.
     std::vector<QCoro::Task<std::optional<std::string>>> reads;

@@ -64,7 +64,7 @@ int printerWidth(const PrinterSetting& setting) {
 // the store and in the state, to be resolved later.
 QCoro::Task<void> giveBack(QPointer<Engine> self, std::shared_ptr<Store> store,
                            selling::PendingCharge pending) {
-    std::optional<terminal::TpeRecord> prepaid;
+    std::optional<terminal::CardRecord> prepaid;
     if (pending.bank_cents) {
         const QDateTime at = self ? self->now() : QDateTime::currentDateTimeUtc();
         prepaid = selling::restoredPrepaid(*pending.bank_cents, pending.request_currency,
@@ -368,7 +368,7 @@ QCoro::Task<Json> Engine::runResolve() {
     const bool completed = status == "completed";
     if (!completed && status != "failed" && status != "cancelled") co_return sale;  // not yet
 
-    std::optional<terminal::TpeRecord> prepaid;
+    std::optional<terminal::CardRecord> prepaid;
     if (!completed && pending->bank_cents) {
         std::string currency = pending->request_currency;
         if (currency.empty() && self) currency = textAt(fiscalRules(self->m_state), "currency_code");

@@ -13,7 +13,7 @@ namespace {
 
 using terminal::storeCurrency;
 
-Json stateValue(const std::optional<terminal::TpeRecord>& record) {
+Json stateValue(const std::optional<terminal::CardRecord>& record) {
     if (!record) return nullptr;
     return terminal::toJson(*record);
 }
@@ -24,7 +24,7 @@ QCoro::Task<void> Engine::setAttempt(std::int64_t cents) {
     QPointer<Engine> self(this);
     std::shared_ptr<Store> store = requireStore();
     const std::int64_t amount = cents > 0 ? cents : 0;
-    std::optional<terminal::TpeRecord> stored = co_await terminal::storeAttempt(
+    std::optional<terminal::CardRecord> stored = co_await terminal::storeAttempt(
         store.get(), amount, storeCurrency(m_state), isoText(now()));
     if (!self) co_return;
     Json value = stateValue(stored);
@@ -33,7 +33,7 @@ QCoro::Task<void> Engine::setAttempt(std::int64_t cents) {
 
 QCoro::Task<bool> Engine::resolveAttempt(bool paid) {
     QPointer<Engine> self(this);
-    const std::optional<terminal::TpeRecord> held = terminal::tpeRecordFromJson(m_state.attempt);
+    const std::optional<terminal::CardRecord> held = terminal::cardRecordFromJson(m_state.attempt);
     if (!held) co_return false;
     std::shared_ptr<Store> store = requireStore();
     const terminal::Resolution resolution =
@@ -52,7 +52,7 @@ QCoro::Task<bool> Engine::resolveAttempt(bool paid) {
 QCoro::Task<void> Engine::setPrepaid(std::optional<std::int64_t> cents) {
     QPointer<Engine> self(this);
     std::shared_ptr<Store> store = requireStore();
-    std::optional<terminal::TpeRecord> stored = co_await terminal::storePrepaid(
+    std::optional<terminal::CardRecord> stored = co_await terminal::storePrepaid(
         store.get(), cents, storeCurrency(m_state), isoText(now()));
     if (!self) co_return;
     Json value = stateValue(stored);

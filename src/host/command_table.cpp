@@ -60,7 +60,7 @@ QCoro::Task<Json> printRawCommand(Host* host, Json args) {
 
 Json tpePortsCommand(Host& host, const Json&) {
     Json list = Json::array();
-    for (const TpePort& port : host.tpePorts()) list.push_back(toJson(port));
+    for (const SerialPortEntry& port : host.tpePorts()) list.push_back(toJson(port));
     return list;
 }
 

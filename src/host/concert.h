@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "host/byte_link.h"
-#include "host/tpe_records.h"
+#include "host/terminal_records.h"
 
 namespace host {
 

@@ -14,7 +14,7 @@
 
 #include "host/host_error.h"
 #include "host/printer.h"
-#include "host/tpe_records.h"
+#include "host/terminal_records.h"
 
 namespace host {
 
@@ -39,12 +39,12 @@ public:
     virtual QCoro::Task<void> printRaw(PrinterTarget target, Bytes data) = 0;
 
     // tpe_ports: the serial ports with their labels; never opens one.
-    virtual std::vector<TpePort> tpePorts() = 0;
+    virtual std::vector<SerialPortEntry> tpePorts() = 0;
     // tpe_ping: whether a terminal acknowledged on the request's line;
-    // TpeError "busy" while another exchange runs, or the line's own text.
+    // TerminalError "busy" while another exchange runs, or the line's own text.
     virtual QCoro::Task<bool> tpePing(TpeRequest request) = 0;
     // tpe_pay: the payment's outcome; failures of the exchange are outcomes,
-    // TpeError only when it ended abnormally.
+    // TerminalError only when it ended abnormally.
     virtual QCoro::Task<TpeOutcome> tpePay(TpeRequest request) = 0;
     // tpe_cancel: asks a payment still calling the terminal to stop. Never
     // waits, never fails.

@@ -8,7 +8,7 @@
 #include "host/key_protection.h"
 #include "host/panel_address.h"
 #include "host/panel_window.h"
-#include "host/tpe.h"
+#include "host/terminal.h"
 
 namespace host {
 
@@ -30,7 +30,7 @@ QCoro::Task<void> SystemHost::printRaw(PrinterTarget target, Bytes data) {
     return print_raw(std::move(target), std::move(data));
 }
 
-std::vector<TpePort> SystemHost::tpePorts() {
+std::vector<SerialPortEntry> SystemHost::tpePorts() {
     return tpe_ports();
 }
 

@@ -16,7 +16,7 @@ public:
     QCoro::Task<std::vector<PrinterListEntry>> listPrinters() override;
     QCoro::Task<void> printRaw(PrinterTarget target, Bytes data) override;
 
-    std::vector<TpePort> tpePorts() override;
+    std::vector<SerialPortEntry> tpePorts() override;
     QCoro::Task<bool> tpePing(TpeRequest request) override;
     QCoro::Task<TpeOutcome> tpePay(TpeRequest request) override;
     void tpeCancel() override;

@@ -193,8 +193,8 @@ bool planHasCash(const PaymentPlan& plan) {
 
 // ---- Store writes ------------------------------------------------------------------
 
-terminal::TpeRecord restoredPrepaid(Cents bankCents, std::string currency, std::string at) {
-    return terminal::TpeRecord{bankCents, std::move(currency), std::move(at)};
+terminal::CardRecord restoredPrepaid(Cents bankCents, std::string currency, std::string at) {
+    return terminal::CardRecord{bankCents, std::move(currency), std::move(at)};
 }
 
 std::optional<PendingCharge> pendingFromStored(const std::optional<std::string>& storedValue) {
@@ -212,7 +212,7 @@ std::optional<PendingCharge> pendingFromStored(const std::optional<std::string>&
 
 std::optional<std::vector<KvRecord>> pendingRemoval(
     const std::optional<std::string>& storedValue, std::string_view key,
-    const std::optional<terminal::TpeRecord>& prepaid) {
+    const std::optional<terminal::CardRecord>& prepaid) {
     if (!storedValue) return std::nullopt;
     const Json stored = Json::parse(*storedValue, nullptr, false);
     if (!stored.is_object() || textAt(stored, "key") != key) return std::nullopt;

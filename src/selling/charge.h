@@ -211,14 +211,14 @@ bool planHasCash(const PaymentPlan& plan);
 // ---- Store writes ------------------------------------------------------------------
 
 // The prepaid record that gives back card money taken for a sale that did not happen.
-terminal::TpeRecord restoredPrepaid(Cents bankCents, std::string currency, std::string at);
+terminal::CardRecord restoredPrepaid(Cents bankCents, std::string currency, std::string at);
 
 // The batch that lets go of the pending charge `key` (and writes `prepaid` when
 // given), or none when the stored pending record is gone or has another key: a
 // late resolution never removes a newer charge.
 std::optional<std::vector<KvRecord>> pendingRemoval(
     const std::optional<std::string>& storedValue, std::string_view key,
-    const std::optional<terminal::TpeRecord>& prepaid);
+    const std::optional<terminal::CardRecord>& prepaid);
 
 // The pending record read back from its stored value; none for null, absent or
 // anything that is not a record with a key.

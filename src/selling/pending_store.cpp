@@ -10,7 +10,7 @@ QCoro::Task<void> storePending(Store* store, PendingCharge pending, bool clearPr
 }
 
 QCoro::Task<bool> releasePending(Store* store, std::string key,
-                                 std::optional<terminal::TpeRecord> prepaid) {
+                                 std::optional<terminal::CardRecord> prepaid) {
     auto turn = co_await store->section().enter();
     const std::optional<std::string> stored = co_await store->get(kPendingChargeKey);
     auto batch = pendingRemoval(stored, key, prepaid);

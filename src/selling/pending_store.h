@@ -21,6 +21,6 @@ QCoro::Task<void> storePending(Store* store, PendingCharge pending, bool clearPr
 // same write; does nothing and answers false when the stored record is gone or
 // belongs to another charge.
 QCoro::Task<bool> releasePending(Store* store, std::string key,
-                                 std::optional<terminal::TpeRecord> prepaid);
+                                 std::optional<terminal::CardRecord> prepaid);
 
 }  // namespace selling

@@ -6,14 +6,14 @@ namespace terminal {
 
 namespace {
 
-std::optional<TpeRecord> parseStored(const std::optional<std::string>& text) {
+std::optional<CardRecord> parseStored(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
     const Json value = Json::parse(*text, nullptr, false);
-    return tpeRecordFromJson(value);
+    return cardRecordFromJson(value);
 }
 
-QCoro::Task<std::optional<TpeRecord>> writeAttemptIfFree(Store* store,
-                                                         std::optional<TpeRecord> record) {
+QCoro::Task<std::optional<CardRecord>> writeAttemptIfFree(Store* store,
+                                                         std::optional<CardRecord> record) {
     if (record) {
         const auto stored = co_await store->get(std::string(kAttemptKey));
         if (stored) throw CodeError("tpe_attempt");
@@ -27,7 +27,7 @@ QCoro::Task<std::optional<TpeRecord>> writeAttemptIfFree(Store* store,
     co_return record;
 }
 
-QCoro::Task<Resolution> resolveIfStill(Store* store, TpeRecord held, bool paid, std::string at) {
+QCoro::Task<Resolution> resolveIfStill(Store* store, CardRecord held, bool paid, std::string at) {
     const auto text = co_await store->get(std::string(kAttemptKey));
     const auto stored = parseStored(text);
     if (!stored || stored->at != held.at || stored->cents != held.cents) co_return Resolution{};
@@ -35,7 +35,7 @@ QCoro::Task<Resolution> resolveIfStill(Store* store, TpeRecord held, bool paid, 
     std::vector<KvRecord> batch;
     batch.push_back(KvRecord{kAttemptKey, std::nullopt});
     if (paid) {
-        resolution.prepaid = TpeRecord{held.cents, held.currency, std::move(at)};
+        resolution.prepaid = CardRecord{held.cents, held.currency, std::move(at)};
         batch.push_back(KvRecord{kPrepaidKey, toJson(*resolution.prepaid).dump()});
     }
     co_await store->write(std::move(batch));
@@ -44,17 +44,17 @@ QCoro::Task<Resolution> resolveIfStill(Store* store, TpeRecord held, bool paid, 
 
 }  // namespace
 
-Json toJson(const TpeRecord& record) {
+Json toJson(const CardRecord& record) {
     return Json{{"cents", record.cents}, {"currency", record.currency}, {"at", record.at}};
 }
 
-std::optional<TpeRecord> tpeRecordFromJson(const Json& value) {
+std::optional<CardRecord> cardRecordFromJson(const Json& value) {
     if (!value.is_object()) return std::nullopt;
     const auto cents = value.find("cents");
     if (cents == value.end() || !cents->is_number_integer() || cents->get<std::int64_t>() <= 0) {
         return std::nullopt;
     }
-    TpeRecord record;
+    CardRecord record;
     record.cents = cents->get<std::int64_t>();
     if (const auto it = value.find("currency"); it != value.end() && it->is_string()) {
         record.currency = it->get<std::string>();
@@ -67,24 +67,24 @@ std::optional<TpeRecord> tpeRecordFromJson(const Json& value) {
 
 // Plain functions around the section: GCC 12 mishandles lambdas created
 // inside a coroutine, so the operations are made here and handed over.
-QCoro::Task<std::optional<TpeRecord>> storeAttempt(Store* store, std::int64_t cents,
+QCoro::Task<std::optional<CardRecord>> storeAttempt(Store* store, std::int64_t cents,
                                                    std::string currency, std::string at) {
-    std::optional<TpeRecord> record;
-    if (cents > 0) record = TpeRecord{cents, std::move(currency), std::move(at)};
+    std::optional<CardRecord> record;
+    if (cents > 0) record = CardRecord{cents, std::move(currency), std::move(at)};
     return exclusive(*store, [store, record] { return writeAttemptIfFree(store, record); });
 }
 
-QCoro::Task<Resolution> resolveStoredAttempt(Store* store, TpeRecord held, bool paid,
+QCoro::Task<Resolution> resolveStoredAttempt(Store* store, CardRecord held, bool paid,
                                              std::string at) {
     return exclusive(*store, [store, held = std::move(held), paid, at = std::move(at)] {
         return resolveIfStill(store, held, paid, at);
     });
 }
 
-QCoro::Task<std::optional<TpeRecord>> storePrepaid(Store* store, std::optional<std::int64_t> cents,
+QCoro::Task<std::optional<CardRecord>> storePrepaid(Store* store, std::optional<std::int64_t> cents,
                                                    std::string currency, std::string at) {
-    std::optional<TpeRecord> record;
-    if (cents && *cents > 0) record = TpeRecord{*cents, std::move(currency), std::move(at)};
+    std::optional<CardRecord> record;
+    if (cents && *cents > 0) record = CardRecord{*cents, std::move(currency), std::move(at)};
     std::optional<std::string> value;
     if (record) value = toJson(*record).dump();
     std::vector<KvRecord> batch;

@@ -18,40 +18,40 @@ namespace terminal {
 inline constexpr const char* kAttemptKey = "app:tpe-attempt";
 inline constexpr const char* kPrepaidKey = "app:tpe-prepaid";
 
-struct TpeRecord {
+struct CardRecord {
     std::int64_t cents = 0;
     std::string currency;  // the store's currency code when it was made, or ""
     std::string at;        // ISO 8601 UTC with milliseconds
 
-    bool operator==(const TpeRecord&) const = default;
+    bool operator==(const CardRecord&) const = default;
 };
 
-Json toJson(const TpeRecord& record);
+Json toJson(const CardRecord& record);
 // A stored value back into a record; none for null or a value that is not a
 // record with cents above 0.
-std::optional<TpeRecord> tpeRecordFromJson(const Json& value);
+std::optional<CardRecord> cardRecordFromJson(const Json& value);
 
 // Writes the attempt before its amount goes to the terminal, or clears it for
 // cents 0. Never overwrites an unresolved attempt: fails with CodeError
 // "tpe_attempt" then, leaving the stored one as it was. Answers the record
 // now stored (none when cleared).
-QCoro::Task<std::optional<TpeRecord>> storeAttempt(Store* store, std::int64_t cents,
+QCoro::Task<std::optional<CardRecord>> storeAttempt(Store* store, std::int64_t cents,
                                                    std::string currency, std::string at);
 
 struct Resolution {
     bool acted = false;                // false: nothing (left) to resolve
-    std::optional<TpeRecord> prepaid;  // the new prepaid record when paid
+    std::optional<CardRecord> prepaid;  // the new prepaid record when paid
 };
 
 // Settles `held`: deletes the attempt and, when paid, records its amount as
 // prepaid, in one write. Acts only when the stored attempt is still `held`
 // (same `at` and `cents`), so an attempt answered elsewhere is not answered
 // twice.
-QCoro::Task<Resolution> resolveStoredAttempt(Store* store, TpeRecord held, bool paid,
+QCoro::Task<Resolution> resolveStoredAttempt(Store* store, CardRecord held, bool paid,
                                              std::string at);
 
 // Writes the prepaid record, or deletes it for none. Answers what is stored.
-QCoro::Task<std::optional<TpeRecord>> storePrepaid(Store* store, std::optional<std::int64_t> cents,
+QCoro::Task<std::optional<CardRecord>> storePrepaid(Store* store, std::optional<std::int64_t> cents,
                                                    std::string currency, std::string at);
 
 // What the pay dialog's confirm does with the card part.

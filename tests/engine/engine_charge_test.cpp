@@ -155,7 +155,7 @@ protected:
     }
 
     void putPrepaid(selling::Cents cents) {
-        const Json prepaid = terminal::toJson(terminal::TpeRecord{cents, "eur", "2026-12-14T10:00:00.000Z"});
+        const Json prepaid = terminal::toJson(terminal::CardRecord{cents, "eur", "2026-12-14T10:00:00.000Z"});
         store->data[terminal::kPrepaidKey] = prepaid.dump();
     }
 

@@ -10,7 +10,7 @@
 
 #include "host/command_table.h"
 #include "host/system_host.h"
-#include "host/tpe.h"
+#include "host/terminal.h"
 #include "run_task.h"
 #include "tool_process.h"
 
@@ -73,7 +73,7 @@ TEST(CommandTableSystem, TerminalCommandsAgainstTheSimulator) {
     EXPECT_EQ(test::runTask(table.call("tpe_pay", request(path, 2500))).dump(),
               R"({"outcome":"accepted","amount_cents":2500})");
     EXPECT_TRUE(test::runTask(table.call("tpe_ports", nullptr)).is_array());
-    EXPECT_FALSE(host::tpeBusyFlag().load());
+    EXPECT_FALSE(host::terminalBusyFlag().load());
 }
 
 TEST(CommandTableSystem, PaymentRunsOffThisThreadWhileOtherCommandsAnswer) {
@@ -100,7 +100,7 @@ TEST(CommandTableSystem, PaymentRunsOffThisThreadWhileOtherCommandsAnswer) {
     EXPECT_EQ(test::runTask(table.call("tpe_cancel", nullptr)), Json(nullptr));
     EXPECT_FALSE(payment.isReady());
     EXPECT_EQ(test::runTask(std::move(payment)).dump(), R"({"outcome":"accepted","amount_cents":1250})");
-    EXPECT_FALSE(host::tpeBusyFlag().load());
+    EXPECT_FALSE(host::terminalBusyFlag().load());
 }
 
 }  // namespace

@@ -35,20 +35,20 @@ public:
         if (failWith) throw host::PrinterError(*failWith);
         co_return;
     }
-    std::vector<host::TpePort> tpePorts() override {
+    std::vector<host::SerialPortEntry> tpePorts() override {
         calls.push_back("tpe_ports");
         return ports;
     }
     QCoro::Task<bool> tpePing(host::TpeRequest request) override {
         calls.push_back("tpe_ping");
         requested = request;
-        if (failWith) throw host::TpeError(*failWith);
+        if (failWith) throw host::TerminalError(*failWith);
         co_return pingAnswer;
     }
     QCoro::Task<host::TpeOutcome> tpePay(host::TpeRequest request) override {
         calls.push_back("tpe_pay");
         requested = request;
-        if (failWith) throw host::TpeError(*failWith);
+        if (failWith) throw host::TerminalError(*failWith);
         co_return outcome;
     }
     void tpeCancel() override { calls.push_back("tpe_cancel"); }
@@ -64,7 +64,7 @@ public:
     std::vector<host::PrinterListEntry> printers;
     std::optional<host::PrinterTarget> printedTo;
     host::Bytes printed;
-    std::vector<host::TpePort> ports;
+    std::vector<host::SerialPortEntry> ports;
     std::optional<host::TpeRequest> requested;
     bool pingAnswer = false;
     host::TpeOutcome outcome = host::TpeOutcome::cancelled();

@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <memory>
 
-#include "host/tpe.h"
+#include "host/terminal.h"
 #include "run_task.h"
 #include "tool_process.h"
 
@@ -67,7 +67,7 @@ TEST_P(TerminalBehaviour, EndsWithItsOutcome) {
     Terminal terminal(row.arguments);
     const TpeOutcome outcome = test::runTask(host::tpe_pay(terminal.request()));
     EXPECT_EQ(outcome, row.outcome) << terminal.log().toStdString();
-    EXPECT_FALSE(host::tpeBusyFlag().load());
+    EXPECT_FALSE(host::terminalBusyFlag().load());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -133,10 +133,10 @@ TEST(TerminalLink, PingChecksTheLineWithoutSendingAnAmount) {
     try {
         test::runTask(host::tpe_ping(missing));
         ADD_FAILURE() << "ping of a missing port answered";
-    } catch (const host::TpeError& e) {
+    } catch (const host::TerminalError& e) {
         EXPECT_FALSE(std::string(e.what()).empty());
     }
-    EXPECT_FALSE(host::tpeBusyFlag().load());
+    EXPECT_FALSE(host::terminalBusyFlag().load());
 }
 
 TEST(TerminalLink, MissingPortIsNotSentWithTheLibrarysText) {
@@ -150,17 +150,17 @@ TEST(TerminalLink, OneExchangeAtATime) {
     Terminal silent({"--behaviour", "silent"});
     // The ping waits 3 s for an ACK that never comes.
     auto ping = host::tpe_ping(silent.request());
-    ASSERT_TRUE(host::tpeBusyFlag().load());
+    ASSERT_TRUE(host::terminalBusyFlag().load());
     EXPECT_EQ(test::runTask(host::tpe_pay(silent.request())), TpeOutcome::notSent("busy"));
     try {
         test::runTask(host::tpe_ping(silent.request()));
         ADD_FAILURE() << "a second ping ran";
-    } catch (const host::TpeError& e) {
+    } catch (const host::TerminalError& e) {
         EXPECT_STREQ(e.what(), "busy");
     }
     EXPECT_FALSE(ping.isReady()) << "the busy answers must not wait for the running exchange";
     EXPECT_FALSE(test::runTask(std::move(ping)));
-    EXPECT_FALSE(host::tpeBusyFlag().load());
+    EXPECT_FALSE(host::terminalBusyFlag().load());
     // Only the first ping called the terminal.
     EXPECT_EQ(silent.log().count("received ENQ"), 1);
 }

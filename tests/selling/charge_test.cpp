@@ -307,8 +307,8 @@ TEST(PendingCharge, RemovedOnlyWhileItIsStillTheSameCharge) {
     ASSERT_TRUE(withPrepaid);
     ASSERT_EQ(withPrepaid->size(), 2u);
     EXPECT_EQ((*withPrepaid)[1].key, terminal::kPrepaidKey);
-    const auto prepaid = terminal::tpeRecordFromJson(Json::parse(*(*withPrepaid)[1].value));
-    EXPECT_EQ(prepaid, (terminal::TpeRecord{600, "EUR", "2025-05-02T10:00:00.000Z"}));
+    const auto prepaid = terminal::cardRecordFromJson(Json::parse(*(*withPrepaid)[1].value));
+    EXPECT_EQ(prepaid, (terminal::CardRecord{600, "EUR", "2025-05-02T10:00:00.000Z"}));
 
     // A newer charge, or none at all: a late resolution touches nothing.
     EXPECT_EQ(pendingRemoval(stored, "another-key", std::nullopt), std::nullopt);

@@ -112,7 +112,7 @@ TEST(PendingStore, ReleasedOnlyWhileStillTheSameCharge) {
     EXPECT_EQ(store.pendingKey(), "k1");
 
     // A failed write keeps the charge pending and gives no money back.
-    const terminal::TpeRecord prepaid{600, "EUR", "2025-05-02T10:00:00.000Z"};
+    const terminal::CardRecord prepaid{600, "EUR", "2025-05-02T10:00:00.000Z"};
     store.failNextWrite = true;
     EXPECT_THROW(test::runTask(releasePending(&store, "k1", prepaid)), std::runtime_error);
     EXPECT_EQ(store.pendingKey(), "k1");

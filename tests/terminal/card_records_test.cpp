@@ -11,7 +11,7 @@
 #include "terminal/card_records.h"
 
 using terminal::PayDecision;
-using terminal::TpeRecord;
+using terminal::CardRecord;
 
 namespace {
 
@@ -53,10 +53,10 @@ public:
         co_return;
     }
 
-    std::optional<TpeRecord> record(const char* key) const {
+    std::optional<CardRecord> record(const char* key) const {
         const auto it = values.find(key);
         if (it == values.end()) return std::nullopt;
-        return terminal::tpeRecordFromJson(Json::parse(it->second));
+        return terminal::cardRecordFromJson(Json::parse(it->second));
     }
 };
 
@@ -68,7 +68,7 @@ const std::string kT2 = "2025-03-01T10:16:02.004Z";
 TEST(CardRecords, AttemptIsStoredAndNeverOverwritten) {
     MapStore store;
     const auto stored = test::runTask(terminal::storeAttempt(&store, 2500, "eur", kT1));
-    const TpeRecord first{2500, "eur", kT1};
+    const CardRecord first{2500, "eur", kT1};
     EXPECT_EQ(stored, first);
     EXPECT_EQ(store.values.at(terminal::kAttemptKey),
               R"({"cents":2500,"currency":"eur","at":")" + kT1 + "\"}");
@@ -85,21 +85,21 @@ TEST(CardRecords, AttemptIsStoredAndNeverOverwritten) {
     EXPECT_EQ(test::runTask(terminal::storeAttempt(&store, 0, "eur", kT2)), std::nullopt);
     EXPECT_FALSE(store.values.count(terminal::kAttemptKey));
     test::runTask(terminal::storeAttempt(&store, 900, "", kT2));
-    EXPECT_EQ(store.record(terminal::kAttemptKey), (TpeRecord{900, "", kT2}));
+    EXPECT_EQ(store.record(terminal::kAttemptKey), (CardRecord{900, "", kT2}));
 }
 
 TEST(CardRecords, ResolvingPaidTurnsTheAttemptIntoPrepaidInOneWrite) {
     MapStore store;
-    const TpeRecord held = *test::runTask(terminal::storeAttempt(&store, 2500, "eur", kT1));
+    const CardRecord held = *test::runTask(terminal::storeAttempt(&store, 2500, "eur", kT1));
     store.values[terminal::kPrepaidKey] = R"({"cents":100,"currency":"eur","at":"old"})";
     const int writesBefore = store.writes;
 
     const auto resolution = test::runTask(terminal::resolveStoredAttempt(&store, held, true, kT2));
     EXPECT_TRUE(resolution.acted);
-    EXPECT_EQ(resolution.prepaid, (TpeRecord{2500, "eur", kT2}));
+    EXPECT_EQ(resolution.prepaid, (CardRecord{2500, "eur", kT2}));
     EXPECT_EQ(store.writes, writesBefore + 1);
     EXPECT_FALSE(store.values.count(terminal::kAttemptKey));
-    EXPECT_EQ(store.record(terminal::kPrepaidKey), (TpeRecord{2500, "eur", kT2}));
+    EXPECT_EQ(store.record(terminal::kPrepaidKey), (CardRecord{2500, "eur", kT2}));
 
     // Answered a second time (the banner after the dialog): nothing changes.
     const auto again = test::runTask(terminal::resolveStoredAttempt(&store, held, true, kT2));
@@ -110,14 +110,14 @@ TEST(CardRecords, ResolvingPaidTurnsTheAttemptIntoPrepaidInOneWrite) {
 TEST(CardRecords, ResolutionActsOnlyOnTheSameAttempt) {
     struct Case {
         const char* name;
-        TpeRecord held;
+        CardRecord held;
         bool acted;
     };
-    const TpeRecord stored{2500, "eur", kT1};
+    const CardRecord stored{2500, "eur", kT1};
     const Case cases[] = {
         {"same", stored, true},
-        {"other moment", TpeRecord{2500, "eur", kT2}, false},
-        {"other amount", TpeRecord{2400, "eur", kT1}, false},
+        {"other moment", CardRecord{2500, "eur", kT2}, false},
+        {"other amount", CardRecord{2400, "eur", kT1}, false},
     };
     for (const auto& c : cases) {
         MapStore store;
@@ -132,7 +132,7 @@ TEST(CardRecords, ResolutionActsOnlyOnTheSameAttempt) {
 
 TEST(CardRecords, FailedWriteLeavesTheAttemptStored) {
     MapStore store;
-    const TpeRecord held = *test::runTask(terminal::storeAttempt(&store, 2500, "eur", kT1));
+    const CardRecord held = *test::runTask(terminal::storeAttempt(&store, 2500, "eur", kT1));
     store.failNextWrite = true;
     EXPECT_THROW(test::runTask(terminal::resolveStoredAttempt(&store, held, true, kT2)),
                  std::runtime_error);
@@ -145,8 +145,8 @@ TEST(CardRecords, FailedWriteLeavesTheAttemptStored) {
 TEST(CardRecords, PrepaidIsWrittenAndCleared) {
     MapStore store;
     EXPECT_EQ(test::runTask(terminal::storePrepaid(&store, 1250, "dzd", kT1)),
-              (TpeRecord{1250, "dzd", kT1}));
-    EXPECT_EQ(store.record(terminal::kPrepaidKey), (TpeRecord{1250, "dzd", kT1}));
+              (CardRecord{1250, "dzd", kT1}));
+    EXPECT_EQ(store.record(terminal::kPrepaidKey), (CardRecord{1250, "dzd", kT1}));
     EXPECT_EQ(test::runTask(terminal::storePrepaid(&store, std::nullopt, "dzd", kT2)),
               std::nullopt);
     EXPECT_FALSE(store.values.count(terminal::kPrepaidKey));
@@ -155,7 +155,7 @@ TEST(CardRecords, PrepaidIsWrittenAndCleared) {
 TEST(CardRecords, UnreadableStoredValuesAreNoRecord) {
     for (const char* text :
          {"null", "{}", R"({"cents":0,"currency":"eur","at":"x"})", R"({"cents":"12"})", "[1]"}) {
-        EXPECT_EQ(terminal::tpeRecordFromJson(Json::parse(text)), std::nullopt) << text;
+        EXPECT_EQ(terminal::cardRecordFromJson(Json::parse(text)), std::nullopt) << text;
     }
 }
 

@@ -145,7 +145,7 @@ TerminalSettingsSection::TerminalSettingsSection(Engine& engine, terminal::HostC
     connect(m_refresh, &QPushButton::clicked, this, [this] { refreshPorts(); });
     connect(m_ping, &QPushButton::clicked, this, [this] {
         QPointer<TerminalSettingsSection> self(this);
-        const Json request = terminal::pingRequest(currentTpe());
+        const Json request = terminal::pingRequest(currentTerminal());
         m_check->clear();
         m_checker->run([self, request] { return ping(self, request); });
     });
@@ -227,13 +227,13 @@ void TerminalSettingsSection::chooseCable() {
     store(terminal::cableDefaults(m_ports));
 }
 
-Json TerminalSettingsSection::currentTpe() const {
+Json TerminalSettingsSection::currentTerminal() const {
     return m_shown.is_object() ? m_shown : terminal::noCable();
 }
 
 void TerminalSettingsSection::controlsChanged() {
     if (m_filling) return;
-    Json tpe = currentTpe();
+    Json tpe = currentTerminal();
     if (!tpe.contains("kind") || tpe["kind"] != "cable") return;
     if (m_port->currentIndex() >= 0) tpe["port"] = m_port->currentData().toString().toStdString();
     tpe["baud"] = m_speed->currentData().toInt();
@@ -261,7 +261,7 @@ void TerminalSettingsSection::refresh() {
     m_hint->setText(i18n::t(QStringLiteral("tpe.bank_hint")));
     setLayoutDirection(i18n::currentLanguage() == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
 
-    const Json tpe = currentTpe();
+    const Json tpe = currentTerminal();
     const bool cable = tpe.value("kind", std::string()) == "cable";
     m_none->setChecked(!cable);
     m_cable->setChecked(cable);

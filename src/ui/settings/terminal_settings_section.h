@@ -48,7 +48,7 @@ private:
     static QCoro::Task<void> ping(QPointer<TerminalSettingsSection> self, Json request);
     static QCoro::Task<void> save(QPointer<TerminalSettingsSection> self, Json tpe);
 
-    Json currentTpe() const;
+    Json currentTerminal() const;
     void chooseCable();
     void controlsChanged();
     void refresh();

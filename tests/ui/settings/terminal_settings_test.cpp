@@ -52,7 +52,7 @@ protected:
     }
     ~TerminalSettingsTest() override { i18n::setCurrentLanguage(QStringLiteral("es")); }
 
-    void storeTpe(const Json& tpe) { store->data["app:config"] = Json{{"tpe", tpe}}.dump(); }
+    void storeTerminal(const Json& tpe) { store->data["app:config"] = Json{{"tpe", tpe}}.dump(); }
 
     TerminalSettingsSection& open() {
         engine = std::make_unique<Engine>([s = store] { return test::openFake(s); }, &network);
@@ -66,7 +66,7 @@ protected:
         return *section;
     }
 
-    Json storedTpe() const {
+    Json storedTerminal() const {
         const Json config = Json::parse(store->data.at("app:config"));
         return config.value("tpe", Json(nullptr));
     }
@@ -93,7 +93,7 @@ TEST_F(TerminalSettingsTest, CableWithoutAnyPortStoresTheDefaults) {
     EXPECT_TRUE(section->noneButton()->isChecked()) << "no setting counts as no cable";
     QTest::mouseClick(section->cableButton(), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([this] { return store->data.count("app:config") > 0; }));
-    EXPECT_EQ(storedTpe().dump(), R"({"kind":"cable","port":"COM1","baud":9600,"framing":"7E1","pos":1})");
+    EXPECT_EQ(storedTerminal().dump(), R"({"kind":"cable","port":"COM1","baud":9600,"framing":"7E1","pos":1})");
     EXPECT_EQ(section->portBox()->currentText(), QStringLiteral("COM1"));
     EXPECT_EQ(section->speedBox()->currentText(), QStringLiteral("9600"));
     EXPECT_EQ(section->formatBox()->currentText(), QStringLiteral("7E1"));
@@ -102,7 +102,7 @@ TEST_F(TerminalSettingsTest, CableWithoutAnyPortStoresTheDefaults) {
 
 TEST_F(TerminalSettingsTest, AnUnlistedStoredPortComesFirstAndStaysChosen) {
     host.ports = Json::parse(R"([{"name":"COM3","label":"Prolific USB-Serial"},{"name":"COM4","label":null}])");
-    storeTpe(Json::parse(R"({"kind":"cable","port":"COM7","baud":19200,"framing":"8N1","pos":4})"));
+    storeTerminal(Json::parse(R"({"kind":"cable","port":"COM7","baud":19200,"framing":"8N1","pos":4})"));
     open();
     ASSERT_EQ(section->portBox()->count(), 3);
     EXPECT_EQ(section->portBox()->itemText(0), QStringLiteral("COM7"));
@@ -121,38 +121,38 @@ TEST_F(TerminalSettingsTest, AnUnlistedStoredPortComesFirstAndStaysChosen) {
 }
 
 TEST_F(TerminalSettingsTest, TillNumberIsStoredClampedAndWhole) {
-    storeTpe(Json::parse(R"({"kind":"cable","port":"COM3","baud":9600,"framing":"7E1","pos":5})"));
+    storeTerminal(Json::parse(R"({"kind":"cable","port":"COM3","baud":9600,"framing":"7E1","pos":5})"));
     open();
     const std::pair<const char*, int> cases[] = {{"0", 1}, {"150", 99}, {"abc", 1}, {"", 1}, {"12", 12}, {"2,5", 25}};
     for (const auto& [typed, stored] : cases) {
         typeTill(QString::fromUtf8(typed));
-        ASSERT_TRUE(test::waitUntil([&] { return storedTpe().value("pos", -1) == stored; }))
-            << typed << " stored " << storedTpe().dump();
+        ASSERT_TRUE(test::waitUntil([&] { return storedTerminal().value("pos", -1) == stored; }))
+            << typed << " stored " << storedTerminal().dump();
         EXPECT_EQ(section->tillField()->text(), QString::number(stored)) << typed;
     }
 }
 
 TEST_F(TerminalSettingsTest, BackToCableForgetsTheEarlierSettings) {
     host.ports = Json::parse(R"([{"name":"/dev/ttyUSB0","label":"FTDI FT232R"}])");
-    storeTpe(Json::parse(R"({"kind":"cable","port":"COM9","baud":115200,"framing":"8N1","pos":7})"));
+    storeTerminal(Json::parse(R"({"kind":"cable","port":"COM9","baud":115200,"framing":"8N1","pos":7})"));
     open();
     QTest::mouseClick(section->noneButton(), Qt::LeftButton);
-    ASSERT_TRUE(test::waitUntil([this] { return storedTpe() == Json{{"kind", "none"}}; }));
+    ASSERT_TRUE(test::waitUntil([this] { return storedTerminal() == Json{{"kind", "none"}}; }));
     EXPECT_FALSE(section->portBox()->isVisibleTo(section.get()));
     QTest::mouseClick(section->cableButton(), Qt::LeftButton);
-    ASSERT_TRUE(test::waitUntil([this] { return storedTpe().value("kind", "") == "cable"; }));
-    EXPECT_EQ(storedTpe().dump(),
+    ASSERT_TRUE(test::waitUntil([this] { return storedTerminal().value("kind", "") == "cable"; }));
+    EXPECT_EQ(storedTerminal().dump(),
               R"({"kind":"cable","port":"/dev/ttyUSB0","baud":9600,"framing":"7E1","pos":1})");
 
     // A change of speed is stored at once, with the rest as it was.
     section->speedBox()->setCurrentIndex(section->speedBox()->findText(QStringLiteral("38400")));
     emit section->speedBox()->activated(section->speedBox()->currentIndex());
-    ASSERT_TRUE(test::waitUntil([this] { return storedTpe().value("baud", 0) == 38400; }));
-    EXPECT_EQ(storedTpe().value("port", ""), "/dev/ttyUSB0");
+    ASSERT_TRUE(test::waitUntil([this] { return storedTerminal().value("baud", 0) == 38400; }));
+    EXPECT_EQ(storedTerminal().value("port", ""), "/dev/ttyUSB0");
 }
 
 TEST_F(TerminalSettingsTest, CheckShowsTheAnswerOrTheFailureAndSendsNoCharge) {
-    storeTpe(Json::parse(R"({"kind":"cable","port":"COM3","baud":9600,"framing":"7E1","pos":2})"));
+    storeTerminal(Json::parse(R"({"kind":"cable","port":"COM3","baud":9600,"framing":"7E1","pos":2})"));
     open();
     QTest::mouseClick(section->pingButton(), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([this] { return !section->checking() && !section->checkText().isEmpty(); }));

@@ -9,21 +9,21 @@
 #include <vector>
 
 #include "host/byte_link.h"
-#include "host/tpe_records.h"
+#include "host/terminal_records.h"
 
 namespace host {
 
 // The serial ports known to the system, in the serial library's order. Never
 // opens one.
-std::vector<TpePort> tpe_ports();
+std::vector<SerialPortEntry> tpe_ports();
 
 // True when the terminal acknowledged a call within 3 s, false when it did not
-// answer. Throws TpeError "busy" while another exchange runs, or with the
+// answer. Throws TerminalError "busy" while another exchange runs, or with the
 // port's or the system's text.
 QCoro::Task<bool> tpe_ping(TpeRequest request);
 
 // The outcome of the payment; {"not_sent", "busy"} at once while another
-// exchange runs. Throws TpeError only when the exchange ended abnormally.
+// exchange runs. Throws TerminalError only when the exchange ended abnormally.
 QCoro::Task<TpeOutcome> tpe_pay(TpeRequest request);
 
 // Asks a payment that is still calling the terminal to stop. Never waits.
@@ -31,10 +31,10 @@ void tpe_cancel();
 
 // The two process-wide flags: busy while a ping or payment talks to the
 // terminal, cancel set by tpe_cancel and cleared by the next payment.
-std::atomic<bool>& tpeBusyFlag();
-std::atomic<bool>& tpeCancelFlag();
+std::atomic<bool>& terminalBusyFlag();
+std::atomic<bool>& terminalCancelFlag();
 
 // Where the exchanges open their line; the serial port unless replaced (tests).
-void setTpeLinkOpener(LinkOpener opener);
+void setTerminalLinkOpener(LinkOpener opener);
 
 }  // namespace host

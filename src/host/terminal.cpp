@@ -1,4 +1,4 @@
-#include "host/tpe.h"
+#include "host/terminal.h"
 
 #include <QCoro/QCoroFuture>
 #include <QSerialPortInfo>
@@ -83,20 +83,20 @@ QFuture<WorkerResult<TpeOutcome>> startPay(TpeRequest request, LinkOpener opener
 
 }  // namespace
 
-std::atomic<bool>& tpeBusyFlag() {
+std::atomic<bool>& terminalBusyFlag() {
     return g_busy;
 }
-std::atomic<bool>& tpeCancelFlag() {
+std::atomic<bool>& terminalCancelFlag() {
     return g_cancel;
 }
 
-void setTpeLinkOpener(LinkOpener opener) {
+void setTerminalLinkOpener(LinkOpener opener) {
     std::lock_guard lock(g_openerMutex);
     g_opener = std::move(opener);
 }
 
-std::vector<TpePort> tpe_ports() {
-    std::vector<TpePort> ports;
+std::vector<SerialPortEntry> tpe_ports() {
+    std::vector<SerialPortEntry> ports;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
         PortFacts facts;
         // The serial library knows vendor and product ids only for USB devices.
@@ -105,16 +105,16 @@ std::vector<TpePort> tpe_ports() {
         facts.productId = info.productIdentifier();
         facts.manufacturer = info.manufacturer().trimmed().toStdString();
         facts.product = info.description().trimmed().toStdString();
-        ports.push_back(TpePort{info.portName().toStdString(), portLabel(facts)});
+        ports.push_back(SerialPortEntry{info.portName().toStdString(), portLabel(facts)});
     }
     return ports;
 }
 
 QCoro::Task<bool> tpe_ping(TpeRequest request) {
     const LinkOpener opener = currentOpener();
-    if (g_busy.exchange(true)) throw TpeError("busy");
+    if (g_busy.exchange(true)) throw TerminalError("busy");
     auto result = co_await startPing(std::move(request), opener);
-    if (auto* text = std::get_if<std::string>(&result)) throw TpeError(*text);
+    if (auto* text = std::get_if<std::string>(&result)) throw TerminalError(*text);
     co_return std::get<bool>(result);
 }
 
@@ -124,7 +124,7 @@ QCoro::Task<TpeOutcome> tpe_pay(TpeRequest request) {
     // A cancellation asked for before this payment does not apply to it.
     g_cancel.store(false);
     auto result = co_await startPay(std::move(request), opener);
-    if (auto* text = std::get_if<std::string>(&result)) throw TpeError(*text);
+    if (auto* text = std::get_if<std::string>(&result)) throw TerminalError(*text);
     co_return std::get<TpeOutcome>(std::move(result));
 }
 

@@ -14,9 +14,9 @@ namespace host {
 
 // A failure of a terminal command: the text reaches the user interface as is
 // (the decoder's message, "busy", a port's or the system's error text).
-class TpeError : public HostError {
+class TerminalError : public HostError {
 public:
-    explicit TpeError(const std::string& text) : HostError(text) {}
+    explicit TerminalError(const std::string& text) : HostError(text) {}
 };
 
 struct TpeRequest {
@@ -34,7 +34,7 @@ struct TpeRequest {
 
 // Decodes the request object. Every member is required, other members are
 // ignored; a missing member, a wrong JSON type, or a number that is negative,
-// fractional or too large for its width throws TpeError with the reason.
+// fractional or too large for its width throws TerminalError with the reason.
 TpeRequest tpeRequestFromJson(const Json& value);
 Json toJson(const TpeRequest& request);
 
@@ -69,13 +69,13 @@ TpeOutcome tpeOutcomeFromJson(const Json& value);
 
 // One serial port of tpe_ports: its system name and a label for people, or
 // none when the system says nothing useful about the device.
-struct TpePort {
+struct SerialPortEntry {
     std::string name;
     std::optional<std::string> label;
 
-    bool operator==(const TpePort&) const = default;
+    bool operator==(const SerialPortEntry&) const = default;
 };
-Json toJson(const TpePort& port);
+Json toJson(const SerialPortEntry& port);
 
 // What the system reports about a serial port, reduced to what the label needs.
 struct PortFacts {

@@ -1,4 +1,4 @@
-#include "host/tpe_records.h"
+#include "host/terminal_records.h"
 
 #include <cmath>
 #include <cstdio>
@@ -32,7 +32,7 @@ const char* typeName(const Json& value) {
 const Json& member(const Json& object, const char* name) {
     const auto it = object.find(name);
     if (it == object.end()) {
-        throw TpeError(std::string("missing field `") + name + "`");
+        throw TerminalError(std::string("missing field `") + name + "`");
     }
     return *it;
 }
@@ -40,7 +40,7 @@ const Json& member(const Json& object, const char* name) {
 std::string stringMember(const Json& object, const char* name) {
     const Json& value = member(object, name);
     if (!value.is_string()) {
-        throw TpeError(std::string("invalid type for `") + name + "`: expected a string, found " +
+        throw TerminalError(std::string("invalid type for `") + name + "`: expected a string, found " +
                        typeName(value));
     }
     return value.get<std::string>();
@@ -57,28 +57,28 @@ std::uint64_t unsignedMember(const Json& object, const char* name, int bits) {
     switch (value.type()) {
         case Json::value_t::number_unsigned: {
             const auto n = value.get<std::uint64_t>();
-            if (n > max) throw TpeError(prefix + std::to_string(n) + tooLarge);
+            if (n > max) throw TerminalError(prefix + std::to_string(n) + tooLarge);
             return n;
         }
         case Json::value_t::number_integer: {
             const auto n = value.get<std::int64_t>();
-            if (n < 0) throw TpeError(prefix + std::to_string(n) + " is negative");
+            if (n < 0) throw TerminalError(prefix + std::to_string(n) + " is negative");
             if (static_cast<std::uint64_t>(n) > max)
-                throw TpeError(prefix + std::to_string(n) + tooLarge);
+                throw TerminalError(prefix + std::to_string(n) + tooLarge);
             return static_cast<std::uint64_t>(n);
         }
         case Json::value_t::number_float: {
             const double n = value.get<double>();
             const std::string shown = value.dump();
             if (!std::isfinite(n) || n != std::floor(n))
-                throw TpeError(prefix + shown + " is not a whole number");
-            if (n < 0) throw TpeError(prefix + shown + " is negative");
+                throw TerminalError(prefix + shown + " is not a whole number");
+            if (n < 0) throw TerminalError(prefix + shown + " is negative");
             // 2^bits as a double is exact; anything at or above it does not fit.
-            if (n >= std::ldexp(1.0, bits)) throw TpeError(prefix + shown + tooLarge);
+            if (n >= std::ldexp(1.0, bits)) throw TerminalError(prefix + shown + tooLarge);
             return static_cast<std::uint64_t>(n);
         }
         default:
-            throw TpeError(std::string("invalid type for `") + name +
+            throw TerminalError(std::string("invalid type for `") + name +
                            "`: expected a number, found " + typeName(value));
     }
 }
@@ -103,7 +103,7 @@ const char* kindName(TpeOutcome::Kind kind) {
 
 TpeRequest tpeRequestFromJson(const Json& value) {
     if (!value.is_object()) {
-        throw TpeError(std::string("invalid type for the request: expected an object, found ") +
+        throw TerminalError(std::string("invalid type for the request: expected an object, found ") +
                        typeName(value));
     }
     TpeRequest request;
@@ -161,10 +161,10 @@ TpeOutcome tpeOutcomeFromJson(const Json& value) {
     if (kind == "not_sent") return TpeOutcome::notSent(value.at("reason").get<std::string>());
     if (kind == "uncertain") return TpeOutcome::uncertain(value.at("reason").get<std::string>());
     if (kind == "cancelled") return TpeOutcome::cancelled();
-    throw TpeError("unknown terminal outcome: " + kind);
+    throw TerminalError("unknown terminal outcome: " + kind);
 }
 
-Json toJson(const TpePort& port) {
+Json toJson(const SerialPortEntry& port) {
     return Json{{"name", port.name}, {"label", port.label ? Json(*port.label) : Json(nullptr)}};
 }
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host/serial_port_name.h"
-#include "host/tpe_records.h"
+#include "host/terminal_records.h"
 
 using host::TpeOutcome;
 using host::TpeRequest;
@@ -18,7 +18,7 @@ Json validRequest() {
 std::string decodeError(const Json& value) {
     try {
         host::tpeRequestFromJson(value);
-    } catch (const host::TpeError& e) {
+    } catch (const host::TerminalError& e) {
         return e.what();
     }
     return "(decoded)";
@@ -121,9 +121,9 @@ TEST(TpePorts, LabelsUsbPortsOnly) {
     };
     for (const auto& c : cases) EXPECT_EQ(host::portLabel(c.facts), c.label);
 
-    EXPECT_EQ(host::toJson(host::TpePort{"COM1", std::nullopt}).dump(),
+    EXPECT_EQ(host::toJson(host::SerialPortEntry{"COM1", std::nullopt}).dump(),
               R"({"name":"COM1","label":null})");
-    EXPECT_EQ(host::toJson(host::TpePort{"COM4", "USB 067b:2303"}).dump(),
+    EXPECT_EQ(host::toJson(host::SerialPortEntry{"COM4", "USB 067b:2303"}).dump(),
               R"({"name":"COM4","label":"USB 067b:2303"})");
 }
 
