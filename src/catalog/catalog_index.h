@@ -19,33 +19,16 @@
 #include <vector>
 
 #include "base/json.h"
+#include "catalog/code_table.h"
+#include "catalog/normalize.h"
+#include "catalog/page_reader.h"  // CatalogPageError
 
 namespace catalog {
-
-// The form in which codes and texts are compared: canonical decomposition,
-// combining marks U+0300..U+036F removed, lower case, surrounding white space
-// removed (inner white space is kept). "  Café Niño " and "cafe nino" agree.
-std::string normalize(std::string_view utf8);
-QString normalize(const QString& text);
-
-// The same rule done entirely with Qt's text services, one step after another.
-// normalize() takes a faster road for Latin-1 text and must always agree.
-QString normalizeSlow(const QString& text);
 
 // Items given for an empty search and the default cut of every search.
 inline constexpr std::size_t kDefaultSearchLimit = 60;
 
 }  // namespace catalog
-
-// A saved page that is not a JSON array of items.
-class CatalogPageError : public std::invalid_argument {
-public:
-    CatalogPageError(std::size_t page, std::size_t byte);
-    std::size_t page() const { return m_page; }
-
-private:
-    std::size_t m_page;
-};
 
 class CatalogIndex {
 public:
@@ -133,31 +116,10 @@ private:
         std::uint32_t offset;
         std::uint32_t length;
     };
-    // One code of the code table. Its bytes live in m_text; the first ones are
-    // copied here too, so that a lookup of a usual code (an EAN-13, a short
-    // SKU) reads a single slot and nothing else.
-    struct CodeSlot {
-        static constexpr std::size_t kHead = 14;
-        std::uint32_t item;  // kNoItem when the slot is free
-        std::uint32_t offset;
-        std::uint16_t length;
-        char head[kHead];
-    };
-    // Longer codes stay out of the table (nobody scans or types them); their
-    // items are still found by words.
-    static constexpr std::size_t kLongestCode = 0xffff;
-    static constexpr std::uint32_t kNoItem = 0xffffffffu;
-
     struct Part;
     static void readPage(Part& part, std::string_view page, std::size_t k);
     static Part readPages(const std::vector<std::string>& pages, std::size_t from, std::size_t to);
     void join(std::vector<Part>& parts);
-    // `hashes` holds hashCode() of each entry's code.
-    void buildCodeTable(const std::vector<CodeSlot>& entries,
-                        const std::vector<std::uint32_t>& hashes);
-    bool holds(const CodeSlot& slot, std::string_view code) const;
-    std::size_t slotOf(std::uint32_t hash) const;
-    std::size_t slotFor(std::string_view code) const;
     std::optional<std::size_t> findNormalizedCode(std::string_view code) const;
     std::vector<std::size_t> searchNormalized(std::string_view normalized, std::size_t limit) const;
 
@@ -168,5 +130,5 @@ private:
     // begins; m_textStart[size()] is one past the last text's separator.
     std::string m_text;
     std::vector<std::uint32_t> m_textStart;
-    std::vector<CodeSlot> m_codes;
+    catalog::CodeTable m_codes;
 };

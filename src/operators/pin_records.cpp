@@ -10,6 +10,15 @@
 #include <array>
 #include <cctype>
 
+// A record without its iteration count is one no check accepts (a count of
+// 0), never one derived with today's count.
+template <>
+void json_record::readField<&PinRecord::iterations>(const Json& j, const char* name, int& out,
+                                                    json_record::Format) {
+    const auto found = j.find(name);
+    out = found != j.end() && found->is_number() ? found->get<int>() : 0;
+}
+
 namespace {
 
 std::string toHex(const unsigned char* bytes, size_t size) {
@@ -45,16 +54,6 @@ std::optional<std::vector<unsigned char>> fromHex(const std::string& hex) {
 
 bool isHexOfBytes(const std::string& hex, size_t bytes) {
     return hex.size() == bytes * 2 && fromHex(hex).has_value();
-}
-
-double numberOr(const Json& json, const char* key, double fallback) {
-    const auto it = json.find(key);
-    return it != json.end() && it->is_number() ? it->get<double>() : fallback;
-}
-
-std::string textOr(const Json& json, const char* key) {
-    const auto it = json.find(key);
-    return it != json.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 // A record that can be checked: readable JSON with a salt, key and count that
@@ -94,38 +93,11 @@ bool olderThanValidity(const PinRecord& record, const QDateTime& now) {
 
 }  // namespace
 
-void to_json(Json& json, const PinRecord& record) {
-    json = Json{{"member_id", record.member_id},
-                {"name", record.name},
-                {"max_discount", record.max_discount},
-                {"manager", record.manager},
-                {"salt", record.salt},
-                {"hash", record.hash},
-                {"iterations", record.iterations},
-                {"saved_at", record.saved_at},
-                {"failures", record.failures},
-                {"locked_until", nullptr}};
-    if (record.locked_until) json["locked_until"] = *record.locked_until;
-}
-
-void from_json(const Json& json, PinRecord& record) {
-    record.member_id = textOr(json, "member_id");
-    record.name = textOr(json, "name");
-    record.max_discount = numberOr(json, "max_discount", 0);
-    record.manager =
-        json.contains("manager") && json["manager"].is_boolean() && json["manager"].get<bool>();
-    record.salt = textOr(json, "salt");
-    record.hash = textOr(json, "hash");
-    record.iterations = static_cast<int>(numberOr(json, "iterations", 0));
-    record.saved_at = textOr(json, "saved_at");
-    record.failures = static_cast<int>(numberOr(json, "failures", 0));
-    const auto locked = json.find("locked_until");
-    if (locked != json.end() && locked->is_string()) {
-        record.locked_until = locked->get<std::string>();
-    } else {
-        record.locked_until.reset();
-    }
-}
+// A damaged field counts as missing: the record is then refused by the check
+// of what it holds, and the person signs in once more with a connection.
+QUELVO_JSON_RECORD(PinRecord, "pin", (json_record::Format{AbsentField::Null, OtherType::Default}),
+                   member_id, name, max_discount, manager, salt, hash, iterations, saved_at,
+                   failures, locked_until)
 
 namespace {
 

@@ -15,6 +15,7 @@
 
 #include "base/clock.h"
 #include "base/json.h"
+#include "base/json_record.h"
 #include "store/store.h"
 
 namespace pins {
@@ -47,9 +48,10 @@ struct PinRecord {
     std::string saved_at;
     int failures = 0;
     std::optional<std::string> locked_until;
+
+    bool operator==(const PinRecord&) const = default;
 };
-void to_json(Json& json, const PinRecord& record);
-void from_json(const Json& json, PinRecord& record);
+QUELVO_JSON_RECORD_DECLARE(PinRecord)
 
 // Who a PIN record is for: copied from the operator at an online sign-in.
 // Pass a named PinHolder to the coroutines below: GCC 12 frees a braced

@@ -8,18 +8,59 @@
 #include <unordered_set>
 
 #include "base/errors.h"
+#include "base/json_record.h"
 #include "i18n/i18n.h"
-
-namespace outbox {
 
 namespace {
 
+// The server's answer fields are texts; any other value is kept written out
+// rather than lost.
 std::optional<std::string> optionalText(const Json& j, const char* name) {
     auto found = j.find(name);
     if (found == j.end() || found->is_null()) return std::nullopt;
     if (found->is_string()) return found->get<std::string>();
     return found->dump();
 }
+
+}  // namespace
+
+template <>
+void json_record::readField<&outbox::OutboxEvent::result_id>(const Json& j, const char* name,
+                                                             std::optional<std::string>& out,
+                                                             json_record::Format) {
+    out = optionalText(j, name);
+}
+
+template <>
+void json_record::readField<&outbox::OutboxEvent::error>(const Json& j, const char* name,
+                                                         std::optional<std::string>& out,
+                                                         json_record::Format) {
+    out = optionalText(j, name);
+}
+
+// An error that is not a record is no error.
+template <>
+void json_record::readField<&outbox::SyncResult::error>(const Json& j, const char* name,
+                                                        std::optional<outbox::SyncError>& out,
+                                                        json_record::Format) {
+    const auto found = j.find(name);
+    if (found != j.end() && found->is_object()) {
+        out = found->get<outbox::SyncError>();
+    } else {
+        out.reset();
+    }
+}
+
+// The payload is kept exactly as it was stored, null included.
+template <>
+void json_record::readField<&outbox::OutboxEvent::payload>(const Json& j, const char* name,
+                                                           Json& out, json_record::Format) {
+    if (auto found = j.find(name); found != j.end()) out = *found;
+}
+
+namespace outbox {
+
+namespace {
 
 Json orNull(const std::optional<std::string>& value) {
     return value ? Json(*value) : Json(nullptr);
@@ -146,30 +187,8 @@ QCoro::Task<int> pruneLocked(std::shared_ptr<Store> store, QDateTime moment) {
 
 }  // namespace
 
-void to_json(Json& j, const OutboxEvent& value) {
-    j = Json{{"client_id", value.client_id},
-             {"sequence", value.sequence},
-             {"occurred_at", value.occurred_at},
-             {"status", value.status},
-             {"result_id", orNull(value.result_id)},
-             {"error", orNull(value.error)},
-             {"type", value.type},
-             {"payload", value.payload}};
-}
-
-void from_json(const Json& j, OutboxEvent& value) {
-    if (!j.is_object()) throw std::runtime_error("evento no válido");
-    value = OutboxEvent{};
-    value.client_id = j.value("client_id", std::string());
-    value.sequence = j.value("sequence", 0LL);
-    value.occurred_at = j.value("occurred_at", std::string());
-    value.status = j.value("status", std::string("queued"));
-    value.result_id = optionalText(j, "result_id");
-    value.error = optionalText(j, "error");
-    value.type = j.value("type", std::string());
-    auto payload = j.find("payload");
-    value.payload = payload == j.end() ? Json::object() : *payload;
-}
+QUELVO_JSON_RECORD(OutboxEvent, "evento", AbsentField::Null, client_id, sequence, occurred_at,
+                   status, result_id, error, type, payload)
 
 bool isUnsent(const OutboxEvent& event) {
     return event.status != "applied";
@@ -216,27 +235,8 @@ QCoro::Task<int> unsentCount(std::shared_ptr<Store> store) {
     co_return static_cast<int>(stored.size());
 }
 
-void to_json(Json& j, const SyncResult& value) {
-    j = Json{{"device", value.device},
-             {"applied", value.applied},
-             {"waiting", value.waiting},
-             {"error", value.error ? Json{{"sequence", value.error->sequence},
-                                          {"message", value.error->message}}
-                                   : Json(nullptr)}};
-}
-
-void from_json(const Json& j, SyncResult& value) {
-    value = SyncResult{};
-    if (!j.is_object()) return;
-    value.device = j.value("device", Json(nullptr));
-    value.applied = j.value("applied", 0);
-    value.waiting = j.value("waiting", 0);
-    auto error = j.find("error");
-    if (error != j.end() && error->is_object()) {
-        value.error =
-            SyncError{error->value("sequence", 0LL), error->value("message", std::string())};
-    }
-}
+QUELVO_JSON_RECORD(SyncError, "error", AbsentField::Null, sequence, message)
+QUELVO_JSON_RECORD(SyncResult, "sync", AbsentField::Null, device, applied, waiting, error)
 
 QCoro::Task<SyncResult> sync(std::shared_ptr<Store> store, SyncCall call, NowFunction now,
                              SyncLimits limits) {

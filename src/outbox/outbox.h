@@ -18,8 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "outbox/device_book.h"
 #include "base/json.h"
+#include "base/json_record.h"
+#include "outbox/device_book.h"
 #include "store/store.h"
 
 namespace outbox {
@@ -43,8 +44,7 @@ struct OutboxEvent {
 
     bool operator==(const OutboxEvent&) const = default;
 };
-void to_json(Json& j, const OutboxEvent& value);
-void from_json(const Json& j, OutboxEvent& value);
+QUELVO_JSON_RECORD_DECLARE(OutboxEvent)
 
 // An event is unsent until the server has applied it.
 bool isUnsent(const OutboxEvent& event);
@@ -88,6 +88,7 @@ struct SyncError {
     std::string message;
     bool operator==(const SyncError&) const = default;
 };
+QUELVO_JSON_RECORD_DECLARE(SyncError)
 
 // What a synchronisation gives (the state's `sync`).
 struct SyncResult {
@@ -96,8 +97,7 @@ struct SyncResult {
     int waiting = 0;        // unsent events left
     std::optional<SyncError> error;
 };
-void to_json(Json& j, const SyncResult& value);
-void from_json(const Json& j, SyncResult& value);
+QUELVO_JSON_RECORD_DECLARE(SyncResult)
 
 // Sends a batch to the server for the device and gives the whole answer
 // ({device, events}); the engine passes its tracked `syncDevice`.

@@ -44,8 +44,12 @@ QCoro::Task<Resolution> resolveIfStill(Store* store, CardRecord held, bool paid,
 
 }  // namespace
 
+// A damaged currency or moment reads as empty: the amount is what matters.
+QUELVO_JSON_RECORD(CardRecord, "card", (json_record::Format{AbsentField::Null, OtherType::Default}),
+                   cents, currency, at)
+
 Json toJson(const CardRecord& record) {
-    return Json{{"cents", record.cents}, {"currency", record.currency}, {"at", record.at}};
+    return record;
 }
 
 std::optional<CardRecord> cardRecordFromJson(const Json& value) {
@@ -54,15 +58,7 @@ std::optional<CardRecord> cardRecordFromJson(const Json& value) {
     if (cents == value.end() || !cents->is_number_integer() || cents->get<std::int64_t>() <= 0) {
         return std::nullopt;
     }
-    CardRecord record;
-    record.cents = cents->get<std::int64_t>();
-    if (const auto it = value.find("currency"); it != value.end() && it->is_string()) {
-        record.currency = it->get<std::string>();
-    }
-    if (const auto it = value.find("at"); it != value.end() && it->is_string()) {
-        record.at = it->get<std::string>();
-    }
-    return record;
+    return value.get<CardRecord>();
 }
 
 // Plain functions around the section: GCC 12 mishandles lambdas created

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/json.h"
+#include "base/json_record.h"
 #include "store/store.h"
 
 namespace terminal {
@@ -25,6 +26,7 @@ struct CardRecord {
 
     bool operator==(const CardRecord&) const = default;
 };
+QUELVO_JSON_RECORD_DECLARE(CardRecord)
 
 Json toJson(const CardRecord& record);
 // A stored value back into a record; none for null or a value that is not a

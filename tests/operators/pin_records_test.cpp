@@ -137,6 +137,43 @@ struct PinFixture : ::testing::Test {
     }
 };
 
+TEST(PinRecordJson, KeepsItsStoredTextAndReadsDamagedFieldsAsUnusable) {
+    PinRecord record;
+    record.member_id = "m-1";
+    record.name = "Ana";
+    record.max_discount = 15;
+    record.manager = true;
+    record.salt = std::string(32, 'a');
+    record.hash = std::string(64, 'b');
+    record.iterations = 1000;
+    record.saved_at = "2024-07-01T12:00:00.000Z";
+    record.failures = 2;
+    const std::string text =
+        R"({"member_id":"m-1","name":"Ana","max_discount":15.0,"manager":true,)"
+        R"("salt":")" +
+        record.salt + R"(","hash":")" + record.hash +
+        R"(","iterations":1000,"saved_at":"2024-07-01T12:00:00.000Z",)"
+        R"("failures":2,"locked_until":null})";
+    EXPECT_EQ(Json(record).dump(), text);
+    EXPECT_EQ(Json::parse(text).get<PinRecord>(), record);
+    record.locked_until = "2024-07-01T12:15:00.000Z";
+    std::string locked = text;
+    locked.replace(locked.rfind("null"), 4, R"("2024-07-01T12:15:00.000Z")");
+    EXPECT_EQ(Json(record).dump(), locked);
+    EXPECT_EQ(Json(record).get<PinRecord>(), record);
+
+    // A value of another type reads as missing; a missing count reads as 0, which
+    // no check accepts, rather than as the count of a new record.
+    const auto damaged =
+        Json::parse(R"({"member_id":7,"name":null,"max_discount":"50","manager":1,)"
+                    R"("iterations":"1000","failures":"3","locked_until":5})")
+            .get<PinRecord>();
+    PinRecord empty;
+    empty.iterations = 0;
+    EXPECT_EQ(damaged, empty);
+    EXPECT_EQ(Json::parse("{}").get<PinRecord>().iterations, 0);
+}
+
 TEST(PinDerivation, MatchesKnownAnswers) {
     struct Case {
         std::string pin, salt;

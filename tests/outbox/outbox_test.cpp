@@ -486,4 +486,57 @@ TEST(OutboxRecords, SyncResultRoundTripsThroughJson) {
     EXPECT_EQ(back.applied, 4);
 }
 
+TEST(OutboxRecords, ASyncResultWithoutErrorWritesNullAndReadsOnlyAnErrorRecord) {
+    SyncResult result;
+    EXPECT_EQ(Json(result).dump(), R"({"device":null,"applied":0,"waiting":0,"error":null})");
+    for (const char* text :
+         {R"({"applied":2,"error":"mal"})", R"({"applied":2,"error":null})", R"({"applied":2})"}) {
+        const SyncResult back = Json::parse(text).get<SyncResult>();
+        EXPECT_EQ(back.applied, 2) << text;
+        EXPECT_EQ(back.error, std::nullopt) << text;
+        EXPECT_TRUE(back.device.is_null()) << text;
+    }
+    EXPECT_EQ(Json::parse(R"({"error":{"sequence":3}})").get<SyncResult>().error,
+              (outbox::SyncError{3, ""}));
+}
+
+TEST(OutboxRecords, EventsKeepTheirStoredTextAndReadOlderOrDamagedAnswers) {
+    OutboxEvent event;
+    event.client_id = "c-1";
+    event.sequence = 42;
+    event.occurred_at = "2024-07-01T12:00:00.000Z";
+    event.type = "cash_movement";
+    event.payload = Json{{"type", "in"}, {"amount", 5.5}};
+    const std::string queued =
+        R"({"client_id":"c-1","sequence":42,"occurred_at":"2024-07-01T12:00:00.000Z",)"
+        R"("status":"queued","result_id":null,"error":null,"type":"cash_movement",)"
+        R"("payload":{"type":"in","amount":5.5}})";
+    EXPECT_EQ(Json(event).dump(), queued);
+    EXPECT_EQ(Json::parse(queued).get<OutboxEvent>(), event);
+
+    event.status = "applied";
+    event.result_id = "mov-9";
+    event.error = "x";
+    EXPECT_EQ(Json(event).get<OutboxEvent>(), event);
+    EXPECT_EQ(Json(event).dump(),
+              R"({"client_id":"c-1","sequence":42,"occurred_at":"2024-07-01T12:00:00.000Z",)"
+              R"("status":"applied","result_id":"mov-9","error":"x","type":"cash_movement",)"
+              R"("payload":{"type":"in","amount":5.5}})");
+
+    // Written before the answer fields existed: still queued, with an object payload.
+    const auto older =
+        Json::parse(R"({"client_id":"c-2","sequence":3,"type":"sale"})").get<OutboxEvent>();
+    EXPECT_EQ(older.status, "queued");
+    EXPECT_EQ(older.result_id, std::nullopt);
+    EXPECT_EQ(older.payload, Json::object());
+
+    // Answers that are not texts are kept written out; a payload is kept as it was.
+    const auto odd =
+        Json::parse(R"({"sequence":4,"result_id":12,"error":{"code":"x"},"payload":null})")
+            .get<OutboxEvent>();
+    EXPECT_EQ(odd.result_id, "12");
+    EXPECT_EQ(odd.error, R"({"code":"x"})");
+    EXPECT_TRUE(odd.payload.is_null());
+}
+
 }  // namespace

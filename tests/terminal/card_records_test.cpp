@@ -159,6 +159,17 @@ TEST(CardRecords, UnreadableStoredValuesAreNoRecord) {
     }
 }
 
+TEST(CardRecords, KeepTheirStoredTextAndReadDamagedTextsAsEmpty) {
+    const terminal::CardRecord record{1250, "eur", "2026-12-14T10:00:00.000Z"};
+    const std::string text = R"({"cents":1250,"currency":"eur","at":"2026-12-14T10:00:00.000Z"})";
+    EXPECT_EQ(terminal::toJson(record).dump(), text);
+    EXPECT_EQ(terminal::cardRecordFromJson(Json::parse(text)), record);
+    EXPECT_EQ(terminal::cardRecordFromJson(Json::parse(R"({"cents":7,"currency":null,"at":5})")),
+              (terminal::CardRecord{7, "", ""}));
+    EXPECT_EQ(terminal::cardRecordFromJson(Json::parse(R"({"cents":7})")),
+              (terminal::CardRecord{7, "", ""}));
+}
+
 TEST(PayDecision, FollowsTheConfirmRules) {
     using Kind = PayDecision::Kind;
     struct Case {
