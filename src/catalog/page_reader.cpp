@@ -106,27 +106,30 @@ void PageReader::item(Fields& fields) {
     throw CatalogPageError(m_page, offset());
 }
 
-void PageReader::expect(char c) {
+// The small steps below run for every byte of a 40 MB catalogue. Marked
+// inline so that the compiler folds them into the loops that call them;
+// without it index building took about a quarter longer.
+inline void PageReader::expect(char c) {
     if (m_p >= m_end || *m_p != c) fail();
     ++m_p;
 }
 
-void PageReader::skipSpace() {
+inline void PageReader::skipSpace() {
     while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t')) ++m_p;
 }
 
-void PageReader::literal(const char* word) {
+inline void PageReader::literal(const char* word) {
     const std::size_t n = std::strlen(word);
     if (static_cast<std::size_t>(m_end - m_p) < n || std::memcmp(m_p, word, n) != 0) fail();
     m_p += n;
 }
 
-void PageReader::digits() {
+inline void PageReader::digits() {
     if (m_p >= m_end || *m_p < '0' || *m_p > '9') fail();
     while (m_p < m_end && *m_p >= '0' && *m_p <= '9') ++m_p;
 }
 
-void PageReader::number() {
+inline void PageReader::number() {
     if (*m_p == '-') ++m_p;
     if (m_p < m_end && *m_p == '0') {
         ++m_p;
@@ -144,7 +147,7 @@ void PageReader::number() {
     }
 }
 
-unsigned PageReader::hex4() {
+inline unsigned PageReader::hex4() {
     if (m_end - m_p < 4) fail();
     unsigned v = 0;
     for (int i = 0; i < 4; ++i) {
@@ -165,7 +168,7 @@ unsigned PageReader::hex4() {
 
 // Moves past the characters of a string that stand for themselves: all
 // but the quote, the backslash and control characters.
-void PageReader::skipPlain() {
+inline void PageReader::skipPlain() {
 #ifdef QUELVO_CATALOG_X86
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i backslash = _mm_set1_epi8('\\');
@@ -190,7 +193,7 @@ void PageReader::skipPlain() {
 
 // A string's text: a view of the page when it holds no escape, otherwise
 // decoded into `decoded` and a view of that.
-std::string_view PageReader::stringView(std::string& decoded) {
+inline std::string_view PageReader::stringView(std::string& decoded) {
     expect('"');
     const char* start = m_p;
     skipPlain();
@@ -204,14 +207,14 @@ std::string_view PageReader::stringView(std::string& decoded) {
 }
 
 // A string whose text nobody needs.
-void PageReader::skipString() {
+inline void PageReader::skipString() {
     expect('"');
     stringRest(nullptr);
 }
 
 // The rest of a string up to and past its closing quote; its decoded text
 // is appended to `out` when given.
-void PageReader::stringRest(std::string* out) {
+inline void PageReader::stringRest(std::string* out) {
     for (;;) {
         const char* run = m_p;
         skipPlain();
