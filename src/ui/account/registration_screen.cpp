@@ -60,11 +60,12 @@ RegistrationScreen::RegistrationScreen(Engine& engine, QWidget* parent)
     m_register = new QComboBox(m_form);
     m_register->setObjectName(QStringLiteral("register"));
     m_register->setMinimumHeight(theme::kTouchTarget + 4);
-    m_register->setStyleSheet(QStringLiteral(
-        "QComboBox { font-size: 18px; border: 1px solid #d1d5db; border-radius: 10px; padding: 0 12px;"
-        " background: #ffffff; }"
-        "QComboBox::drop-down { border: none; width: 40px; }"
-        "QComboBox QAbstractItemView { font-size: 18px; }"));
+    m_register->setStyleSheet(
+        theme::sheet(QStringLiteral("QComboBox { font-size: @fontControl; border: @hairline solid "
+                                    "@line; border-radius: @radiusS; padding: 0 @space12;"
+                                    " background: @surface; }"
+                                    "QComboBox::drop-down { border: none; width: @dropDown; }"
+                                    "QComboBox QAbstractItemView { font-size: @fontControl; }")));
     m_nameLabel = account_ui::caption(m_form, QStringLiteral("nameLabel"));
     m_name = account_ui::field(m_form, QStringLiteral("deviceName"));
     m_name->setMaxLength(kMaxNameLength);
@@ -84,9 +85,9 @@ RegistrationScreen::RegistrationScreen(Engine& engine, QWidget* parent)
     m_progress->setObjectName(QStringLiteral("downloadBar"));
     m_progress->setTextVisible(false);
     m_progress->setFixedHeight(14);
-    m_progress->setStyleSheet(QStringLiteral(
-        "QProgressBar { border: none; border-radius: 7px; background: #e5e7eb; }"
-        "QProgressBar::chunk { border-radius: 7px; background: #2563eb; }"));
+    m_progress->setStyleSheet(theme::sheet(QStringLiteral(
+        "QProgressBar { border: none; border-radius: @radiusBar; background: @lineSoft; }"
+        "QProgressBar::chunk { border-radius: @radiusBar; background: @accent; }")));
     m_progressText->hide();
     m_progress->hide();
     card->addWidget(m_progressText);

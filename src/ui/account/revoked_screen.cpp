@@ -11,6 +11,7 @@
 #include "i18n/i18n.h"
 #include "ui/account/account_widgets.h"
 #include "ui/kit/action_runner.h"
+#include "ui/kit/theme.h"
 
 RevokedScreen::RevokedScreen(Engine& engine, QWidget* parent)
     : QWidget(parent), m_engine(engine), m_runner(new ActionRunner(this)) {
@@ -18,7 +19,8 @@ RevokedScreen::RevokedScreen(Engine& engine, QWidget* parent)
 
     QVBoxLayout* card = account_ui::centredCard(this, 680);
     m_title = account_ui::title(this, QStringLiteral("revokedTitle"));
-    m_title->setStyleSheet(QStringLiteral("font-size: 28px; font-weight: 700; color: #b91c1c;"));
+    m_title->setStyleSheet(theme::sheet(
+        QStringLiteral("font-size: @fontScreenTitle; font-weight: 700; color: @error;")));
     m_text = account_ui::text(this, QStringLiteral("revokedText"));
     m_pending = account_ui::warningBox(this, QStringLiteral("pendingUncertain"));
     m_pendingCheck = account_ui::secondaryButton(this, QStringLiteral("pendingCheck"));

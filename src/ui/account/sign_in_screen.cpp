@@ -13,6 +13,7 @@
 #include "ui/kit/action_runner.h"
 #include "ui/kit/language.h"
 #include "ui/kit/language_buttons.h"
+#include "ui/kit/theme.h"
 
 namespace {
 
@@ -78,7 +79,8 @@ SignInScreen::SignInScreen(Engine& engine, QWidget* parent)
     m_storeLayout->setContentsMargins(0, 0, 0, 0);
     m_storeLayout->setSpacing(10);
     m_chooseTitle = account_ui::caption(m_storeList, QStringLiteral("chooseStore"));
-    m_chooseTitle->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 600; color: #111827;"));
+    m_chooseTitle->setStyleSheet(
+        theme::sheet(QStringLiteral("font-size: @fontSection; font-weight: 600; color: @ink;")));
     m_storeLayout->addWidget(m_chooseTitle);
     m_storeList->hide();
     card->addWidget(m_storeList);

@@ -9,13 +9,14 @@
 #include <QVBoxLayout>
 
 #include "engine/engine.h"
-#include "outbox/sessions.h"
 #include "i18n/i18n.h"
+#include "outbox/sessions.h"
 #include "selling/money.h"
 #include "ui/kit/action_runner.h"
 #include "ui/kit/keypad.h"
 #include "ui/kit/language.h"
 #include "ui/kit/layouts.h"
+#include "ui/kit/theme.h"
 
 namespace {
 
@@ -36,9 +37,10 @@ QLineEdit* makeField(const QString& objectName, int maxLength, QWidget* parent) 
     field->setMaxLength(maxLength);
     field->setMinimumHeight(56);
     field->setStyleSheet(
-        QStringLiteral("QLineEdit { font-size: 18px; border: 2px solid #c9ced6; border-radius: "
-                       "12px; padding: 0 14px; background: #ffffff; }"
-                       " QLineEdit:focus { border-color: #2563eb; }"));
+        theme::sheet(QStringLiteral("QLineEdit { font-size: @fontControl; border: @stroke solid "
+                                    "@lineField; border-radius: @radiusM;"
+                                    " padding: 0 @space14; background: @surface; }"
+                                    " QLineEdit:focus { border-color: @accent; }")));
     return field;
 }
 
@@ -80,8 +82,9 @@ SessionOverlay::SessionOverlay(Engine& engine, QWidget* parent)
     auto* figures = new QGridLayout();
     figures->setHorizontalSpacing(24);
     figures->setVerticalSpacing(8);
-    const QString caption = QStringLiteral("font-size: 18px; color: #4b5563;");
-    const QString value = QStringLiteral("font-size: 22px; font-weight: 700;");
+    const QString caption = theme::sheet(QStringLiteral("font-size: @fontControl; color: @muted;"));
+    const QString value =
+        theme::sheet(QStringLiteral("font-size: @fontHeading; font-weight: 700;"));
     m_salesCaption = ui::makeLabel(QStringLiteral("sessionSalesCaption"), caption, menu);
     m_salesCaption->setText(i18n::t(QStringLiteral("session.sales")));
     m_sales = ui::makeLabel(QStringLiteral("sessionSales"), value, menu);
@@ -137,8 +140,9 @@ SessionOverlay::SessionOverlay(Engine& engine, QWidget* parent)
     cashColumns->addWidget(m_cashPad);
     auto* cashSide = new QVBoxLayout();
     cashSide->setSpacing(10);
-    auto* reasonLabel = ui::makeLabel(QStringLiteral("sessionReasonLabel"),
-                                      QStringLiteral("font-size: 18px; font-weight: 600;"), cash);
+    auto* reasonLabel = ui::makeLabel(
+        QStringLiteral("sessionReasonLabel"),
+        theme::sheet(QStringLiteral("font-size: @fontControl; font-weight: 600;")), cash);
     reasonLabel->setText(i18n::t(QStringLiteral("session.reason")));
     cashSide->addWidget(reasonLabel);
     m_reason = makeField(QStringLiteral("sessionReason"), kReasonLength, cash);
@@ -165,8 +169,9 @@ SessionOverlay::SessionOverlay(Engine& engine, QWidget* parent)
     m_countPad->setMaxLength(12);
     m_countPad->setOkText(i18n::t(QStringLiteral("session.close_button")));
     m_countPad->setFixedWidth(340);
-    m_countPad->okButton()->setStyleSheet(modal_style::dangerButton() +
-                                          QStringLiteral(" QPushButton { min-height: 64px; }"));
+    m_countPad->okButton()->setStyleSheet(
+        modal_style::dangerButton() +
+        theme::sheet(QStringLiteral(" QPushButton { min-height: @touchKey; }")));
     formColumns->addWidget(m_countPad);
     auto* closeSide = new QVBoxLayout();
     closeSide->setSpacing(10);
@@ -174,9 +179,9 @@ SessionOverlay::SessionOverlay(Engine& engine, QWidget* parent)
         ui::makeLabel(QStringLiteral("sessionCountHint"), modal_style::hint(), m_closeForm);
     countHint->setText(i18n::t(QStringLiteral("session.count_hint")));
     closeSide->addWidget(countHint);
-    auto* notesLabel =
-        ui::makeLabel(QStringLiteral("sessionNotesLabel"),
-                      QStringLiteral("font-size: 18px; font-weight: 600;"), m_closeForm);
+    auto* notesLabel = ui::makeLabel(
+        QStringLiteral("sessionNotesLabel"),
+        theme::sheet(QStringLiteral("font-size: @fontControl; font-weight: 600;")), m_closeForm);
     notesLabel->setText(i18n::t(QStringLiteral("session.notes")));
     closeSide->addWidget(notesLabel);
     m_notes = makeField(QStringLiteral("sessionNotes"), kNotesLength, m_closeForm);

@@ -9,15 +9,16 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
-#include "engine/engine.h"
 #include "base/errors.h"
+#include "engine/engine.h"
 #include "i18n/error_text.h"
 #include "i18n/i18n.h"
 #include "selling/pay_confirm.h"
-#include "ui/selling/discount_dialog.h"
 #include "ui/kit/keypad.h"
 #include "ui/kit/language.h"
 #include "ui/kit/layouts.h"
+#include "ui/kit/theme.h"
+#include "ui/selling/discount_dialog.h"
 
 namespace {
 
@@ -47,31 +48,34 @@ QLabel* makeValue(const QString& name, const QString& style, QWidget* parent) {
 }
 
 QString modeButtonStyle() {
-    return QStringLiteral(
-        "QPushButton { font-size: 18px; font-weight: 600; border: 2px solid #d1d5db;"
-        " border-radius: 12px; background: #ffffff; color: #111827; min-height: 56px;"
-        " padding: 0 10px; }"
-        " QPushButton:checked { border-color: #2563eb; background: #eff6ff; color: #1d4ed8; }"
-        " QPushButton:pressed { background: #dbeafe; }"
-        " QPushButton:disabled { color: #9ca3af; border-color: #e5e7eb; }"
-        " QPushButton:checked:disabled { color: #60a5fa; border-color: #bfdbfe; }");
+    return theme::sheet(QStringLiteral(
+        "QPushButton { font-size: @fontControl; font-weight: 600; border: @stroke solid @line;"
+        " border-radius: @radiusM; background: @surface; color: @ink; min-height: @touchXl;"
+        " padding: 0 @space10; }"
+        " QPushButton:checked { border-color: @accent; background: @accentSoft; color: "
+        "@accentStrong; }"
+        " QPushButton:pressed { background: @accentPressed; }"
+        " QPushButton:disabled { color: @disabledInk; border-color: @lineSoft; }"
+        " QPushButton:checked:disabled { color: @accentFadedInk; border-color: @accentFadedLine; "
+        "}"));
 }
 
 QString quickStyle() {
-    return QStringLiteral(
-        "QPushButton { font-size: 15px; font-weight: 600; border: 1px solid #cbd5e1;"
-        " border-radius: 10px; background: #f8fafc; color: #0f172a; min-height: 52px;"
-        " padding: 0 2px; }"
-        " QPushButton:pressed { background: #dbeafe; }"
-        " QPushButton:disabled { color: #9ca3af; }");
+    return theme::sheet(QStringLiteral(
+        "QPushButton { font-size: @fontCaption; font-weight: 600; border: @hairline solid "
+        "@lineCool;"
+        " border-radius: @radiusS; background: @coolSurface; color: @figure; min-height: @touchL;"
+        " padding: 0 @space2; }"
+        " QPushButton:pressed { background: @accentPressed; }"
+        " QPushButton:disabled { color: @disabledInk; }"));
 }
 
 QString confirmStyle() {
-    return QStringLiteral(
-        "QPushButton { background: #16a34a; color: white; border: none; border-radius: 14px;"
-        " font-size: 22px; font-weight: 700; min-height: 64px; padding: 0 20px; }"
-        " QPushButton:pressed { background: #15803d; }"
-        " QPushButton:disabled { background: #cbd5e1; color: #f8fafc; }");
+    return theme::sheet(QStringLiteral(
+        "QPushButton { background: @paid; color: @onAccent; border: none; border-radius: @radiusL;"
+        " font-size: @fontHeading; font-weight: 700; min-height: @touchKey; padding: 0 @space20; }"
+        " QPushButton:pressed { background: @paidStrong; }"
+        " QPushButton:disabled { background: @lineCool; color: @coolSurface; }"));
 }
 
 QWidget* box(QWidget* parent, const QString& name) {
@@ -171,9 +175,9 @@ void PayDialog::build() {
     auto* amounts = new QWidget(this);
     amounts->setObjectName(QStringLiteral("payAmounts"));
     amounts->setAttribute(Qt::WA_StyledBackground);
-    amounts->setStyleSheet(
-        QStringLiteral("#payAmounts { background: #f8fafc; border: 1px solid #e2e8f0;"
-                       " border-radius: 14px; }"));
+    amounts->setStyleSheet(theme::sheet(QStringLiteral(
+        "#payAmounts { background: @coolSurface; border: @hairline solid @lineCoolSoft;"
+        " border-radius: @radiusL; }")));
     auto* amountsLayout = new QVBoxLayout(amounts);
     amountsLayout->setContentsMargins(18, 12, 18, 12);
     amountsLayout->setSpacing(6);
@@ -181,8 +185,8 @@ void PayDialog::build() {
                                               const QString& name, const QString& style) {
         auto* line = new QHBoxLayout();
         line->setContentsMargins(0, 0, 0, 0);
-        label = ui::makeLabel(name + QStringLiteral("Label"), QStringLiteral("font-size: 18px;"),
-                              holder);
+        label = ui::makeLabel(name + QStringLiteral("Label"),
+                              theme::sheet(QStringLiteral("font-size: @fontControl;")), holder);
         value = makeValue(name, style, holder);
         line->addWidget(label, 1);
         line->addWidget(value);
@@ -193,21 +197,22 @@ void PayDialog::build() {
         }
     };
     row(amounts, m_totalLabel, m_total, QStringLiteral("total"),
-        QStringLiteral("font-size: 26px; font-weight: 800;"));
+        theme::sheet(QStringLiteral("font-size: @fontTitle; font-weight: 800;")));
     m_stampRow = box(amounts, QStringLiteral("stampRow"));
     auto* stampLayout = new QVBoxLayout(m_stampRow);
     stampLayout->setContentsMargins(0, 0, 0, 0);
     row(m_stampRow, m_stampLabel, m_stamp, QStringLiteral("stamp"),
-        QStringLiteral("font-size: 18px; font-weight: 600;"));
+        theme::sheet(QStringLiteral("font-size: @fontControl; font-weight: 600;")));
     amountsLayout->addWidget(m_stampRow);
     m_cashRows = box(amounts, QStringLiteral("cashRows"));
     auto* cashLayout = new QVBoxLayout(m_cashRows);
     cashLayout->setContentsMargins(0, 0, 0, 0);
     cashLayout->setSpacing(6);
     row(m_cashRows, m_cashDueLabel, m_cashDue, QStringLiteral("cashDue"),
-        QStringLiteral("font-size: 20px; font-weight: 700;"));
+        theme::sheet(QStringLiteral("font-size: @fontSection; font-weight: 700;")));
     row(m_cashRows, m_changeLabel, m_change, QStringLiteral("change"),
-        QStringLiteral("font-size: 24px; font-weight: 800; color: #15803d;"));
+        theme::sheet(
+            QStringLiteral("font-size: @fontFigure; font-weight: 800; color: @paidStrong;")));
     amountsLayout->addWidget(m_cashRows);
     left->addWidget(amounts);
 
@@ -219,8 +224,9 @@ void PayDialog::build() {
 
     auto* terminalRow = new QHBoxLayout();
     terminalRow->setSpacing(8);
-    m_terminalLine = ui::makeLabel(QStringLiteral("terminalLine"),
-                                   QStringLiteral("font-size: 17px; color: #1e3a8a;"), this);
+    m_terminalLine = ui::makeLabel(
+        QStringLiteral("terminalLine"),
+        theme::sheet(QStringLiteral("font-size: @fontLead; color: @accentDeep;")), this);
     terminalRow->addWidget(m_terminalLine, 1);
     m_manual = new QPushButton(this);
     m_manual->setObjectName(QStringLiteral("manualLink"));
@@ -251,9 +257,11 @@ void PayDialog::build() {
     m_waitingBox = box(this, QStringLiteral("waitingBox"));
     auto* waitingLayout = new QHBoxLayout(m_waitingBox);
     waitingLayout->setContentsMargins(0, 0, 0, 0);
-    m_waiting = ui::makeLabel(QStringLiteral("waiting"),
-                              QStringLiteral("font-size: 20px; font-weight: 700; color: #1d4ed8;"),
-                              m_waitingBox);
+    m_waiting = ui::makeLabel(
+        QStringLiteral("waiting"),
+        theme::sheet(
+            QStringLiteral("font-size: @fontSection; font-weight: 700; color: @accentStrong;")),
+        m_waitingBox);
     waitingLayout->addWidget(m_waiting, 1);
     m_cancel = new QPushButton(m_waitingBox);
     m_cancel->setObjectName(QStringLiteral("terminalCancel"));
@@ -320,10 +328,11 @@ void PayDialog::build() {
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->setSpacing(10);
 
-    m_dueHint = ui::makeLabel(QStringLiteral("dueHint"),
-                              QStringLiteral("font-size: 40px; font-weight: 800; color: #0f172a;"
-                                             " padding: 24px 0;"),
-                              right);
+    m_dueHint = ui::makeLabel(
+        QStringLiteral("dueHint"),
+        theme::sheet(QStringLiteral("font-size: @fontAmount; font-weight: 800; color: @figure;"
+                                    " padding: @space24 0;")),
+        right);
     m_dueHint->setAlignment(Qt::AlignCenter);
     ui::keepLeftToRight(m_dueHint);
     rightLayout->addWidget(m_dueHint);
@@ -332,9 +341,9 @@ void PayDialog::build() {
     auto* cashColumn = new QVBoxLayout(m_cashColumn);
     cashColumn->setContentsMargins(0, 0, 0, 0);
     cashColumn->setSpacing(10);
-    m_tenderedLabel =
-        ui::makeLabel(QStringLiteral("tenderedLabel"),
-                      QStringLiteral("font-size: 18px; font-weight: 600;"), m_cashColumn);
+    m_tenderedLabel = ui::makeLabel(
+        QStringLiteral("tenderedLabel"),
+        theme::sheet(QStringLiteral("font-size: @fontControl; font-weight: 600;")), m_cashColumn);
     cashColumn->addWidget(m_tenderedLabel);
     auto* quick = new QHBoxLayout();
     quick->setSpacing(5);
@@ -363,9 +372,9 @@ void PayDialog::build() {
     auto* cardColumn = new QVBoxLayout(m_cardColumn);
     cardColumn->setContentsMargins(0, 0, 0, 0);
     cardColumn->setSpacing(10);
-    m_cardPartLabel =
-        ui::makeLabel(QStringLiteral("cardPartLabel"),
-                      QStringLiteral("font-size: 18px; font-weight: 600;"), m_cardColumn);
+    m_cardPartLabel = ui::makeLabel(
+        QStringLiteral("cardPartLabel"),
+        theme::sheet(QStringLiteral("font-size: @fontControl; font-weight: 600;")), m_cardColumn);
     cardColumn->addWidget(m_cardPartLabel);
     m_cardPart =
         amountKeypad(m_cardColumn, QStringLiteral("cardKeypad"), &selling::PayInputs::card);

@@ -72,9 +72,8 @@ QVBoxLayout* section(QWidget* content, QVBoxLayout* column, const char* name, QL
 }
 
 QString captionStyle() {
-    return QStringLiteral("font-size: %1px; font-weight: 600; color: %2;")
-        .arg(theme::kCaptionPx)
-        .arg(QLatin1String(theme::kMuted));
+    return theme::sheet(
+        QStringLiteral("font-size: @fontCaption; font-weight: 600; color: @muted;"));
 }
 
 // The local time of an ISO 8601 moment in this computer's short format.
@@ -180,7 +179,7 @@ SettingsOverlay::SettingsOverlay(Engine& engine, terminal::HostCall host, QWidge
     papers->addStretch(1);
     m_drawer = new QCheckBox(m_commonBox);
     m_drawer->setObjectName(QStringLiteral("printerDrawer"));
-    m_drawer->setStyleSheet(QStringLiteral("QCheckBox { font-size: 17px; }"));
+    m_drawer->setStyleSheet(theme::sheet(QStringLiteral("QCheckBox { font-size: @fontLead; }")));
     auto* test = new QHBoxLayout;
     m_test = makeButton(m_commonBox, "printerTest", modal_style::button());
     test->addWidget(m_test);

@@ -53,7 +53,7 @@ TerminalSettingsSection::TerminalSettingsSection(Engine& engine, terminal::HostC
     QFont titleFont = m_title->font();
     titleFont.setWeight(QFont::DemiBold);
     m_title->setFont(titleFont);
-    m_intro = wrappedLabel(this, "tpeIntro", 16, "#374151");
+    m_intro = wrappedLabel(this, "tpeIntro", theme::kBaseTextPx, theme::kBody);
 
     m_none = choiceButton(this, "tpeNone");
     m_cable = choiceButton(this, "tpeCable");
@@ -63,10 +63,10 @@ TerminalSettingsSection::TerminalSettingsSection(Engine& engine, terminal::HostC
     choices->addWidget(m_cable, 1);
 
     m_cableBox = new QWidget(this);
-    m_portLabel = wrappedLabel(m_cableBox, "tpePortLabel", 15, "#374151");
-    m_speedLabel = wrappedLabel(m_cableBox, "tpeSpeedLabel", 15, "#374151");
-    m_formatLabel = wrappedLabel(m_cableBox, "tpeFormatLabel", 15, "#374151");
-    m_tillLabel = wrappedLabel(m_cableBox, "tpeTillLabel", 15, "#374151");
+    m_portLabel = wrappedLabel(m_cableBox, "tpePortLabel", theme::kCaptionPx, theme::kBody);
+    m_speedLabel = wrappedLabel(m_cableBox, "tpeSpeedLabel", theme::kCaptionPx, theme::kBody);
+    m_formatLabel = wrappedLabel(m_cableBox, "tpeFormatLabel", theme::kCaptionPx, theme::kBody);
+    m_tillLabel = wrappedLabel(m_cableBox, "tpeTillLabel", theme::kCaptionPx, theme::kBody);
     m_port = new QComboBox(m_cableBox);
     m_port->setObjectName(QStringLiteral("tpePort"));
     m_speed = new QComboBox(m_cableBox);
@@ -94,8 +94,8 @@ TerminalSettingsSection::TerminalSettingsSection(Engine& engine, terminal::HostC
     m_refresh = new QPushButton(m_cableBox);
     m_refresh->setObjectName(QStringLiteral("tpeRefreshPorts"));
     m_refresh->setStyleSheet(modal_style::button());
-    m_check = wrappedLabel(m_cableBox, "tpeCheck", 15, "#1f2937");
-    m_hint = wrappedLabel(m_cableBox, "tpeBankHint", 14, "#6b7280");
+    m_check = wrappedLabel(m_cableBox, "tpeCheck", theme::kCaptionPx, theme::kInkSoft);
+    m_hint = wrappedLabel(m_cableBox, "tpeBankHint", theme::kNotePx, theme::kSubtle);
 
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(16);
@@ -124,7 +124,7 @@ TerminalSettingsSection::TerminalSettingsSection(Engine& engine, terminal::HostC
     cableLayout->addWidget(m_check);
     cableLayout->addWidget(m_hint);
 
-    m_error = wrappedLabel(this, "tpeError", 14, "#b91c1c");
+    m_error = wrappedLabel(this, "tpeError", theme::kNotePx, theme::kError);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 20);
