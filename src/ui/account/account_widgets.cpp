@@ -10,27 +10,22 @@
 
 #include "i18n/error_text.h"
 #include "i18n/i18n.h"
+#include "ui/kit/layouts.h"
 #include "ui/kit/theme.h"
 
 namespace account_ui {
 
 namespace {
 
-QLabel* label(QWidget* parent, const QString& objectName, const QString& style) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(objectName);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(style);
-    return label;
+QLabel* label(const QString& objectName, const QString& style, QWidget* parent) {
+    return ui::makeLabel(objectName, style, parent, Qt::PlainText);
 }
 
-QPushButton* button(QWidget* parent, const QString& objectName, const QString& style) {
-    auto* button = new QPushButton(parent);
-    button->setObjectName(objectName);
+// The account screens' buttons are large and show a pointing hand.
+QPushButton* button(const QString& objectName, const QString& style, QWidget* parent) {
+    QPushButton* button = ui::makeButton(objectName, style, parent);
     button->setMinimumHeight(56);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(style);
     return button;
 }
 
@@ -74,37 +69,41 @@ QVBoxLayout* centredCard(QWidget* screen, int width) {
     return inside;
 }
 
-QLabel* title(QWidget* parent, const QString& objectName) {
-    return label(parent, objectName,
-                 theme::sheet(QStringLiteral(
-                     "font-size: @fontScreenTitle; font-weight: 700; color: @ink;")));
-}
-
-QLabel* text(QWidget* parent, const QString& objectName) {
-    return label(parent, objectName,
-                 theme::sheet(QStringLiteral("font-size: @fontLead; color: @body;")));
-}
-
-QLabel* caption(QWidget* parent, const QString& objectName) {
+QLabel* title(const QString& objectName, QWidget* parent) {
     return label(
-        parent, objectName,
-        theme::sheet(QStringLiteral("font-size: @fontCaption; font-weight: 600; color: @body;")));
+        objectName,
+        theme::sheet(QStringLiteral("font-size: @fontScreenTitle; font-weight: 700; color: @ink;")),
+        parent);
 }
 
-QLabel* errorBox(QWidget* parent, const QString& objectName) {
+QLabel* text(const QString& objectName, QWidget* parent) {
+    return label(objectName, theme::sheet(QStringLiteral("font-size: @fontLead; color: @body;")),
+                 parent);
+}
+
+QLabel* caption(const QString& objectName, QWidget* parent) {
+    return label(
+        objectName,
+        theme::sheet(QStringLiteral("font-size: @fontCaption; font-weight: 600; color: @body;")),
+        parent);
+}
+
+QLabel* errorBox(const QString& objectName, QWidget* parent) {
     QLabel* box = label(
-        parent, objectName,
+        objectName,
         theme::sheet(QStringLiteral("font-size: @fontBody; color: @error; background: @errorBg;"
-                                    " border-radius: @radiusS; padding: @space10 @space14;")));
+                                    " border-radius: @radiusS; padding: @space10 @space14;")),
+        parent);
     box->hide();
     return box;
 }
 
-QLabel* warningBox(QWidget* parent, const QString& objectName) {
+QLabel* warningBox(const QString& objectName, QWidget* parent) {
     return label(
-        parent, objectName,
+        objectName,
         theme::sheet(QStringLiteral("font-size: @fontBody; color: @pending; background: @pendingBg;"
-                                    " border-radius: @radiusS; padding: @space10 @space14;")));
+                                    " border-radius: @radiusS; padding: @space10 @space14;")),
+        parent);
 }
 
 void setBoxText(QLabel* box, const QString& text) {
@@ -112,55 +111,59 @@ void setBoxText(QLabel* box, const QString& text) {
     box->setVisible(!text.isEmpty());
 }
 
-QLineEdit* field(QWidget* parent, const QString& objectName) {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(objectName);
-    edit->setMinimumHeight(theme::kTouchTarget + 4);
-    edit->setStyleSheet(
+QLineEdit* field(const QString& objectName, QWidget* parent) {
+    QLineEdit* edit = ui::makeField(
+        objectName,
         theme::sheet(QStringLiteral("QLineEdit { font-size: @fontControl; border: @hairline solid "
                                     "@line; border-radius: @radiusS; padding: 0 @space12;"
                                     " background: @surface; }"
-                                    "QLineEdit:focus { border: @stroke solid @accent; }")));
+                                    "QLineEdit:focus { border: @stroke solid @accent; }")),
+        parent);
+    edit->setMinimumHeight(theme::kTouchTarget + 4);
     return edit;
 }
 
-QPushButton* primaryButton(QWidget* parent, const QString& objectName) {
+QPushButton* primaryButton(const QString& objectName, QWidget* parent) {
     return button(
-        parent, objectName,
+        objectName,
         theme::sheet(QStringLiteral(
-            "QPushButton { font-size: @fontControl; font-weight: 600; color: @surface;"
+            "QPushButton { font-size: @fontControl; font-weight: 600; color: @onAccent;"
             " background: @accent; border: none; border-radius: @radiusM; padding: 0 @space24; }"
             "QPushButton:pressed { background: @accentStrong; }"
-            "QPushButton:disabled { background: @accentFaded; }")));
+            "QPushButton:disabled { background: @accentFaded; }")),
+        parent);
 }
 
-QPushButton* secondaryButton(QWidget* parent, const QString& objectName) {
-    return button(parent, objectName,
+QPushButton* secondaryButton(const QString& objectName, QWidget* parent) {
+    return button(objectName,
                   theme::sheet(QStringLiteral(
                       "QPushButton { font-size: @fontControl; color: @ink; background: @raised;"
                       " border: @stroke solid @line; border-radius: @radiusM; padding: 0 @space20;"
                       " text-align: left; }"
                       "QPushButton:pressed { background: @pressed; }"
-                      "QPushButton:disabled { color: @disabledInk; }")));
+                      "QPushButton:disabled { color: @disabledInk; }")),
+                  parent);
 }
 
-QPushButton* dangerButton(QWidget* parent, const QString& objectName) {
+QPushButton* dangerButton(const QString& objectName, QWidget* parent) {
     return button(
-        parent, objectName,
+        objectName,
         theme::sheet(QStringLiteral(
-            "QPushButton { font-size: @fontControl; font-weight: 600; color: @surface;"
+            "QPushButton { font-size: @fontControl; font-weight: 600; color: @onAccent;"
             " background: @danger; border: none; border-radius: @radiusM; padding: 0 @space24; }"
             "QPushButton:pressed { background: @dangerPressed; }"
-            "QPushButton:disabled { background: @dangerFaded; }")));
+            "QPushButton:disabled { background: @dangerFaded; }")),
+        parent);
 }
 
-QPushButton* linkButton(QWidget* parent, const QString& objectName) {
+QPushButton* linkButton(const QString& objectName, QWidget* parent) {
     QPushButton* link =
-        button(parent, objectName,
+        button(objectName,
                theme::sheet(QStringLiteral(
                    "QPushButton { font-size: @fontBody; color: @accent; background: transparent;"
                    " border: none; text-decoration: underline; padding: 0 @space4; }"
-                   "QPushButton:pressed { color: @accentStrong; }")));
+                   "QPushButton:pressed { color: @accentStrong; }")),
+               parent);
     link->setMinimumHeight(theme::kTouchTarget);
     link->setFlat(true);
     return link;

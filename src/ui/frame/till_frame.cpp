@@ -13,6 +13,7 @@
 
 #include "engine/engine.h"
 #include "i18n/i18n.h"
+#include "ui/kit/action_runner.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/language.h"
 #include "ui/kit/theme.h"
@@ -89,20 +90,27 @@ TillFrame::TillFrame(Engine& engine, QWidget* parent) : QWidget(parent), m_engin
     // The automatic lock: at once, then every 30 seconds.
     m_lockTimer = new QTimer(this);
     m_lockTimer->setInterval(kAutoLockMs);
-    connect(m_lockTimer, &QTimer::timeout, this, [this] { autoLock(QPointer<TillFrame>(this)); });
+    connect(m_lockTimer, &QTimer::timeout, this,
+            [this] { startDetached(autoLock(QPointer<TillFrame>(this)), "TillFrame::autoLock"); });
     m_lockTimer->start();
-    QTimer::singleShot(0, this, [this] { autoLock(QPointer<TillFrame>(this)); });
+    QTimer::singleShot(0, this, [this] {
+        startDetached(autoLock(QPointer<TillFrame>(this)), "TillFrame::autoLock");
+    });
 
     // The pickup point's status: read while online every 2 minutes and after
     // every action of the desk.
     m_pickupTimer = new QTimer(this);
     m_pickupTimer->setInterval(kPickupWatchMs);
     connect(m_pickupTimer, &QTimer::timeout, this, [this] {
-        if (m_engine.state().online) readPickup(QPointer<TillFrame>(this), m_rightsFor);
+        if (m_engine.state().online)
+            startDetached(readPickup(QPointer<TillFrame>(this), m_rightsFor),
+                          "TillFrame::readPickup");
     });
     m_pickupTimer->start();
     connect(m_pickup, &PickupDesk::statusChanged, this, [this] {
-        if (m_engine.state().online) readPickup(QPointer<TillFrame>(this), m_rightsFor);
+        if (m_engine.state().online)
+            startDetached(readPickup(QPointer<TillFrame>(this), m_rightsFor),
+                          "TillFrame::readPickup");
     });
 
     m_wasOnline = false;  // so that a till already online reads at once
@@ -180,7 +188,8 @@ void TillFrame::build() {
     dot->setObjectName(QStringLiteral("connectionDot"));
     dot->setFixedSize(12, 12);
     dot->move(theme::kRailButton - 16, 4);
-    connect(person, &QToolButton::clicked, this, [this] { lockNow(QPointer<TillFrame>(this)); });
+    connect(person, &QToolButton::clicked, this,
+            [this] { startDetached(lockNow(QPointer<TillFrame>(this)), "TillFrame::lockNow"); });
     outer->addWidget(railHost);
 
     // The main area: banners, then the current view.
@@ -369,13 +378,13 @@ void TillFrame::onEngineChanged() {
     }
     if (!state.online || personChanged) clearPickup();
     if (state.online && (cameBack || personChanged)) {
-        readPickup(QPointer<TillFrame>(this), memberId);
+        startDetached(readPickup(QPointer<TillFrame>(this), memberId), "TillFrame::readPickup");
     }
     if (state.online && !m_context.rights.known() && !m_rightsLoading) {
         m_rightsLoading = true;
-        loadRights(QPointer<TillFrame>(this), memberId);
+        startDetached(loadRights(QPointer<TillFrame>(this), memberId), "TillFrame::loadRights");
     }
-    if (cameBack) reconnected(QPointer<TillFrame>(this));
+    if (cameBack) startDetached(reconnected(QPointer<TillFrame>(this)), "TillFrame::reconnected");
     m_wasOnline = state.online;
     m_context.productsLevel = m_productsMemory.levelFor(memberId, m_context.rights);
 

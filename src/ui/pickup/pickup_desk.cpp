@@ -55,11 +55,14 @@ QLocale interfaceLocale() {
 }
 
 QLabel* pill(const QString& caption, const QString& style, QWidget* parent) {
-    auto* label = new QLabel(caption, parent);
-    label->setStyleSheet(
+    QLabel* label = ui::makeLabel(
+        QString(),
         theme::sheet(QStringLiteral(
             "border-radius: @radiusM; padding: @space3 @space12; font-weight: 600; ")) +
-        style);
+            style,
+        parent);
+    label->setWordWrap(false);
+    label->setText(caption);
     return label;
 }
 

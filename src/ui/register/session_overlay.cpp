@@ -23,24 +23,16 @@ namespace {
 constexpr int kReasonLength = 500;
 constexpr int kNotesLength = 1000;
 
-QPushButton* makeButton(const QString& objectName, const QString& text, const QString& style,
-                        QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(objectName);
-    button->setStyleSheet(style);
-    return button;
-}
-
 QLineEdit* makeField(const QString& objectName, int maxLength, QWidget* parent) {
-    auto* field = new QLineEdit(parent);
-    field->setObjectName(objectName);
-    field->setMaxLength(maxLength);
-    field->setMinimumHeight(56);
-    field->setStyleSheet(
+    QLineEdit* field = ui::makeField(
+        objectName,
         theme::sheet(QStringLiteral("QLineEdit { font-size: @fontControl; border: @stroke solid "
                                     "@lineField; border-radius: @radiusM;"
                                     " padding: 0 @space14; background: @surface; }"
-                                    " QLineEdit:focus { border-color: @accent; }")));
+                                    " QLineEdit:focus { border-color: @accent; }")),
+        parent);
+    field->setMaxLength(maxLength);
+    field->setMinimumHeight(56);
     return field;
 }
 
@@ -105,17 +97,16 @@ SessionOverlay::SessionOverlay(Engine& engine, QWidget* parent)
 
     auto* actions = new QGridLayout();
     actions->setSpacing(12);
-    m_cashIn = makeButton(QStringLiteral("sessionCashIn"),
-                          i18n::t(QStringLiteral("session.cash_in")), modal_style::button(), menu);
-    m_cashOut =
-        makeButton(QStringLiteral("sessionCashOut"), i18n::t(QStringLiteral("session.cash_out")),
-                   modal_style::button(), menu);
-    m_drawer = makeButton(QStringLiteral("sessionDrawer"),
-                          i18n::t(QStringLiteral("session.drawer")), modal_style::button(), menu);
-    m_refresh = makeButton(QStringLiteral("sessionRefresh"),
-                           i18n::t(QStringLiteral("session.refresh")), modal_style::button(), menu);
-    m_close = makeButton(QStringLiteral("sessionClose"), i18n::t(QStringLiteral("session.close")),
-                         modal_style::dangerButton(), menu);
+    m_cashIn = ui::makeButton(QStringLiteral("sessionCashIn"), modal_style::button(), menu,
+                              i18n::t(QStringLiteral("session.cash_in")));
+    m_cashOut = ui::makeButton(QStringLiteral("sessionCashOut"), modal_style::button(), menu,
+                               i18n::t(QStringLiteral("session.cash_out")));
+    m_drawer = ui::makeButton(QStringLiteral("sessionDrawer"), modal_style::button(), menu,
+                              i18n::t(QStringLiteral("session.drawer")));
+    m_refresh = ui::makeButton(QStringLiteral("sessionRefresh"), modal_style::button(), menu,
+                               i18n::t(QStringLiteral("session.refresh")));
+    m_close = ui::makeButton(QStringLiteral("sessionClose"), modal_style::dangerButton(), menu,
+                             i18n::t(QStringLiteral("session.close")));
     actions->addWidget(m_cashIn, 0, 0);
     actions->addWidget(m_cashOut, 0, 1);
     actions->addWidget(m_drawer, 1, 0);

@@ -14,6 +14,7 @@
 #include "i18n/error_text.h"
 #include "i18n/i18n.h"
 #include "selling/pay_confirm.h"
+#include "ui/kit/action_runner.h"
 #include "ui/kit/keypad.h"
 #include "ui/kit/language.h"
 #include "ui/kit/layouts.h"
@@ -39,9 +40,8 @@ Json promotionsAnswer(Json lineDiscounts) {
 }
 
 QLabel* makeValue(const QString& name, const QString& style, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setStyleSheet(style);
+    QLabel* label = ui::makeLabel(name, style, parent);
+    label->setWordWrap(false);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     ui::keepLeftToRight(label);
     return label;
@@ -249,8 +249,9 @@ void PayDialog::build() {
     m_refunded = new QPushButton(m_prepaidBox);
     m_refunded->setObjectName(QStringLiteral("prepaidRefunded"));
     m_refunded->setStyleSheet(modal_style::button());
-    connect(m_refunded, &QPushButton::clicked, this,
-            [this] { cardAction(QPointer<PayDialog>(this), m_card, 1); });
+    connect(m_refunded, &QPushButton::clicked, this, [this] {
+        startDetached(cardAction(QPointer<PayDialog>(this), m_card, 1), "PayDialog::cardAction");
+    });
     prepaidLayout->addWidget(m_refunded, 0, Qt::AlignLeft);
     left->addWidget(m_prepaidBox);
 
@@ -266,8 +267,9 @@ void PayDialog::build() {
     m_cancel = new QPushButton(m_waitingBox);
     m_cancel->setObjectName(QStringLiteral("terminalCancel"));
     m_cancel->setStyleSheet(modal_style::linkButton());
-    connect(m_cancel, &QPushButton::clicked, this,
-            [this] { cardAction(QPointer<PayDialog>(this), m_card, 0); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        startDetached(cardAction(QPointer<PayDialog>(this), m_card, 0), "PayDialog::cardAction");
+    });
     waitingLayout->addWidget(m_cancel);
     left->addWidget(m_waitingBox);
 
@@ -282,14 +284,16 @@ void PayDialog::build() {
     m_wasPaid = new QPushButton(m_questionBox);
     m_wasPaid->setObjectName(QStringLiteral("wasPaid"));
     m_wasPaid->setStyleSheet(modal_style::button());
-    connect(m_wasPaid, &QPushButton::clicked, this,
-            [this] { answer(QPointer<PayDialog>(this), m_card, true); });
+    connect(m_wasPaid, &QPushButton::clicked, this, [this] {
+        startDetached(answer(QPointer<PayDialog>(this), m_card, true), "PayDialog::answer");
+    });
     answers->addWidget(m_wasPaid, 1);
     m_wasNotPaid = new QPushButton(m_questionBox);
     m_wasNotPaid->setObjectName(QStringLiteral("wasNotPaid"));
     m_wasNotPaid->setStyleSheet(modal_style::button());
-    connect(m_wasNotPaid, &QPushButton::clicked, this,
-            [this] { answer(QPointer<PayDialog>(this), m_card, false); });
+    connect(m_wasNotPaid, &QPushButton::clicked, this, [this] {
+        startDetached(answer(QPointer<PayDialog>(this), m_card, false), "PayDialog::answer");
+    });
     answers->addWidget(m_wasNotPaid, 1);
     questionLayout->addLayout(answers);
     left->addWidget(m_questionBox);
@@ -459,8 +463,9 @@ void PayDialog::startPromotionsCheck() {
     const std::optional<int> question = m_promotions.start(state.online, state.register_.has_value());
     refresh();
     if (!question) return;
-    checkPromotions(QPointer<PayDialog>(this), *question, state.register_->id,
-                    selling::promotionsRequestLines(m_cart));
+    startDetached(checkPromotions(QPointer<PayDialog>(this), *question, state.register_->id,
+                                  selling::promotionsRequestLines(m_cart)),
+                  "PayDialog::checkPromotions");
 }
 
 QCoro::Task<void> PayDialog::checkPromotions(QPointer<PayDialog> self, int question,
@@ -551,8 +556,10 @@ void PayDialog::handleStep(bool afterAuthorization) {
         case selling::ConfirmAction::Charge:
             // The card step decides again with its own marks, and charges at
             // once when the terminal is not to be used.
-            proceed(QPointer<PayDialog>(this), m_card, m_figures.cardCents,
-                    step.action == selling::ConfirmAction::SendToTerminal && step.recheck_promotions);
+            startDetached(proceed(QPointer<PayDialog>(this), m_card, m_figures.cardCents,
+                                  step.action == selling::ConfirmAction::SendToTerminal &&
+                                      step.recheck_promotions),
+                          "PayDialog::proceed");
             return;
     }
 }
@@ -566,14 +573,13 @@ void PayDialog::askAuthorization() {
             [this, percent](const DiscountAuthorization& authorization) {
                 m_authorization = authorization;
                 m_authorizedPercent = percent;
-                // Goes on once the authorisation dialog has closed.
-                QTimer::singleShot(0, this, [this] {
-                    if (!m_running && !m_charged) handleStep(true);
-                });
             });
-    connect(dialog, &QDialog::finished, this, [this] {
+    connect(dialog, &QDialog::finished, this, [this](int result) {
         m_discount = nullptr;
         refresh();
+        // The dialog accepts only once it has authorised: the sale goes on
+        // now that it has closed.
+        if (result == QDialog::Accepted && !m_running && !m_charged) handleStep(true);
     });
     refresh();
     dialog->open();

@@ -29,7 +29,9 @@
 #include "i18n/i18n.h"
 #include "selling/money.h"
 #include "ui/frame/terminal_banner.h"
+#include "ui/kit/action_runner.h"
 #include "ui/kit/language.h"
+#include "ui/kit/layouts.h"
 #include "ui/kit/theme.h"
 #include "ui/selling/done_view.h"
 #include "ui/selling/pay_dialog.h"
@@ -110,9 +112,8 @@ QPushButton* makeTile(QWidget* parent) {
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(4);
     const auto label = [tile, layout](const char* name, const QString& style) {
-        auto* l = new QLabel(tile);
-        l->setObjectName(QString::fromLatin1(name));
-        l->setStyleSheet(style);
+        QLabel* l = ui::makeLabel(QString::fromLatin1(name), style, tile);
+        l->setWordWrap(false);
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
         layout->addWidget(l);
         return l;
@@ -197,7 +198,8 @@ SellingPage::SellingPage(Engine& engine, QWidget* parent)
         tile->hide();
         connect(tile, &QPushButton::clicked, this, [this, i] {
             if (i < static_cast<int>(m_results.size()))
-                touch(QPointer<SellingPage>(this), m_results[i]);
+                startDetached(touch(QPointer<SellingPage>(this), m_results[i]),
+                              "SellingPage::touch");
         });
         m_tiles.push_back(tile);
     }
@@ -219,7 +221,8 @@ SellingPage::SellingPage(Engine& engine, QWidget* parent)
     connect(m_search, &QLineEdit::returnPressed, this, [this] {
         const QString typed = m_search->text().trimmed();
         if (typed.isEmpty()) return;
-        enter(QPointer<SellingPage>(this), typed, ++m_sequence);
+        startDetached(enter(QPointer<SellingPage>(this), typed, ++m_sequence),
+                      "SellingPage::enter");
     });
     connect(m_ticket, &TicketPanel::chargeRequested, this,
             [this] { emit chargeRequested(m_ticket->cart()); });
@@ -710,8 +713,9 @@ void SellingPage::openSerialDialog(const Json& item) {
     const auto submit = [this, item, field, ok, dialog] {
         if (!ok->isEnabled()) return;
         ok->setEnabled(false);
-        findUnit(QPointer<SellingPage>(this), item, field->text().trimmed(),
-                 QPointer<QWidget>(dialog));
+        startDetached(findUnit(QPointer<SellingPage>(this), item, field->text().trimmed(),
+                               QPointer<QWidget>(dialog)),
+                      "SellingPage::findUnit");
     };
     connect(ok, &QPushButton::clicked, dialog, submit);
     connect(field, &QLineEdit::returnPressed, dialog, submit);

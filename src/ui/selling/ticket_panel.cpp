@@ -28,14 +28,16 @@ QString itemText(const Json& item, const char* name) {
                : QString();
 }
 
-QPushButton* roundButton(const QString& text, const QString& name, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setFixedSize(48, 48);
-    button->setStyleSheet(theme::sheet(QStringLiteral(
-        "QPushButton { border: @hairline solid @lineCool; border-radius: @radiusRound; padding: 0;"
-        " font-size: @fontSection; font-weight: 600; background: @surface; }"
-        "QPushButton:disabled { color: @lineCool; }")));
+QPushButton* roundButton(const QString& name, const QString& text, QWidget* parent) {
+    QPushButton* button =
+        ui::makeButton(name,
+                       theme::sheet(QStringLiteral(
+                           "QPushButton { border: @hairline solid @lineCool; border-radius: "
+                           "@radiusRound; padding: 0;"
+                           " font-size: @fontSection; font-weight: 600; background: @surface; }"
+                           "QPushButton:disabled { color: @lineCool; }")),
+                       parent, text);
+    button->setFixedSize(theme::kTouchTarget, theme::kTouchTarget);
     return button;
 }
 
@@ -234,7 +236,7 @@ QWidget* TicketPanel::lineRow(const selling::CartLine& line) {
     auto* controls = new QHBoxLayout();
     controls->setSpacing(8);
     const std::string key = line.key;
-    auto* less = roundButton(QStringLiteral("\u2212"), QStringLiteral("less"), row);
+    auto* less = roundButton(QStringLiteral("less"), QStringLiteral("\u2212"), row);
     less->setToolTip(i18n::t(QStringLiteral("sale.less")));
     less->setAccessibleName(less->toolTip());
     connect(less, &QPushButton::clicked, this,
@@ -248,7 +250,7 @@ QWidget* TicketPanel::lineRow(const selling::CartLine& line) {
         theme::sheet(QStringLiteral("font-size: @fontControl; font-weight: 700;")));
     ui::keepLeftToRight(quantity);
     controls->addWidget(quantity);
-    auto* more = roundButton(QStringLiteral("+"), QStringLiteral("more"), row);
+    auto* more = roundButton(QStringLiteral("more"), QStringLiteral("+"), row);
     more->setToolTip(i18n::t(QStringLiteral("sale.more")));
     more->setAccessibleName(more->toolTip());
     more->setEnabled(!line.serial.has_value());
@@ -256,7 +258,7 @@ QWidget* TicketPanel::lineRow(const selling::CartLine& line) {
             [this, key, q = line.quantity] { edit(selling::setLineQuantity(m_cart, key, q + 1)); });
     controls->addWidget(more);
     controls->addStretch(1);
-    auto* discount = roundButton(QStringLiteral("%"), QStringLiteral("discount"), row);
+    auto* discount = roundButton(QStringLiteral("discount"), QStringLiteral("%"), row);
     discount->setToolTip(i18n::t(QStringLiteral("sale.discount")));
     discount->setAccessibleName(discount->toolTip());
     connect(discount, &QPushButton::clicked, this, [this, key] { askDiscount(key); });
