@@ -10,27 +10,22 @@
 
 #include "i18n/error_text.h"
 #include "i18n/i18n.h"
+#include "ui/kit/layouts.h"
 #include "ui/kit/theme.h"
 
 namespace account_ui {
 
 namespace {
 
-QLabel* label(QWidget* parent, const QString& objectName, const QString& style) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(objectName);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(style);
-    return label;
+QLabel* label(const QString& objectName, const QString& style, QWidget* parent) {
+    return ui::makeLabel(objectName, style, parent, Qt::PlainText);
 }
 
-QPushButton* button(QWidget* parent, const QString& objectName, const QString& style) {
-    auto* button = new QPushButton(parent);
-    button->setObjectName(objectName);
+// The account screens' buttons are large and show a pointing hand.
+QPushButton* button(const QString& objectName, const QString& style, QWidget* parent) {
+    QPushButton* button = ui::makeButton(objectName, style, parent);
     button->setMinimumHeight(56);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(style);
     return button;
 }
 
@@ -50,8 +45,9 @@ QVBoxLayout* centredCard(QWidget* screen, int width) {
     auto* card = new QFrame(screen);
     card->setObjectName(QStringLiteral("card"));
     card->setFixedWidth(width);
-    card->setStyleSheet(QStringLiteral(
-        "#card { background: #ffffff; border: 1px solid #e5e7eb; border-radius: 16px; }"));
+    card->setStyleSheet(
+        theme::sheet(QStringLiteral("#card { background: @surface; border: @hairline solid "
+                                    "@lineSoft; border-radius: @radiusCard; }")));
     auto* inside = new QVBoxLayout(card);
     inside->setContentsMargins(40, 32, 40, 32);
     inside->setSpacing(14);
@@ -68,35 +64,46 @@ QVBoxLayout* centredCard(QWidget* screen, int width) {
 
     screen->setAutoFillBackground(true);
     QPalette background = screen->palette();
-    background.setColor(QPalette::Window, QColor(0xf3, 0xf4, 0xf6));
+    background.setColor(QPalette::Window, theme::color(QStringLiteral("canvas")));
     screen->setPalette(background);
     return inside;
 }
 
-QLabel* title(QWidget* parent, const QString& objectName) {
-    return label(parent, objectName, QStringLiteral("font-size: 28px; font-weight: 700; color: #111827;"));
+QLabel* title(const QString& objectName, QWidget* parent) {
+    return label(
+        objectName,
+        theme::sheet(QStringLiteral("font-size: @fontScreenTitle; font-weight: 700; color: @ink;")),
+        parent);
 }
 
-QLabel* text(QWidget* parent, const QString& objectName) {
-    return label(parent, objectName, QStringLiteral("font-size: 17px; color: #374151;"));
+QLabel* text(const QString& objectName, QWidget* parent) {
+    return label(objectName, theme::sheet(QStringLiteral("font-size: @fontLead; color: @body;")),
+                 parent);
 }
 
-QLabel* caption(QWidget* parent, const QString& objectName) {
-    return label(parent, objectName, QStringLiteral("font-size: 15px; font-weight: 600; color: #374151;"));
+QLabel* caption(const QString& objectName, QWidget* parent) {
+    return label(
+        objectName,
+        theme::sheet(QStringLiteral("font-size: @fontCaption; font-weight: 600; color: @body;")),
+        parent);
 }
 
-QLabel* errorBox(QWidget* parent, const QString& objectName) {
-    QLabel* box = label(parent, objectName,
-                        QStringLiteral("font-size: 16px; color: #b91c1c; background: #fee2e2;"
-                                       " border-radius: 10px; padding: 10px 14px;"));
+QLabel* errorBox(const QString& objectName, QWidget* parent) {
+    QLabel* box = label(
+        objectName,
+        theme::sheet(QStringLiteral("font-size: @fontBody; color: @error; background: @errorBg;"
+                                    " border-radius: @radiusS; padding: @space10 @space14;")),
+        parent);
     box->hide();
     return box;
 }
 
-QLabel* warningBox(QWidget* parent, const QString& objectName) {
-    return label(parent, objectName,
-                 QStringLiteral("font-size: 16px; color: #92400e; background: #fef3c7;"
-                                " border-radius: 10px; padding: 10px 14px;"));
+QLabel* warningBox(const QString& objectName, QWidget* parent) {
+    return label(
+        objectName,
+        theme::sheet(QStringLiteral("font-size: @fontBody; color: @pending; background: @pendingBg;"
+                                    " border-radius: @radiusS; padding: @space10 @space14;")),
+        parent);
 }
 
 void setBoxText(QLabel* box, const QString& text) {
@@ -104,47 +111,59 @@ void setBoxText(QLabel* box, const QString& text) {
     box->setVisible(!text.isEmpty());
 }
 
-QLineEdit* field(QWidget* parent, const QString& objectName) {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(objectName);
+QLineEdit* field(const QString& objectName, QWidget* parent) {
+    QLineEdit* edit = ui::makeField(
+        objectName,
+        theme::sheet(QStringLiteral("QLineEdit { font-size: @fontControl; border: @hairline solid "
+                                    "@line; border-radius: @radiusS; padding: 0 @space12;"
+                                    " background: @surface; }"
+                                    "QLineEdit:focus { border: @stroke solid @accent; }")),
+        parent);
     edit->setMinimumHeight(theme::kTouchTarget + 4);
-    edit->setStyleSheet(QStringLiteral(
-        "QLineEdit { font-size: 18px; border: 1px solid #d1d5db; border-radius: 10px; padding: 0 12px;"
-        " background: #ffffff; }"
-        "QLineEdit:focus { border: 2px solid #2563eb; }"));
     return edit;
 }
 
-QPushButton* primaryButton(QWidget* parent, const QString& objectName) {
-    return button(parent, objectName,
-                  QStringLiteral("QPushButton { font-size: 18px; font-weight: 600; color: #ffffff;"
-                                 " background: #2563eb; border: none; border-radius: 12px; padding: 0 24px; }"
-                                 "QPushButton:pressed { background: #1d4ed8; }"
-                                 "QPushButton:disabled { background: #93c5fd; }"));
+QPushButton* primaryButton(const QString& objectName, QWidget* parent) {
+    return button(
+        objectName,
+        theme::sheet(QStringLiteral(
+            "QPushButton { font-size: @fontControl; font-weight: 600; color: @onAccent;"
+            " background: @accent; border: none; border-radius: @radiusM; padding: 0 @space24; }"
+            "QPushButton:pressed { background: @accentStrong; }"
+            "QPushButton:disabled { background: @accentFaded; }")),
+        parent);
 }
 
-QPushButton* secondaryButton(QWidget* parent, const QString& objectName) {
-    return button(parent, objectName,
-                  QStringLiteral("QPushButton { font-size: 18px; color: #111827; background: #f9fafb;"
-                                 " border: 2px solid #d1d5db; border-radius: 12px; padding: 0 20px;"
-                                 " text-align: left; }"
-                                 "QPushButton:pressed { background: #e5e7eb; }"
-                                 "QPushButton:disabled { color: #9ca3af; }"));
+QPushButton* secondaryButton(const QString& objectName, QWidget* parent) {
+    return button(objectName,
+                  theme::sheet(QStringLiteral(
+                      "QPushButton { font-size: @fontControl; color: @ink; background: @raised;"
+                      " border: @stroke solid @line; border-radius: @radiusM; padding: 0 @space20;"
+                      " text-align: left; }"
+                      "QPushButton:pressed { background: @pressed; }"
+                      "QPushButton:disabled { color: @disabledInk; }")),
+                  parent);
 }
 
-QPushButton* dangerButton(QWidget* parent, const QString& objectName) {
-    return button(parent, objectName,
-                  QStringLiteral("QPushButton { font-size: 18px; font-weight: 600; color: #ffffff;"
-                                 " background: #dc2626; border: none; border-radius: 12px; padding: 0 24px; }"
-                                 "QPushButton:pressed { background: #b91c1c; }"
-                                 "QPushButton:disabled { background: #fca5a5; }"));
+QPushButton* dangerButton(const QString& objectName, QWidget* parent) {
+    return button(
+        objectName,
+        theme::sheet(QStringLiteral(
+            "QPushButton { font-size: @fontControl; font-weight: 600; color: @onAccent;"
+            " background: @danger; border: none; border-radius: @radiusM; padding: 0 @space24; }"
+            "QPushButton:pressed { background: @dangerPressed; }"
+            "QPushButton:disabled { background: @dangerFaded; }")),
+        parent);
 }
 
-QPushButton* linkButton(QWidget* parent, const QString& objectName) {
-    QPushButton* link = button(parent, objectName,
-                               QStringLiteral("QPushButton { font-size: 16px; color: #2563eb; background: transparent;"
-                                              " border: none; text-decoration: underline; padding: 0 4px; }"
-                                              "QPushButton:pressed { color: #1d4ed8; }"));
+QPushButton* linkButton(const QString& objectName, QWidget* parent) {
+    QPushButton* link =
+        button(objectName,
+               theme::sheet(QStringLiteral(
+                   "QPushButton { font-size: @fontBody; color: @accent; background: transparent;"
+                   " border: none; text-decoration: underline; padding: 0 @space4; }"
+                   "QPushButton:pressed { color: @accentStrong; }")),
+               parent);
     link->setMinimumHeight(theme::kTouchTarget);
     link->setFlat(true);
     return link;

@@ -28,20 +28,20 @@ QString failureText(std::exception_ptr failure);
 // answers the card's layout.
 QVBoxLayout* centredCard(QWidget* screen, int width);
 
-QLabel* title(QWidget* parent, const QString& objectName);
-QLabel* text(QWidget* parent, const QString& objectName);
-QLabel* caption(QWidget* parent, const QString& objectName);
+QLabel* title(const QString& objectName, QWidget* parent);
+QLabel* text(const QString& objectName, QWidget* parent);
+QLabel* caption(const QString& objectName, QWidget* parent);
 // Red on pale red; hidden while empty.
-QLabel* errorBox(QWidget* parent, const QString& objectName);
+QLabel* errorBox(const QString& objectName, QWidget* parent);
 // Amber on pale amber.
-QLabel* warningBox(QWidget* parent, const QString& objectName);
+QLabel* warningBox(const QString& objectName, QWidget* parent);
 void setBoxText(QLabel* box, const QString& text);
 
-QLineEdit* field(QWidget* parent, const QString& objectName);
-QPushButton* primaryButton(QWidget* parent, const QString& objectName);
-QPushButton* secondaryButton(QWidget* parent, const QString& objectName);
-QPushButton* dangerButton(QWidget* parent, const QString& objectName);
+QLineEdit* field(const QString& objectName, QWidget* parent);
+QPushButton* primaryButton(const QString& objectName, QWidget* parent);
+QPushButton* secondaryButton(const QString& objectName, QWidget* parent);
+QPushButton* dangerButton(const QString& objectName, QWidget* parent);
 // A flat button that reads like a link.
-QPushButton* linkButton(QWidget* parent, const QString& objectName);
+QPushButton* linkButton(const QString& objectName, QWidget* parent);
 
 }  // namespace account_ui

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "i18n/i18n.h"
+#include "ui/kit/theme.h"
 
 LocalDataScreen::LocalDataScreen(QWidget* parent)
     : QWidget(parent), m_title(new QLabel(this)), m_text(new QLabel(this)), m_error(new QLabel(this)) {
@@ -18,13 +19,14 @@ LocalDataScreen::LocalDataScreen(QWidget* parent)
     card->setObjectName(QStringLiteral("localDataCard"));
     // A fixed width lets the wrapped labels take the height their text needs.
     card->setFixedWidth(760);
-    card->setStyleSheet(QStringLiteral(
-        "#localDataCard { background: #ffffff; border: 1px solid #e5e7eb; border-radius: 16px; }"));
+    card->setStyleSheet(
+        theme::sheet(QStringLiteral("#localDataCard { background: @surface; border: @hairline "
+                                    "solid @lineSoft; border-radius: @radiusCard; }")));
 
     m_title->setObjectName(QStringLiteral("localDataTitle"));
     m_title->setWordWrap(true);
     m_title->setTextFormat(Qt::PlainText);
-    m_title->setStyleSheet(QStringLiteral("color: #b91c1c;"));
+    m_title->setStyleSheet(theme::sheet(QStringLiteral("color: @error;")));
     QFont titleFont = m_title->font();
     titleFont.setPixelSize(26);
     titleFont.setWeight(QFont::DemiBold);
@@ -33,7 +35,7 @@ LocalDataScreen::LocalDataScreen(QWidget* parent)
     m_text->setObjectName(QStringLiteral("localDataText"));
     m_text->setWordWrap(true);
     m_text->setTextFormat(Qt::PlainText);
-    m_text->setStyleSheet(QStringLiteral("color: #1f2937;"));
+    m_text->setStyleSheet(theme::sheet(QStringLiteral("color: @inkSoft;")));
     QFont textFont = m_text->font();
     textFont.setPixelSize(18);
     m_text->setFont(textFont);
@@ -43,7 +45,7 @@ LocalDataScreen::LocalDataScreen(QWidget* parent)
     // Support may ask for the exact text: it can be selected, never edited.
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_error->setTextFormat(Qt::PlainText);
-    m_error->setStyleSheet(QStringLiteral("color: #6b7280;"));
+    m_error->setStyleSheet(theme::sheet(QStringLiteral("color: @subtle;")));
     QFont errorFont = m_error->font();
     errorFont.setPixelSize(13);
     m_error->setFont(errorFont);
@@ -70,7 +72,7 @@ LocalDataScreen::LocalDataScreen(QWidget* parent)
 
     setAutoFillBackground(true);
     QPalette background = palette();
-    background.setColor(QPalette::Window, QColor(0xf3, 0xf4, 0xf6));
+    background.setColor(QPalette::Window, theme::color(QStringLiteral("canvas")));
     setPalette(background);
 
     retranslate();

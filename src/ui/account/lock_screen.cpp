@@ -13,6 +13,7 @@
 #include "ui/kit/keypad.h"
 #include "ui/kit/layouts.h"
 #include "ui/kit/pin_entry.h"
+#include "ui/kit/theme.h"
 
 namespace {
 
@@ -20,12 +21,13 @@ QString qs(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-const QString kPersonStyle = QStringLiteral(
-    "QPushButton { text-align: left; border: 2px solid #e5e7eb; border-radius: 14px; background: "
-    "#ffffff;"
-    " padding: 0; min-height: 64px; }"
-    "QPushButton:checked { border-color: #2563eb; background: #eff6ff; }"
-    "QPushButton:pressed { background: #dbeafe; }");
+const QString kPersonStyle = theme::sheet(
+    QStringLiteral("QPushButton { text-align: left; border: @stroke solid @lineSoft; "
+                   "border-radius: @radiusL; background: "
+                   "@surface;"
+                   " padding: 0; min-height: @touchKey; }"
+                   "QPushButton:checked { border-color: @accent; background: @accentSoft; }"
+                   "QPushButton:pressed { background: @accentPressed; }"));
 
 }  // namespace
 
@@ -39,8 +41,9 @@ QWidget* makeInitialBadge(const QString& name, int size, QWidget* parent) {
     badge->setFixedSize(size, size);
     badge->setAttribute(Qt::WA_TransparentForMouseEvents);
     badge->setStyleSheet(
-        QStringLiteral("QLabel { border-radius: %1px; background: #2563eb; color: white;"
-                       " font-size: %2px; font-weight: 700; }")
+        theme::sheet(
+            QStringLiteral("QLabel { border-radius: %1px; background: @accent; color: @onAccent;"
+                           " font-size: %2px; font-weight: 700; }"))
             .arg(size / 2)
             .arg(size * 2 / 5));
     return badge;
@@ -61,32 +64,35 @@ LockScreen::LockScreen(Engine& engine, QWidget* parent)
     // Left: who may sell.
     auto* left = new QVBoxLayout();
     left->setSpacing(14);
-    auto* title = ui::makeLabel(QStringLiteral("lockTitle"),
-                                QStringLiteral("font-size: 32px; font-weight: 700;"), this);
+    auto* title = ui::makeLabel(
+        QStringLiteral("lockTitle"),
+        theme::sheet(QStringLiteral("font-size: @fontWelcome; font-weight: 700;")), this);
     title->setText(i18n::t(QStringLiteral("lock.who")));
     left->addWidget(title);
-    m_status = ui::makeLabel(QStringLiteral("lockStatus"),
-                             QStringLiteral("font-size: 18px; color: #4b5563;"), this);
+    m_status = ui::makeLabel(
+        QStringLiteral("lockStatus"),
+        theme::sheet(QStringLiteral("font-size: @fontControl; color: @muted;")), this);
     left->addWidget(m_status);
-    m_offlineHint =
-        ui::makeLabel(QStringLiteral("lockOfflineHint"),
-                      QStringLiteral("font-size: 16px; color: #92400e; background: #fef3c7;"
-                                     " border-radius: 10px; padding: 10px 14px;"),
-                      this);
+    m_offlineHint = ui::makeLabel(
+        QStringLiteral("lockOfflineHint"),
+        theme::sheet(QStringLiteral("font-size: @fontBody; color: @pending; background: @pendingBg;"
+                                    " border-radius: @radiusS; padding: @space10 @space14;")),
+        this);
     m_offlineHint->setText(i18n::t(QStringLiteral("lock.offline_hint")));
     left->addWidget(m_offlineHint);
-    m_listError =
-        ui::makeLabel(QStringLiteral("lockListError"),
-                      QStringLiteral("font-size: 16px; color: #b91c1c; background: #fee2e2;"
-                                     " border-radius: 10px; padding: 10px 14px;"),
-                      this);
+    m_listError = ui::makeLabel(
+        QStringLiteral("lockListError"),
+        theme::sheet(QStringLiteral("font-size: @fontBody; color: @error; background: @errorBg;"
+                                    " border-radius: @radiusS; padding: @space10 @space14;")),
+        this);
     left->addWidget(m_listError);
 
     const ui::ScrollingColumn people = ui::scrollingColumn(this, 10, 8);
     QWidget* peopleHost = people.content;
     m_people = people.column;
     m_nobody = ui::makeLabel(QStringLiteral("lockNobody"),
-                             QStringLiteral("font-size: 17px; color: #4b5563;"), peopleHost);
+                             theme::sheet(QStringLiteral("font-size: @fontLead; color: @muted;")),
+                             peopleHost);
     m_nobody->setText(i18n::t(QStringLiteral("lock.nobody")));
     m_people->addWidget(m_nobody);
     m_people->addStretch(1);
@@ -95,11 +101,11 @@ LockScreen::LockScreen(Engine& engine, QWidget* parent)
     m_asAccount = new QPushButton(this);
     m_asAccount->setObjectName(QStringLiteral("lockAsAccount"));
     m_asAccount->setMinimumHeight(56);
-    m_asAccount->setStyleSheet(
-        QStringLiteral("QPushButton { font-size: 17px; border: 2px solid #d1d5db; border-radius: "
-                       "12px; background: #f9fafb;"
-                       " padding: 0 18px; min-height: 56px; }"
-                       "QPushButton:pressed { background: #e5e7eb; }"));
+    m_asAccount->setStyleSheet(theme::sheet(QStringLiteral(
+        "QPushButton { font-size: @fontLead; border: @stroke solid @line; border-radius: @radiusM;"
+        " background: @raised;"
+        " padding: 0 @space18; min-height: @touchXl; }"
+        "QPushButton:pressed { background: @pressed; }")));
     const QString email = m_engine.state().auth ? qs(m_engine.state().auth->email) : QString();
     m_asAccount->setText(
         i18n::t(QStringLiteral("lock.as_account"), {{QStringLiteral("email"), email}}));
@@ -107,9 +113,9 @@ LockScreen::LockScreen(Engine& engine, QWidget* parent)
     columns->addLayout(left, 1);
 
     // Right: the PIN of the person chosen.
-    const ui::PinEntry pin =
-        ui::pinEntry(this, QStringLiteral("lock"),
-                     QStringLiteral("font-size: 24px; font-weight: 600;"), 340, 16);
+    const ui::PinEntry pin = ui::pinEntry(
+        this, QStringLiteral("lock"),
+        theme::sheet(QStringLiteral("font-size: @fontFigure; font-weight: 600;")), 340, 16);
     m_prompt = pin.prompt;
     m_keypad = pin.keypad;
     m_error = pin.error;
@@ -179,8 +185,8 @@ void LockScreen::showOptions(OperatorOptions options) {
         inside->setSpacing(14);
         inside->addWidget(makeInitialBadge(qs(entry.name), 48, button));
         auto* name = new QLabel(qs(entry.name), button);
-        name->setStyleSheet(
-            QStringLiteral("font-size: 19px; font-weight: 600; background: transparent;"));
+        name->setStyleSheet(theme::sheet(
+            QStringLiteral("font-size: @fontNotice; font-weight: 600; background: transparent;")));
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
         inside->addWidget(name, 1);
         connect(button, &QPushButton::clicked, this, [this, entry] { choose(entry); });

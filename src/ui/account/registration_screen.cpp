@@ -42,10 +42,10 @@ RegistrationScreen::RegistrationScreen(Engine& engine, QWidget* parent)
     m_runner->setErrorText(&account_ui::failureText);
 
     QVBoxLayout* card = account_ui::centredCard(this, 640);
-    m_title = account_ui::title(this, QStringLiteral("registrationTitle"));
-    m_intro = account_ui::text(this, QStringLiteral("registrationIntro"));
-    m_status = account_ui::text(this, QStringLiteral("registrationStatus"));
-    m_noRegisters = account_ui::warningBox(this, QStringLiteral("noRegisters"));
+    m_title = account_ui::title(QStringLiteral("registrationTitle"), this);
+    m_intro = account_ui::text(QStringLiteral("registrationIntro"), this);
+    m_status = account_ui::text(QStringLiteral("registrationStatus"), this);
+    m_noRegisters = account_ui::warningBox(QStringLiteral("noRegisters"), this);
     m_noRegisters->hide();
     card->addWidget(m_title);
     card->addWidget(m_intro);
@@ -56,17 +56,18 @@ RegistrationScreen::RegistrationScreen(Engine& engine, QWidget* parent)
     auto* form = new QVBoxLayout(m_form);
     form->setContentsMargins(0, 0, 0, 0);
     form->setSpacing(8);
-    m_registerLabel = account_ui::caption(m_form, QStringLiteral("registerLabel"));
+    m_registerLabel = account_ui::caption(QStringLiteral("registerLabel"), m_form);
     m_register = new QComboBox(m_form);
     m_register->setObjectName(QStringLiteral("register"));
     m_register->setMinimumHeight(theme::kTouchTarget + 4);
-    m_register->setStyleSheet(QStringLiteral(
-        "QComboBox { font-size: 18px; border: 1px solid #d1d5db; border-radius: 10px; padding: 0 12px;"
-        " background: #ffffff; }"
-        "QComboBox::drop-down { border: none; width: 40px; }"
-        "QComboBox QAbstractItemView { font-size: 18px; }"));
-    m_nameLabel = account_ui::caption(m_form, QStringLiteral("nameLabel"));
-    m_name = account_ui::field(m_form, QStringLiteral("deviceName"));
+    m_register->setStyleSheet(
+        theme::sheet(QStringLiteral("QComboBox { font-size: @fontControl; border: @hairline solid "
+                                    "@line; border-radius: @radiusS; padding: 0 @space12;"
+                                    " background: @surface; }"
+                                    "QComboBox::drop-down { border: none; width: @dropDown; }"
+                                    "QComboBox QAbstractItemView { font-size: @fontControl; }")));
+    m_nameLabel = account_ui::caption(QStringLiteral("nameLabel"), m_form);
+    m_name = account_ui::field(QStringLiteral("deviceName"), m_form);
     m_name->setMaxLength(kMaxNameLength);
     m_name->setText(i18n::t(QStringLiteral("device.default_name")));
     form->addWidget(m_registerLabel);
@@ -77,27 +78,27 @@ RegistrationScreen::RegistrationScreen(Engine& engine, QWidget* parent)
     m_form->hide();
     card->addWidget(m_form);
 
-    m_progressText = account_ui::text(this, QStringLiteral("downloadProgress"));
+    m_progressText = account_ui::text(QStringLiteral("downloadProgress"), this);
     ui::keepLeftToRight(m_progressText);
     m_progressText->setAlignment(Qt::AlignCenter);
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("downloadBar"));
     m_progress->setTextVisible(false);
     m_progress->setFixedHeight(14);
-    m_progress->setStyleSheet(QStringLiteral(
-        "QProgressBar { border: none; border-radius: 7px; background: #e5e7eb; }"
-        "QProgressBar::chunk { border-radius: 7px; background: #2563eb; }"));
+    m_progress->setStyleSheet(theme::sheet(QStringLiteral(
+        "QProgressBar { border: none; border-radius: @radiusBar; background: @lineSoft; }"
+        "QProgressBar::chunk { border-radius: @radiusBar; background: @accent; }")));
     m_progressText->hide();
     m_progress->hide();
     card->addWidget(m_progressText);
     card->addWidget(m_progress);
 
-    m_error = account_ui::errorBox(this, QStringLiteral("registrationError"));
+    m_error = account_ui::errorBox(QStringLiteral("registrationError"), this);
     card->addWidget(m_error);
-    m_submit = account_ui::primaryButton(this, QStringLiteral("registerButton"));
+    m_submit = account_ui::primaryButton(QStringLiteral("registerButton"), this);
     m_submit->hide();
     card->addWidget(m_submit);
-    m_logout = account_ui::linkButton(this, QStringLiteral("logout"));
+    m_logout = account_ui::linkButton(QStringLiteral("logout"), this);
     card->addWidget(m_logout, 0, Qt::AlignHCenter);
 
     connect(m_name, &QLineEdit::textChanged, this, &RegistrationScreen::refresh);

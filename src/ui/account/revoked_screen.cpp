@@ -11,18 +11,20 @@
 #include "i18n/i18n.h"
 #include "ui/account/account_widgets.h"
 #include "ui/kit/action_runner.h"
+#include "ui/kit/theme.h"
 
 RevokedScreen::RevokedScreen(Engine& engine, QWidget* parent)
     : QWidget(parent), m_engine(engine), m_runner(new ActionRunner(this)) {
     setObjectName(QStringLiteral("revoked"));
 
     QVBoxLayout* card = account_ui::centredCard(this, 680);
-    m_title = account_ui::title(this, QStringLiteral("revokedTitle"));
-    m_title->setStyleSheet(QStringLiteral("font-size: 28px; font-weight: 700; color: #b91c1c;"));
-    m_text = account_ui::text(this, QStringLiteral("revokedText"));
-    m_pending = account_ui::warningBox(this, QStringLiteral("pendingUncertain"));
-    m_pendingCheck = account_ui::secondaryButton(this, QStringLiteral("pendingCheck"));
-    m_forget = account_ui::dangerButton(this, QStringLiteral("forget"));
+    m_title = account_ui::title(QStringLiteral("revokedTitle"), this);
+    m_title->setStyleSheet(theme::sheet(
+        QStringLiteral("font-size: @fontScreenTitle; font-weight: 700; color: @error;")));
+    m_text = account_ui::text(QStringLiteral("revokedText"), this);
+    m_pending = account_ui::warningBox(QStringLiteral("pendingUncertain"), this);
+    m_pendingCheck = account_ui::secondaryButton(QStringLiteral("pendingCheck"), this);
+    m_forget = account_ui::dangerButton(QStringLiteral("forget"), this);
     card->addWidget(m_title);
     card->addWidget(m_text);
     card->addWidget(m_pending);
@@ -36,12 +38,12 @@ RevokedScreen::RevokedScreen(Engine& engine, QWidget* parent)
     auto* confirm = new QVBoxLayout(m_confirm);
     confirm->setContentsMargins(0, 0, 0, 0);
     confirm->setSpacing(10);
-    m_confirmText = account_ui::warningBox(m_confirm, QStringLiteral("forgetConfirmText"));
+    m_confirmText = account_ui::warningBox(QStringLiteral("forgetConfirmText"), m_confirm);
     auto* choices = new QHBoxLayout;
     choices->setSpacing(12);
-    m_confirmNo = account_ui::secondaryButton(m_confirm, QStringLiteral("forgetCancel"));
+    m_confirmNo = account_ui::secondaryButton(QStringLiteral("forgetCancel"), m_confirm);
     m_confirmNo->setStyleSheet(m_confirmNo->styleSheet().replace(QStringLiteral("text-align: left;"), QString()));
-    m_confirmYes = account_ui::dangerButton(m_confirm, QStringLiteral("forgetYes"));
+    m_confirmYes = account_ui::dangerButton(QStringLiteral("forgetYes"), m_confirm);
     choices->addWidget(m_confirmNo, 1);
     choices->addWidget(m_confirmYes, 1);
     confirm->addWidget(m_confirmText);
@@ -49,7 +51,7 @@ RevokedScreen::RevokedScreen(Engine& engine, QWidget* parent)
     m_confirm->hide();
     card->addWidget(m_confirm);
 
-    m_error = account_ui::errorBox(this, QStringLiteral("revokedError"));
+    m_error = account_ui::errorBox(QStringLiteral("revokedError"), this);
     card->addWidget(m_error);
 
     connect(m_forget, &QPushButton::clicked, this, [this] {

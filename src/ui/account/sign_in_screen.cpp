@@ -13,6 +13,7 @@
 #include "ui/kit/action_runner.h"
 #include "ui/kit/language.h"
 #include "ui/kit/language_buttons.h"
+#include "ui/kit/theme.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ SignInScreen::SignInScreen(Engine& engine, QWidget* parent)
     m_runner->setErrorText(&account_ui::failureText);
 
     QVBoxLayout* card = account_ui::centredCard(this, 620);
-    m_heading = account_ui::title(this, QStringLiteral("signInHeading"));
+    m_heading = account_ui::title(QStringLiteral("signInHeading"), this);
     m_heading->setText(QStringLiteral("QuelvoPOS"));
     card->addWidget(m_heading);
     m_languages = new LanguageButtons(engine, this);
@@ -45,23 +46,23 @@ SignInScreen::SignInScreen(Engine& engine, QWidget* parent)
     auto* form = new QVBoxLayout(m_form);
     form->setContentsMargins(0, 0, 0, 0);
     form->setSpacing(8);
-    m_emailLabel = account_ui::caption(m_form, QStringLiteral("emailLabel"));
-    m_email = account_ui::field(m_form, QStringLiteral("email"));
+    m_emailLabel = account_ui::caption(QStringLiteral("emailLabel"), m_form);
+    m_email = account_ui::field(QStringLiteral("email"), m_form);
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
     ui::keepLeftToRight(m_email);
     if (engine.state().auth) m_email->setText(qs(engine.state().auth->email));
-    m_passwordLabel = account_ui::caption(m_form, QStringLiteral("passwordLabel"));
-    m_password = account_ui::field(m_form, QStringLiteral("password"));
+    m_passwordLabel = account_ui::caption(QStringLiteral("passwordLabel"), m_form);
+    m_password = account_ui::field(QStringLiteral("password"), m_form);
     m_password->setEchoMode(QLineEdit::Password);
     ui::keepLeftToRight(m_password);
-    m_changeServer = account_ui::linkButton(m_form, QStringLiteral("changeServer"));
-    m_serverLabel = account_ui::caption(m_form, QStringLiteral("serverLabel"));
-    m_server = account_ui::field(m_form, QStringLiteral("server"));
+    m_changeServer = account_ui::linkButton(QStringLiteral("changeServer"), m_form);
+    m_serverLabel = account_ui::caption(QStringLiteral("serverLabel"), m_form);
+    m_server = account_ui::field(QStringLiteral("server"), m_form);
     m_server->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase);
     ui::keepLeftToRight(m_server);
     m_serverLabel->hide();
     m_server->hide();
-    m_enter = account_ui::primaryButton(m_form, QStringLiteral("enter"));
+    m_enter = account_ui::primaryButton(QStringLiteral("enter"), m_form);
     form->addWidget(m_emailLabel);
     form->addWidget(m_email);
     form->addSpacing(4);
@@ -77,13 +78,14 @@ SignInScreen::SignInScreen(Engine& engine, QWidget* parent)
     m_storeLayout = new QVBoxLayout(m_storeList);
     m_storeLayout->setContentsMargins(0, 0, 0, 0);
     m_storeLayout->setSpacing(10);
-    m_chooseTitle = account_ui::caption(m_storeList, QStringLiteral("chooseStore"));
-    m_chooseTitle->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 600; color: #111827;"));
+    m_chooseTitle = account_ui::caption(QStringLiteral("chooseStore"), m_storeList);
+    m_chooseTitle->setStyleSheet(
+        theme::sheet(QStringLiteral("font-size: @fontSection; font-weight: 600; color: @ink;")));
     m_storeLayout->addWidget(m_chooseTitle);
     m_storeList->hide();
     card->addWidget(m_storeList);
 
-    m_error = account_ui::errorBox(this, QStringLiteral("signInError"));
+    m_error = account_ui::errorBox(QStringLiteral("signInError"), this);
     card->addWidget(m_error);
     card->addWidget(m_enter);
 
@@ -191,7 +193,7 @@ void SignInScreen::showStores(std::vector<Json> stores) {
     for (auto& [seller, button] : m_stores) delete button;
     m_stores.clear();
     for (Json& seller : stores) {
-        QPushButton* button = account_ui::secondaryButton(m_storeList, QStringLiteral("store"));
+        QPushButton* button = account_ui::secondaryButton(QStringLiteral("store"), m_storeList);
         button->setText(qs(storeName(seller)));
         m_storeLayout->addWidget(button);
         const Json chosen = seller;

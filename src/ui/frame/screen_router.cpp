@@ -7,8 +7,9 @@
 
 #include "engine/engine.h"
 #include "i18n/i18n.h"
-#include "ui/kit/language.h"
 #include "ui/frame/main_window.h"
+#include "ui/kit/language.h"
+#include "ui/kit/theme.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ QWidget* makePlaceholderScreen(Screen screen, Engine& engine) {
     detail->setObjectName(QStringLiteral("detail"));
     detail->setAlignment(Qt::AlignCenter);
     detail->setWordWrap(true);
-    detail->setStyleSheet(QStringLiteral("color: #6b7280;"));
+    detail->setStyleSheet(theme::sheet(QStringLiteral("color: @subtle;")));
     layout->addWidget(detail);
     layout->addStretch();
 

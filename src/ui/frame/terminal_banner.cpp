@@ -6,20 +6,21 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "engine/card_step.h"
 #include "engine/engine.h"
 #include "i18n/i18n.h"
 #include "ui/kit/action_runner.h"
-#include "engine/card_step.h"
+#include "ui/kit/theme.h"
 
 namespace {
 
 QString bannerButtonStyle() {
-    return QStringLiteral(
-        "QPushButton { font-size: 16px; font-weight: 600; border: 2px solid #d97706;"
-        " border-radius: 10px; background: white; color: #78350f; min-height: 48px;"
-        " padding: 0 12px; }"
-        " QPushButton:pressed { background: #fde68a; }"
-        " QPushButton:disabled { color: #d6b98c; border-color: #f3d9a4; }");
+    return theme::sheet(QStringLiteral(
+        "QPushButton { font-size: @fontBody; font-weight: 600; border: @stroke solid @warningLine;"
+        " border-radius: @radiusS; background: @surface; color: @warningInk; min-height: @touch;"
+        " padding: 0 @space12; }"
+        " QPushButton:pressed { background: @warningPressed; }"
+        " QPushButton:disabled { color: @warningFadedInk; border-color: @warningFadedLine; }"));
 }
 
 }  // namespace
@@ -28,8 +29,9 @@ TerminalBanner::TerminalBanner(Engine& engine, QWidget* parent)
     : QWidget(parent), m_engine(engine), m_runner(new ActionRunner(this)) {
     setObjectName(QStringLiteral("terminalBanner"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#terminalBanner { background: #fef3c7; border-radius: 12px; }"
-                                 "#terminalBanner QLabel { color: #78350f; }"));
+    setStyleSheet(theme::sheet(
+        QStringLiteral("#terminalBanner { background: @pendingBg; border-radius: @radiusM; }"
+                       "#terminalBanner QLabel { color: @warningInk; }")));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 10, 12, 10);
     layout->setSpacing(8);
@@ -39,7 +41,7 @@ TerminalBanner::TerminalBanner(Engine& engine, QWidget* parent)
     layout->addWidget(m_text);
     m_error = new QLabel(this);
     m_error->setWordWrap(true);
-    m_error->setStyleSheet(QStringLiteral("color: #b91c1c; font-weight: 600;"));
+    m_error->setStyleSheet(theme::sheet(QStringLiteral("color: @error; font-weight: 600;")));
     layout->addWidget(m_error);
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(8);

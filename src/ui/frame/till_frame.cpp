@@ -13,21 +13,16 @@
 
 #include "engine/engine.h"
 #include "i18n/i18n.h"
-#include "ui/pickup/pickup_desk.h"
+#include "ui/kit/action_runner.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/language.h"
+#include "ui/kit/theme.h"
+#include "ui/pickup/pickup_desk.h"
 
 namespace {
 
-constexpr int kRailWidth = 72;
-constexpr int kRailButton = 54;
-constexpr int kIconSize = 26;
 constexpr int kAutoLockMs = 30000;
 constexpr int kPickupWatchMs = 120000;
-
-const QColor kRailBackground(0x1e, 0x29, 0x3b);
-const QColor kRailIcon(0xcb, 0xd5, 0xe1);
-const QColor kRailCurrentIcon(Qt::white);
 
 // The symbol of each rail button.
 QString symbolFor(const QString& name) {
@@ -68,20 +63,17 @@ QString panelSection(const QString& view) {
 }
 
 QString railStyle() {
-    return QStringLiteral(
-               "#rail { background: %1; }"
-               "#rail QToolButton { border: none; border-radius: 14px; padding: 0; margin: 0;"
-               " min-width: %2px; max-width: %2px; min-height: %2px; max-height: %2px;"
-               " color: %3; font-weight: 600; font-size: 17px; }"
-               "#rail QToolButton:hover { background: rgba(255,255,255,0.08); }"
-               "#rail QToolButton:checked { background: #2563eb; color: white; }"
-               "#rail QToolButton:disabled { color: rgba(203,213,225,0.35); }"
-               "#railBadge { background: #dc2626; color: white; border-radius: 9px;"
-               " font-size: 11px; font-weight: 700; padding: 0 5px; min-height: 18px; }"
-               "#railSeparator { background: rgba(255,255,255,0.15); }")
-        .arg(kRailBackground.name())
-        .arg(kRailButton)
-        .arg(kRailIcon.name());
+    return theme::sheet(QStringLiteral(
+        "#rail { background: @rail; }"
+        "#rail QToolButton { border: none; border-radius: @radiusL; padding: 0; margin: 0;"
+        " min-width: @railButton; max-width: @railButton; min-height: @railButton;"
+        " max-height: @railButton; color: @railIcon; font-weight: 600; font-size: @fontLead; }"
+        "#rail QToolButton:hover { background: @railHover; }"
+        "#rail QToolButton:checked { background: @accent; color: @onAccent; }"
+        "#rail QToolButton:disabled { color: @railDisabled; }"
+        "#railBadge { background: @danger; color: @onAccent; border-radius: @radiusBadge;"
+        " font-size: @fontBadge; font-weight: 700; padding: 0 @space5; min-height: @badgeHeight; }"
+        "#railSeparator { background: @railSeparator; }"));
 }
 
 QLabel* badgeOf(QToolButton* button) {
@@ -98,20 +90,27 @@ TillFrame::TillFrame(Engine& engine, QWidget* parent) : QWidget(parent), m_engin
     // The automatic lock: at once, then every 30 seconds.
     m_lockTimer = new QTimer(this);
     m_lockTimer->setInterval(kAutoLockMs);
-    connect(m_lockTimer, &QTimer::timeout, this, [this] { autoLock(QPointer<TillFrame>(this)); });
+    connect(m_lockTimer, &QTimer::timeout, this,
+            [this] { startDetached(autoLock(QPointer<TillFrame>(this)), "TillFrame::autoLock"); });
     m_lockTimer->start();
-    QTimer::singleShot(0, this, [this] { autoLock(QPointer<TillFrame>(this)); });
+    QTimer::singleShot(0, this, [this] {
+        startDetached(autoLock(QPointer<TillFrame>(this)), "TillFrame::autoLock");
+    });
 
     // The pickup point's status: read while online every 2 minutes and after
     // every action of the desk.
     m_pickupTimer = new QTimer(this);
     m_pickupTimer->setInterval(kPickupWatchMs);
     connect(m_pickupTimer, &QTimer::timeout, this, [this] {
-        if (m_engine.state().online) readPickup(QPointer<TillFrame>(this), m_rightsFor);
+        if (m_engine.state().online)
+            startDetached(readPickup(QPointer<TillFrame>(this), m_rightsFor),
+                          "TillFrame::readPickup");
     });
     m_pickupTimer->start();
     connect(m_pickup, &PickupDesk::statusChanged, this, [this] {
-        if (m_engine.state().online) readPickup(QPointer<TillFrame>(this), m_rightsFor);
+        if (m_engine.state().online)
+            startDetached(readPickup(QPointer<TillFrame>(this), m_rightsFor),
+                          "TillFrame::readPickup");
     });
 
     m_wasOnline = false;  // so that a till already online reads at once
@@ -127,7 +126,7 @@ void TillFrame::build() {
     auto* railHost = new QWidget(this);
     railHost->setObjectName(QStringLiteral("rail"));
     railHost->setAttribute(Qt::WA_StyledBackground);
-    railHost->setFixedWidth(kRailWidth);
+    railHost->setFixedWidth(theme::kRailWidth);
     railHost->setStyleSheet(railStyle());
     auto* rail = new QVBoxLayout(railHost);
     rail->setContentsMargins(8, 10, 8, 10);
@@ -188,8 +187,9 @@ void TillFrame::build() {
     auto* dot = new QLabel(person);
     dot->setObjectName(QStringLiteral("connectionDot"));
     dot->setFixedSize(12, 12);
-    dot->move(kRailButton - 16, 4);
-    connect(person, &QToolButton::clicked, this, [this] { lockNow(QPointer<TillFrame>(this)); });
+    dot->move(theme::kRailButton - 16, 4);
+    connect(person, &QToolButton::clicked, this,
+            [this] { startDetached(lockNow(QPointer<TillFrame>(this)), "TillFrame::lockNow"); });
     outer->addWidget(railHost);
 
     // The main area: banners, then the current view.
@@ -201,16 +201,16 @@ void TillFrame::build() {
     m_pendingBanner = new QWidget(main);
     m_pendingBanner->setObjectName(QStringLiteral("pendingBanner"));
     m_pendingBanner->setAttribute(Qt::WA_StyledBackground);
-    m_pendingBanner->setStyleSheet(QStringLiteral(
-        "#pendingBanner { background: #fef3c7; border-bottom: 1px solid #f59e0b; }"
-        "#pendingBanner QLabel { color: #78350f; }"
-        "#pendingBanner QPushButton { color: #92400e; font-weight: 600; border: none;"
-        " text-decoration: underline; background: transparent; }"));
+    m_pendingBanner->setStyleSheet(theme::sheet(QStringLiteral(
+        "#pendingBanner { background: @pendingBg; border-bottom: @hairline solid @warning; }"
+        "#pendingBanner QLabel { color: @warningInk; }"
+        "#pendingBanner QPushButton { color: @pending; font-weight: 600; border: none;"
+        " text-decoration: underline; background: transparent; }")));
     auto* bannerRow = new QHBoxLayout(m_pendingBanner);
     bannerRow->setContentsMargins(20, 8, 20, 8);
     auto* warning = new QLabel(m_pendingBanner);
-    warning->setPixmap(
-        icons::pixmap(QStringLiteral("dialog-warning"), 24, QColor(0xb4, 0x53, 0x09)));
+    warning->setPixmap(icons::pixmap(QStringLiteral("dialog-warning"), theme::kBannerSymbol,
+                                     theme::color(QStringLiteral("warningIcon"))));
     bannerRow->addWidget(warning);
     m_pendingText = new QLabel(m_pendingBanner);
     m_pendingText->setWordWrap(true);
@@ -248,8 +248,9 @@ QToolButton* TillFrame::addRailButton(QVBoxLayout* rail, const QString& name,
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     button->setCursor(Qt::PointingHandCursor);
     if (!symbol.isEmpty()) {
-        button->setIcon(icons::icon(symbol, kIconSize, kRailIcon, kRailCurrentIcon));
-        button->setIconSize(QSize(kIconSize, kIconSize));
+        button->setIcon(icons::icon(symbol, theme::kRailSymbol, QColor(theme::kRailIcon),
+                                    QColor(theme::kRailCurrentIcon)));
+        button->setIconSize(QSize(theme::kRailSymbol, theme::kRailSymbol));
     }
     auto* badge = new QLabel(button);
     badge->setObjectName(QStringLiteral("railBadge"));
@@ -276,13 +277,14 @@ QWidget* TillFrame::makeViewPage(const QString& view) {
     heading->setSpacing(14);
     auto* title = new QLabel(page);
     title->setObjectName(QStringLiteral("viewTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 26px; font-weight: 700;"));
+    title->setStyleSheet(theme::sheet(QStringLiteral("font-size: @fontTitle; font-weight: 700;")));
     heading->addWidget(title);
 
     if (view == QLatin1String("vender")) {
         m_sellingTitle = title;
         m_registerName = new QLabel(page);
-        m_registerName->setStyleSheet(QStringLiteral("color: #475569; font-size: 18px;"));
+        m_registerName->setStyleSheet(
+            theme::sheet(QStringLiteral("color: @quiet; font-size: @fontControl;")));
         heading->addWidget(m_registerName);
         m_onlinePill = new QLabel(page);
         m_onlinePill->setObjectName(QStringLiteral("onlinePill"));
@@ -301,9 +303,11 @@ QWidget* TillFrame::makeViewPage(const QString& view) {
     auto* link = new QPushButton(page);
     link->setObjectName(QStringLiteral("panelLink"));
     link->setCursor(Qt::PointingHandCursor);
-    link->setIcon(icons::icon(QStringLiteral("web-browser"), 20, QColor(0x1d, 0x4e, 0xd8),
-                              QColor(0x1d, 0x4e, 0xd8)));
-    link->setStyleSheet(QStringLiteral("QPushButton { color: #1d4ed8; font-weight: 600; }"));
+    link->setIcon(icons::icon(QStringLiteral("web-browser"), theme::kLinkSymbol,
+                              theme::color(QStringLiteral("accentStrong")),
+                              theme::color(QStringLiteral("accentStrong"))));
+    link->setStyleSheet(
+        theme::sheet(QStringLiteral("QPushButton { color: @accentStrong; font-weight: 600; }")));
     const QString section = panelSection(view);
     connect(link, &QPushButton::clicked, this, [this, section] { emit panelRequested(section); });
     layout->addWidget(link, 0, Qt::AlignLeft);
@@ -374,13 +378,13 @@ void TillFrame::onEngineChanged() {
     }
     if (!state.online || personChanged) clearPickup();
     if (state.online && (cameBack || personChanged)) {
-        readPickup(QPointer<TillFrame>(this), memberId);
+        startDetached(readPickup(QPointer<TillFrame>(this), memberId), "TillFrame::readPickup");
     }
     if (state.online && !m_context.rights.known() && !m_rightsLoading) {
         m_rightsLoading = true;
-        loadRights(QPointer<TillFrame>(this), memberId);
+        startDetached(loadRights(QPointer<TillFrame>(this), memberId), "TillFrame::loadRights");
     }
-    if (cameBack) reconnected(QPointer<TillFrame>(this));
+    if (cameBack) startDetached(reconnected(QPointer<TillFrame>(this)), "TillFrame::reconnected");
     m_wasOnline = state.online;
     m_context.productsLevel = m_productsMemory.levelFor(memberId, m_context.rights);
 
@@ -412,7 +416,7 @@ void TillFrame::refreshRail() {
         badge->setVisible(!text.isEmpty());
         if (!text.isEmpty()) {
             badge->adjustSize();
-            badge->move(kRailButton - badge->width(), 0);
+            badge->move(theme::kRailButton - badge->width(), 0);
             badge->raise();
         }
     }
@@ -422,8 +426,9 @@ void TillFrame::refreshRail() {
         personInitials(state.operator_ ? state.operator_->name : std::string())));
     if (auto* dot = person->findChild<QLabel*>(QStringLiteral("connectionDot"))) {
         dot->setStyleSheet(
-            QStringLiteral("background: %1; border-radius: 6px;")
-                .arg(state.online ? QStringLiteral("#22c55e") : QStringLiteral("#f59e0b")));
+            state.online
+                ? theme::sheet(QStringLiteral("background: @online; border-radius: @radiusDot;"))
+                : theme::sheet(QStringLiteral("background: @offline; border-radius: @radiusDot;")));
     }
 
     // A view the person may no longer reach gives way to the home view.
@@ -469,9 +474,12 @@ void TillFrame::retranslate() {
                                             : QString());
     m_onlinePill->setText(i18n::t(state.online ? "online" : "offline"));
     m_onlinePill->setStyleSheet(
-        QStringLiteral("border-radius: 12px; padding: 2px 12px; font-weight: 600; %1")
-            .arg(state.online ? QStringLiteral("background: #dcfce7; color: #166534;")
-                              : QStringLiteral("background: #fef3c7; color: #92400e;")));
+        state.online ? theme::sheet(QStringLiteral(
+                           "border-radius: @radiusM; padding: @space2 @space12; font-weight: 600;"
+                           " background: @paidBg; color: @paidInk;"))
+                     : theme::sheet(QStringLiteral(
+                           "border-radius: @radiusM; padding: @space2 @space12; font-weight: 600;"
+                           " background: @pendingBg; color: @pending;")));
 }
 
 void TillFrame::changeEvent(QEvent* event) {

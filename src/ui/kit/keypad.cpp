@@ -1,4 +1,5 @@
 #include "ui/kit/keypad.h"
+#include "ui/kit/theme.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -30,9 +31,10 @@ Keypad::Keypad(QWidget* parent) : QWidget(parent) {
     m_display->setObjectName(QStringLiteral("keypadDisplay"));
     m_display->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_display->setMinimumHeight(kKeySize);
-    m_display->setStyleSheet(QStringLiteral(
-        "QLabel#keypadDisplay { font-size: 30px; font-weight: 600; padding: 0 16px;"
-        " border: 2px solid #c9ced6; border-radius: 12px; background: #ffffff; color: #111827; }"));
+    m_display->setStyleSheet(theme::sheet(QStringLiteral(
+        "QLabel#keypadDisplay { font-size: @fontTotal; font-weight: 600; padding: 0 @space16;"
+        " border: @stroke solid @lineField; border-radius: @radiusM; background: @surface; color: "
+        "@ink; }")));
     column->addWidget(m_display);
 
     auto* grid = new QGridLayout();
@@ -43,12 +45,12 @@ Keypad::Keypad(QWidget* parent) : QWidget(parent) {
                                 QStringLiteral("1"), QStringLiteral("2"),
                                 QStringLiteral("3"), kComma,
                                 QStringLiteral("0"), kBackspace};
-    const QString keyStyle = QStringLiteral(
-        "QPushButton { font-size: 26px; font-weight: 600; border: 1px solid #d1d5db; "
-        "border-radius: 12px;"
-        " background: #f3f4f6; color: #111827; min-height: 64px; padding: 0; }"
-        "QPushButton:pressed { background: #dbeafe; }"
-        "QPushButton:disabled { color: #9ca3af; }");
+    const QString keyStyle = theme::sheet(QStringLiteral(
+        "QPushButton { font-size: @fontTitle; font-weight: 600; border: @hairline solid @line; "
+        "border-radius: @radiusM;"
+        " background: @canvas; color: @ink; min-height: @touchKey; padding: 0; }"
+        "QPushButton:pressed { background: @accentPressed; }"
+        "QPushButton:disabled { color: @disabledInk; }"));
     for (int i = 0; i < labels.size(); ++i) {
         auto* button = new QPushButton(labels[i], this);
         button->setObjectName(QStringLiteral("key_") + labels[i]);
@@ -75,11 +77,12 @@ Keypad::Keypad(QWidget* parent) : QWidget(parent) {
     m_ok->setObjectName(QStringLiteral("keypadOk"));
     m_ok->setMinimumHeight(kKeySize);
     m_ok->setFocusPolicy(Qt::NoFocus);
-    m_ok->setStyleSheet(QStringLiteral(
-        "QPushButton { font-size: 22px; font-weight: 700; border: none; border-radius: 12px;"
-        " background: #2563eb; color: white; min-height: 64px; }"
-        "QPushButton:pressed { background: #1d4ed8; }"
-        "QPushButton:disabled { background: #93c5fd; }"));
+    m_ok->setStyleSheet(theme::sheet(
+        QStringLiteral("QPushButton { font-size: @fontHeading; font-weight: 700; border: none; "
+                       "border-radius: @radiusM;"
+                       " background: @accent; color: @onAccent; min-height: @touchKey; }"
+                       "QPushButton:pressed { background: @accentStrong; }"
+                       "QPushButton:disabled { background: @accentFaded; }")));
     connect(m_ok, &QPushButton::clicked, this, &Keypad::submit);
     column->addWidget(m_ok);
 

@@ -7,6 +7,7 @@
 #include "i18n/i18n.h"
 #include "i18n/languages.h"
 #include "ui/kit/action_runner.h"
+#include "ui/kit/theme.h"
 
 LanguageButtons::LanguageButtons(Engine& engine, QWidget* parent)
     : QWidget(parent), m_engine(engine), m_runner(new ActionRunner(this)) {
@@ -24,12 +25,14 @@ LanguageButtons::LanguageButtons(Engine& engine, QWidget* parent)
         button->setCursor(Qt::PointingHandCursor);
         // Each name is written in its own direction, whatever the interface's.
         button->setLayoutDirection(language.direction);
-        button->setStyleSheet(QStringLiteral(
-            "QPushButton { font-size: 15px; border: 1px solid #d1d5db; border-radius: 22px;"
-            " background: #ffffff; padding: 0 18px; }"
-            "QPushButton:checked { border: 2px solid #2563eb; background: #eff6ff; color: #1d4ed8;"
-            " font-weight: 600; }"
-            "QPushButton:pressed { background: #dbeafe; }"));
+        button->setStyleSheet(
+            theme::sheet(QStringLiteral("QPushButton { font-size: @fontCaption; border: @hairline "
+                                        "solid @line; border-radius: @radiusPill;"
+                                        " background: @surface; padding: 0 @space18; }"
+                                        "QPushButton:checked { border: @stroke solid @accent; "
+                                        "background: @accentSoft; color: @accentStrong;"
+                                        " font-weight: 600; }"
+                                        "QPushButton:pressed { background: @accentPressed; }")));
         const QString code = language.code;
         connect(button, &QPushButton::clicked, this, [this, code] {
             refresh();  // the mark follows the saved choice, not the press

@@ -2,6 +2,8 @@
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QWidget>
 
@@ -31,12 +33,29 @@ ScrollingColumn scrollingColumn(QWidget* parent, int spacing, int scrollBarGap) 
     return {area, content, column};
 }
 
-QLabel* makeLabel(const QString& objectName, const QString& style, QWidget* parent) {
+QLabel* makeLabel(const QString& objectName, const QString& style, QWidget* parent,
+                  Qt::TextFormat format) {
     auto* label = new QLabel(parent);
     label->setObjectName(objectName);
     label->setWordWrap(true);
+    label->setTextFormat(format);
     label->setStyleSheet(style);
     return label;
+}
+
+QPushButton* makeButton(const QString& objectName, const QString& style, QWidget* parent,
+                        const QString& text) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(objectName);
+    button->setStyleSheet(style);
+    return button;
+}
+
+QLineEdit* makeField(const QString& objectName, const QString& style, QWidget* parent) {
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(objectName);
+    field->setStyleSheet(style);
+    return field;
 }
 
 }  // namespace ui

@@ -1,9 +1,13 @@
 #pragma once
 // Small layout chores shared by the screens: lists of rows, labels.
 
+#include <QString>
+#include <Qt>
+
 class QBoxLayout;
 class QLabel;
-class QString;
+class QLineEdit;
+class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 class QWidget;
@@ -25,8 +29,21 @@ struct ScrollingColumn {
 };
 ScrollingColumn scrollingColumn(QWidget* parent, int spacing, int scrollBarGap);
 
-// A label named `objectName` with its own style that wraps its text, as the
-// screens' titles, notes and error boxes are.
-QLabel* makeLabel(const QString& objectName, const QString& style, QWidget* parent);
+// The one maker of the screens' labels, buttons and fields: always the
+// object name (tests and style sheets find the widget by it), the style, then
+// the parent.
+
+// A label that wraps its text, as the screens' titles, notes and error boxes
+// are. Labels showing names or server messages take Qt::PlainText, so that
+// a stray tag in them is shown, not interpreted.
+QLabel* makeLabel(const QString& objectName, const QString& style, QWidget* parent,
+                  Qt::TextFormat format = Qt::AutoText);
+
+// A push button, with `text` when it has a fixed one.
+QPushButton* makeButton(const QString& objectName, const QString& style, QWidget* parent,
+                        const QString& text = QString());
+
+// A one-line entry field.
+QLineEdit* makeField(const QString& objectName, const QString& style, QWidget* parent);
 
 }  // namespace ui

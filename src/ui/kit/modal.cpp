@@ -1,4 +1,5 @@
 #include "ui/kit/modal.h"
+#include "ui/kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,17 +16,18 @@ Modal::Modal(QWidget* parent) : QDialog(parent) {
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("modalTitle"));
     m_title->setWordWrap(true);
-    m_title->setStyleSheet(QStringLiteral("font-size: 26px; font-weight: 700;"));
+    m_title->setStyleSheet(
+        theme::sheet(QStringLiteral("font-size: @fontTitle; font-weight: 700;")));
     header->addWidget(m_title, 1);
     m_close = new QPushButton(QStringLiteral("×"), this);
     m_close->setObjectName(QStringLiteral("modalClose"));
     m_close->setFixedSize(52, 52);
     m_close->setFocusPolicy(Qt::NoFocus);
     m_close->setAccessibleName(QStringLiteral("×"));
-    m_close->setStyleSheet(
-        QStringLiteral("QPushButton { font-size: 28px; border: none; border-radius: 26px;"
-                       " background: #f3f4f6; min-height: 52px; padding: 0; }"
-                       " QPushButton:pressed { background: #e5e7eb; }"));
+    m_close->setStyleSheet(theme::sheet(QStringLiteral(
+        "QPushButton { font-size: @fontScreenTitle; border: none; border-radius: @radiusClose;"
+        " background: @canvas; min-height: @touchL; padding: 0; }"
+        " QPushButton:pressed { background: @pressed; }")));
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
     header->addWidget(m_close, 0, Qt::AlignTop);
     outer->addLayout(header);
@@ -47,50 +49,51 @@ QString Modal::title() const {
 namespace modal_style {
 
 QString error() {
-    return QStringLiteral(
-        "font-size: 17px; color: #b91c1c; background: #fee2e2; border-radius: 10px;"
-        " padding: 10px 14px;");
+    return theme::sheet(QStringLiteral(
+        "font-size: @fontLead; color: @error; background: @errorBg; border-radius: @radiusS;"
+        " padding: @space10 @space14;"));
 }
 
 QString warning() {
-    return QStringLiteral(
-        "font-size: 17px; color: #92400e; background: #fef3c7; border-radius: 10px;"
-        " padding: 10px 14px;");
+    return theme::sheet(QStringLiteral(
+        "font-size: @fontLead; color: @pending; background: @pendingBg; border-radius: @radiusS;"
+        " padding: @space10 @space14;"));
 }
 
 QString success() {
-    return QStringLiteral(
-        "font-size: 17px; color: #166534; background: #dcfce7; border-radius: 10px;"
-        " padding: 10px 14px;");
+    return theme::sheet(QStringLiteral(
+        "font-size: @fontLead; color: @paidInk; background: @paidBg; border-radius: @radiusS;"
+        " padding: @space10 @space14;"));
 }
 
 QString hint() {
-    return QStringLiteral("font-size: 18px; color: #4b5563;");
+    return theme::sheet(QStringLiteral("font-size: @fontControl; color: @muted;"));
 }
 
 QString button() {
-    return QStringLiteral(
-        "QPushButton { font-size: 18px; font-weight: 600; border: 2px solid #d1d5db;"
-        " border-radius: 12px; background: #f9fafb; color: #111827; min-height: 60px;"
-        " padding: 0 20px; }"
-        " QPushButton:pressed { background: #e5e7eb; }"
-        " QPushButton:disabled { color: #9ca3af; border-color: #e5e7eb; }");
+    return theme::sheet(QStringLiteral(
+        "QPushButton { font-size: @fontControl; font-weight: 600; border: @stroke solid @line;"
+        " border-radius: @radiusM; background: @raised; color: @ink; min-height: @touchXxl;"
+        " padding: 0 @space20; }"
+        " QPushButton:pressed { background: @pressed; }"
+        " QPushButton:disabled { color: @disabledInk; border-color: @lineSoft; }"));
 }
 
 QString dangerButton() {
-    return QStringLiteral(
-        "QPushButton { font-size: 18px; font-weight: 700; border: none; border-radius: 12px;"
-        " background: #dc2626; color: white; min-height: 60px; padding: 0 20px; }"
-        " QPushButton:pressed { background: #b91c1c; }"
-        " QPushButton:disabled { background: #fca5a5; }");
+    return theme::sheet(QStringLiteral(
+        "QPushButton { font-size: @fontControl; font-weight: 700; border: none; border-radius: "
+        "@radiusM;"
+        " background: @danger; color: @onAccent; min-height: @touchXxl; padding: 0 @space20; }"
+        " QPushButton:pressed { background: @dangerPressed; }"
+        " QPushButton:disabled { background: @dangerFaded; }"));
 }
 
 QString linkButton() {
-    return QStringLiteral(
-        "QPushButton { font-size: 17px; border: none; background: transparent; color: #2563eb;"
-        " text-decoration: underline; min-height: 48px; padding: 0 8px; }"
-        " QPushButton:pressed { color: #1d4ed8; }"
-        " QPushButton:disabled { color: #9ca3af; }");
+    return theme::sheet(QStringLiteral(
+        "QPushButton { font-size: @fontLead; border: none; background: transparent; color: @accent;"
+        " text-decoration: underline; min-height: @touch; padding: 0 @space8; }"
+        " QPushButton:pressed { color: @accentStrong; }"
+        " QPushButton:disabled { color: @disabledInk; }"));
 }
 
 }  // namespace modal_style

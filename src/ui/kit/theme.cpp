@@ -5,6 +5,8 @@
 #include <QFontDatabase>
 #include <QStyleFactory>
 
+#include <vector>
+
 // The resources of the widget library live in a static library, whose
 // registration code the linker drops unless something calls it.
 static void initResources() {
@@ -17,6 +19,158 @@ namespace theme {
 
 namespace {
 
+// Every token a style sheet may name, with the value it stands for.
+struct Token {
+    QString name;
+    QString value;
+};
+
+QString px(int pixels) {
+    return QStringLiteral("%1px").arg(pixels);
+}
+
+const std::vector<Token>& tokens() {
+    static const std::vector<Token> all = [] {
+        std::vector<Token> t = {
+            // Text, from the strongest to the faintest.
+            {"ink", kInk},
+            {"figure", "#0f172a"},  // prices and amounts
+            {"inkSoft", kInkSoft},
+            {"body", kBody},
+            {"muted", kMuted},
+            {"quiet", "#475569"},
+            {"slate", "#334155"},
+            {"hint", "#64748b"},
+            {"subtle", kSubtle},
+            {"faint", "#94a3b8"},
+            {"disabledInk", "#9ca3af"},
+            // Lines and surfaces.
+            {"line", kLine},
+            {"lineSoft", "#e5e7eb"},
+            {"lineField", "#c9ced6"},
+            {"lineCool", "#cbd5e1"},
+            {"lineCoolSoft", "#e2e8f0"},
+            {"divider", "#f1f5f9"},
+            {"surface", kSurface},
+            {"onAccent", "white"},
+            {"raised", "#f9fafb"},
+            {"coolSurface", "#f8fafc"},
+            {"canvas", kCanvas},
+            {"pressed", "#e5e7eb"},
+            // The accent: chosen, focused, the main action.
+            {"accent", kAccent},
+            {"accentStrong", "#1d4ed8"},
+            {"accentDeep", "#1e3a8a"},
+            {"accentSoft", "#eff6ff"},
+            {"accentPressed", "#dbeafe"},
+            {"accentFaded", "#93c5fd"},
+            {"accentFadedInk", "#60a5fa"},
+            {"accentFadedLine", "#bfdbfe"},
+            {"info", "#1e40af"},
+            {"infoBg", "#dbeafe"},
+            {"notice", "#075985"},
+            {"noticeBg", "#e0f2fe"},
+            {"initials", "#3730a3"},
+            {"initialsBg", "#e0e7ff"},
+            // Errors and what cannot be undone.
+            {"error", kError},
+            {"errorBg", kErrorBg},
+            {"errorStrong", "#991b1b"},
+            {"danger", kDanger},
+            {"dangerPressed", kError},
+            {"dangerFaded", "#fca5a5"},
+            // Something waiting, a warning.
+            {"pending", kPending},
+            {"pendingBg", kPendingBg},
+            {"warning", kWarning},
+            {"warningInk", "#78350f"},
+            {"warningLine", "#d97706"},
+            {"warningPressed", "#fde68a"},
+            {"warningFadedInk", "#d6b98c"},
+            {"warningFadedLine", "#f3d9a4"},
+            {"warningSurface", "#fffbeb"},
+            {"offline", kOffline},
+            {"warningIcon", kWarningIcon},
+            // Money taken, connected.
+            {"paid", kPaid},
+            {"paidStrong", "#15803d"},
+            {"paidInk", kPaidInk},
+            {"paidBg", kPaidBg},
+            {"online", kOnline},
+            // The rail.
+            {"rail", kRail},
+            {"railIcon", kRailIcon},
+            {"railCurrentIcon", kRailCurrentIcon},
+            {"railHover", "rgba(255,255,255,0.08)"},
+            {"railDisabled", "rgba(203,213,225,0.35)"},
+            {"railSeparator", "rgba(255,255,255,0.15)"},
+            // Font steps.
+            {"fontBadge", px(11)},
+            {"fontNote", px(kNotePx)},
+            {"fontCaption", px(kCaptionPx)},
+            {"fontBody", px(kBaseTextPx)},
+            {"fontLead", px(17)},
+            {"fontControl", px(18)},
+            {"fontNotice", px(19)},
+            {"fontSection", px(kSectionPx)},
+            {"fontHeading", px(22)},
+            {"fontFigure", px(24)},
+            {"fontTitle", px(kTitlePx)},
+            {"fontScreenTitle", px(28)},
+            {"fontTotal", px(30)},
+            {"fontWelcome", px(32)},
+            {"fontAmount", px(40)},
+            {"fontHero", px(44)},
+            // Radii: of a status dot, of a bar, of a badge, of controls, of
+            // cards, and of round buttons (half their height).
+            {"radiusDot", px(6)},
+            {"radiusBar", px(7)},
+            {"radiusBadge", px(9)},
+            {"radiusS", px(10)},
+            {"radiusM", px(12)},
+            {"radiusL", px(14)},
+            {"radiusCard", px(16)},
+            {"radiusPill", px(22)},
+            {"radiusRound", px(24)},
+            {"radiusClose", px(26)},
+            // Heights of controls: a badge, the touch target and the larger
+            // ones for the main actions and keypads, a product tile.
+            {"badgeHeight", px(18)},
+            {"touch", px(kTouchTarget)},
+            {"fieldHeight", px(kTouchTarget - 4)},
+            {"touchL", px(52)},
+            {"touchXl", px(56)},
+            {"touchXxl", px(60)},
+            {"touchKey", px(64)},
+            {"tileHeight", px(184)},
+            // Line widths: a hairline, a control's border, a focus ring.
+            {"hairline", px(1)},
+            {"stroke", px(2)},
+            {"ring", px(3)},
+            // Check box indicators and scroll bars, sized for a finger.
+            {"indicator", px(24)},
+            {"scrollBar", px(16)},
+            // The arrow of a drop-down list.
+            {"dropDown", px(40)},
+            // The rail's buttons.
+            {"railButton", px(kRailButton)},
+        };
+        // The spacing steps of paddings and gaps.
+        for (const int step : {2, 3, 4, 5, 6, 8, 10, 12, 14, 16, 18, 20, 24, 28, 40}) {
+            t.push_back({QStringLiteral("space%1").arg(step), px(step)});
+        }
+        return t;
+    }();
+    return all;
+}
+
+const QString* lookup(QStringView name) {
+    for (const Token& token : tokens()) {
+        if (name == token.name) return &token.value;
+    }
+    return nullptr;
+}
+
 const char* const kFontFiles[] = {
     ":/fonts/Inter-Regular.otf",          ":/fonts/Inter-Medium.otf",
     ":/fonts/Inter-SemiBold.otf",         ":/fonts/Inter-Bold.otf",
@@ -25,48 +179,73 @@ const char* const kFontFiles[] = {
 
 QString styleSheet() {
     // Only sizes and spacing: colours and states belong to each screen.
-    return QStringLiteral(
-               "QPushButton, QToolButton { min-height: %1px; padding: 0 18px; }"
-               "QLineEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit {"
-               " min-height: %2px; padding: 0 10px; }"
-               "QCheckBox, QRadioButton { min-height: %2px; spacing: 12px; }"
-               "QCheckBox::indicator, QRadioButton::indicator { width: 24px; height: 24px; }"
-               "QScrollBar:vertical { width: 16px; } QScrollBar:horizontal { height: 16px; }")
-        .arg(kTouchTarget)
-        .arg(kTouchTarget - 4);
+    return sheet(QStringLiteral(
+        "QPushButton, QToolButton { min-height: @touch; padding: 0 @space18; }"
+        "QLineEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit {"
+        " min-height: @fieldHeight; padding: 0 @space10; }"
+        "QCheckBox, QRadioButton { min-height: @fieldHeight; spacing: @space12; }"
+        "QCheckBox::indicator, QRadioButton::indicator { width: @indicator; height: @indicator; }"
+        "QScrollBar:vertical { width: @scrollBar; } QScrollBar:horizontal { height: @scrollBar; "
+        "}"));
 }
 
 }  // namespace
 
+QString sheet(const QString& source) {
+    QString result;
+    result.reserve(source.size() + 64);
+    qsizetype at = 0;
+    while (at < source.size()) {
+        const qsizetype sign = source.indexOf(QLatin1Char('@'), at);
+        if (sign < 0) break;
+        qsizetype end = sign + 1;
+        while (end < source.size() && source.at(end).isLetterOrNumber()) ++end;
+        result += QStringView(source).mid(at, sign - at);
+        const QStringView name = QStringView(source).mid(sign + 1, end - sign - 1);
+        if (const QString* value = lookup(name)) {
+            result += *value;
+        } else {
+            qWarning("theme: no token named @%s", qPrintable(name.toString()));
+            result += QStringView(source).mid(sign, end - sign);
+        }
+        at = end;
+    }
+    result += QStringView(source).mid(at);
+    return result;
+}
+
+QColor color(const QString& token) {
+    const QString* value = lookup(token);
+    return value ? QColor::fromString(*value) : QColor();
+}
+
 QString sectionStyle(const QString& objectName) {
-    return QStringLiteral("#%1 { background: #ffffff; border: 1px solid #e5e7eb; border-radius: 16px; }")
+    return sheet(QStringLiteral("#%1 { background: @surface; border: @hairline solid @lineSoft; "
+                                "border-radius: @radiusCard; }"))
         .arg(objectName);
 }
 
 QString sectionTitleStyle() {
-    return QStringLiteral("font-size: %1px; font-weight: 700; color: %2;").arg(kSectionPx).arg(QLatin1String(kInk));
+    return sheet(QStringLiteral("font-size: @fontSection; font-weight: 700; color: @ink;"));
 }
 
 QString choiceButtonStyle() {
-    return QStringLiteral(
-               "QPushButton { font-size: 16px; background: #ffffff; border: 2px solid %1; border-radius: 12px;"
-               " padding: 0 18px; color: #1f2937; min-height: %2px; }"
-               "QPushButton:checked { background: #eff6ff; border-color: %3; color: #1d4ed8; font-weight: 600; }"
-               "QPushButton:pressed { background: #dbeafe; }"
-               "QPushButton:disabled { color: #9ca3af; border-color: #e5e7eb; }")
-        .arg(QLatin1String(kLine))
-        .arg(kTouchTarget + 4)
-        .arg(QLatin1String(kAccent));
+    return sheet(QStringLiteral(
+        "QPushButton { font-size: @fontBody; background: @surface; border: @stroke solid @line;"
+        " border-radius: @radiusM; padding: 0 @space18; color: @inkSoft; min-height: @touchL; }"
+        "QPushButton:checked { background: @accentSoft; border-color: @accent; color: "
+        "@accentStrong;"
+        " font-weight: 600; }"
+        "QPushButton:pressed { background: @accentPressed; }"
+        "QPushButton:disabled { color: @disabledInk; border-color: @lineSoft; }"));
 }
 
 QString fieldStyle() {
-    return QStringLiteral(
-               "QLineEdit, QComboBox { font-size: 17px; border: 2px solid %1; border-radius: 12px;"
-               " padding: 0 12px; background: #ffffff; min-height: %2px; }"
-               "QLineEdit:focus, QComboBox:focus { border-color: %3; }")
-        .arg(QLatin1String(kLine))
-        .arg(kTouchTarget)
-        .arg(QLatin1String(kAccent));
+    return sheet(
+        QStringLiteral("QLineEdit, QComboBox { font-size: @fontLead; border: @stroke solid @line; "
+                       "border-radius: @radiusM;"
+                       " padding: 0 @space12; background: @surface; min-height: @touch; }"
+                       "QLineEdit:focus, QComboBox:focus { border-color: @accent; }"));
 }
 
 QStringList registerFonts() {

@@ -2,6 +2,7 @@
 // The till's look: the embedded typefaces (Inter for Latin text, Noto Sans
 // Arabic for Arabic script) and a touch-first base style with large targets.
 
+#include <QColor>
 #include <QString>
 #include <QStringList>
 
@@ -14,18 +15,58 @@ inline constexpr int kTouchTarget = 48;
 // Base text size in pixels.
 inline constexpr int kBaseTextPx = 16;
 
-// The palette every screen draws from.
+// The palette every screen draws from: the roles of text, lines and surfaces.
 inline constexpr const char* kInk = "#111827";      // text
+inline constexpr const char* kBody = "#374151";     // running text, field names
+inline constexpr const char* kInkSoft = "#1f2937";  // text on a light card
 inline constexpr const char* kMuted = "#4b5563";    // captions, hints
+inline constexpr const char* kSubtle = "#6b7280";   // secondary notes
 inline constexpr const char* kLine = "#d1d5db";     // borders of controls
 inline constexpr const char* kAccent = "#2563eb";   // focus, chosen, links
 inline constexpr const char* kCanvas = "#f3f4f6";   // behind cards
+inline constexpr const char* kSurface = "#ffffff";  // cards, fields
 inline constexpr const char* kDanger = "#dc2626";   // what cannot be undone
+// The states a screen shows: an error, something waiting (pending), money
+// taken (paid), the connection.
+inline constexpr const char* kError = "#b91c1c";
+inline constexpr const char* kErrorBg = "#fee2e2";
+inline constexpr const char* kPending = "#92400e";
+inline constexpr const char* kPendingBg = "#fef3c7";
+inline constexpr const char* kWarning = "#f59e0b";
+inline constexpr const char* kWarningIcon = "#b45309";
+inline constexpr const char* kPaid = "#16a34a";
+inline constexpr const char* kPaidInk = "#166534";
+inline constexpr const char* kPaidBg = "#dcfce7";
+inline constexpr const char* kOnline = "#22c55e";
+inline constexpr const char* kOffline = kWarning;
+// The dark rail of views down the side of the till.
+inline constexpr const char* kRail = "#1e293b";
+inline constexpr const char* kRailIcon = "#cbd5e1";
+inline constexpr const char* kRailCurrentIcon = "white";
+// Its width, the side of its square buttons and of their symbols.
+inline constexpr int kRailWidth = 72;
+inline constexpr int kRailButton = 54;
+inline constexpr int kRailSymbol = 26;
+// The symbol of a banner and of a link.
+inline constexpr int kBannerSymbol = 24;
+inline constexpr int kLinkSymbol = 20;
 
-// Type scale in pixels: headings of a screen, of a section, body, captions.
-inline constexpr int kTitlePx = 26;
-inline constexpr int kSectionPx = 20;
+// Type scale in pixels, from the smallest note to the amount to pay.
+inline constexpr int kNotePx = 14;
 inline constexpr int kCaptionPx = 15;
+inline constexpr int kSectionPx = 20;
+inline constexpr int kTitlePx = 26;
+
+// A style sheet with the theme's tokens filled in: `@name` stands for a
+// colour role ("@accent", "@error", "@paidBg"), a font step ("@fontBody"), a
+// radius ("@radiusM"), a control height ("@touch") or a spacing step
+// ("@space12"). The screens write their sheets this way so that every
+// colour and size comes from here. An unknown name is left as it is and
+// reported, so that a misspelt token shows up in the log, not as a guess.
+QString sheet(const QString& source);
+
+// A colour role by its token name (without the `@`); invalid if unknown.
+QColor color(const QString& token);
 
 // A white card with a light border grouping one section of a screen; the
 // style applies to the widget named `objectName` only, not its children.

@@ -17,9 +17,10 @@
 #include "selling/money.h"
 #include "selling/pickup.h"
 #include "ui/kit/action_runner.h"
-#include "ui/kit/modal.h"
 #include "ui/kit/language.h"
 #include "ui/kit/layouts.h"
+#include "ui/kit/modal.h"
+#include "ui/kit/theme.h"
 
 namespace {
 
@@ -54,16 +55,21 @@ QLocale interfaceLocale() {
 }
 
 QLabel* pill(const QString& caption, const QString& style, QWidget* parent) {
-    auto* label = new QLabel(caption, parent);
-    label->setStyleSheet(
-        QStringLiteral("border-radius: 12px; padding: 3px 12px; font-weight: 600; ") + style);
+    QLabel* label = ui::makeLabel(
+        QString(),
+        theme::sheet(QStringLiteral(
+            "border-radius: @radiusM; padding: @space3 @space12; font-weight: 600; ")) +
+            style,
+        parent);
+    label->setWordWrap(false);
+    label->setText(caption);
     return label;
 }
 
-const QString kInfo = QStringLiteral("background: #e0f2fe; color: #075985;");
-const QString kWarn = QStringLiteral("background: #fef3c7; color: #92400e;");
-const QString kGood = QStringLiteral("background: #dcfce7; color: #166534;");
-const QString kMuted = QStringLiteral("background: #e2e8f0; color: #334155;");
+const QString kInfo = theme::sheet(QStringLiteral("background: @noticeBg; color: @notice;"));
+const QString kWarn = theme::sheet(QStringLiteral("background: @pendingBg; color: @pending;"));
+const QString kGood = theme::sheet(QStringLiteral("background: @paidBg; color: @paidInk;"));
+const QString kMuted = theme::sheet(QStringLiteral("background: @lineCoolSoft; color: @slate;"));
 
 QString statusTone(const QString& status) {
     if (status == QLatin1String("received")) return kGood;
@@ -89,7 +95,8 @@ PickupDesk::PickupDesk(Engine& engine, QWidget* parent) : QWidget(parent), m_eng
 
     auto* heading = new QHBoxLayout();
     m_title = new QLabel(this);
-    m_title->setStyleSheet(QStringLiteral("font-size: 26px; font-weight: 700;"));
+    m_title->setStyleSheet(
+        theme::sheet(QStringLiteral("font-size: @fontTitle; font-weight: 700;")));
     m_title->setWordWrap(true);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     heading->addWidget(m_title, 1);
@@ -102,7 +109,9 @@ PickupDesk::PickupDesk(Engine& engine, QWidget* parent) : QWidget(parent), m_eng
 
     m_offline = new QLabel(this);
     m_offline->setWordWrap(true);
-    m_offline->setStyleSheet(QStringLiteral("padding: 10px 14px; border-radius: 10px; ") + kWarn);
+    m_offline->setStyleSheet(
+        theme::sheet(QStringLiteral("padding: @space10 @space14; border-radius: @radiusS; ")) +
+        kWarn);
     outer->addWidget(m_offline);
 
     m_unrecordedHost = new QVBoxLayout();
@@ -119,14 +128,14 @@ PickupDesk::PickupDesk(Engine& engine, QWidget* parent) : QWidget(parent), m_eng
     form->addWidget(m_scan, 1);
     m_search = new QPushButton(this);
     m_search->setMinimumWidth(140);
-    m_search->setStyleSheet(
-        QStringLiteral("QPushButton { background: #2563eb; color: white; border-radius: 10px;"
-                       " font-weight: 600; } QPushButton:disabled { background: #94a3b8; }"));
+    m_search->setStyleSheet(theme::sheet(QStringLiteral(
+        "QPushButton { background: @accent; color: @onAccent; border-radius: @radiusS;"
+        " font-weight: 600; } QPushButton:disabled { background: @faint; }")));
     form->addWidget(m_search);
     outer->addLayout(form);
     m_scanHint = new QLabel(this);
     m_scanHint->setWordWrap(true);
-    m_scanHint->setStyleSheet(QStringLiteral("color: #64748b;"));
+    m_scanHint->setStyleSheet(theme::sheet(QStringLiteral("color: @hint;")));
     outer->addWidget(m_scanHint);
 
     m_notice = new QLabel(this);
@@ -166,11 +175,14 @@ bool PickupDesk::busy() const {
 }
 
 void PickupDesk::setNotice(const QString& message, const QString& tone) {
-    const QString style = tone == QLatin1String("error")
-                              ? QStringLiteral("background: #fee2e2; color: #991b1b;")
-                          : tone == QLatin1String("warning") ? kWarn
-                                                             : kGood;
-    m_notice->setStyleSheet(QStringLiteral("padding: 10px 14px; border-radius: 10px; ") + style);
+    const QString style =
+        tone == QLatin1String("error")
+            ? theme::sheet(QStringLiteral("background: @errorBg; color: @errorStrong;"))
+        : tone == QLatin1String("warning") ? kWarn
+                                           : kGood;
+    m_notice->setStyleSheet(
+        theme::sheet(QStringLiteral("padding: @space10 @space14; border-radius: @radiusS; ")) +
+        style);
     m_notice->setText(message);
     m_notice->setVisible(!message.isEmpty());
 }
@@ -272,12 +284,13 @@ QWidget* PickupDesk::unrecordedCard() {
     auto* card = new QWidget(this);
     card->setObjectName(QStringLiteral("unrecordedCash"));
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(
-        QStringLiteral("#unrecordedCash { border: 1px solid #f59e0b; border-radius: 12px;"
-                       " background: #fffbeb; }"));
+    card->setStyleSheet(theme::sheet(QStringLiteral(
+        "#unrecordedCash { border: @hairline solid @warning; border-radius: @radiusM;"
+        " background: @warningSurface; }")));
     auto* layout = new QVBoxLayout(card);
     auto* title = new QLabel(i18n::t(QStringLiteral("pickup.unrecorded.title")), card);
-    title->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 18px;"));
+    title->setStyleSheet(
+        theme::sheet(QStringLiteral("font-weight: 700; font-size: @fontControl;")));
     layout->addWidget(title);
     auto* body = new QLabel(i18n::t(QStringLiteral("pickup.unrecorded.body")), card);
     body->setWordWrap(true);
@@ -336,14 +349,17 @@ QWidget* PickupDesk::parcelCard(const Json& parcel) {
     auto* card = new QWidget(this);
     card->setObjectName(QStringLiteral("parcel_") + text(parcel, "id"));
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("QWidget#%1 { background: white; border: 1px solid #e2e8f0;"
-                                       " border-radius: 12px; }")
-                            .arg(card->objectName()));
+    card->setStyleSheet(
+        theme::sheet(QStringLiteral(
+                         "QWidget#%1 { background: @surface; border: @hairline solid @lineCoolSoft;"
+                         " border-radius: @radiusM; }"))
+            .arg(card->objectName()));
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(18, 14, 18, 14);
     auto* top = new QHBoxLayout();
     auto* number = new QLabel(text(parcel, "order_number"), card);
-    number->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 18px;"));
+    number->setStyleSheet(
+        theme::sheet(QStringLiteral("font-weight: 700; font-size: @fontControl;")));
     ui::keepLeftToRight(number);
     top->addWidget(number);
     top->addWidget(
@@ -397,7 +413,7 @@ QWidget* PickupDesk::parcelCard(const Json& parcel) {
         ui::keepLeftToRight(codeField);
         layout->addWidget(codeField);
         auto* hint = new QLabel(i18n::t(QStringLiteral("pickup.codeHint")), card);
-        hint->setStyleSheet(QStringLiteral("color: #64748b;"));
+        hint->setStyleSheet(theme::sheet(QStringLiteral("color: @hint;")));
         layout->addWidget(hint);
     }
     layout->addWidget(new QLabel(i18n::t(QStringLiteral("pickup.whoTitle")), card));
@@ -431,7 +447,9 @@ QWidget* PickupDesk::parcelCard(const Json& parcel) {
                                                    {{QStringLiteral("register"), registerName}}),
                        card);
         where->setWordWrap(true);
-        if (session.isEmpty()) where->setStyleSheet(kWarn + QStringLiteral("padding: 6px 10px;"));
+        if (session.isEmpty())
+            where->setStyleSheet(kWarn +
+                                 theme::sheet(QStringLiteral("padding: @space6 @space10;")));
         layout->addWidget(where);
     }
     auto* deliverButton =
@@ -440,9 +458,9 @@ QWidget* PickupDesk::parcelCard(const Json& parcel) {
                              : i18n::t(QStringLiteral("pickup.deliver")),
                         card);
     deliverButton->setObjectName(QStringLiteral("deliver"));
-    deliverButton->setStyleSheet(
-        QStringLiteral("QPushButton { background: #16a34a; color: white; border-radius: 10px;"
-                       " font-weight: 600; } QPushButton:disabled { background: #94a3b8; }"));
+    deliverButton->setStyleSheet(theme::sheet(
+        QStringLiteral("QPushButton { background: @paid; color: @onAccent; border-radius: @radiusS;"
+                       " font-weight: 600; } QPushButton:disabled { background: @faint; }")));
     layout->addWidget(deliverButton, 0, Qt::AlignLeft);
 
     const QString scannedCode = pickup::customerCode(m_scanned).value_or(QString());

@@ -12,6 +12,7 @@
 #include "ui/kit/keypad.h"
 #include "ui/kit/layouts.h"
 #include "ui/kit/modal.h"
+#include "ui/kit/theme.h"
 
 ClosedTillScreen::ClosedTillScreen(Engine& engine, QWidget* parent)
     : QWidget(parent), m_engine(engine), m_runner(new ActionRunner(this)) {
@@ -30,8 +31,9 @@ ClosedTillScreen::ClosedTillScreen(Engine& engine, QWidget* parent)
     m_notice = ui::makeLabel(QStringLiteral("closedNotice"), modal_style::success(), this);
     m_notice->hide();
     column->addWidget(m_notice);
-    auto* title = ui::makeLabel(QStringLiteral("closedTitle"),
-                                QStringLiteral("font-size: 32px; font-weight: 700;"), this);
+    auto* title = ui::makeLabel(
+        QStringLiteral("closedTitle"),
+        theme::sheet(QStringLiteral("font-size: @fontWelcome; font-weight: 700;")), this);
     title->setText(i18n::t(QStringLiteral("session.closed")));
     column->addWidget(title);
     m_hint = ui::makeLabel(QStringLiteral("closedHint"), modal_style::hint(), this);

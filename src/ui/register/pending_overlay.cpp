@@ -11,10 +11,11 @@
 #include "engine/engine.h"
 #include "i18n/i18n.h"
 #include "selling/money.h"
-#include "ui/register/session_overlay.h"
 #include "ui/kit/action_runner.h"
 #include "ui/kit/language.h"
 #include "ui/kit/layouts.h"
+#include "ui/kit/theme.h"
+#include "ui/register/session_overlay.h"
 
 namespace {
 
@@ -55,12 +56,15 @@ QString isolatedMoney(double amount, const std::string& currency) {
 }
 
 QString statusStyle(const std::string& status) {
-    QString colours = QStringLiteral("color: #1e40af; background: #dbeafe;");
-    if (status == "error") colours = QStringLiteral("color: #b91c1c; background: #fee2e2;");
-    if (status == "pending") colours = QStringLiteral("color: #92400e; background: #fef3c7;");
-    if (status == "applied") colours = QStringLiteral("color: #166534; background: #dcfce7;");
-    return QStringLiteral(
-               "font-size: 15px; font-weight: 600; border-radius: 12px; padding: 4px 12px; ") +
+    QString colours = theme::sheet(QStringLiteral("color: @info; background: @infoBg;"));
+    if (status == "error")
+        colours = theme::sheet(QStringLiteral("color: @error; background: @errorBg;"));
+    if (status == "pending")
+        colours = theme::sheet(QStringLiteral("color: @pending; background: @pendingBg;"));
+    if (status == "applied")
+        colours = theme::sheet(QStringLiteral("color: @paidInk; background: @paidBg;"));
+    return theme::sheet(QStringLiteral("font-size: @fontCaption; font-weight: 600; border-radius: "
+                                       "@radiusM; padding: @space4 @space12; ")) +
            colours;
 }
 
@@ -108,9 +112,10 @@ PendingOverlay::PendingOverlay(Engine& engine, QWidget* parent)
     const ui::ScrollingColumn rows = ui::scrollingColumn(this, 8, 8);
     QWidget* list = rows.content;
     m_rows = rows.column;
-    m_none =
-        ui::makeLabel(QStringLiteral("pendingNone"),
-                      QStringLiteral("font-size: 19px; color: #166534; padding: 12px 0;"), list);
+    m_none = ui::makeLabel(QStringLiteral("pendingNone"),
+                           theme::sheet(QStringLiteral(
+                               "font-size: @fontNotice; color: @paidInk; padding: @space12 0;")),
+                           list);
     m_none->setText(i18n::t(QStringLiteral("pending.none")));
     m_none->hide();
     m_rows->addWidget(m_none);
@@ -122,11 +127,12 @@ PendingOverlay::PendingOverlay(Engine& engine, QWidget* parent)
     m_send = new QPushButton(i18n::t(QStringLiteral("pending.send")), this);
     m_send->setObjectName(QStringLiteral("pendingSend"));
     m_send->setMinimumHeight(60);
-    m_send->setStyleSheet(QStringLiteral(
-        "QPushButton { font-size: 19px; font-weight: 700; border: none; border-radius: 12px;"
-        " background: #2563eb; color: white; min-height: 60px; padding: 0 28px; }"
-        " QPushButton:pressed { background: #1d4ed8; }"
-        " QPushButton:disabled { background: #93c5fd; }"));
+    m_send->setStyleSheet(theme::sheet(QStringLiteral(
+        "QPushButton { font-size: @fontNotice; font-weight: 700; border: none; border-radius: "
+        "@radiusM;"
+        " background: @accent; color: @onAccent; min-height: @touchXxl; padding: 0 @space28; }"
+        " QPushButton:pressed { background: @accentStrong; }"
+        " QPushButton:disabled { background: @accentFaded; }")));
     body()->addWidget(m_send, 0, Qt::AlignRight);
 
     connect(m_send, &QPushButton::clicked, this, [this] {
@@ -218,26 +224,29 @@ void PendingOverlay::showEvents(std::vector<outbox::OutboxEvent> events) {
         auto* row = new QWidget(list);
         row->setObjectName(QStringLiteral("pendingRow"));
         row->setAttribute(Qt::WA_StyledBackground);
-        row->setStyleSheet(QStringLiteral(
-            "QWidget#pendingRow { border: 1px solid #e5e7eb; border-radius: 12px; background: "
-            "#ffffff; }"));
+        row->setStyleSheet(
+            theme::sheet(QStringLiteral("QWidget#pendingRow { border: @hairline solid @lineSoft; "
+                                        "border-radius: @radiusM; background: "
+                                        "@surface; }")));
         auto* column = new QVBoxLayout(row);
         column->setContentsMargins(16, 10, 16, 10);
         column->setSpacing(4);
         auto* line = new QHBoxLayout();
         line->setSpacing(18);
-        auto* sequence = ui::makeLabel(QStringLiteral("pendingSequence"),
-                                       QStringLiteral("font-size: 18px; font-weight: 700;"), row);
+        auto* sequence = ui::makeLabel(
+            QStringLiteral("pendingSequence"),
+            theme::sheet(QStringLiteral("font-size: @fontControl; font-weight: 700;")), row);
         sequence->setText(QString::number(event.sequence));
         sequence->setMinimumWidth(64);
         ui::keepLeftToRight(sequence);
-        auto* moment = ui::makeLabel(QStringLiteral("pendingMoment"),
-                                     QStringLiteral("font-size: 16px; color: #4b5563;"), row);
+        auto* moment = ui::makeLabel(
+            QStringLiteral("pendingMoment"),
+            theme::sheet(QStringLiteral("font-size: @fontBody; color: @muted;")), row);
         moment->setText(localMoment(event.occurred_at));
         ui::keepLeftToRight(moment);
         moment->setMinimumWidth(170);
-        auto* what =
-            ui::makeLabel(QStringLiteral("pendingWhat"), QStringLiteral("font-size: 17px;"), row);
+        auto* what = ui::makeLabel(QStringLiteral("pendingWhat"),
+                                   theme::sheet(QStringLiteral("font-size: @fontLead;")), row);
         what->setText(pendingEventText(event, currency));
         auto* status =
             ui::makeLabel(QStringLiteral("pendingStatus"), statusStyle(event.status), row);
@@ -250,8 +259,9 @@ void PendingOverlay::showEvents(std::vector<outbox::OutboxEvent> events) {
         column->addLayout(line);
         QStringList texts{sequence->text(), moment->text(), what->text(), status->text()};
         if (event.error && !event.error->empty()) {
-            auto* reason = ui::makeLabel(QStringLiteral("pendingEventError"),
-                                         QStringLiteral("font-size: 15px; color: #b91c1c;"), row);
+            auto* reason = ui::makeLabel(
+                QStringLiteral("pendingEventError"),
+                theme::sheet(QStringLiteral("font-size: @fontCaption; color: @error;")), row);
             reason->setText(QString::fromStdString(*event.error));
             column->addWidget(reason);
             texts.append(reason->text());

@@ -9,36 +9,30 @@
 #include <QVBoxLayout>
 
 #include "engine/engine.h"
-#include "outbox/sessions.h"
 #include "i18n/i18n.h"
+#include "outbox/sessions.h"
 #include "selling/money.h"
 #include "ui/kit/action_runner.h"
 #include "ui/kit/keypad.h"
 #include "ui/kit/language.h"
 #include "ui/kit/layouts.h"
+#include "ui/kit/theme.h"
 
 namespace {
 
 constexpr int kReasonLength = 500;
 constexpr int kNotesLength = 1000;
 
-QPushButton* makeButton(const QString& objectName, const QString& text, const QString& style,
-                        QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(objectName);
-    button->setStyleSheet(style);
-    return button;
-}
-
 QLineEdit* makeField(const QString& objectName, int maxLength, QWidget* parent) {
-    auto* field = new QLineEdit(parent);
-    field->setObjectName(objectName);
+    QLineEdit* field = ui::makeField(
+        objectName,
+        theme::sheet(QStringLiteral("QLineEdit { font-size: @fontControl; border: @stroke solid "
+                                    "@lineField; border-radius: @radiusM;"
+                                    " padding: 0 @space14; background: @surface; }"
+                                    " QLineEdit:focus { border-color: @accent; }")),
+        parent);
     field->setMaxLength(maxLength);
     field->setMinimumHeight(56);
-    field->setStyleSheet(
-        QStringLiteral("QLineEdit { font-size: 18px; border: 2px solid #c9ced6; border-radius: "
-                       "12px; padding: 0 14px; background: #ffffff; }"
-                       " QLineEdit:focus { border-color: #2563eb; }"));
     return field;
 }
 
@@ -80,8 +74,9 @@ SessionOverlay::SessionOverlay(Engine& engine, QWidget* parent)
     auto* figures = new QGridLayout();
     figures->setHorizontalSpacing(24);
     figures->setVerticalSpacing(8);
-    const QString caption = QStringLiteral("font-size: 18px; color: #4b5563;");
-    const QString value = QStringLiteral("font-size: 22px; font-weight: 700;");
+    const QString caption = theme::sheet(QStringLiteral("font-size: @fontControl; color: @muted;"));
+    const QString value =
+        theme::sheet(QStringLiteral("font-size: @fontHeading; font-weight: 700;"));
     m_salesCaption = ui::makeLabel(QStringLiteral("sessionSalesCaption"), caption, menu);
     m_salesCaption->setText(i18n::t(QStringLiteral("session.sales")));
     m_sales = ui::makeLabel(QStringLiteral("sessionSales"), value, menu);
@@ -102,17 +97,16 @@ SessionOverlay::SessionOverlay(Engine& engine, QWidget* parent)
 
     auto* actions = new QGridLayout();
     actions->setSpacing(12);
-    m_cashIn = makeButton(QStringLiteral("sessionCashIn"),
-                          i18n::t(QStringLiteral("session.cash_in")), modal_style::button(), menu);
-    m_cashOut =
-        makeButton(QStringLiteral("sessionCashOut"), i18n::t(QStringLiteral("session.cash_out")),
-                   modal_style::button(), menu);
-    m_drawer = makeButton(QStringLiteral("sessionDrawer"),
-                          i18n::t(QStringLiteral("session.drawer")), modal_style::button(), menu);
-    m_refresh = makeButton(QStringLiteral("sessionRefresh"),
-                           i18n::t(QStringLiteral("session.refresh")), modal_style::button(), menu);
-    m_close = makeButton(QStringLiteral("sessionClose"), i18n::t(QStringLiteral("session.close")),
-                         modal_style::dangerButton(), menu);
+    m_cashIn = ui::makeButton(QStringLiteral("sessionCashIn"), modal_style::button(), menu,
+                              i18n::t(QStringLiteral("session.cash_in")));
+    m_cashOut = ui::makeButton(QStringLiteral("sessionCashOut"), modal_style::button(), menu,
+                               i18n::t(QStringLiteral("session.cash_out")));
+    m_drawer = ui::makeButton(QStringLiteral("sessionDrawer"), modal_style::button(), menu,
+                              i18n::t(QStringLiteral("session.drawer")));
+    m_refresh = ui::makeButton(QStringLiteral("sessionRefresh"), modal_style::button(), menu,
+                               i18n::t(QStringLiteral("session.refresh")));
+    m_close = ui::makeButton(QStringLiteral("sessionClose"), modal_style::dangerButton(), menu,
+                             i18n::t(QStringLiteral("session.close")));
     actions->addWidget(m_cashIn, 0, 0);
     actions->addWidget(m_cashOut, 0, 1);
     actions->addWidget(m_drawer, 1, 0);
@@ -137,8 +131,9 @@ SessionOverlay::SessionOverlay(Engine& engine, QWidget* parent)
     cashColumns->addWidget(m_cashPad);
     auto* cashSide = new QVBoxLayout();
     cashSide->setSpacing(10);
-    auto* reasonLabel = ui::makeLabel(QStringLiteral("sessionReasonLabel"),
-                                      QStringLiteral("font-size: 18px; font-weight: 600;"), cash);
+    auto* reasonLabel = ui::makeLabel(
+        QStringLiteral("sessionReasonLabel"),
+        theme::sheet(QStringLiteral("font-size: @fontControl; font-weight: 600;")), cash);
     reasonLabel->setText(i18n::t(QStringLiteral("session.reason")));
     cashSide->addWidget(reasonLabel);
     m_reason = makeField(QStringLiteral("sessionReason"), kReasonLength, cash);
@@ -165,8 +160,9 @@ SessionOverlay::SessionOverlay(Engine& engine, QWidget* parent)
     m_countPad->setMaxLength(12);
     m_countPad->setOkText(i18n::t(QStringLiteral("session.close_button")));
     m_countPad->setFixedWidth(340);
-    m_countPad->okButton()->setStyleSheet(modal_style::dangerButton() +
-                                          QStringLiteral(" QPushButton { min-height: 64px; }"));
+    m_countPad->okButton()->setStyleSheet(
+        modal_style::dangerButton() +
+        theme::sheet(QStringLiteral(" QPushButton { min-height: @touchKey; }")));
     formColumns->addWidget(m_countPad);
     auto* closeSide = new QVBoxLayout();
     closeSide->setSpacing(10);
@@ -174,9 +170,9 @@ SessionOverlay::SessionOverlay(Engine& engine, QWidget* parent)
         ui::makeLabel(QStringLiteral("sessionCountHint"), modal_style::hint(), m_closeForm);
     countHint->setText(i18n::t(QStringLiteral("session.count_hint")));
     closeSide->addWidget(countHint);
-    auto* notesLabel =
-        ui::makeLabel(QStringLiteral("sessionNotesLabel"),
-                      QStringLiteral("font-size: 18px; font-weight: 600;"), m_closeForm);
+    auto* notesLabel = ui::makeLabel(
+        QStringLiteral("sessionNotesLabel"),
+        theme::sheet(QStringLiteral("font-size: @fontControl; font-weight: 600;")), m_closeForm);
     notesLabel->setText(i18n::t(QStringLiteral("session.notes")));
     closeSide->addWidget(notesLabel);
     m_notes = makeField(QStringLiteral("sessionNotes"), kNotesLength, m_closeForm);

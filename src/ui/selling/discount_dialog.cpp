@@ -15,6 +15,7 @@
 #include "ui/kit/keypad.h"
 #include "ui/kit/layouts.h"
 #include "ui/kit/pin_entry.h"
+#include "ui/kit/theme.h"
 
 namespace {
 
@@ -51,18 +52,19 @@ DiscountDialog::DiscountDialog(Engine& engine, double percent, QWidget* parent)
     outer->setSpacing(16);
 
     auto* header = new QHBoxLayout();
-    auto* heading = ui::makeLabel(QStringLiteral("discountTitle"),
-                                  QStringLiteral("font-size: 26px; font-weight: 700;"), this);
+    auto* heading = ui::makeLabel(
+        QStringLiteral("discountTitle"),
+        theme::sheet(QStringLiteral("font-size: @fontTitle; font-weight: 700;")), this);
     heading->setText(title);
     header->addWidget(heading, 1);
     m_close = new QPushButton(QStringLiteral("×"), this);
     m_close->setObjectName(QStringLiteral("discountClose"));
     m_close->setFixedSize(52, 52);
     m_close->setFocusPolicy(Qt::NoFocus);
-    m_close->setStyleSheet(
-        QStringLiteral("QPushButton { font-size: 28px; border: none; border-radius: 26px;"
-                       " background: #f3f4f6; min-height: 52px; padding: 0; } QPushButton:pressed "
-                       "{ background: #e5e7eb; }"));
+    m_close->setStyleSheet(theme::sheet(QStringLiteral(
+        "QPushButton { font-size: @fontScreenTitle; border: none; border-radius: @radiusClose;"
+        " background: @canvas; min-height: @touchL; padding: 0; } QPushButton:pressed "
+        "{ background: @lineSoft; }")));
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
     header->addWidget(m_close, 0, Qt::AlignTop);
     outer->addLayout(header);
@@ -73,26 +75,27 @@ DiscountDialog::DiscountDialog(Engine& engine, double percent, QWidget* parent)
 
     auto* left = new QVBoxLayout();
     left->setSpacing(10);
-    m_listError =
-        ui::makeLabel(QStringLiteral("discountListError"),
-                      QStringLiteral("font-size: 16px; color: #b91c1c; background: #fee2e2;"
-                                     " border-radius: 10px; padding: 10px 14px;"),
-                      this);
+    m_listError = ui::makeLabel(
+        QStringLiteral("discountListError"),
+        theme::sheet(QStringLiteral("font-size: @fontBody; color: @error; background: @errorBg;"
+                                    " border-radius: @radiusS; padding: @space10 @space14;")),
+        this);
     left->addWidget(m_listError);
     const ui::ScrollingColumn people = ui::scrollingColumn(this, 10, 8);
     QWidget* host = people.content;
     m_list = people.column;
-    m_nobody = ui::makeLabel(QStringLiteral("discountNobody"),
-                             QStringLiteral("font-size: 17px; color: #4b5563;"), host);
+    m_nobody =
+        ui::makeLabel(QStringLiteral("discountNobody"),
+                      theme::sheet(QStringLiteral("font-size: @fontLead; color: @muted;")), host);
     m_nobody->setText(i18n::t(QStringLiteral("discount.nobody")));
     m_list->addWidget(m_nobody);
     m_list->addStretch(1);
     left->addWidget(people.area, 1);
     columns->addLayout(left, 1);
 
-    const ui::PinEntry pin =
-        ui::pinEntry(this, QStringLiteral("discount"),
-                     QStringLiteral("font-size: 20px; font-weight: 600;"), 320, 14);
+    const ui::PinEntry pin = ui::pinEntry(
+        this, QStringLiteral("discount"),
+        theme::sheet(QStringLiteral("font-size: @fontSection; font-weight: 600;")), 320, 14);
     m_prompt = pin.prompt;
     m_keypad = pin.keypad;
     m_error = pin.error;
@@ -157,27 +160,27 @@ void DiscountDialog::showOptions(OperatorOptions options) {
         button->setCheckable(true);
         button->setMinimumHeight(64);
         button->setAccessibleName(qs(entry.name));
-        button->setStyleSheet(
-            QStringLiteral("QPushButton { border: 2px solid #e5e7eb; border-radius: 14px; "
-                           "background: #ffffff; min-height: 60px; }"
-                           "QPushButton:checked { border-color: #2563eb; background: #eff6ff; }"
-                           "QPushButton:pressed { background: #dbeafe; }"));
+        button->setStyleSheet(theme::sheet(QStringLiteral(
+            "QPushButton { border: @stroke solid @lineSoft; border-radius: @radiusL; "
+            "background: @surface; min-height: @touchXxl; }"
+            "QPushButton:checked { border-color: @accent; background: @accentSoft; }"
+            "QPushButton:pressed { background: @accentPressed; }")));
         auto* inside = new QHBoxLayout(button);
         inside->setContentsMargins(12, 8, 16, 8);
         inside->setSpacing(14);
         inside->addWidget(makeInitialBadge(qs(entry.name), 44, button));
         auto* name = new QLabel(qs(entry.name), button);
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
-        name->setStyleSheet(
-            QStringLiteral("font-size: 18px; font-weight: 600; background: transparent;"));
+        name->setStyleSheet(theme::sheet(
+            QStringLiteral("font-size: @fontControl; font-weight: 600; background: transparent;")));
         inside->addWidget(name, 1);
         auto* limit = new QLabel(
             QStringLiteral("≤ ") + percentText(entry.max_discount) + QStringLiteral(" %"), button);
         limit->setObjectName(QStringLiteral("discountLimit"));
         limit->setAttribute(Qt::WA_TransparentForMouseEvents);
         limit->setLayoutDirection(Qt::LeftToRight);
-        limit->setStyleSheet(
-            QStringLiteral("font-size: 17px; color: #4b5563; background: transparent;"));
+        limit->setStyleSheet(theme::sheet(
+            QStringLiteral("font-size: @fontLead; color: @muted; background: transparent;")));
         inside->addWidget(limit);
         connect(button, &QPushButton::clicked, this, [this, entry] { choose(entry); });
         m_list->insertWidget(row++, button);

@@ -7,13 +7,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "engine/card_step.h"
 #include "engine/engine.h"
 #include "i18n/i18n.h"
 #include "selling/money.h"
 #include "ui/kit/action_runner.h"
 #include "ui/kit/language.h"
 #include "ui/kit/layouts.h"
-#include "engine/card_step.h"
+#include "ui/kit/theme.h"
 
 DoneView::DoneView(Engine& engine, selling::ChargeResult result, QWidget* parent)
     : Modal(parent), m_engine(engine), m_result(std::move(result)), m_printing(new ActionRunner(this)) {
@@ -22,23 +23,25 @@ DoneView::DoneView(Engine& engine, selling::ChargeResult result, QWidget* parent
     m_currency = terminal::storeCurrency(engine.state());
     if (m_currency.empty()) m_currency = "EUR";
 
-    m_change =
-        ui::makeLabel(QStringLiteral("change"),
-                      QStringLiteral("font-size: 44px; font-weight: 800; color: #15803d;"), this);
+    m_change = ui::makeLabel(
+        QStringLiteral("change"),
+        theme::sheet(QStringLiteral("font-size: @fontHero; font-weight: 800; color: @paidStrong;")),
+        this);
     m_change->setTextFormat(Qt::PlainText);
     body()->addWidget(m_change);
 
     auto* numberRow = new QHBoxLayout();
     numberRow->setSpacing(12);
-    m_number = ui::makeLabel(QStringLiteral("number"), QStringLiteral("font-size: 22px;"), this);
+    m_number = ui::makeLabel(QStringLiteral("number"),
+                             theme::sheet(QStringLiteral("font-size: @fontHeading;")), this);
     m_number->setWordWrap(false);
     m_number->setTextFormat(Qt::RichText);
     numberRow->addWidget(m_number);
     m_offline = new QLabel(this);
     m_offline->setObjectName(QStringLiteral("offlineBadge"));
-    m_offline->setStyleSheet(
-        QStringLiteral("background: #fef3c7; color: #92400e; border-radius: 12px;"
-                       " padding: 4px 12px; font-size: 16px; font-weight: 700;"));
+    m_offline->setStyleSheet(theme::sheet(
+        QStringLiteral("background: @pendingBg; color: @pending; border-radius: @radiusM;"
+                       " padding: @space4 @space12; font-size: @fontBody; font-weight: 700;")));
     numberRow->addWidget(m_offline);
     numberRow->addStretch(1);
     body()->addLayout(numberRow);
@@ -67,11 +70,12 @@ DoneView::DoneView(Engine& engine, selling::ChargeResult result, QWidget* parent
     m_next->setObjectName(QStringLiteral("next"));
     m_next->setDefault(true);
     m_next->setMinimumWidth(240);
-    m_next->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #2563eb; color: white; border: none; border-radius: 14px;"
-        " font-size: 22px; font-weight: 700; min-height: 64px; padding: 0 28px; }"
-        " QPushButton:pressed { background: #1d4ed8; }"
-        " QPushButton:focus { border: 3px solid #93c5fd; }"));
+    m_next->setStyleSheet(theme::sheet(QStringLiteral(
+        "QPushButton { background: @accent; color: @onAccent; border: none; border-radius: "
+        "@radiusL;"
+        " font-size: @fontHeading; font-weight: 700; min-height: @touchKey; padding: 0 @space28; }"
+        " QPushButton:pressed { background: @accentStrong; }"
+        " QPushButton:focus { border: @ring solid @accentFaded; }")));
     connect(m_next, &QPushButton::clicked, this, &QDialog::accept);
     buttons->addWidget(m_next);
     body()->addLayout(buttons);

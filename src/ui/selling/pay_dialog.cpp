@@ -9,15 +9,17 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
-#include "engine/engine.h"
 #include "base/errors.h"
+#include "engine/engine.h"
 #include "i18n/error_text.h"
 #include "i18n/i18n.h"
 #include "selling/pay_confirm.h"
-#include "ui/selling/discount_dialog.h"
+#include "ui/kit/action_runner.h"
 #include "ui/kit/keypad.h"
 #include "ui/kit/language.h"
 #include "ui/kit/layouts.h"
+#include "ui/kit/theme.h"
+#include "ui/selling/discount_dialog.h"
 
 namespace {
 
@@ -38,40 +40,42 @@ Json promotionsAnswer(Json lineDiscounts) {
 }
 
 QLabel* makeValue(const QString& name, const QString& style, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setStyleSheet(style);
+    QLabel* label = ui::makeLabel(name, style, parent);
+    label->setWordWrap(false);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     ui::keepLeftToRight(label);
     return label;
 }
 
 QString modeButtonStyle() {
-    return QStringLiteral(
-        "QPushButton { font-size: 18px; font-weight: 600; border: 2px solid #d1d5db;"
-        " border-radius: 12px; background: #ffffff; color: #111827; min-height: 56px;"
-        " padding: 0 10px; }"
-        " QPushButton:checked { border-color: #2563eb; background: #eff6ff; color: #1d4ed8; }"
-        " QPushButton:pressed { background: #dbeafe; }"
-        " QPushButton:disabled { color: #9ca3af; border-color: #e5e7eb; }"
-        " QPushButton:checked:disabled { color: #60a5fa; border-color: #bfdbfe; }");
+    return theme::sheet(QStringLiteral(
+        "QPushButton { font-size: @fontControl; font-weight: 600; border: @stroke solid @line;"
+        " border-radius: @radiusM; background: @surface; color: @ink; min-height: @touchXl;"
+        " padding: 0 @space10; }"
+        " QPushButton:checked { border-color: @accent; background: @accentSoft; color: "
+        "@accentStrong; }"
+        " QPushButton:pressed { background: @accentPressed; }"
+        " QPushButton:disabled { color: @disabledInk; border-color: @lineSoft; }"
+        " QPushButton:checked:disabled { color: @accentFadedInk; border-color: @accentFadedLine; "
+        "}"));
 }
 
 QString quickStyle() {
-    return QStringLiteral(
-        "QPushButton { font-size: 15px; font-weight: 600; border: 1px solid #cbd5e1;"
-        " border-radius: 10px; background: #f8fafc; color: #0f172a; min-height: 52px;"
-        " padding: 0 2px; }"
-        " QPushButton:pressed { background: #dbeafe; }"
-        " QPushButton:disabled { color: #9ca3af; }");
+    return theme::sheet(QStringLiteral(
+        "QPushButton { font-size: @fontCaption; font-weight: 600; border: @hairline solid "
+        "@lineCool;"
+        " border-radius: @radiusS; background: @coolSurface; color: @figure; min-height: @touchL;"
+        " padding: 0 @space2; }"
+        " QPushButton:pressed { background: @accentPressed; }"
+        " QPushButton:disabled { color: @disabledInk; }"));
 }
 
 QString confirmStyle() {
-    return QStringLiteral(
-        "QPushButton { background: #16a34a; color: white; border: none; border-radius: 14px;"
-        " font-size: 22px; font-weight: 700; min-height: 64px; padding: 0 20px; }"
-        " QPushButton:pressed { background: #15803d; }"
-        " QPushButton:disabled { background: #cbd5e1; color: #f8fafc; }");
+    return theme::sheet(QStringLiteral(
+        "QPushButton { background: @paid; color: @onAccent; border: none; border-radius: @radiusL;"
+        " font-size: @fontHeading; font-weight: 700; min-height: @touchKey; padding: 0 @space20; }"
+        " QPushButton:pressed { background: @paidStrong; }"
+        " QPushButton:disabled { background: @lineCool; color: @coolSurface; }"));
 }
 
 QWidget* box(QWidget* parent, const QString& name) {
@@ -171,9 +175,9 @@ void PayDialog::build() {
     auto* amounts = new QWidget(this);
     amounts->setObjectName(QStringLiteral("payAmounts"));
     amounts->setAttribute(Qt::WA_StyledBackground);
-    amounts->setStyleSheet(
-        QStringLiteral("#payAmounts { background: #f8fafc; border: 1px solid #e2e8f0;"
-                       " border-radius: 14px; }"));
+    amounts->setStyleSheet(theme::sheet(QStringLiteral(
+        "#payAmounts { background: @coolSurface; border: @hairline solid @lineCoolSoft;"
+        " border-radius: @radiusL; }")));
     auto* amountsLayout = new QVBoxLayout(amounts);
     amountsLayout->setContentsMargins(18, 12, 18, 12);
     amountsLayout->setSpacing(6);
@@ -181,8 +185,8 @@ void PayDialog::build() {
                                               const QString& name, const QString& style) {
         auto* line = new QHBoxLayout();
         line->setContentsMargins(0, 0, 0, 0);
-        label = ui::makeLabel(name + QStringLiteral("Label"), QStringLiteral("font-size: 18px;"),
-                              holder);
+        label = ui::makeLabel(name + QStringLiteral("Label"),
+                              theme::sheet(QStringLiteral("font-size: @fontControl;")), holder);
         value = makeValue(name, style, holder);
         line->addWidget(label, 1);
         line->addWidget(value);
@@ -193,21 +197,22 @@ void PayDialog::build() {
         }
     };
     row(amounts, m_totalLabel, m_total, QStringLiteral("total"),
-        QStringLiteral("font-size: 26px; font-weight: 800;"));
+        theme::sheet(QStringLiteral("font-size: @fontTitle; font-weight: 800;")));
     m_stampRow = box(amounts, QStringLiteral("stampRow"));
     auto* stampLayout = new QVBoxLayout(m_stampRow);
     stampLayout->setContentsMargins(0, 0, 0, 0);
     row(m_stampRow, m_stampLabel, m_stamp, QStringLiteral("stamp"),
-        QStringLiteral("font-size: 18px; font-weight: 600;"));
+        theme::sheet(QStringLiteral("font-size: @fontControl; font-weight: 600;")));
     amountsLayout->addWidget(m_stampRow);
     m_cashRows = box(amounts, QStringLiteral("cashRows"));
     auto* cashLayout = new QVBoxLayout(m_cashRows);
     cashLayout->setContentsMargins(0, 0, 0, 0);
     cashLayout->setSpacing(6);
     row(m_cashRows, m_cashDueLabel, m_cashDue, QStringLiteral("cashDue"),
-        QStringLiteral("font-size: 20px; font-weight: 700;"));
+        theme::sheet(QStringLiteral("font-size: @fontSection; font-weight: 700;")));
     row(m_cashRows, m_changeLabel, m_change, QStringLiteral("change"),
-        QStringLiteral("font-size: 24px; font-weight: 800; color: #15803d;"));
+        theme::sheet(
+            QStringLiteral("font-size: @fontFigure; font-weight: 800; color: @paidStrong;")));
     amountsLayout->addWidget(m_cashRows);
     left->addWidget(amounts);
 
@@ -219,8 +224,9 @@ void PayDialog::build() {
 
     auto* terminalRow = new QHBoxLayout();
     terminalRow->setSpacing(8);
-    m_terminalLine = ui::makeLabel(QStringLiteral("terminalLine"),
-                                   QStringLiteral("font-size: 17px; color: #1e3a8a;"), this);
+    m_terminalLine = ui::makeLabel(
+        QStringLiteral("terminalLine"),
+        theme::sheet(QStringLiteral("font-size: @fontLead; color: @accentDeep;")), this);
     terminalRow->addWidget(m_terminalLine, 1);
     m_manual = new QPushButton(this);
     m_manual->setObjectName(QStringLiteral("manualLink"));
@@ -243,23 +249,27 @@ void PayDialog::build() {
     m_refunded = new QPushButton(m_prepaidBox);
     m_refunded->setObjectName(QStringLiteral("prepaidRefunded"));
     m_refunded->setStyleSheet(modal_style::button());
-    connect(m_refunded, &QPushButton::clicked, this,
-            [this] { cardAction(QPointer<PayDialog>(this), m_card, 1); });
+    connect(m_refunded, &QPushButton::clicked, this, [this] {
+        startDetached(cardAction(QPointer<PayDialog>(this), m_card, 1), "PayDialog::cardAction");
+    });
     prepaidLayout->addWidget(m_refunded, 0, Qt::AlignLeft);
     left->addWidget(m_prepaidBox);
 
     m_waitingBox = box(this, QStringLiteral("waitingBox"));
     auto* waitingLayout = new QHBoxLayout(m_waitingBox);
     waitingLayout->setContentsMargins(0, 0, 0, 0);
-    m_waiting = ui::makeLabel(QStringLiteral("waiting"),
-                              QStringLiteral("font-size: 20px; font-weight: 700; color: #1d4ed8;"),
-                              m_waitingBox);
+    m_waiting = ui::makeLabel(
+        QStringLiteral("waiting"),
+        theme::sheet(
+            QStringLiteral("font-size: @fontSection; font-weight: 700; color: @accentStrong;")),
+        m_waitingBox);
     waitingLayout->addWidget(m_waiting, 1);
     m_cancel = new QPushButton(m_waitingBox);
     m_cancel->setObjectName(QStringLiteral("terminalCancel"));
     m_cancel->setStyleSheet(modal_style::linkButton());
-    connect(m_cancel, &QPushButton::clicked, this,
-            [this] { cardAction(QPointer<PayDialog>(this), m_card, 0); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        startDetached(cardAction(QPointer<PayDialog>(this), m_card, 0), "PayDialog::cardAction");
+    });
     waitingLayout->addWidget(m_cancel);
     left->addWidget(m_waitingBox);
 
@@ -274,14 +284,16 @@ void PayDialog::build() {
     m_wasPaid = new QPushButton(m_questionBox);
     m_wasPaid->setObjectName(QStringLiteral("wasPaid"));
     m_wasPaid->setStyleSheet(modal_style::button());
-    connect(m_wasPaid, &QPushButton::clicked, this,
-            [this] { answer(QPointer<PayDialog>(this), m_card, true); });
+    connect(m_wasPaid, &QPushButton::clicked, this, [this] {
+        startDetached(answer(QPointer<PayDialog>(this), m_card, true), "PayDialog::answer");
+    });
     answers->addWidget(m_wasPaid, 1);
     m_wasNotPaid = new QPushButton(m_questionBox);
     m_wasNotPaid->setObjectName(QStringLiteral("wasNotPaid"));
     m_wasNotPaid->setStyleSheet(modal_style::button());
-    connect(m_wasNotPaid, &QPushButton::clicked, this,
-            [this] { answer(QPointer<PayDialog>(this), m_card, false); });
+    connect(m_wasNotPaid, &QPushButton::clicked, this, [this] {
+        startDetached(answer(QPointer<PayDialog>(this), m_card, false), "PayDialog::answer");
+    });
     answers->addWidget(m_wasNotPaid, 1);
     questionLayout->addLayout(answers);
     left->addWidget(m_questionBox);
@@ -320,10 +332,11 @@ void PayDialog::build() {
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->setSpacing(10);
 
-    m_dueHint = ui::makeLabel(QStringLiteral("dueHint"),
-                              QStringLiteral("font-size: 40px; font-weight: 800; color: #0f172a;"
-                                             " padding: 24px 0;"),
-                              right);
+    m_dueHint = ui::makeLabel(
+        QStringLiteral("dueHint"),
+        theme::sheet(QStringLiteral("font-size: @fontAmount; font-weight: 800; color: @figure;"
+                                    " padding: @space24 0;")),
+        right);
     m_dueHint->setAlignment(Qt::AlignCenter);
     ui::keepLeftToRight(m_dueHint);
     rightLayout->addWidget(m_dueHint);
@@ -332,9 +345,9 @@ void PayDialog::build() {
     auto* cashColumn = new QVBoxLayout(m_cashColumn);
     cashColumn->setContentsMargins(0, 0, 0, 0);
     cashColumn->setSpacing(10);
-    m_tenderedLabel =
-        ui::makeLabel(QStringLiteral("tenderedLabel"),
-                      QStringLiteral("font-size: 18px; font-weight: 600;"), m_cashColumn);
+    m_tenderedLabel = ui::makeLabel(
+        QStringLiteral("tenderedLabel"),
+        theme::sheet(QStringLiteral("font-size: @fontControl; font-weight: 600;")), m_cashColumn);
     cashColumn->addWidget(m_tenderedLabel);
     auto* quick = new QHBoxLayout();
     quick->setSpacing(5);
@@ -363,9 +376,9 @@ void PayDialog::build() {
     auto* cardColumn = new QVBoxLayout(m_cardColumn);
     cardColumn->setContentsMargins(0, 0, 0, 0);
     cardColumn->setSpacing(10);
-    m_cardPartLabel =
-        ui::makeLabel(QStringLiteral("cardPartLabel"),
-                      QStringLiteral("font-size: 18px; font-weight: 600;"), m_cardColumn);
+    m_cardPartLabel = ui::makeLabel(
+        QStringLiteral("cardPartLabel"),
+        theme::sheet(QStringLiteral("font-size: @fontControl; font-weight: 600;")), m_cardColumn);
     cardColumn->addWidget(m_cardPartLabel);
     m_cardPart =
         amountKeypad(m_cardColumn, QStringLiteral("cardKeypad"), &selling::PayInputs::card);
@@ -450,8 +463,9 @@ void PayDialog::startPromotionsCheck() {
     const std::optional<int> question = m_promotions.start(state.online, state.register_.has_value());
     refresh();
     if (!question) return;
-    checkPromotions(QPointer<PayDialog>(this), *question, state.register_->id,
-                    selling::promotionsRequestLines(m_cart));
+    startDetached(checkPromotions(QPointer<PayDialog>(this), *question, state.register_->id,
+                                  selling::promotionsRequestLines(m_cart)),
+                  "PayDialog::checkPromotions");
 }
 
 QCoro::Task<void> PayDialog::checkPromotions(QPointer<PayDialog> self, int question,
@@ -542,8 +556,10 @@ void PayDialog::handleStep(bool afterAuthorization) {
         case selling::ConfirmAction::Charge:
             // The card step decides again with its own marks, and charges at
             // once when the terminal is not to be used.
-            proceed(QPointer<PayDialog>(this), m_card, m_figures.cardCents,
-                    step.action == selling::ConfirmAction::SendToTerminal && step.recheck_promotions);
+            startDetached(proceed(QPointer<PayDialog>(this), m_card, m_figures.cardCents,
+                                  step.action == selling::ConfirmAction::SendToTerminal &&
+                                      step.recheck_promotions),
+                          "PayDialog::proceed");
             return;
     }
 }
@@ -557,14 +573,13 @@ void PayDialog::askAuthorization() {
             [this, percent](const DiscountAuthorization& authorization) {
                 m_authorization = authorization;
                 m_authorizedPercent = percent;
-                // Goes on once the authorisation dialog has closed.
-                QTimer::singleShot(0, this, [this] {
-                    if (!m_running && !m_charged) handleStep(true);
-                });
             });
-    connect(dialog, &QDialog::finished, this, [this] {
+    connect(dialog, &QDialog::finished, this, [this](int result) {
         m_discount = nullptr;
         refresh();
+        // The dialog accepts only once it has authorised: the sale goes on
+        // now that it has closed.
+        if (result == QDialog::Accepted && !m_running && !m_charged) handleStep(true);
     });
     refresh();
     dialog->open();

@@ -22,17 +22,20 @@
 #include <QWindow>
 
 #include "api/client.h"
+#include "base/errors.h"
 #include "catalog/catalog_index.h"
 #include "engine/engine.h"
-#include "base/errors.h"
 #include "i18n/error_text.h"
 #include "i18n/i18n.h"
 #include "selling/money.h"
+#include "ui/frame/terminal_banner.h"
+#include "ui/kit/action_runner.h"
+#include "ui/kit/language.h"
+#include "ui/kit/layouts.h"
+#include "ui/kit/theme.h"
 #include "ui/selling/done_view.h"
 #include "ui/selling/pay_dialog.h"
 #include "ui/selling/ticket_panel.h"
-#include "ui/kit/language.h"
-#include "ui/frame/terminal_banner.h"
 
 namespace {
 
@@ -99,31 +102,34 @@ QPushButton* makeTile(QWidget* parent) {
     auto* tile = new QPushButton(parent);
     tile->setMinimumWidth(kTileMinWidth);
     tile->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    tile->setStyleSheet(QStringLiteral(
-        "QPushButton { background: white; border: 1px solid #e2e8f0; border-radius: 14px;"
-        " padding: 8px; text-align: left; min-height: 184px; max-height: 184px; }"
-        "QPushButton:pressed { background: #eff6ff; border-color: #2563eb; }"
-        "QPushButton:disabled { background: #f8fafc; }"));
+    tile->setStyleSheet(theme::sheet(QStringLiteral(
+        "QPushButton { background: @surface; border: @hairline solid @lineCoolSoft; border-radius: "
+        "@radiusL;"
+        " padding: @space8; text-align: left; min-height: @tileHeight; max-height: @tileHeight; }"
+        "QPushButton:pressed { background: @accentSoft; border-color: @accent; }"
+        "QPushButton:disabled { background: @coolSurface; }")));
     auto* layout = new QVBoxLayout(tile);
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(4);
     const auto label = [tile, layout](const char* name, const QString& style) {
-        auto* l = new QLabel(tile);
-        l->setObjectName(QString::fromLatin1(name));
-        l->setStyleSheet(style);
+        QLabel* l = ui::makeLabel(QString::fromLatin1(name), style, tile);
+        l->setWordWrap(false);
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
         layout->addWidget(l);
         return l;
     };
-    QLabel* badge =
-        label("initials", QStringLiteral("background: #e0e7ff; color: #3730a3; border-radius: 22px;"
-                                         " font-size: 17px; font-weight: 700;"));
+    QLabel* badge = label(
+        "initials", theme::sheet(QStringLiteral(
+                        "background: @initialsBg; color: @initials; border-radius: @radiusPill;"
+                        " font-size: @fontLead; font-weight: 700;")));
     badge->setFixedSize(44, 44);
     badge->setAlignment(Qt::AlignCenter);
     QLabel* title = label("title", QStringLiteral("font-weight: 600;"));
     title->setWordWrap(true);
     title->setMinimumHeight(40);
-    label("price", QStringLiteral("font-size: 18px; font-weight: 800; color: #0f172a;"));
+    label(
+        "price",
+        theme::sheet(QStringLiteral("font-size: @fontControl; font-weight: 800; color: @figure;")));
     label("stock", QString());
     layout->addStretch(1);
     return tile;
@@ -165,17 +171,17 @@ SellingPage::SellingPage(Engine& engine, QWidget* parent)
     m_search->setObjectName(QStringLiteral("search"));
     m_search->setMinimumHeight(56);
     m_search->setClearButtonEnabled(true);
-    m_search->setStyleSheet(
-        QStringLiteral("QLineEdit { font-size: 20px; border: 2px solid #cbd5e1;"
-                       " border-radius: 12px; padding: 0 14px; }"
-                       "QLineEdit:focus { border-color: #2563eb; }"));
+    m_search->setStyleSheet(theme::sheet(
+        QStringLiteral("QLineEdit { font-size: @fontSection; border: @stroke solid @lineCool;"
+                       " border-radius: @radiusM; padding: 0 @space14; }"
+                       "QLineEdit:focus { border-color: @accent; }")));
     left->addWidget(m_search);
     m_notice = new QLabel(this);
     m_notice->setObjectName(QStringLiteral("notice"));
     m_notice->setWordWrap(true);
-    m_notice->setStyleSheet(
-        QStringLiteral("background: #fef3c7; color: #92400e; border-radius: 10px;"
-                       " padding: 8px 12px;"));
+    m_notice->setStyleSheet(theme::sheet(
+        QStringLiteral("background: @pendingBg; color: @pending; border-radius: @radiusS;"
+                       " padding: @space8 @space12;")));
     m_notice->hide();
     left->addWidget(m_notice);
 
@@ -192,7 +198,8 @@ SellingPage::SellingPage(Engine& engine, QWidget* parent)
         tile->hide();
         connect(tile, &QPushButton::clicked, this, [this, i] {
             if (i < static_cast<int>(m_results.size()))
-                touch(QPointer<SellingPage>(this), m_results[i]);
+                startDetached(touch(QPointer<SellingPage>(this), m_results[i]),
+                              "SellingPage::touch");
         });
         m_tiles.push_back(tile);
     }
@@ -214,7 +221,8 @@ SellingPage::SellingPage(Engine& engine, QWidget* parent)
     connect(m_search, &QLineEdit::returnPressed, this, [this] {
         const QString typed = m_search->text().trimmed();
         if (typed.isEmpty()) return;
-        enter(QPointer<SellingPage>(this), typed, ++m_sequence);
+        startDetached(enter(QPointer<SellingPage>(this), typed, ++m_sequence),
+                      "SellingPage::enter");
     });
     connect(m_ticket, &TicketPanel::chargeRequested, this,
             [this] { emit chargeRequested(m_ticket->cart()); });
@@ -518,8 +526,11 @@ void SellingPage::showResults(std::vector<Json> results) {
         priceLabel->setText(price ? ui::leftToRightRun(selling::formatMoney(*price, currency))
                                   : i18n::t(QStringLiteral("search.no_price")));
         // "No price" reads as the disabled tile it is.
-        priceLabel->setStyleSheet(price ? QStringLiteral("font-size: 18px; font-weight: 800; color: #0f172a;")
-                                        : QStringLiteral("font-size: 16px; font-weight: 600; color: #94a3b8;"));
+        priceLabel->setStyleSheet(
+            price ? theme::sheet(QStringLiteral(
+                        "font-size: @fontControl; font-weight: 800; color: @figure;"))
+                  : theme::sheet(
+                        QStringLiteral("font-size: @fontBody; font-weight: 600; color: @faint;")));
         const double stock = numberOf(item, "stock").value_or(0);
         auto* stockLabel = tile->findChild<QLabel*>(QStringLiteral("stock"));
         stockLabel->setText(
@@ -530,8 +541,9 @@ void SellingPage::showResults(std::vector<Json> results) {
         const bool none = stock <= 0;
         if (stockLabel->property("none") != QVariant(none)) {
             stockLabel->setProperty("none", none);
-            stockLabel->setStyleSheet(none ? QStringLiteral("color: #b91c1c; font-weight: 600;")
-                                           : QStringLiteral("color: #64748b;"));
+            stockLabel->setStyleSheet(
+                none ? theme::sheet(QStringLiteral("color: @error; font-weight: 600;"))
+                     : theme::sheet(QStringLiteral("color: @hint;")));
         }
         tile->setEnabled(price.has_value());
         tile->setAccessibleName(title);
@@ -677,7 +689,8 @@ void SellingPage::openSerialDialog(const Json& item) {
     dialog->setWindowTitle(title);
     auto* layout = new QVBoxLayout(dialog);
     auto* heading = new QLabel(title, dialog);
-    heading->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
+    heading->setStyleSheet(
+        theme::sheet(QStringLiteral("font-size: @fontSection; font-weight: 700;")));
     heading->setWordWrap(true);
     layout->addWidget(heading);
     auto* field = new QLineEdit(dialog);
@@ -688,7 +701,7 @@ void SellingPage::openSerialDialog(const Json& item) {
     auto* error = new QLabel(dialog);
     error->setObjectName(QStringLiteral("error"));
     error->setWordWrap(true);
-    error->setStyleSheet(QStringLiteral("color: #b91c1c;"));
+    error->setStyleSheet(theme::sheet(QStringLiteral("color: @error;")));
     error->hide();
     layout->addWidget(error);
     auto* ok = new QPushButton(QStringLiteral("OK"), dialog);
@@ -700,8 +713,9 @@ void SellingPage::openSerialDialog(const Json& item) {
     const auto submit = [this, item, field, ok, dialog] {
         if (!ok->isEnabled()) return;
         ok->setEnabled(false);
-        findUnit(QPointer<SellingPage>(this), item, field->text().trimmed(),
-                 QPointer<QWidget>(dialog));
+        startDetached(findUnit(QPointer<SellingPage>(this), item, field->text().trimmed(),
+                               QPointer<QWidget>(dialog)),
+                      "SellingPage::findUnit");
     };
     connect(ok, &QPushButton::clicked, dialog, submit);
     connect(field, &QLineEdit::returnPressed, dialog, submit);

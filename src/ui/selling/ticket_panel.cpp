@@ -17,6 +17,7 @@
 #include "ui/kit/keypad.h"
 #include "ui/kit/language.h"
 #include "ui/kit/layouts.h"
+#include "ui/kit/theme.h"
 
 namespace {
 
@@ -27,14 +28,16 @@ QString itemText(const Json& item, const char* name) {
                : QString();
 }
 
-QPushButton* roundButton(const QString& text, const QString& name, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setFixedSize(48, 48);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { border: 1px solid #cbd5e1; border-radius: 24px; padding: 0;"
-                       " font-size: 20px; font-weight: 600; background: white; }"
-                       "QPushButton:disabled { color: #cbd5e1; }"));
+QPushButton* roundButton(const QString& name, const QString& text, QWidget* parent) {
+    QPushButton* button =
+        ui::makeButton(name,
+                       theme::sheet(QStringLiteral(
+                           "QPushButton { border: @hairline solid @lineCool; border-radius: "
+                           "@radiusRound; padding: 0;"
+                           " font-size: @fontSection; font-weight: 600; background: @surface; }"
+                           "QPushButton:disabled { color: @lineCool; }")),
+                       parent, text);
+    button->setFixedSize(theme::kTouchTarget, theme::kTouchTarget);
     return button;
 }
 
@@ -43,21 +46,22 @@ QPushButton* roundButton(const QString& text, const QString& name, QWidget* pare
 TicketPanel::TicketPanel(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ticketPanel"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(
-        QStringLiteral("#ticketPanel { background: white; border-left: 1px solid #e2e8f0; }"));
+    setStyleSheet(theme::sheet(QStringLiteral(
+        "#ticketPanel { background: @surface; border-left: @hairline solid @lineCoolSoft; }")));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 16, 18, 16);
     layout->setSpacing(10);
 
     auto* top = new QHBoxLayout();
     m_heading = new QLabel(this);
-    m_heading->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 700;"));
+    m_heading->setStyleSheet(
+        theme::sheet(QStringLiteral("font-size: @fontHeading; font-weight: 700;")));
     top->addWidget(m_heading, 1);
     m_clear = new QPushButton(this);
     m_clear->setObjectName(QStringLiteral("clear"));
     m_clear->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; color: #b91c1c; font-weight: 600;"
-                       " text-decoration: underline; background: transparent; }"));
+        theme::sheet(QStringLiteral("QPushButton { border: none; color: @error; font-weight: 600;"
+                                    " text-decoration: underline; background: transparent; }")));
     connect(m_clear, &QPushButton::clicked, this, [this] { edit({}); });
     top->addWidget(m_clear);
     layout->addLayout(top);
@@ -66,42 +70,45 @@ TicketPanel::TicketPanel(QWidget* parent) : QWidget(parent) {
     m_scroll = lines.area;
     QWidget* list = lines.content;
     list->setObjectName(QStringLiteral("ticketLines"));
-    list->setStyleSheet(QStringLiteral("#ticketLines { background: white; }"));
+    list->setStyleSheet(theme::sheet(QStringLiteral("#ticketLines { background: @surface; }")));
     m_lines = lines.column;
     m_empty = new QLabel(list);
     m_empty->setWordWrap(true);
     m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setStyleSheet(QStringLiteral("color: #64748b; padding: 40px 10px;"));
+    m_empty->setStyleSheet(
+        theme::sheet(QStringLiteral("color: @hint; padding: @space40 @space10;")));
     m_lines->addWidget(m_empty);
     m_lines->addStretch(1);
     layout->addWidget(m_scroll, 1);
 
     auto* totalRow = new QHBoxLayout();
     m_totalLabel = new QLabel(this);
-    m_totalLabel->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 600;"));
+    m_totalLabel->setStyleSheet(
+        theme::sheet(QStringLiteral("font-size: @fontHeading; font-weight: 600;")));
     totalRow->addWidget(m_totalLabel, 1);
     m_total = new QLabel(this);
     m_total->setObjectName(QStringLiteral("total"));
-    m_total->setStyleSheet(QStringLiteral("font-size: 30px; font-weight: 800;"));
+    m_total->setStyleSheet(
+        theme::sheet(QStringLiteral("font-size: @fontTotal; font-weight: 800;")));
     ui::keepLeftToRight(m_total);
     totalRow->addWidget(m_total);
     layout->addLayout(totalRow);
 
     m_banner = new QLabel(this);
     m_banner->setWordWrap(true);
-    m_banner->setStyleSheet(
-        QStringLiteral("background: #fef3c7; color: #92400e; border-radius: 10px;"
-                       " padding: 10px 12px;"));
+    m_banner->setStyleSheet(theme::sheet(
+        QStringLiteral("background: @pendingBg; color: @pending; border-radius: @radiusS;"
+                       " padding: @space10 @space12;")));
     m_banner->hide();
     layout->addWidget(m_banner);
 
     m_charge = new QPushButton(this);
     m_charge->setObjectName(QStringLiteral("charge"));
     m_charge->setMinimumHeight(64);
-    m_charge->setStyleSheet(
-        QStringLiteral("QPushButton { background: #16a34a; color: white; border-radius: 14px;"
-                       " font-size: 22px; font-weight: 700; }"
-                       "QPushButton:disabled { background: #cbd5e1; color: #f8fafc; }"));
+    m_charge->setStyleSheet(theme::sheet(
+        QStringLiteral("QPushButton { background: @paid; color: @onAccent; border-radius: @radiusL;"
+                       " font-size: @fontHeading; font-weight: 700; }"
+                       "QPushButton:disabled { background: @lineCool; color: @coolSurface; }")));
     connect(m_charge, &QPushButton::clicked, this, [this] {
         if (!m_cart.empty() && m_chargeAllowed) emit chargeRequested();
     });
@@ -184,8 +191,9 @@ QWidget* TicketPanel::lineRow(const selling::CartLine& line) {
     auto* row = new QWidget(this);
     row->setObjectName(QStringLiteral("line:") + QString::fromStdString(line.key));
     row->setAttribute(Qt::WA_StyledBackground);
-    row->setStyleSheet(QStringLiteral("QWidget#%1 { border-bottom: 1px solid #f1f5f9; }")
-                           .arg(row->objectName().replace(QLatin1Char(':'), QLatin1Char('_'))));
+    row->setStyleSheet(
+        theme::sheet(QStringLiteral("QWidget#%1 { border-bottom: @hairline solid @divider; }"))
+            .arg(row->objectName().replace(QLatin1Char(':'), QLatin1Char('_'))));
     auto* layout = new QVBoxLayout(row);
     layout->setContentsMargins(0, 8, 0, 8);
     layout->setSpacing(4);
@@ -222,13 +230,13 @@ QWidget* TicketPanel::lineRow(const selling::CartLine& line) {
     }
     auto* sub = new QLabel(detail, row);
     sub->setAlignment(lead);
-    sub->setStyleSheet(QStringLiteral("color: #64748b;"));
+    sub->setStyleSheet(theme::sheet(QStringLiteral("color: @hint;")));
     layout->addWidget(sub);
 
     auto* controls = new QHBoxLayout();
     controls->setSpacing(8);
     const std::string key = line.key;
-    auto* less = roundButton(QStringLiteral("\u2212"), QStringLiteral("less"), row);
+    auto* less = roundButton(QStringLiteral("less"), QStringLiteral("\u2212"), row);
     less->setToolTip(i18n::t(QStringLiteral("sale.less")));
     less->setAccessibleName(less->toolTip());
     connect(less, &QPushButton::clicked, this,
@@ -238,10 +246,11 @@ QWidget* TicketPanel::lineRow(const selling::CartLine& line) {
     quantity->setObjectName(QStringLiteral("quantity"));
     quantity->setMinimumWidth(44);
     quantity->setAlignment(Qt::AlignCenter);
-    quantity->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+    quantity->setStyleSheet(
+        theme::sheet(QStringLiteral("font-size: @fontControl; font-weight: 700;")));
     ui::keepLeftToRight(quantity);
     controls->addWidget(quantity);
-    auto* more = roundButton(QStringLiteral("+"), QStringLiteral("more"), row);
+    auto* more = roundButton(QStringLiteral("more"), QStringLiteral("+"), row);
     more->setToolTip(i18n::t(QStringLiteral("sale.more")));
     more->setAccessibleName(more->toolTip());
     more->setEnabled(!line.serial.has_value());
@@ -249,7 +258,7 @@ QWidget* TicketPanel::lineRow(const selling::CartLine& line) {
             [this, key, q = line.quantity] { edit(selling::setLineQuantity(m_cart, key, q + 1)); });
     controls->addWidget(more);
     controls->addStretch(1);
-    auto* discount = roundButton(QStringLiteral("%"), QStringLiteral("discount"), row);
+    auto* discount = roundButton(QStringLiteral("discount"), QStringLiteral("%"), row);
     discount->setToolTip(i18n::t(QStringLiteral("sale.discount")));
     discount->setAccessibleName(discount->toolTip());
     connect(discount, &QPushButton::clicked, this, [this, key] { askDiscount(key); });
@@ -267,7 +276,8 @@ void TicketPanel::askDiscount(const std::string& key) {
     dialog->setWindowTitle(i18n::t(QStringLiteral("sale.discount")));
     auto* layout = new QVBoxLayout(dialog);
     auto* title = new QLabel(i18n::t(QStringLiteral("sale.discount")), dialog);
-    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
+    title->setStyleSheet(
+        theme::sheet(QStringLiteral("font-size: @fontSection; font-weight: 700;")));
     layout->addWidget(title);
     auto* pad = new Keypad(dialog);
     pad->setDecimals(true);

@@ -32,25 +32,19 @@
 
 namespace {
 
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& style) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(style);
-    return label;
+QLabel* label(const QString& name, const QString& style, QWidget* parent) {
+    return ui::makeLabel(name, style, parent, Qt::PlainText);
 }
 
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& style) {
-    auto* button = new QPushButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setStyleSheet(style);
+// The overlay's buttons show a pointing hand.
+QPushButton* button(const QString& name, const QString& style, QWidget* parent) {
+    QPushButton* button = ui::makeButton(name, style, parent);
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
 
-QPushButton* choice(QWidget* parent, const char* name) {
-    QPushButton* button = makeButton(parent, name, theme::choiceButtonStyle());
+QPushButton* choice(const QString& name, QWidget* parent) {
+    QPushButton* button = ::button(name, theme::choiceButtonStyle(), parent);
     button->setCheckable(true);
     return button;
 }
@@ -64,7 +58,8 @@ QVBoxLayout* section(QWidget* content, QVBoxLayout* column, const char* name, QL
     layout->setContentsMargins(24, 20, 24, 22);
     layout->setSpacing(12);
     if (heading) {
-        *heading = makeLabel(card, (std::string(name) + "Title").c_str(), theme::sectionTitleStyle());
+        *heading = label(QString::fromLatin1(name) + QStringLiteral("Title"),
+                         theme::sectionTitleStyle(), card);
         layout->addWidget(*heading);
     }
     column->addWidget(card);
@@ -72,9 +67,8 @@ QVBoxLayout* section(QWidget* content, QVBoxLayout* column, const char* name, QL
 }
 
 QString captionStyle() {
-    return QStringLiteral("font-size: %1px; font-weight: 600; color: %2;")
-        .arg(theme::kCaptionPx)
-        .arg(QLatin1String(theme::kMuted));
+    return theme::sheet(
+        QStringLiteral("font-size: @fontCaption; font-weight: 600; color: @muted;"));
 }
 
 // The local time of an ISO 8601 moment in this computer's short format.
@@ -117,9 +111,9 @@ SettingsOverlay::SettingsOverlay(Engine& engine, terminal::HostCall host, QWidge
     QVBoxLayout* printer = section(content, column, "settingsPrinter", &m_printerTitle);
     auto* kinds = new QHBoxLayout;
     kinds->setSpacing(12);
-    m_kindNone = choice(content, "printerNone");
-    m_kindSystem = choice(content, "printerSystem");
-    m_kindNetwork = choice(content, "printerNetwork");
+    m_kindNone = choice(QStringLiteral("printerNone"), content);
+    m_kindSystem = choice(QStringLiteral("printerSystem"), content);
+    m_kindNetwork = choice(QStringLiteral("printerNetwork"), content);
     for (QPushButton* kind : {m_kindNone, m_kindSystem, m_kindNetwork}) kinds->addWidget(kind, 1);
     printer->addLayout(kinds);
 
@@ -127,7 +121,7 @@ SettingsOverlay::SettingsOverlay(Engine& engine, terminal::HostCall host, QWidge
     auto* systemColumn = new QVBoxLayout(m_systemBox);
     systemColumn->setContentsMargins(0, 4, 0, 0);
     systemColumn->setSpacing(6);
-    m_nameLabel = makeLabel(m_systemBox, "printerNameLabel", captionStyle());
+    m_nameLabel = label(QStringLiteral("printerNameLabel"), captionStyle(), m_systemBox);
     m_printerList = new QComboBox(m_systemBox);
     m_printerList->setObjectName(QStringLiteral("printerList"));
     m_printerList->setStyleSheet(theme::fieldStyle());
@@ -140,12 +134,12 @@ SettingsOverlay::SettingsOverlay(Engine& engine, terminal::HostCall host, QWidge
     network->setContentsMargins(0, 4, 0, 0);
     network->setHorizontalSpacing(16);
     network->setVerticalSpacing(6);
-    m_hostLabel = makeLabel(m_networkBox, "printerHostLabel", captionStyle());
+    m_hostLabel = label(QStringLiteral("printerHostLabel"), captionStyle(), m_networkBox);
     m_host = new QLineEdit(m_networkBox);
     m_host->setObjectName(QStringLiteral("printerHost"));
     m_host->setPlaceholderText(QStringLiteral("192.168.1.50"));
     m_host->setMaxLength(253);
-    m_portLabel = makeLabel(m_networkBox, "printerPortLabel", captionStyle());
+    m_portLabel = label(QStringLiteral("printerPortLabel"), captionStyle(), m_networkBox);
     m_port = new QLineEdit(m_networkBox);
     m_port->setObjectName(QStringLiteral("printerPort"));
     m_port->setPlaceholderText(QString::number(selling::kDefaultPrinterPort));
@@ -167,11 +161,11 @@ SettingsOverlay::SettingsOverlay(Engine& engine, terminal::HostCall host, QWidge
     auto* common = new QVBoxLayout(m_commonBox);
     common->setContentsMargins(0, 4, 0, 0);
     common->setSpacing(10);
-    m_paperLabel = makeLabel(m_commonBox, "paperLabel", captionStyle());
+    m_paperLabel = label(QStringLiteral("paperLabel"), captionStyle(), m_commonBox);
     auto* papers = new QHBoxLayout;
     papers->setSpacing(12);
-    m_paperWide = choice(m_commonBox, "paper80");
-    m_paperNarrow = choice(m_commonBox, "paper58");
+    m_paperWide = choice(QStringLiteral("paper80"), m_commonBox);
+    m_paperNarrow = choice(QStringLiteral("paper58"), m_commonBox);
     // Measures read left to right in Arabic too.
     m_paperWide->setText(ui::leftToRightRun(QStringLiteral("80 mm")));
     m_paperNarrow->setText(ui::leftToRightRun(QStringLiteral("58 mm")));
@@ -180,12 +174,12 @@ SettingsOverlay::SettingsOverlay(Engine& engine, terminal::HostCall host, QWidge
     papers->addStretch(1);
     m_drawer = new QCheckBox(m_commonBox);
     m_drawer->setObjectName(QStringLiteral("printerDrawer"));
-    m_drawer->setStyleSheet(QStringLiteral("QCheckBox { font-size: 17px; }"));
+    m_drawer->setStyleSheet(theme::sheet(QStringLiteral("QCheckBox { font-size: @fontLead; }")));
     auto* test = new QHBoxLayout;
-    m_test = makeButton(m_commonBox, "printerTest", modal_style::button());
+    m_test = button(QStringLiteral("printerTest"), modal_style::button(), m_commonBox);
     test->addWidget(m_test);
     test->addStretch(1);
-    m_testResult = makeLabel(m_commonBox, "printerTestResult", modal_style::error());
+    m_testResult = label(QStringLiteral("printerTestResult"), modal_style::error(), m_commonBox);
     m_testResult->hide();
     common->addWidget(m_paperLabel);
     common->addLayout(papers);
@@ -202,9 +196,9 @@ SettingsOverlay::SettingsOverlay(Engine& engine, terminal::HostCall host, QWidge
 
     // 4. Catalogue.
     QVBoxLayout* catalog = section(content, column, "settingsCatalog", &m_catalogTitle);
-    m_catalogState = makeLabel(content, "catalogState", modal_style::hint());
+    m_catalogState = label(QStringLiteral("catalogState"), modal_style::hint(), content);
     auto* catalogRow = new QHBoxLayout;
-    m_catalogRefresh = makeButton(content, "catalogRefresh", modal_style::button());
+    m_catalogRefresh = button(QStringLiteral("catalogRefresh"), modal_style::button(), content);
     ui::keepLeftToRight(m_catalogRefresh);  // "done / total" while it runs
     catalogRow->addWidget(m_catalogRefresh);
     catalogRow->addStretch(1);
@@ -213,12 +207,12 @@ SettingsOverlay::SettingsOverlay(Engine& engine, terminal::HostCall host, QWidge
 
     // 5. This device.
     QVBoxLayout* device = section(content, column, "settingsDevice", &m_deviceTitle);
-    m_device = makeLabel(content, "deviceLine", modal_style::hint());
+    m_device = label(QStringLiteral("deviceLine"), modal_style::hint(), content);
     auto* deviceButtons = new QHBoxLayout;
     deviceButtons->setSpacing(12);
-    m_lock = makeButton(content, "deviceLock", modal_style::button());
-    m_logout = makeButton(content, "deviceLogout", modal_style::button());
-    m_forget = makeButton(content, "deviceForget", modal_style::dangerButton());
+    m_lock = button(QStringLiteral("deviceLock"), modal_style::button(), content);
+    m_logout = button(QStringLiteral("deviceLogout"), modal_style::button(), content);
+    m_forget = button(QStringLiteral("deviceForget"), modal_style::dangerButton(), content);
     deviceButtons->addWidget(m_lock, 1);
     deviceButtons->addWidget(m_logout, 1);
     deviceButtons->addWidget(m_forget, 1);
@@ -227,11 +221,12 @@ SettingsOverlay::SettingsOverlay(Engine& engine, terminal::HostCall host, QWidge
     auto* confirm = new QVBoxLayout(m_forgetConfirm);
     confirm->setContentsMargins(0, 0, 0, 0);
     confirm->setSpacing(10);
-    m_forgetText = makeLabel(m_forgetConfirm, "forgetConfirmText", modal_style::warning());
+    m_forgetText =
+        label(QStringLiteral("forgetConfirmText"), modal_style::warning(), m_forgetConfirm);
     auto* answers = new QHBoxLayout;
     answers->setSpacing(12);
-    m_forgetNo = makeButton(m_forgetConfirm, "forgetNo", modal_style::button());
-    m_forgetYes = makeButton(m_forgetConfirm, "forgetYes", modal_style::dangerButton());
+    m_forgetNo = button(QStringLiteral("forgetNo"), modal_style::button(), m_forgetConfirm);
+    m_forgetYes = button(QStringLiteral("forgetYes"), modal_style::dangerButton(), m_forgetConfirm);
     answers->addWidget(m_forgetNo, 1);
     answers->addWidget(m_forgetYes, 1);
     confirm->addWidget(m_forgetText);
@@ -242,7 +237,7 @@ SettingsOverlay::SettingsOverlay(Engine& engine, terminal::HostCall host, QWidge
     device->addWidget(m_forgetConfirm);
 
     // 6. The error.
-    m_error = makeLabel(content, "settingsError", modal_style::error());
+    m_error = label(QStringLiteral("settingsError"), modal_style::error(), content);
     m_error->hide();
     column->addWidget(m_error);
     column->addStretch(1);
@@ -343,7 +338,7 @@ SettingsOverlay::SettingsOverlay(Engine& engine, terminal::HostCall host, QWidge
 
     retranslate();
     fillPrinterFields();
-    loadPrinters(QPointer<SettingsOverlay>(this));  // every failure is caught inside
+    startDetached(loadPrinters(QPointer<SettingsOverlay>(this)), "SettingsOverlay::loadPrinters");
 }
 
 QPushButton* SettingsOverlay::printerKindButton(const QString& kind) const {

@@ -13,20 +13,19 @@
 #include "engine/engine.h"
 #include "i18n/i18n.h"
 #include "ui/kit/action_runner.h"
+#include "ui/kit/layouts.h"
 #include "ui/kit/modal.h"
 #include "ui/kit/theme.h"
 
 namespace {
 
-QLabel* wrappedLabel(QWidget* parent, const char* name, int pixels, const char* color) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
+// A label in one of the theme's font steps and text colours.
+QLabel* label(const QString& name, int pixels, const char* color, QWidget* parent) {
+    QLabel* label = ui::makeLabel(name, QStringLiteral("color: %1;").arg(QLatin1String(color)),
+                                  parent, Qt::PlainText);
     QFont font = label->font();
     font.setPixelSize(pixels);
     label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(color)));
     return label;
 }
 
@@ -49,11 +48,11 @@ TerminalSettingsSection::TerminalSettingsSection(Engine& engine, terminal::HostC
       m_checker(new ActionRunner(this)) {
     setObjectName(QStringLiteral("terminalSettings"));
 
-    m_title = wrappedLabel(this, "tpeTitle", theme::kSectionPx, theme::kInk);
+    m_title = label(QStringLiteral("tpeTitle"), theme::kSectionPx, theme::kInk, this);
     QFont titleFont = m_title->font();
     titleFont.setWeight(QFont::DemiBold);
     m_title->setFont(titleFont);
-    m_intro = wrappedLabel(this, "tpeIntro", 16, "#374151");
+    m_intro = label(QStringLiteral("tpeIntro"), theme::kBaseTextPx, theme::kBody, this);
 
     m_none = choiceButton(this, "tpeNone");
     m_cable = choiceButton(this, "tpeCable");
@@ -63,10 +62,14 @@ TerminalSettingsSection::TerminalSettingsSection(Engine& engine, terminal::HostC
     choices->addWidget(m_cable, 1);
 
     m_cableBox = new QWidget(this);
-    m_portLabel = wrappedLabel(m_cableBox, "tpePortLabel", 15, "#374151");
-    m_speedLabel = wrappedLabel(m_cableBox, "tpeSpeedLabel", 15, "#374151");
-    m_formatLabel = wrappedLabel(m_cableBox, "tpeFormatLabel", 15, "#374151");
-    m_tillLabel = wrappedLabel(m_cableBox, "tpeTillLabel", 15, "#374151");
+    m_portLabel =
+        label(QStringLiteral("tpePortLabel"), theme::kCaptionPx, theme::kBody, m_cableBox);
+    m_speedLabel =
+        label(QStringLiteral("tpeSpeedLabel"), theme::kCaptionPx, theme::kBody, m_cableBox);
+    m_formatLabel =
+        label(QStringLiteral("tpeFormatLabel"), theme::kCaptionPx, theme::kBody, m_cableBox);
+    m_tillLabel =
+        label(QStringLiteral("tpeTillLabel"), theme::kCaptionPx, theme::kBody, m_cableBox);
     m_port = new QComboBox(m_cableBox);
     m_port->setObjectName(QStringLiteral("tpePort"));
     m_speed = new QComboBox(m_cableBox);
@@ -94,8 +97,8 @@ TerminalSettingsSection::TerminalSettingsSection(Engine& engine, terminal::HostC
     m_refresh = new QPushButton(m_cableBox);
     m_refresh->setObjectName(QStringLiteral("tpeRefreshPorts"));
     m_refresh->setStyleSheet(modal_style::button());
-    m_check = wrappedLabel(m_cableBox, "tpeCheck", 15, "#1f2937");
-    m_hint = wrappedLabel(m_cableBox, "tpeBankHint", 14, "#6b7280");
+    m_check = label(QStringLiteral("tpeCheck"), theme::kCaptionPx, theme::kInkSoft, m_cableBox);
+    m_hint = label(QStringLiteral("tpeBankHint"), theme::kNotePx, theme::kSubtle, m_cableBox);
 
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(16);
@@ -124,7 +127,7 @@ TerminalSettingsSection::TerminalSettingsSection(Engine& engine, terminal::HostC
     cableLayout->addWidget(m_check);
     cableLayout->addWidget(m_hint);
 
-    m_error = wrappedLabel(this, "tpeError", 14, "#b91c1c");
+    m_error = label(QStringLiteral("tpeError"), theme::kNotePx, theme::kError, this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 20);
@@ -176,7 +179,7 @@ bool TerminalSettingsSection::checking() const {
 void TerminalSettingsSection::refreshPorts() {
     QPointer<TerminalSettingsSection> self(this);
     // Not through a runner: a failure is not an error here, only an empty list.
-    loadPorts(self);  // every failure is caught inside
+    startDetached(loadPorts(self), "TerminalSettingsSection::loadPorts");
 }
 
 QCoro::Task<void> TerminalSettingsSection::loadPorts(QPointer<TerminalSettingsSection> self) {
