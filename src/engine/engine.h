@@ -17,6 +17,7 @@
 #include "api/client.h"
 #include "base/async_fifo.h"
 #include "base/clock.h"
+#include "base/shared_task.h"
 #include "engine/engine_state.h"
 #include "operators/operators.h"
 #include "outbox/outbox.h"
@@ -25,7 +26,6 @@
 #include "selling/charge.h"
 
 class QNetworkAccessManager;
-struct ResolveRun;
 
 // Opens the local store. The application passes the real store; tests pass
 // an in-memory one. A failure becomes the start-up error.
@@ -235,7 +235,7 @@ private:
     // Starts a resolution when the connection comes back with a pending charge.
     void followConnection();
     PrinterOutput m_printerOutput;
-    std::shared_ptr<ResolveRun> m_resolveRun;
+    SharedTask<Json> m_resolveRuns;
     int m_salePollWaitMs = selling::kSalePollWaitMs;
     bool m_wasOnline = false;
 };
