@@ -22,8 +22,10 @@
 #include "operators/operators.h"
 #include "outbox/outbox.h"
 #include "outbox/sessions.h"
-#include "store/store.h"
 #include "selling/charge.h"
+#include "selling/printer_port.h"
+#include "store/store.h"
+#include "terminal/terminal_port.h"
 
 class QNetworkAccessManager;
 
@@ -133,6 +135,12 @@ public:
     QCoro::Task<bool> resolveAttempt(bool paid);
     // Writes the prepaid amount, or deletes it for none.
     QCoro::Task<void> setPrepaid(std::optional<std::int64_t> cents);
+    // The card terminal: the application passes the host's, tests a double.
+    // Without one an amount never reaches a terminal.
+    void setTerminalPort(std::shared_ptr<terminal::TerminalPort> port) {
+        m_terminalPort = std::move(port);
+    }
+    std::shared_ptr<terminal::TerminalPort> terminalPort() const { return m_terminalPort; }
     // Takes the card terminal for this user interface: false when taken.
     bool claimBank();
     void setBankBusy(bool busy);
@@ -147,11 +155,13 @@ public:
 
     // ---- charging a sale and printing (engine_charge.cpp) ----
 
-    // Sends one job to the configured printer; the application passes the
-    // host's printer output, tests a simulator or a fake. Never called for
-    // the printer kind "none".
-    using PrinterOutput = std::function<QCoro::Task<void>(PrinterSetting setting, QByteArray bytes)>;
-    void setPrinterOutput(PrinterOutput output) { m_printerOutput = std::move(output); }
+    // Where the jobs for the configured printer go: the application passes
+    // the host's printers, tests a simulator or a double. The engine never
+    // sends to the printer kind "none".
+    void setPrinterPort(std::shared_ptr<selling::PrinterPort> port) {
+        m_printerPort = std::move(port);
+    }
+    std::shared_ptr<selling::PrinterPort> printerPort() const { return m_printerPort; }
 
     // Charges the cart with the plan: online on the server (a pending record
     // guards the sale until its fate is known), offline numbered from the
@@ -234,7 +244,8 @@ private:
     QCoro::Task<void> sendToPrinter(QByteArray bytes);
     // Starts a resolution when the connection comes back with a pending charge.
     void followConnection();
-    PrinterOutput m_printerOutput;
+    std::shared_ptr<selling::PrinterPort> m_printerPort;
+    std::shared_ptr<terminal::TerminalPort> m_terminalPort;
     SharedTask<Json> m_resolveRuns;
     int m_salePollWaitMs = selling::kSalePollWaitMs;
     bool m_wasOnline = false;

@@ -380,9 +380,9 @@ void Engine::followConnection() {
 QCoro::Task<void> Engine::sendToPrinter(QByteArray bytes) {
     const PrinterSetting setting = m_state.config.printer;
     if (setting.kind == "none") co_return;
-    if (!m_printerOutput) throw std::runtime_error("No hay salida de impresora en este programa");
-    PrinterOutput output = m_printerOutput;
-    co_await output(setting, std::move(bytes));
+    if (!m_printerPort) throw std::runtime_error("No hay salida de impresora en este programa");
+    std::shared_ptr<selling::PrinterPort> port = m_printerPort;
+    co_await port->send(setting, std::move(bytes));
 }
 
 QCoro::Task<void> Engine::printTicket(TicketToPrint ticket) {

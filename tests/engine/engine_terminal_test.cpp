@@ -19,27 +19,36 @@ using terminal::StepResult;
 
 const Json kCable = {{"kind", "cable"}, {"port", "COM3"}, {"baud", 9600}, {"framing", "7E1"}, {"pos", 2}};
 
-// Answers tpe_pay from a script and notes what the store held at that moment.
-struct FakeTerminal {
+// Answers a payment from a script and notes what the store held at that moment.
+class FakeTerminal : public terminal::TerminalPort {
+public:
     std::shared_ptr<test::FakeStore> store;
     Json outcome = Json{{"outcome", "accepted"}, {"amount_cents", 1}};
     std::optional<std::string> failWith;
+    bool breakStoreOnPay = false;
     std::vector<std::string> commands;
     Json lastRequest;
     std::optional<std::string> attemptWhenPaid;
-};
 
-QCoro::Task<Json> answer(FakeTerminal* terminal, std::string command, Json args) {
-    terminal->commands.push_back(command);
-    if (command == "tpe_pay") {
-        terminal->lastRequest = args["request"];
-        auto found = terminal->store->data.find("app:tpe-attempt");
-        if (found != terminal->store->data.end()) terminal->attemptWhenPaid = found->second;
-        if (terminal->failWith) throw std::runtime_error(*terminal->failWith);
-        co_return terminal->outcome;
+    QCoro::Task<std::vector<terminal::PortEntry>> ports() override {
+        commands.push_back("tpe_ports");
+        co_return std::vector<terminal::PortEntry>{};
     }
-    co_return Json(nullptr);
-}
+    QCoro::Task<bool> ping(terminal::TerminalRequest) override {
+        commands.push_back("tpe_ping");
+        co_return true;
+    }
+    QCoro::Task<terminal::TerminalOutcome> pay(terminal::TerminalRequest request) override {
+        commands.push_back("tpe_pay");
+        lastRequest = request;
+        if (breakStoreOnPay) store->failWrites = true;
+        auto found = store->data.find("app:tpe-attempt");
+        if (found != store->data.end()) attemptWhenPaid = found->second;
+        if (failWith) throw std::runtime_error(*failWith);
+        co_return terminal::terminalOutcomeFromJson(outcome);
+    }
+    void cancel() override { commands.push_back("tpe_cancel"); }
+};
 
 class EngineTerminalTest : public ::testing::Test {
 protected:
@@ -54,6 +63,7 @@ protected:
     Engine& start() {
         engine = std::make_unique<Engine>([s = store] { return test::openFake(s); }, &network);
         engine->setClock([] { return QDateTime::fromString("2025-03-01T10:15:30.123Z", Qt::ISODateWithMs); });
+        engine->setTerminalPort(terminalPort);
         engine->start();
         EXPECT_TRUE(test::waitUntil([this] { return engine->state().ready; }));
         EXPECT_FALSE(engine->state().storeError.has_value());
@@ -61,9 +71,7 @@ protected:
     }
 
     std::unique_ptr<terminal::CardStep> dialog() {
-        FakeTerminal* fake = &terminal;
-        return std::make_unique<terminal::CardStep>(
-            *engine, [fake](std::string command, Json args) { return answer(fake, std::move(command), std::move(args)); });
+        return std::make_unique<terminal::CardStep>(*engine);
     }
 
     StepResult confirm(terminal::CardStep& step, std::int64_t cents) {
@@ -75,7 +83,8 @@ protected:
     QNetworkAccessManager network;
     std::shared_ptr<test::FakeStore> store;
     std::unique_ptr<Engine> engine;
-    FakeTerminal terminal;
+    std::shared_ptr<FakeTerminal> terminalPort = std::make_shared<FakeTerminal>();
+    FakeTerminal& terminal = *terminalPort;
 };
 
 TEST_F(EngineTerminalTest, AttemptIsStoredBeforeTheAmountLeavesAndSurvivesARestart) {
@@ -260,11 +269,8 @@ TEST_F(EngineTerminalTest, AcceptedBecomesPrepaidAndAFailedSaleUsesItWithoutTheT
 TEST_F(EngineTerminalTest, AcceptedButNotWrittenDownAsksTheQuestion) {
     start();
     // The attempt is written, then the store breaks while the terminal pays.
-    FakeTerminal* fake = &terminal;
-    auto failing = std::make_unique<terminal::CardStep>(*engine, [fake, s = store](std::string command, Json args) {
-        s->failWrites = true;
-        return answer(fake, std::move(command), std::move(args));
-    });
+    terminal.breakStoreOnPay = true;
+    auto failing = dialog();
     EXPECT_ANY_THROW(confirm(*failing, 900));
     EXPECT_TRUE(failing->questionOpen());
     EXPECT_EQ(failing->questionReason(), "save");
