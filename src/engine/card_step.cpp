@@ -128,7 +128,8 @@ QCoro::Task<StepResult> CardStep::confirm(std::int64_t cardCents, Json authoriza
 QCoro::Task<StepResult> CardStep::route(std::int64_t cardCents, Json authorization,
                                         Recheck recheck) {
     if (m_running || m_charging || m_paidNow || !m_engine) co_return StepResult{};
-    if (!m_engine->claimBank()) co_return message(i18n::t(QStringLiteral("error.charging")));
+    if (!m_engine->cardRecords().claimBank())
+        co_return message(i18n::t(QStringLiteral("error.charging")));
     m_running = true;
     QPointer<Engine> engine = m_engine;
     StepResult result;
@@ -139,7 +140,7 @@ QCoro::Task<StepResult> CardStep::route(std::int64_t cardCents, Json authorizati
         if (!engine) throw std::runtime_error("not_ready");
         // The amount is written down before it can reach the terminal, so a
         // crash from here on leaves a question, never silence.
-        co_await engine->setAttempt(cardCents);
+        co_await engine->cardRecords().setAttempt(cardCents);
         if (!engine) throw std::runtime_error("not_ready");
         const TerminalSettings settings = terminalSettings(engine->state().config);
         TerminalRequest request = payRequest(settings, cardCents, storeCurrency(engine->state()));
@@ -173,7 +174,7 @@ QCoro::Task<StepResult> CardStep::route(std::int64_t cardCents, Json authorizati
     // However it ended, the terminal is free again.
     m_waiting = false;
     m_running = false;
-    if (engine) engine->setBankBusy(false);
+    if (engine) engine->cardRecords().setBankBusy(false);
     if (failure) std::rethrow_exception(failure);
     co_return result;
 }
@@ -185,7 +186,7 @@ QCoro::Task<StepResult> CardStep::afterOutcome(TerminalOutcome outcome, std::int
     if (outcome.kind == Kind::Accepted) {
         bool resolved = false;
         try {
-            resolved = co_await engine->resolveAttempt(true);
+            resolved = co_await engine->cardRecords().resolveAttempt(true);
         } catch (...) {
             // The terminal took the money but it could not be written down:
             // the cashier answers the question once the store works again.
@@ -200,11 +201,11 @@ QCoro::Task<StepResult> CardStep::afterOutcome(TerminalOutcome outcome, std::int
         co_return charge(cardCents, std::move(authorization));
     }
     if (outcome.kind == Kind::Refused) {
-        co_await engine->setAttempt(0);
+        co_await engine->cardRecords().setAttempt(0);
         co_return message(i18n::t(QStringLiteral("tpe.refused")));
     }
     if (outcome.kind == Kind::NotSent) {
-        co_await engine->setAttempt(0);
+        co_await engine->cardRecords().setAttempt(0);
         QVariantMap params;
         params.insert(QStringLiteral("reason"),
                       QString::fromStdString(notSentReason(
@@ -212,7 +213,7 @@ QCoro::Task<StepResult> CardStep::afterOutcome(TerminalOutcome outcome, std::int
         co_return message(i18n::t(QStringLiteral("tpe.not_sent"), params));
     }
     if (outcome.kind == Kind::Cancelled) {
-        co_await engine->setAttempt(0);
+        co_await engine->cardRecords().setAttempt(0);
         co_return StepResult{};
     }
     // Uncertain (or an answer this till does not know): the attempt stays and
@@ -227,17 +228,18 @@ QCoro::Task<StepResult> CardStep::afterOutcome(TerminalOutcome outcome, std::int
 QCoro::Task<StepResult> CardStep::wasPaid() {
     if (!m_question || m_resolving || !m_engine) co_return StepResult{};
     QPointer<Engine> engine = m_engine;
-    if (!engine->claimBank()) co_return message(i18n::t(QStringLiteral("error.charging")));
+    if (!engine->cardRecords().claimBank())
+        co_return message(i18n::t(QStringLiteral("error.charging")));
     m_resolving = true;
     bool resolved = false;
     std::exception_ptr failure;
     try {
-        resolved = co_await engine->resolveAttempt(true);
+        resolved = co_await engine->cardRecords().resolveAttempt(true);
     } catch (...) {
         failure = std::current_exception();
     }
     m_resolving = false;
-    if (engine) engine->setBankBusy(false);
+    if (engine) engine->cardRecords().setBankBusy(false);
     if (failure) std::rethrow_exception(failure);
     if (!resolved) {
         // Answered elsewhere (the till's banner): nothing is left to answer
@@ -258,7 +260,7 @@ QCoro::Task<StepResult> CardStep::wasNotPaid() {
     bool resolved = false;
     std::exception_ptr failure;
     try {
-        resolved = co_await engine->resolveAttempt(false);
+        resolved = co_await engine->cardRecords().resolveAttempt(false);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -282,7 +284,7 @@ QCoro::Task<void> CardStep::cancel() {
 QCoro::Task<void> CardStep::prepaidRefunded() {
     QPointer<Engine> engine = m_engine;
     if (!engine) co_return;
-    co_await engine->setPrepaid(std::nullopt);
+    co_await engine->cardRecords().setPrepaid(std::nullopt);
     m_prepaidInDialog.reset();
 }
 

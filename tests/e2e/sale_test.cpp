@@ -397,7 +397,7 @@ TEST_F(SaleThroughWidgets, AnUnansweredChargeBlocksChargingUntilItIsResolved) {
 TEST_F(SaleThroughWidgets, AnUnansweredTerminalAmountIsAskedUnderTheTicket) {
     scan(kPlainItem);
     // The till was closed while the terminal had 25,00 € and no answer came.
-    test::runTask(engine->setAttempt(2500));
+    test::runTask(engine->cardRecords().setAttempt(2500));
     TerminalBanner* banner = page->terminalBanner();
     EXPECT_EQ(banner->text(), i18n::t("tpe.attempt_saved", {{"amount", terminal::centsText(2500, "EUR")}}));
     EXPECT_FALSE(page->ticket()->chargeButton()->isEnabled());

@@ -116,51 +116,52 @@ TEST_F(EngineTerminalTest, AttemptIsStoredBeforeTheAmountLeavesAndSurvivesAResta
 
 TEST_F(EngineTerminalTest, SecondAttemptIsRefusedAndTheFirstStaysUntouched) {
     start();
-    test::runTask(engine->setAttempt(1200));
+    test::runTask(engine->cardRecords().setAttempt(1200));
     const std::string first = store->data.at("app:tpe-attempt");
     try {
-        test::runTask(engine->setAttempt(900));
+        test::runTask(engine->cardRecords().setAttempt(900));
         ADD_FAILURE() << "a second attempt was accepted";
     } catch (const CodeError& e) {
         EXPECT_EQ(e.code(), "tpe_attempt");
     }
     EXPECT_EQ(store->data.at("app:tpe-attempt"), first);
     EXPECT_EQ(engine->state().attempt["cents"], 1200);
-    test::runTask(engine->setAttempt(0));
+    test::runTask(engine->cardRecords().setAttempt(0));
     EXPECT_FALSE(store->data.count("app:tpe-attempt"));
     EXPECT_TRUE(engine->state().attempt.is_null());
 }
 
 TEST_F(EngineTerminalTest, ResolvingActsOnceAndOnlyOnTheAttemptItHolds) {
     start();
-    test::runTask(engine->setAttempt(1200));
-    EXPECT_TRUE(test::runTask(engine->resolveAttempt(true)));
+    test::runTask(engine->cardRecords().setAttempt(1200));
+    EXPECT_TRUE(test::runTask(engine->cardRecords().resolveAttempt(true)));
     EXPECT_EQ(stored("app:tpe-prepaid")["cents"], 1200);
     EXPECT_TRUE(engine->state().attempt.is_null());
     EXPECT_EQ(engine->state().prepaid["cents"], 1200);
-    EXPECT_FALSE(test::runTask(engine->resolveAttempt(true))) << "a double resolution answers no";
+    EXPECT_FALSE(test::runTask(engine->cardRecords().resolveAttempt(true)))
+        << "a double resolution answers no";
 
     // Answered elsewhere meanwhile: the stored attempt is not the one held.
-    test::runTask(engine->setPrepaid(std::nullopt));
-    test::runTask(engine->setAttempt(700));
+    test::runTask(engine->cardRecords().setPrepaid(std::nullopt));
+    test::runTask(engine->cardRecords().setAttempt(700));
     store->data["app:tpe-attempt"] = Json{{"cents", 700}, {"currency", "eur"}, {"at", "2025-03-01T11:00:00.000Z"}}.dump();
     const int writes = store->writes;
-    EXPECT_FALSE(test::runTask(engine->resolveAttempt(false)));
+    EXPECT_FALSE(test::runTask(engine->cardRecords().resolveAttempt(false)));
     EXPECT_EQ(store->writes, writes) << "nothing is written";
     EXPECT_TRUE(stored("app:tpe-prepaid").is_null());
 }
 
 TEST_F(EngineTerminalTest, TheBankIsClaimedOnce) {
     start();
-    EXPECT_TRUE(engine->claimBank());
-    EXPECT_FALSE(engine->claimBank());
+    EXPECT_TRUE(engine->cardRecords().claimBank());
+    EXPECT_FALSE(engine->cardRecords().claimBank());
     // A terminal step while the bank is taken is refused before anything is written.
     auto step = dialog();
     EXPECT_EQ(confirm(*step, 500).text, i18n::t(QStringLiteral("error.charging")));
     EXPECT_TRUE(stored("app:tpe-attempt").is_null());
     EXPECT_TRUE(terminal.commands.empty());
-    engine->setBankBusy(false);
-    EXPECT_TRUE(engine->claimBank());
+    engine->cardRecords().setBankBusy(false);
+    EXPECT_TRUE(engine->cardRecords().claimBank());
 }
 
 TEST_F(EngineTerminalTest, EachOutcomeLeavesItsRecordsAndMessage) {
@@ -227,7 +228,7 @@ TEST_F(EngineTerminalTest, QuestionAnsweredOnTheBannerMeanwhileDoesNotLockTheDia
     terminal.outcome = Json::parse(R"({"outcome":"uncertain","reason":"x"})");
     auto step = dialog();
     ASSERT_EQ(confirm(*step, 800).kind, StepResult::Kind::Question);
-    EXPECT_TRUE(test::runTask(engine->resolveAttempt(false)));  // the till's banner
+    EXPECT_TRUE(test::runTask(engine->cardRecords().resolveAttempt(false)));  // the till's banner
     const StepResult late = test::runTask(step->wasPaid());
     EXPECT_EQ(late.text, i18n::t(QStringLiteral("error.tpe_attempt_resolved")));
     EXPECT_TRUE(stored("app:tpe-prepaid").is_null()) << "nothing changes";
@@ -247,7 +248,7 @@ TEST_F(EngineTerminalTest, AcceptedBecomesPrepaidAndAFailedSaleUsesItWithoutTheT
     EXPECT_EQ(terminal.commands.size(), 1u);
 
     // The sale was refused by the server: the charge puts the money back as prepaid.
-    test::runTask(engine->setPrepaid(2500));
+    test::runTask(engine->cardRecords().setPrepaid(2500));
     auto again = dialog();
     EXPECT_EQ(again->line(2500), QStringLiteral("El dat\u00E1fono ya cobr\u00F3 25,00 \u20AC: no se vuelve a pasar la tarjeta."));
     EXPECT_TRUE(again->prepaidWarning().has_value());
