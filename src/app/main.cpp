@@ -5,29 +5,29 @@
 #include <QNetworkAccessManager>
 #include <cstdio>
 
+#include "app/host_key_protector.h"
+#include "app/host_ports.h"
 #include "app_info.h"
 #include "engine/engine.h"
-#include "store/open_store.h"
 #include "host/command_table.h"
 #include "host/data_folder.h"
-#include "app/host_key_protector.h"
-#include "app/setting_printer.h"
 #include "host/single_instance.h"
 #include "host/system_host.h"
-#include "ui/register/closed_till_screen.h"
+#include "store/open_store.h"
 #include "ui/account/local_data_screen.h"
 #include "ui/account/lock_screen.h"
 #include "ui/account/registration_screen.h"
 #include "ui/account/revoked_screen.h"
-#include "ui/selling/selling_page.h"
 #include "ui/account/sign_in_screen.h"
-#include "ui/frame/till_frame.h"
-#include "ui/frame/till_overlays.h"
-#include "ui/kit/language.h"
 #include "ui/frame/main_window.h"
 #include "ui/frame/panel_windows.h"
 #include "ui/frame/screen_router.h"
+#include "ui/frame/till_frame.h"
+#include "ui/frame/till_overlays.h"
+#include "ui/kit/language.h"
 #include "ui/kit/theme.h"
+#include "ui/register/closed_till_screen.h"
+#include "ui/selling/selling_page.h"
 
 namespace {
 
@@ -104,8 +104,10 @@ int main(int argc, char* argv[]) {
     systemHost.setPanelWindows(&panelWindows);
     StoreOpener opener = localStore(dataFolder, systemHost);
     Engine engine(std::move(opener), &network);
-    // Tickets, test pages and the drawer go to the configured printer.
-    engine.setPrinterOutput(host::printToSetting);
+    // Tickets, test pages and the drawer go to the configured printer, and
+    // card amounts to the terminal on the configured line.
+    engine.setPrinterPort(std::make_shared<host::HostPrinters>());
+    engine.setTerminalPort(std::make_shared<host::HostTerminal>(systemHost));
     MainWindow window;
     ScreenRouter router(engine, window);
     router.setBuilder(Screen::LocalData, [](Engine& e) -> QWidget* {
@@ -114,11 +116,7 @@ int main(int argc, char* argv[]) {
         return screen;
     });
     router.setBuilder(Screen::Lock, [](Engine& e) -> QWidget* { return new LockScreen(e); });
-    // The card terminal is reached through the host's command table.
-    const terminal::HostCall hostCall = [&commands](std::string name, Json args) {
-        return commands.call(std::move(name), std::move(args));
-    };
-    router.setBuilder(Screen::Main, [&commands, &network, hostCall](Engine& e) -> QWidget* {
+    router.setBuilder(Screen::Main, [&commands, &network](Engine& e) -> QWidget* {
         auto* frame = new TillFrame(e);
         QObject::connect(frame, &TillFrame::panelRequested, frame, [&e, &commands](const QString& section) {
             const QString url = api::panelUrl(e.state().config.backend_url, section.toStdString());
@@ -129,13 +127,9 @@ int main(int argc, char* argv[]) {
         auto* closedTill = new ClosedTillScreen(e);
         auto* selling = new SellingPage(e);
         selling->setPictureNetwork(&network);
-        selling->setHostCall(hostCall);
         frame->setSellingPages(selling, closedTill);
         auto* overlays = new TillOverlays(e, frame, closedTill);
         overlays->setPendingCheck([&e] { return checkPending(&e); });
-        overlays->setHostCall([&commands](std::string name, Json args) {
-            return commands.call(std::move(name), std::move(args));
-        });
         QObject::connect(frame, &TillFrame::overlayRequested, overlays, &TillOverlays::open);
         return frame;
     });

@@ -64,16 +64,17 @@ TerminalSettings terminalSettings(const Config& config) {
     return settings;
 }
 
-Json payRequest(const TerminalSettings& settings, std::int64_t cents, const std::string& currency) {
-    Json request = Json::object();
-    request["port"] = settings.port;
-    request["baud"] = settings.baud;
-    request["framing"] = settings.framing;
-    request["pos"] = settings.pos;
-    request["amount_cents"] = cents;
-    request["currency"] = currency.empty() ? std::string("eur") : currency;
-    request["kind"] = "payment";
-    request["wait_secs"] = 120;
+TerminalRequest payRequest(const TerminalSettings& settings, std::int64_t cents,
+                           const std::string& currency) {
+    TerminalRequest request;
+    request.port = settings.port;
+    request.baud = settings.baud;
+    request.framing = settings.framing;
+    request.pos = settings.pos;
+    request.amount_cents = cents;
+    request.currency = currency.empty() ? std::string("eur") : currency;
+    request.kind = "payment";
+    request.wait_secs = 120;
     return request;
 }
 
@@ -86,7 +87,7 @@ QString centsText(std::int64_t cents, const std::string& currency) {
     return selling::formatMoney(static_cast<double>(cents) / 100.0, currency.empty() ? "eur" : currency);
 }
 
-CardStep::CardStep(Engine& engine, HostCall host) : m_engine(&engine), m_host(std::move(host)) {
+CardStep::CardStep(Engine& engine) : m_engine(&engine) {
     const EngineState& state = engine.state();
     if (const auto prepaid = cardRecordFromJson(state.prepaid)) {
         if (sameCode(prepaid->currency, storeCurrency(state))) m_prepaidInDialog = prepaid->cents;
@@ -127,7 +128,8 @@ QCoro::Task<StepResult> CardStep::confirm(std::int64_t cardCents, Json authoriza
 QCoro::Task<StepResult> CardStep::route(std::int64_t cardCents, Json authorization,
                                         Recheck recheck) {
     if (m_running || m_charging || m_paidNow || !m_engine) co_return StepResult{};
-    if (!m_engine->claimBank()) co_return message(i18n::t(QStringLiteral("error.charging")));
+    if (!m_engine->cardRecords().claimBank())
+        co_return message(i18n::t(QStringLiteral("error.charging")));
     m_running = true;
     QPointer<Engine> engine = m_engine;
     StepResult result;
@@ -138,17 +140,22 @@ QCoro::Task<StepResult> CardStep::route(std::int64_t cardCents, Json authorizati
         if (!engine) throw std::runtime_error("not_ready");
         // The amount is written down before it can reach the terminal, so a
         // crash from here on leaves a question, never silence.
-        co_await engine->setAttempt(cardCents);
+        co_await engine->cardRecords().setAttempt(cardCents);
         if (!engine) throw std::runtime_error("not_ready");
         const TerminalSettings settings = terminalSettings(engine->state().config);
-        Json args = Json::object();
-        args["request"] = payRequest(settings, cardCents, storeCurrency(engine->state()));
+        TerminalRequest request = payRequest(settings, cardCents, storeCurrency(engine->state()));
+        std::shared_ptr<TerminalPort> port = engine->terminalPort();
         m_waiting = true;
-        Json outcome;
+        TerminalOutcome outcome;
         bool answered = false;
         QString callFailure;
         try {
-            outcome = co_await m_host(std::string("tpe_pay"), std::move(args));
+            if (port) {
+                outcome = co_await port->pay(std::move(request));
+            } else {
+                // No terminal in this program: the amount was never sent.
+                outcome = TerminalOutcome{TerminalOutcome::Kind::NotSent, "web"};
+            }
             answered = true;
         } catch (const std::exception& e) {
             // No outcome: the attempt stays and the next confirm stops on it
@@ -167,19 +174,19 @@ QCoro::Task<StepResult> CardStep::route(std::int64_t cardCents, Json authorizati
     // However it ended, the terminal is free again.
     m_waiting = false;
     m_running = false;
-    if (engine) engine->setBankBusy(false);
+    if (engine) engine->cardRecords().setBankBusy(false);
     if (failure) std::rethrow_exception(failure);
     co_return result;
 }
 
-QCoro::Task<StepResult> CardStep::afterOutcome(Json outcome, std::int64_t cardCents,
+QCoro::Task<StepResult> CardStep::afterOutcome(TerminalOutcome outcome, std::int64_t cardCents,
                                                Json authorization) {
-    const std::string kind = textMember(outcome, "outcome");
+    using Kind = TerminalOutcome::Kind;
     QPointer<Engine> engine = m_engine;
-    if (kind == "accepted") {
+    if (outcome.kind == Kind::Accepted) {
         bool resolved = false;
         try {
-            resolved = co_await engine->resolveAttempt(true);
+            resolved = co_await engine->cardRecords().resolveAttempt(true);
         } catch (...) {
             // The terminal took the money but it could not be written down:
             // the cashier answers the question once the store works again.
@@ -193,25 +200,25 @@ QCoro::Task<StepResult> CardStep::afterOutcome(Json outcome, std::int64_t cardCe
         m_paidNow = true;
         co_return charge(cardCents, std::move(authorization));
     }
-    if (kind == "refused") {
-        co_await engine->setAttempt(0);
+    if (outcome.kind == Kind::Refused) {
+        co_await engine->cardRecords().setAttempt(0);
         co_return message(i18n::t(QStringLiteral("tpe.refused")));
     }
-    if (kind == "not_sent") {
-        co_await engine->setAttempt(0);
+    if (outcome.kind == Kind::NotSent) {
+        co_await engine->cardRecords().setAttempt(0);
         QVariantMap params;
         params.insert(QStringLiteral("reason"),
                       QString::fromStdString(notSentReason(
-                          textMember(outcome, "reason"), i18n::t(QStringLiteral("tpe.busy")).toStdString())));
+                          outcome.reason, i18n::t(QStringLiteral("tpe.busy")).toStdString())));
         co_return message(i18n::t(QStringLiteral("tpe.not_sent"), params));
     }
-    if (kind == "cancelled") {
-        co_await engine->setAttempt(0);
+    if (outcome.kind == Kind::Cancelled) {
+        co_await engine->cardRecords().setAttempt(0);
         co_return StepResult{};
     }
     // Uncertain (or an answer this till does not know): the attempt stays and
     // the cashier is asked.
-    m_question = Question{std::move(authorization), cardCents, textMember(outcome, "reason")};
+    m_question = Question{std::move(authorization), cardCents, outcome.reason};
     StepResult result;
     result.kind = StepResult::Kind::Question;
     result.text = i18n::t(QStringLiteral("tpe.uncertain"));
@@ -221,17 +228,18 @@ QCoro::Task<StepResult> CardStep::afterOutcome(Json outcome, std::int64_t cardCe
 QCoro::Task<StepResult> CardStep::wasPaid() {
     if (!m_question || m_resolving || !m_engine) co_return StepResult{};
     QPointer<Engine> engine = m_engine;
-    if (!engine->claimBank()) co_return message(i18n::t(QStringLiteral("error.charging")));
+    if (!engine->cardRecords().claimBank())
+        co_return message(i18n::t(QStringLiteral("error.charging")));
     m_resolving = true;
     bool resolved = false;
     std::exception_ptr failure;
     try {
-        resolved = co_await engine->resolveAttempt(true);
+        resolved = co_await engine->cardRecords().resolveAttempt(true);
     } catch (...) {
         failure = std::current_exception();
     }
     m_resolving = false;
-    if (engine) engine->setBankBusy(false);
+    if (engine) engine->cardRecords().setBankBusy(false);
     if (failure) std::rethrow_exception(failure);
     if (!resolved) {
         // Answered elsewhere (the till's banner): nothing is left to answer
@@ -252,7 +260,7 @@ QCoro::Task<StepResult> CardStep::wasNotPaid() {
     bool resolved = false;
     std::exception_ptr failure;
     try {
-        resolved = co_await engine->resolveAttempt(false);
+        resolved = co_await engine->cardRecords().resolveAttempt(false);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -266,15 +274,17 @@ QCoro::Task<void> CardStep::cancel() {
     // Pressing it late or twice does nothing harmful: the host only sets its
     // cancel flag.
     try {
-        co_await m_host(std::string("tpe_cancel"), Json::object());
+        if (std::shared_ptr<TerminalPort> port = m_engine ? m_engine->terminalPort() : nullptr)
+            port->cancel();
     } catch (...) {
     }
+    co_return;
 }
 
 QCoro::Task<void> CardStep::prepaidRefunded() {
     QPointer<Engine> engine = m_engine;
     if (!engine) co_return;
-    co_await engine->setPrepaid(std::nullopt);
+    co_await engine->cardRecords().setPrepaid(std::nullopt);
     m_prepaidInDialog.reset();
 }
 

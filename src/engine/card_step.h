@@ -16,15 +16,12 @@
 #include <optional>
 #include <string>
 
-#include "engine/engine.h"
 #include "base/json.h"
+#include "engine/engine.h"
 #include "terminal/card_records.h"
+#include "terminal/terminal_port.h"
 
 namespace terminal {
-
-// Runs one host command by name with its JSON arguments (the command table,
-// or a test double); fails with the command's message text.
-using HostCall = std::function<QCoro::Task<Json>(std::string command, Json args)>;
 
 // The terminal settings of the configuration ("tpe"); kind "none" when absent.
 struct TerminalSettings {
@@ -39,7 +36,8 @@ struct TerminalSettings {
 TerminalSettings terminalSettings(const Config& config);
 
 // The `tpe_pay` request for a card part.
-Json payRequest(const TerminalSettings& settings, std::int64_t cents, const std::string& currency);
+TerminalRequest payRequest(const TerminalSettings& settings, std::int64_t cents,
+                           const std::string& currency);
 
 // The store's currency code from its fiscal rules, or "" without them.
 std::string storeCurrency(const EngineState& state);
@@ -60,8 +58,9 @@ struct StepResult {
 
 class CardStep {
 public:
-    // Takes over the prepaid amount when it is in the store's currency.
-    CardStep(Engine& engine, HostCall host);
+    // Takes over the prepaid amount when it is in the store's currency. The
+    // amounts go to the engine's terminal port.
+    explicit CardStep(Engine& engine);
 
     // Confirm: the decision, and for the terminal route the whole route.
     // `recheck` runs just before the attempt is written (the promotions
@@ -113,11 +112,11 @@ private:
     };
 
     QCoro::Task<StepResult> route(std::int64_t cardCents, Json authorization, Recheck recheck);
-    QCoro::Task<StepResult> afterOutcome(Json outcome, std::int64_t cardCents, Json authorization);
+    QCoro::Task<StepResult> afterOutcome(TerminalOutcome outcome, std::int64_t cardCents,
+                                         Json authorization);
     QString amountText(std::int64_t cents) const;
 
     QPointer<Engine> m_engine;
-    HostCall m_host;
     std::optional<std::int64_t> m_prepaidInDialog;
     bool m_paidNow = false;
     bool m_manual = false;

@@ -17,21 +17,25 @@
 #include "api/client.h"
 #include "base/async_fifo.h"
 #include "base/clock.h"
+#include "base/shared_task.h"
+#include "engine/card_records_service.h"
 #include "engine/engine_state.h"
+#include "engine/state_owner.h"
 #include "operators/operators.h"
 #include "outbox/outbox.h"
 #include "outbox/sessions.h"
-#include "store/store.h"
 #include "selling/charge.h"
+#include "selling/printer_port.h"
+#include "store/store.h"
+#include "terminal/terminal_port.h"
 
 class QNetworkAccessManager;
-struct ResolveRun;
 
 // Opens the local store. The application passes the real store; tests pass
 // an in-memory one. A failure becomes the start-up error.
 using StoreOpener = std::function<QCoro::Task<std::shared_ptr<Store>>()>;
 
-class Engine : public QObject {
+class Engine : public QObject, public StateOwner {
     Q_OBJECT
 public:
     // `network` must outlive the engine and every request it started.
@@ -42,7 +46,7 @@ public:
     void start();
 
     // The current state: always the latest, updated before `changed` is emitted.
-    const EngineState& state() const { return m_state; }
+    const EngineState& state() const override { return m_state; }
 
     // The server client; its settings follow the state at every request.
     api::Client& api() { return m_api; }
@@ -93,10 +97,10 @@ public:
 
     // The engine's clock (tests move it).
     void setClock(Clock clock);
-    QDateTime now() const;
+    QDateTime now() const override;
 
     // Applies a change to the state and tells the screens.
-    void patch(const std::function<void(EngineState&)>& change);
+    void patch(const std::function<void(EngineState&)>& change) override;
 
     // ---- outbox (engine_outbox.cpp) ----
 
@@ -122,20 +126,16 @@ public:
     // it was recorded offline in the outbox.
     QCoro::Task<bool> cashMovement(std::string type, double amount, std::string reason);
 
-    // ---- card terminal records (engine_terminal.cpp) ----
+    // ---- card terminal ----
 
-    // Records the card part as an attempt before it is sent (cents above 0),
-    // or clears it (0). Refuses a new attempt while one is stored
-    // ("tpe_attempt"), leaving that one untouched.
-    QCoro::Task<void> setAttempt(std::int64_t cents);
-    // Settles the attempt held in the state: paid makes its amount prepaid.
-    // False when there was nothing (left) to resolve.
-    QCoro::Task<bool> resolveAttempt(bool paid);
-    // Writes the prepaid amount, or deletes it for none.
-    QCoro::Task<void> setPrepaid(std::optional<std::int64_t> cents);
-    // Takes the card terminal for this user interface: false when taken.
-    bool claimBank();
-    void setBankBusy(bool busy);
+    // The attempt, the prepaid amount and the terminal's busy flag.
+    CardRecordsService& cardRecords() { return m_cardRecords; }
+    // The card terminal: the application passes the host's, tests a double.
+    // Without one an amount never reaches a terminal.
+    void setTerminalPort(std::shared_ptr<terminal::TerminalPort> port) {
+        m_terminalPort = std::move(port);
+    }
+    std::shared_ptr<terminal::TerminalPort> terminalPort() const { return m_terminalPort; }
 
     // How the drawer is opened; failures are ignored by the callers. None
     // set: the drawer-only job goes to the printer (openDrawer).
@@ -147,11 +147,13 @@ public:
 
     // ---- charging a sale and printing (engine_charge.cpp) ----
 
-    // Sends one job to the configured printer; the application passes the
-    // host's printer output, tests a simulator or a fake. Never called for
-    // the printer kind "none".
-    using PrinterOutput = std::function<QCoro::Task<void>(PrinterSetting setting, QByteArray bytes)>;
-    void setPrinterOutput(PrinterOutput output) { m_printerOutput = std::move(output); }
+    // Where the jobs for the configured printer go: the application passes
+    // the host's printers, tests a simulator or a double. The engine never
+    // sends to the printer kind "none".
+    void setPrinterPort(std::shared_ptr<selling::PrinterPort> port) {
+        m_printerPort = std::move(port);
+    }
+    std::shared_ptr<selling::PrinterPort> printerPort() const { return m_printerPort; }
 
     // Charges the cart with the plan: online on the server (a pending record
     // guards the sale until its fate is known), offline numbered from the
@@ -197,7 +199,7 @@ private:
     // How a tracked call ended; updates `online` and the operator.
     static QCoro::Task<void> settleCall(QPointer<Engine> self, std::exception_ptr failure);
     QCoro::Task<void> startUp();
-    std::shared_ptr<Store> requireStore() const;
+    std::shared_ptr<Store> requireStore() const override;
     // Writes "app:operator" (null to clear), then sets it in the state.
     QCoro::Task<void> setOperator(std::optional<OperatorRecord> op);
     // Starts or stops the automatic synchronisation when the device or the
@@ -234,9 +236,13 @@ private:
     QCoro::Task<void> sendToPrinter(QByteArray bytes);
     // Starts a resolution when the connection comes back with a pending charge.
     void followConnection();
-    PrinterOutput m_printerOutput;
-    std::shared_ptr<ResolveRun> m_resolveRun;
+    std::shared_ptr<selling::PrinterPort> m_printerPort;
+    std::shared_ptr<terminal::TerminalPort> m_terminalPort;
+    SharedTask<Json> m_resolveRuns;
     int m_salePollWaitMs = selling::kSalePollWaitMs;
+
+    // The services, last: they work on the members above.
+    CardRecordsService m_cardRecords{*this};
     bool m_wasOnline = false;
 };
 

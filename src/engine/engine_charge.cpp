@@ -8,11 +8,9 @@
 // as prepaid in the same write that records the charge, given back as prepaid
 // in the same write that lets go of a charge that did not happen.
 
-#include <QCoreApplication>
 #include <QCoro/QCoroTimer>
 #include <QMetaObject>
 #include <chrono>
-#include <coroutine>
 
 #include "outbox/device_book.h"
 #include "engine/engine.h"
@@ -25,27 +23,11 @@
 #include "selling/ticket.h"
 #include "terminal/card_records.h"
 
-// One resolution of the pending charge, shared by every caller that asks
-// while it runs.
-struct ResolveRun {
-    bool done = false;
-    Json result = nullptr;
-    std::exception_ptr error;
-    std::vector<std::coroutine_handle<>> waiters;
-};
-
 namespace {
 
 using json_fields::flagAt;
 using json_fields::numberAt;
 using json_fields::textAt;
-
-struct RunAwaiter {
-    std::shared_ptr<ResolveRun> run;
-    bool await_ready() const noexcept { return run->done; }
-    void await_suspend(std::coroutine_handle<> handle) { run->waiters.push_back(handle); }
-    void await_resume() const noexcept {}
-};
 
 std::string openSessionId(const Json& session) {
     return session.is_object() ? textAt(session, "id") : std::string();
@@ -315,32 +297,7 @@ QCoro::Task<selling::ChargeResult> Engine::chargeOffline(
 // ---- pending charge ----------------------------------------------------------------
 
 QCoro::Task<Json> Engine::resolvePending() {
-    if (m_resolveRun) {
-        std::shared_ptr<ResolveRun> run = m_resolveRun;
-        RunAwaiter waiting{run};
-        co_await waiting;
-        if (run->error) std::rethrow_exception(run->error);
-        Json shared = run->result;
-        co_return shared;
-    }
-    QPointer<Engine> self(this);
-    std::shared_ptr<ResolveRun> run = std::make_shared<ResolveRun>();
-    m_resolveRun = run;
-    try {
-        run->result = co_await runResolve();
-    } catch (...) {
-        run->error = std::current_exception();
-    }
-    if (self && self->m_resolveRun == run) self->m_resolveRun.reset();
-    run->done = true;
-    for (std::coroutine_handle<> waiter : run->waiters) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
-    }
-    run->waiters.clear();
-    if (run->error) std::rethrow_exception(run->error);
-    Json result = run->result;
-    co_return result;
+    return m_resolveRuns.join([this] { return runResolve(); });
 }
 
 QCoro::Task<Json> Engine::runResolve() {
@@ -423,9 +380,9 @@ void Engine::followConnection() {
 QCoro::Task<void> Engine::sendToPrinter(QByteArray bytes) {
     const PrinterSetting setting = m_state.config.printer;
     if (setting.kind == "none") co_return;
-    if (!m_printerOutput) throw std::runtime_error("No hay salida de impresora en este programa");
-    PrinterOutput output = m_printerOutput;
-    co_await output(setting, std::move(bytes));
+    if (!m_printerPort) throw std::runtime_error("No hay salida de impresora en este programa");
+    std::shared_ptr<selling::PrinterPort> port = m_printerPort;
+    co_await port->send(setting, std::move(bytes));
 }
 
 QCoro::Task<void> Engine::printTicket(TicketToPrint ticket) {

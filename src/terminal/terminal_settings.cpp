@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "terminal/terminal_port.h"
+
 namespace terminal {
 
 namespace {
@@ -83,16 +85,16 @@ int tillNumber(const QString& typed) {
     return std::clamp(text.toInt(), 1, 99);
 }
 
-Json pingRequest(const Json& tpe) {
-    Json request = Json::object();
-    request["port"] = textAt(tpe, "port", "COM1");
-    request["baud"] = numberAt(tpe, "baud", 9600);
-    request["framing"] = textAt(tpe, "framing", "7E1");
-    request["pos"] = numberAt(tpe, "pos", 1);
-    request["amount_cents"] = 1;
-    request["currency"] = "eur";
-    request["kind"] = "payment";
-    request["wait_secs"] = 30;
+TerminalRequest pingRequest(const Json& tpe) {
+    TerminalRequest request;
+    request.port = textAt(tpe, "port", "COM1");
+    request.baud = numberAt(tpe, "baud", 9600);
+    request.framing = textAt(tpe, "framing", "7E1");
+    request.pos = numberAt(tpe, "pos", 1);
+    request.amount_cents = 1;
+    request.currency = "eur";
+    request.kind = "payment";
+    request.wait_secs = 30;
     return request;
 }
 

@@ -47,6 +47,7 @@ int tillNumber(const QString& typed);
 
 // `tpe_ping`'s request for the stored cable settings: the last four members
 // only complete the record, nothing is charged.
-Json pingRequest(const Json& tpe);
+struct TerminalRequest;
+TerminalRequest pingRequest(const Json& tpe);
 
 }  // namespace terminal

@@ -16,32 +16,31 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/host_ports.h"
+#include "catalog/catalog_index.h"
 #include "demo_selling_till.h"
 #include "demo_till.h"
 #include "engine/account.h"
 #include "engine/catalog.h"
-#include "catalog/catalog_index.h"
 #include "engine/engine.h"
 #include "fake_store.h"
-#include "host/command_table.h"
-#include "app/setting_printer.h"
 #include "host/system_host.h"
 #include "i18n/i18n.h"
 #include "run_task.h"
 #include "screenshot.h"
 #include "selling/money.h"
+#include "tool_process.h"
+#include "ui/frame/terminal_banner.h"
+#include "ui/frame/till_frame.h"
+#include "ui/kit/keypad.h"
+#include "ui/kit/language.h"
+#include "ui/kit/theme.h"
 #include "ui/register/closed_till_screen.h"
 #include "ui/selling/discount_dialog.h"
 #include "ui/selling/done_view.h"
 #include "ui/selling/pay_dialog.h"
 #include "ui/selling/selling_page.h"
 #include "ui/selling/ticket_panel.h"
-#include "ui/frame/till_frame.h"
-#include "ui/kit/keypad.h"
-#include "ui/kit/language.h"
-#include "ui/kit/theme.h"
-#include "ui/frame/terminal_banner.h"
-#include "tool_process.h"
 
 namespace {
 
@@ -50,7 +49,7 @@ constexpr const char* kPromoItem = "inv_es_000005";
 
 class SaleThroughWidgets : public ::testing::Test {
 protected:
-    SaleThroughWidgets() : store(std::make_shared<test::FakeStore>()), commands(system) {
+    SaleThroughWidgets() : store(std::make_shared<test::FakeStore>()) {
         baseUrl = QString::fromStdString(server.baseUrl());
         if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
             theme::apply(*app);
@@ -58,15 +57,13 @@ protected:
         store->data["app:config"] = Json{{"backend_url", baseUrl.toStdString()}}.dump();
         engine = std::make_unique<Engine>([s = store] { return test::openFake(s); }, &network);
         engine->setSalePollWait(20);
+        engine->setTerminalPort(std::make_shared<host::HostTerminal>(system));
         engine->start();
         EXPECT_TRUE(test::waitUntil([this] { return engine->state().ready; }));
         test::runTask(test::openDemoSellingTill(engine.get()));
 
         frame = std::make_unique<TillFrame>(*engine);
         page = new SellingPage(*engine);
-        page->setHostCall([this](std::string name, Json args) {
-            return commands.call(std::move(name), std::move(args));
-        });
         frame->setSellingPages(page, new ClosedTillScreen(*engine));
         frame->resize(1366, 800);
         frame->show();
@@ -172,7 +169,6 @@ protected:
     QNetworkAccessManager network;
     std::shared_ptr<test::FakeStore> store;
     host::SystemHost system;
-    host::CommandTable commands;
     std::unique_ptr<Engine> engine;
     std::unique_ptr<TillFrame> frame;
     SellingPage* page = nullptr;  // owned by the frame
@@ -289,7 +285,7 @@ TEST_F(SaleThroughWidgets, OfflineSaleLandsOnThePrinterSimulator) {
     QTemporaryDir out;
     const quint16 port = test::freeLoopbackPort();
     test::PrinterSim printer(port, out.path());
-    engine->setPrinterOutput(host::printToSetting);
+    engine->setPrinterPort(std::make_shared<host::HostPrinters>());
     saveConfig([&](Config& config) {
         config.printer.kind = "network";
         config.printer.host = "127.0.0.1";
@@ -324,7 +320,7 @@ TEST_F(SaleThroughWidgets, OfflineSaleLandsOnThePrinterSimulator) {
 TEST_F(SaleThroughWidgets, ReprintAfterAFailedPrintClearsTheWarning) {
     QTemporaryDir out;
     const quint16 port = test::freeLoopbackPort();
-    engine->setPrinterOutput(host::printToSetting);
+    engine->setPrinterPort(std::make_shared<host::HostPrinters>());
     saveConfig([&](Config& config) {
         config.printer.kind = "network";
         config.printer.host = "127.0.0.1";
@@ -401,7 +397,7 @@ TEST_F(SaleThroughWidgets, AnUnansweredChargeBlocksChargingUntilItIsResolved) {
 TEST_F(SaleThroughWidgets, AnUnansweredTerminalAmountIsAskedUnderTheTicket) {
     scan(kPlainItem);
     // The till was closed while the terminal had 25,00 € and no answer came.
-    test::runTask(engine->setAttempt(2500));
+    test::runTask(engine->cardRecords().setAttempt(2500));
     TerminalBanner* banner = page->terminalBanner();
     EXPECT_EQ(banner->text(), i18n::t("tpe.attempt_saved", {{"amount", terminal::centsText(2500, "EUR")}}));
     EXPECT_FALSE(page->ticket()->chargeButton()->isEnabled());

@@ -10,12 +10,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "app/host_ports.h"
+#include "base/errors.h"
 #include "charge_fixture.h"
 #include "engine/engine.h"
-#include "base/errors.h"
-#include "outbox/outbox.h"
 #include "fake_store.h"
-#include "app/setting_printer.h"
+#include "outbox/outbox.h"
 #include "run_task.h"
 #include "selling/cart.h"
 #include "selling/charge.h"
@@ -44,6 +44,22 @@ QCoro::Task<void> fakePrint(FakePrinter* printer, QByteArray bytes) {
     }
     co_return;
 }
+
+// The engine's printers, all of them the fake printer above.
+class FakePrinterPort : public selling::PrinterPort {
+public:
+    explicit FakePrinterPort(FakePrinter* printer) : m_printer(printer) {}
+    QCoro::Task<void> send(PrinterSetting, QByteArray bytes) override {
+        return fakePrint(m_printer, std::move(bytes));
+    }
+    QCoro::Task<std::vector<std::string>> installedPrinters() override { return noPrinters(); }
+
+private:
+    static QCoro::Task<std::vector<std::string>> noPrinters() {
+        co_return std::vector<std::string>{};
+    }
+    FakePrinter* m_printer;
+};
 
 PrinterSetting networkPrinter(bool drawer) {
     PrinterSetting setting;
@@ -95,9 +111,7 @@ protected:
         }
         engine = std::make_unique<Engine>([s = store] { return test::openFake(s); }, &network);
         engine->setSalePollWait(5);
-        FakePrinter* out = &printer;
-        engine->setPrinterOutput(
-            [out](PrinterSetting, QByteArray bytes) { return fakePrint(out, std::move(bytes)); });
+        engine->setPrinterPort(std::make_shared<FakePrinterPort>(&printer));
         engine->start();
         EXPECT_TRUE(test::waitUntil([this] { return engine->state().ready; }));
         // The first synchronisation runs by itself and finds the server.
@@ -536,7 +550,7 @@ TEST_F(ChargeTest, OfflineAndOnlineTicketsReachThePrinterSimulator) {
     PrinterSetting setting = networkPrinter(true);
     setting.port = port;
     Engine& e = start(setting);
-    e.setPrinterOutput(host::printToSetting);
+    e.setPrinterPort(std::make_shared<host::HostPrinters>());
     const Cart cart = cartOf({{0, 1}});
 
     const ChargeResult online = charge(cart, planFor(cart));

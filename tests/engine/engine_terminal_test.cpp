@@ -19,27 +19,36 @@ using terminal::StepResult;
 
 const Json kCable = {{"kind", "cable"}, {"port", "COM3"}, {"baud", 9600}, {"framing", "7E1"}, {"pos", 2}};
 
-// Answers tpe_pay from a script and notes what the store held at that moment.
-struct FakeTerminal {
+// Answers a payment from a script and notes what the store held at that moment.
+class FakeTerminal : public terminal::TerminalPort {
+public:
     std::shared_ptr<test::FakeStore> store;
     Json outcome = Json{{"outcome", "accepted"}, {"amount_cents", 1}};
     std::optional<std::string> failWith;
+    bool breakStoreOnPay = false;
     std::vector<std::string> commands;
     Json lastRequest;
     std::optional<std::string> attemptWhenPaid;
-};
 
-QCoro::Task<Json> answer(FakeTerminal* terminal, std::string command, Json args) {
-    terminal->commands.push_back(command);
-    if (command == "tpe_pay") {
-        terminal->lastRequest = args["request"];
-        auto found = terminal->store->data.find("app:tpe-attempt");
-        if (found != terminal->store->data.end()) terminal->attemptWhenPaid = found->second;
-        if (terminal->failWith) throw std::runtime_error(*terminal->failWith);
-        co_return terminal->outcome;
+    QCoro::Task<std::vector<terminal::PortEntry>> ports() override {
+        commands.push_back("tpe_ports");
+        co_return std::vector<terminal::PortEntry>{};
     }
-    co_return Json(nullptr);
-}
+    QCoro::Task<bool> ping(terminal::TerminalRequest) override {
+        commands.push_back("tpe_ping");
+        co_return true;
+    }
+    QCoro::Task<terminal::TerminalOutcome> pay(terminal::TerminalRequest request) override {
+        commands.push_back("tpe_pay");
+        lastRequest = request;
+        if (breakStoreOnPay) store->failWrites = true;
+        auto found = store->data.find("app:tpe-attempt");
+        if (found != store->data.end()) attemptWhenPaid = found->second;
+        if (failWith) throw std::runtime_error(*failWith);
+        co_return terminal::terminalOutcomeFromJson(outcome);
+    }
+    void cancel() override { commands.push_back("tpe_cancel"); }
+};
 
 class EngineTerminalTest : public ::testing::Test {
 protected:
@@ -54,6 +63,7 @@ protected:
     Engine& start() {
         engine = std::make_unique<Engine>([s = store] { return test::openFake(s); }, &network);
         engine->setClock([] { return QDateTime::fromString("2025-03-01T10:15:30.123Z", Qt::ISODateWithMs); });
+        engine->setTerminalPort(terminalPort);
         engine->start();
         EXPECT_TRUE(test::waitUntil([this] { return engine->state().ready; }));
         EXPECT_FALSE(engine->state().storeError.has_value());
@@ -61,9 +71,7 @@ protected:
     }
 
     std::unique_ptr<terminal::CardStep> dialog() {
-        FakeTerminal* fake = &terminal;
-        return std::make_unique<terminal::CardStep>(
-            *engine, [fake](std::string command, Json args) { return answer(fake, std::move(command), std::move(args)); });
+        return std::make_unique<terminal::CardStep>(*engine);
     }
 
     StepResult confirm(terminal::CardStep& step, std::int64_t cents) {
@@ -75,7 +83,8 @@ protected:
     QNetworkAccessManager network;
     std::shared_ptr<test::FakeStore> store;
     std::unique_ptr<Engine> engine;
-    FakeTerminal terminal;
+    std::shared_ptr<FakeTerminal> terminalPort = std::make_shared<FakeTerminal>();
+    FakeTerminal& terminal = *terminalPort;
 };
 
 TEST_F(EngineTerminalTest, AttemptIsStoredBeforeTheAmountLeavesAndSurvivesARestart) {
@@ -107,51 +116,52 @@ TEST_F(EngineTerminalTest, AttemptIsStoredBeforeTheAmountLeavesAndSurvivesAResta
 
 TEST_F(EngineTerminalTest, SecondAttemptIsRefusedAndTheFirstStaysUntouched) {
     start();
-    test::runTask(engine->setAttempt(1200));
+    test::runTask(engine->cardRecords().setAttempt(1200));
     const std::string first = store->data.at("app:tpe-attempt");
     try {
-        test::runTask(engine->setAttempt(900));
+        test::runTask(engine->cardRecords().setAttempt(900));
         ADD_FAILURE() << "a second attempt was accepted";
     } catch (const CodeError& e) {
         EXPECT_EQ(e.code(), "tpe_attempt");
     }
     EXPECT_EQ(store->data.at("app:tpe-attempt"), first);
     EXPECT_EQ(engine->state().attempt["cents"], 1200);
-    test::runTask(engine->setAttempt(0));
+    test::runTask(engine->cardRecords().setAttempt(0));
     EXPECT_FALSE(store->data.count("app:tpe-attempt"));
     EXPECT_TRUE(engine->state().attempt.is_null());
 }
 
 TEST_F(EngineTerminalTest, ResolvingActsOnceAndOnlyOnTheAttemptItHolds) {
     start();
-    test::runTask(engine->setAttempt(1200));
-    EXPECT_TRUE(test::runTask(engine->resolveAttempt(true)));
+    test::runTask(engine->cardRecords().setAttempt(1200));
+    EXPECT_TRUE(test::runTask(engine->cardRecords().resolveAttempt(true)));
     EXPECT_EQ(stored("app:tpe-prepaid")["cents"], 1200);
     EXPECT_TRUE(engine->state().attempt.is_null());
     EXPECT_EQ(engine->state().prepaid["cents"], 1200);
-    EXPECT_FALSE(test::runTask(engine->resolveAttempt(true))) << "a double resolution answers no";
+    EXPECT_FALSE(test::runTask(engine->cardRecords().resolveAttempt(true)))
+        << "a double resolution answers no";
 
     // Answered elsewhere meanwhile: the stored attempt is not the one held.
-    test::runTask(engine->setPrepaid(std::nullopt));
-    test::runTask(engine->setAttempt(700));
+    test::runTask(engine->cardRecords().setPrepaid(std::nullopt));
+    test::runTask(engine->cardRecords().setAttempt(700));
     store->data["app:tpe-attempt"] = Json{{"cents", 700}, {"currency", "eur"}, {"at", "2025-03-01T11:00:00.000Z"}}.dump();
     const int writes = store->writes;
-    EXPECT_FALSE(test::runTask(engine->resolveAttempt(false)));
+    EXPECT_FALSE(test::runTask(engine->cardRecords().resolveAttempt(false)));
     EXPECT_EQ(store->writes, writes) << "nothing is written";
     EXPECT_TRUE(stored("app:tpe-prepaid").is_null());
 }
 
 TEST_F(EngineTerminalTest, TheBankIsClaimedOnce) {
     start();
-    EXPECT_TRUE(engine->claimBank());
-    EXPECT_FALSE(engine->claimBank());
+    EXPECT_TRUE(engine->cardRecords().claimBank());
+    EXPECT_FALSE(engine->cardRecords().claimBank());
     // A terminal step while the bank is taken is refused before anything is written.
     auto step = dialog();
     EXPECT_EQ(confirm(*step, 500).text, i18n::t(QStringLiteral("error.charging")));
     EXPECT_TRUE(stored("app:tpe-attempt").is_null());
     EXPECT_TRUE(terminal.commands.empty());
-    engine->setBankBusy(false);
-    EXPECT_TRUE(engine->claimBank());
+    engine->cardRecords().setBankBusy(false);
+    EXPECT_TRUE(engine->cardRecords().claimBank());
 }
 
 TEST_F(EngineTerminalTest, EachOutcomeLeavesItsRecordsAndMessage) {
@@ -218,7 +228,7 @@ TEST_F(EngineTerminalTest, QuestionAnsweredOnTheBannerMeanwhileDoesNotLockTheDia
     terminal.outcome = Json::parse(R"({"outcome":"uncertain","reason":"x"})");
     auto step = dialog();
     ASSERT_EQ(confirm(*step, 800).kind, StepResult::Kind::Question);
-    EXPECT_TRUE(test::runTask(engine->resolveAttempt(false)));  // the till's banner
+    EXPECT_TRUE(test::runTask(engine->cardRecords().resolveAttempt(false)));  // the till's banner
     const StepResult late = test::runTask(step->wasPaid());
     EXPECT_EQ(late.text, i18n::t(QStringLiteral("error.tpe_attempt_resolved")));
     EXPECT_TRUE(stored("app:tpe-prepaid").is_null()) << "nothing changes";
@@ -238,7 +248,7 @@ TEST_F(EngineTerminalTest, AcceptedBecomesPrepaidAndAFailedSaleUsesItWithoutTheT
     EXPECT_EQ(terminal.commands.size(), 1u);
 
     // The sale was refused by the server: the charge puts the money back as prepaid.
-    test::runTask(engine->setPrepaid(2500));
+    test::runTask(engine->cardRecords().setPrepaid(2500));
     auto again = dialog();
     EXPECT_EQ(again->line(2500), QStringLiteral("El dat\u00E1fono ya cobr\u00F3 25,00 \u20AC: no se vuelve a pasar la tarjeta."));
     EXPECT_TRUE(again->prepaidWarning().has_value());
@@ -260,11 +270,8 @@ TEST_F(EngineTerminalTest, AcceptedBecomesPrepaidAndAFailedSaleUsesItWithoutTheT
 TEST_F(EngineTerminalTest, AcceptedButNotWrittenDownAsksTheQuestion) {
     start();
     // The attempt is written, then the store breaks while the terminal pays.
-    FakeTerminal* fake = &terminal;
-    auto failing = std::make_unique<terminal::CardStep>(*engine, [fake, s = store](std::string command, Json args) {
-        s->failWrites = true;
-        return answer(fake, std::move(command), std::move(args));
-    });
+    terminal.breakStoreOnPay = true;
+    auto failing = dialog();
     EXPECT_ANY_THROW(confirm(*failing, 900));
     EXPECT_TRUE(failing->questionOpen());
     EXPECT_EQ(failing->questionReason(), "save");

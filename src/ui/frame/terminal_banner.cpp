@@ -84,12 +84,12 @@ QString TerminalBanner::text() const {
 QCoro::Task<void> TerminalBanner::resolve(QPointer<TerminalBanner> self, bool paid) {
     Engine* engine = &self->m_engine;
     // Answered meanwhile elsewhere: nothing changes and nothing is shown.
-    co_await engine->resolveAttempt(paid);
+    co_await engine->cardRecords().resolveAttempt(paid);
 }
 
 QCoro::Task<void> TerminalBanner::refunded(QPointer<TerminalBanner> self) {
     Engine* engine = &self->m_engine;
-    co_await engine->setPrepaid(std::nullopt);
+    co_await engine->cardRecords().setPrepaid(std::nullopt);
 }
 
 void TerminalBanner::refresh() {

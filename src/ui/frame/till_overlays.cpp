@@ -45,7 +45,7 @@ PendingOverlay* TillOverlays::openPending() {
 SettingsOverlay* TillOverlays::openSettings() {
     if (!m_window) return nullptr;
     if (!m_settings) {
-        m_settings = new SettingsOverlay(m_engine, m_hostCall, m_window);
+        m_settings = new SettingsOverlay(m_engine, m_window);
         m_settings->setAttribute(Qt::WA_DeleteOnClose);
         // Wide, within the till's window.
         const QSize room = m_window->window()->size() - QSize(40, 40);

@@ -25,9 +25,6 @@ public:
     // How the queue view resolves a charge left without an answer.
     void setPendingCheck(PendingOverlay::PendingCheck check) { m_pendingCheck = std::move(check); }
 
-    // How the settings reach the host's commands (printers, card terminal).
-    void setHostCall(terminal::HostCall host) { m_hostCall = std::move(host); }
-
     // Opens (or raises) the register overlay; none without an open session.
     SessionOverlay* openSession();
     PendingOverlay* openPending();
@@ -45,5 +42,4 @@ private:
     QPointer<PendingOverlay> m_pending;
     QPointer<SettingsOverlay> m_settings;
     PendingOverlay::PendingCheck m_pendingCheck;
-    terminal::HostCall m_hostCall;
 };

@@ -105,11 +105,11 @@ struct PayDialog::Flight {
     QPointer<PayDialog> dialog;
 };
 
-PayDialog::PayDialog(Engine& engine, terminal::HostCall host, selling::Cart cart, QWidget* parent)
+PayDialog::PayDialog(Engine& engine, selling::Cart cart, QWidget* parent)
     : Modal(parent),
       m_engine(engine),
       m_cart(std::move(cart)),
-      m_card(std::make_shared<terminal::CardStep>(engine, std::move(host))) {
+      m_card(std::make_shared<terminal::CardStep>(engine)) {
     setObjectName(QStringLiteral("payDialog"));
     const EngineState& state = engine.state();
     m_currency = terminal::storeCurrency(state);

@@ -32,8 +32,7 @@ class QWidget;
 class PayDialog : public Modal {
     Q_OBJECT
 public:
-    PayDialog(Engine& engine, terminal::HostCall host, selling::Cart cart,
-              QWidget* parent = nullptr);
+    PayDialog(Engine& engine, selling::Cart cart, QWidget* parent = nullptr);
     ~PayDialog() override;
 
     const selling::Cart& cart() const { return m_cart; }

@@ -135,14 +135,6 @@ QPushButton* makeTile(QWidget* parent) {
     return tile;
 }
 
-// Without the host's command table the amount never reaches a terminal.
-QCoro::Task<Json> noHost(std::string /*command*/, Json /*args*/) {
-    Json answer = Json::object();
-    answer["outcome"] = "not_sent";
-    answer["reason"] = "web";
-    co_return answer;
-}
-
 }  // namespace
 
 // Counts a search or an addition as running for as long as it lives.
@@ -158,8 +150,7 @@ struct SellingPage::Running {
     QPointer<SellingPage> page;
 };
 
-SellingPage::SellingPage(Engine& engine, QWidget* parent)
-    : QWidget(parent), m_engine(engine), m_host(noHost) {
+SellingPage::SellingPage(Engine& engine, QWidget* parent) : QWidget(parent), m_engine(engine) {
     setObjectName(QStringLiteral("sellingPage"));
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -266,10 +257,6 @@ void SellingPage::setChargeAllowed(bool allowed) {
     refreshCharge();
 }
 
-void SellingPage::setHostCall(terminal::HostCall host) {
-    m_host = host ? std::move(host) : terminal::HostCall(noHost);
-}
-
 PayDialog* SellingPage::payDialog() const {
     return m_payDialog;
 }
@@ -289,7 +276,7 @@ void SellingPage::openPayDialog(const selling::Cart& cart) {
     if (m_payDialog || cart.empty()) return;
     const EngineState& state = m_engine.state();
     if (!m_ownerAllows || !state.pending.is_null() || !state.attempt.is_null()) return;
-    auto* dialog = new PayDialog(m_engine, m_host, cart, this);
+    auto* dialog = new PayDialog(m_engine, cart, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     m_payDialog = dialog;
     setPayDialogOpen(true);

@@ -46,8 +46,6 @@ public:
     // installed); the page itself refuses it while a pending charge or an
     // unanswered card terminal attempt exists.
     void setChargeAllowed(bool allowed);
-    // How the card terminal is reached (the host's command table).
-    void setHostCall(terminal::HostCall host);
     // Empties the cart (after a sale) or puts lines back (a sale that was not made).
     void setCart(selling::Cart cart);
     void setNotice(const QString& text);
@@ -130,7 +128,6 @@ private:
     int m_columns = 0;
     TicketPanel* m_ticket;
     QTimer* m_focusTimer;
-    terminal::HostCall m_host;
     bool m_ownerAllows = true;
     bool m_takingOutcome = false;
     QPointer<PayDialog> m_payDialog;

@@ -81,10 +81,9 @@ QString localMoment(const Json& savedAt) {
 
 }  // namespace
 
-SettingsOverlay::SettingsOverlay(Engine& engine, terminal::HostCall host, QWidget* parent)
+SettingsOverlay::SettingsOverlay(Engine& engine, QWidget* parent)
     : Modal(parent),
       m_engine(engine),
-      m_hostCall(std::move(host)),
       m_printer(engine.state().config.printer),
       m_saver(new ActionRunner(this)),
       m_tester(new ActionRunner(this)),
@@ -191,7 +190,7 @@ SettingsOverlay::SettingsOverlay(Engine& engine, terminal::HostCall host, QWidge
     // 3. The card terminal, with its own heading.
     QVBoxLayout* terminal = section(content, column, "settingsTerminal", nullptr);
     terminal->setContentsMargins(0, 0, 0, 0);
-    m_terminal = new TerminalSettingsSection(engine, m_hostCall, content);
+    m_terminal = new TerminalSettingsSection(engine, content);
     terminal->addWidget(m_terminal);
 
     // 4. Catalogue.
@@ -385,13 +384,8 @@ bool SettingsOverlay::busy() const {
 QCoro::Task<void> SettingsOverlay::loadPrinters(QPointer<SettingsOverlay> self) {
     std::vector<std::string> names;
     try {
-        terminal::HostCall host = self->m_hostCall;
-        if (host) {
-            const Json list = co_await host(std::string("list_printers"), Json::object());
-            for (const Json& entry : list) {
-                if (entry.is_object() && entry.contains("name") && entry["name"].is_string())
-                    names.push_back(entry["name"].get<std::string>());
-            }
+        if (std::shared_ptr<selling::PrinterPort> printers = self->m_engine.printerPort()) {
+            names = co_await printers->installedPrinters();
         }
     } catch (...) {
         // Printers that cannot be listed leave an empty list, not an error.

@@ -28,7 +28,7 @@ class SettingsOverlay : public Modal {
     Q_OBJECT
 public:
     // `host` answers the host commands (list_printers, and the terminal's).
-    SettingsOverlay(Engine& engine, terminal::HostCall host, QWidget* parent = nullptr);
+    explicit SettingsOverlay(Engine& engine, QWidget* parent = nullptr);
 
     // For tests and screenshots.
     LanguageButtons* languageButtons() const { return m_languages; }
@@ -79,7 +79,6 @@ private:
     void fillPrinterFields();
 
     Engine& m_engine;
-    terminal::HostCall m_hostCall;
     PrinterSetting m_printer;
     std::vector<std::string> m_installed;
     bool m_printersLoaded = false;

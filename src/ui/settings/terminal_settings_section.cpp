@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+#include <stdexcept>
 
 #include "engine/engine.h"
 #include "i18n/i18n.h"
@@ -39,11 +40,9 @@ QPushButton* choiceButton(QWidget* parent, const char* name) {
 
 }  // namespace
 
-TerminalSettingsSection::TerminalSettingsSection(Engine& engine, terminal::HostCall host,
-                                                 QWidget* parent)
+TerminalSettingsSection::TerminalSettingsSection(Engine& engine, QWidget* parent)
     : QWidget(parent),
       m_engine(engine),
-      m_host(std::move(host)),
       m_saver(new ActionRunner(this)),
       m_checker(new ActionRunner(this)) {
     setObjectName(QStringLiteral("terminalSettings"));
@@ -148,7 +147,7 @@ TerminalSettingsSection::TerminalSettingsSection(Engine& engine, terminal::HostC
     connect(m_refresh, &QPushButton::clicked, this, [this] { refreshPorts(); });
     connect(m_ping, &QPushButton::clicked, this, [this] {
         QPointer<TerminalSettingsSection> self(this);
-        const Json request = terminal::pingRequest(currentTerminal());
+        const terminal::TerminalRequest request = terminal::pingRequest(currentTerminal());
         m_check->clear();
         m_checker->run([self, request] { return ping(self, request); });
     });
@@ -185,9 +184,9 @@ void TerminalSettingsSection::refreshPorts() {
 QCoro::Task<void> TerminalSettingsSection::loadPorts(QPointer<TerminalSettingsSection> self) {
     std::vector<terminal::PortEntry> ports;
     try {
-        terminal::HostCall host = self->m_host;
-        const Json list = co_await host(std::string("tpe_ports"), Json::object());
-        ports = terminal::portsFromJson(list);
+        if (std::shared_ptr<terminal::TerminalPort> port = self->m_engine.terminalPort()) {
+            ports = co_await port->ports();
+        }
     } catch (...) {
         ports.clear();
     }
@@ -197,14 +196,14 @@ QCoro::Task<void> TerminalSettingsSection::loadPorts(QPointer<TerminalSettingsSe
     self->refresh();
 }
 
-QCoro::Task<void> TerminalSettingsSection::ping(QPointer<TerminalSettingsSection> self, Json request) {
-    terminal::HostCall host = self->m_host;
-    Json args = Json::object();
-    args["request"] = std::move(request);
-    const Json answer = co_await host(std::string("tpe_ping"), std::move(args));
+QCoro::Task<void> TerminalSettingsSection::ping(QPointer<TerminalSettingsSection> self,
+                                                terminal::TerminalRequest request) {
+    std::shared_ptr<terminal::TerminalPort> port = self->m_engine.terminalPort();
+    if (!port) throw std::runtime_error("No hay terminal en este programa");
+    const bool answered = co_await port->ping(std::move(request));
     if (!self) co_return;
-    self->m_check->setText(i18n::t(answer.is_boolean() && answer.get<bool>() ? QStringLiteral("tpe.ping_ok")
-                                                                            : QStringLiteral("tpe.ping_no")));
+    self->m_check->setText(
+        i18n::t(answered ? QStringLiteral("tpe.ping_ok") : QStringLiteral("tpe.ping_no")));
 }
 
 QCoro::Task<void> TerminalSettingsSection::save(QPointer<TerminalSettingsSection> self, Json tpe) {

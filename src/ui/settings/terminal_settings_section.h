@@ -22,7 +22,7 @@ class QPushButton;
 class TerminalSettingsSection : public QWidget {
     Q_OBJECT
 public:
-    TerminalSettingsSection(Engine& engine, terminal::HostCall host, QWidget* parent = nullptr);
+    explicit TerminalSettingsSection(Engine& engine, QWidget* parent = nullptr);
 
     // For tests and screenshots.
     QPushButton* noneButton() const { return m_none; }
@@ -45,7 +45,8 @@ public:
 
 private:
     static QCoro::Task<void> loadPorts(QPointer<TerminalSettingsSection> self);
-    static QCoro::Task<void> ping(QPointer<TerminalSettingsSection> self, Json request);
+    static QCoro::Task<void> ping(QPointer<TerminalSettingsSection> self,
+                                  terminal::TerminalRequest request);
     static QCoro::Task<void> save(QPointer<TerminalSettingsSection> self, Json tpe);
 
     Json currentTerminal() const;
@@ -54,7 +55,6 @@ private:
     void refresh();
 
     Engine& m_engine;
-    terminal::HostCall m_host;
     std::vector<terminal::PortEntry> m_ports;
     bool m_portsLoaded = false;
     bool m_filling = false;

@@ -39,11 +39,30 @@ QCoro::Task<void> openGalleryTill(Engine* engine) {
     co_await engine->openSession(50);
 }
 
-QCoro::Task<Json> galleryHost(std::string command, Json) {
-    if (command == "list_printers") co_return Json::parse(R"([{"name":"Tiquetera"},{"name":"PDF"}])");
-    if (command == "tpe_ports") co_return Json::parse(R"([{"name":"COM3","label":"USB Serial"}])");
-    throw std::runtime_error("unexpected command " + command);
-}
+// The installed printers and serial ports the settings show in the pictures.
+class GalleryPrinters : public selling::PrinterPort {
+public:
+    QCoro::Task<void> send(PrinterSetting, QByteArray) override {
+        throw std::runtime_error("the gallery prints nothing");
+    }
+    QCoro::Task<std::vector<std::string>> installedPrinters() override {
+        co_return std::vector<std::string>{"Tiquetera", "PDF"};
+    }
+};
+
+class GalleryTerminal : public terminal::TerminalPort {
+public:
+    QCoro::Task<std::vector<terminal::PortEntry>> ports() override {
+        co_return std::vector<terminal::PortEntry>{{"COM3", "USB Serial"}};
+    }
+    QCoro::Task<bool> ping(terminal::TerminalRequest) override {
+        throw std::runtime_error("unexpected ping");
+    }
+    QCoro::Task<terminal::TerminalOutcome> pay(terminal::TerminalRequest) override {
+        throw std::runtime_error("unexpected payment");
+    }
+    void cancel() override {}
+};
 
 void save(QWidget& widget, const QString& name, const QSize& size) {
     // Widgets added to a shown parent are laid out through the event loop.
@@ -74,6 +93,8 @@ TEST(ScreensGallery, TheTillInBothDirectionsAndBothSizes) {
                                      {"width", 48}, {"drawer", true}};
             store->data["app:config"] = config.dump();
             Engine engine([store] { return test::openFake(store); }, &network);
+            engine.setPrinterPort(std::make_shared<GalleryPrinters>());
+            engine.setTerminalPort(std::make_shared<GalleryTerminal>());
             engine.start();
             ASSERT_TRUE(test::waitUntil([&] { return engine.state().ready && engine.state().online; }));
             test::runTask(openGalleryTill(&engine));
@@ -83,9 +104,6 @@ TEST(ScreensGallery, TheTillInBothDirectionsAndBothSizes) {
                 auto* selling = new SellingPage(engine);
                 frame.setSellingPages(selling, closed);
                 auto* overlays = new TillOverlays(engine, &frame, closed);
-                overlays->setHostCall([](std::string command, Json args) {
-                    return galleryHost(std::move(command), std::move(args));
-                });
                 frame.resize(size);
                 frame.show();
                 ASSERT_TRUE(frame.showView(QStringLiteral("vender")));

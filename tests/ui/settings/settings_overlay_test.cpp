@@ -16,38 +16,34 @@
 #include <QToolButton>
 #include <set>
 
+#include "app/host_ports.h"
 #include "demo_till.h"
 #include "engine/engine.h"
 #include "fake_store.h"
-#include "app/setting_printer.h"
 #include "i18n/i18n.h"
 #include "run_task.h"
 #include "screenshot.h"
-#include "ui/register/closed_till_screen.h"
-#include "ui/settings/settings_overlay.h"
 #include "ui/frame/till_frame.h"
 #include "ui/frame/till_overlays.h"
 #include "ui/kit/language.h"
 #include "ui/kit/theme.h"
+#include "ui/register/closed_till_screen.h"
+#include "ui/settings/settings_overlay.h"
 
 namespace {
 
-// The host as the overlay sees it: the installed printers from a script.
-struct SettingsHost {
+// The printers as the overlay sees them: the installed ones from a script,
+// jobs to the configured printer as the application sends them.
+class SettingsHost : public host::HostPrinters {
+public:
     std::vector<std::string> printers;
     bool listFails = false;
-};
 
-QCoro::Task<Json> answerSettings(SettingsHost* host, std::string command, Json) {
-    if (command == "list_printers") {
-        if (host->listFails) throw std::runtime_error("No se han podido leer las impresoras del sistema");
-        Json list = Json::array();
-        for (const std::string& name : host->printers) list.push_back(Json{{"name", name}});
-        co_return list;
+    QCoro::Task<std::vector<std::string>> installedPrinters() override {
+        if (listFails) throw std::runtime_error("No se han podido leer las impresoras del sistema");
+        co_return printers;
     }
-    if (command == "tpe_ports") co_return Json::array();
-    throw std::runtime_error("unexpected command " + command);
-}
+};
 
 class SettingsOverlayTest : public ::testing::Test {
 protected:
@@ -78,7 +74,7 @@ protected:
         config["printer"] = printer;
         store->data["app:config"] = config.dump();
         engine = std::make_unique<Engine>([s = store] { return test::openFake(s); }, &network);
-        engine->setPrinterOutput(host::printToSetting);
+        engine->setPrinterPort(hostPrinters);
         engine->start();
         EXPECT_TRUE(test::waitUntil([this] { return engine->state().ready && engine->state().online; }));
         EXPECT_TRUE(test::waitUntil([this] { return !engine->syncRunning(); }));
@@ -86,10 +82,7 @@ protected:
     }
 
     SettingsOverlay& open() {
-        SettingsHost* fake = &host;
-        overlay = std::make_unique<SettingsOverlay>(*engine, [fake](std::string command, Json args) {
-            return answerSettings(fake, std::move(command), std::move(args));
-        });
+        overlay = std::make_unique<SettingsOverlay>(*engine);
         overlay->resize(980, 760);
         overlay->show();
         EXPECT_TRUE(test::waitUntil([this] { return overlay->printersLoaded(); }));
@@ -130,7 +123,8 @@ protected:
     std::shared_ptr<test::FakeStore> store = std::make_shared<test::FakeStore>();
     std::unique_ptr<Engine> engine;
     test::DemoTill till;
-    SettingsHost host;
+    std::shared_ptr<SettingsHost> hostPrinters = std::make_shared<SettingsHost>();
+    SettingsHost& host = *hostPrinters;
     std::unique_ptr<SettingsOverlay> overlay;
 };
 
@@ -344,10 +338,6 @@ TEST_F(SettingsOverlayTest, TheRailOpensItInEveryLanguage) {
             auto* closed = new ClosedTillScreen(e);
             frame.setSellingPages(new QWidget, closed);
             auto* overlays = new TillOverlays(e, &frame, closed);
-            SettingsHost* fake = &host;
-            overlays->setHostCall([fake](std::string command, Json args) {
-                return answerSettings(fake, std::move(command), std::move(args));
-            });
             QObject::connect(&frame, &TillFrame::overlayRequested, overlays, &TillOverlays::open);
             frame.resize(1366, 800);
             frame.show();

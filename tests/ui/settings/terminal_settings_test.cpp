@@ -22,27 +22,29 @@
 
 namespace {
 
-// The host as the section sees it: a port list and a ping answer from a script.
-struct FakeHost {
-    Json ports = Json::array();
+// The terminal as the section sees it: a port list and a ping answer from a script.
+class FakeHost : public terminal::TerminalPort {
+public:
+    Json portList = Json::array();
     bool portsFail = false;
     std::optional<std::string> pingFailure;
     bool pingAnswer = true;
     std::vector<Json> pings;
-};
 
-QCoro::Task<Json> answer(FakeHost* host, std::string command, Json args) {
-    if (command == "tpe_ports") {
-        if (host->portsFail) throw std::runtime_error("enumeration failed");
-        co_return host->ports;
+    QCoro::Task<std::vector<terminal::PortEntry>> ports() override {
+        if (portsFail) throw std::runtime_error("enumeration failed");
+        co_return terminal::portsFromJson(portList);
     }
-    if (command == "tpe_ping") {
-        host->pings.push_back(args["request"]);
-        if (host->pingFailure) throw std::runtime_error(*host->pingFailure);
-        co_return Json(host->pingAnswer);
+    QCoro::Task<bool> ping(terminal::TerminalRequest request) override {
+        pings.push_back(request);
+        if (pingFailure) throw std::runtime_error(*pingFailure);
+        co_return pingAnswer;
     }
-    throw std::runtime_error("unexpected command " + command);
-}
+    QCoro::Task<terminal::TerminalOutcome> pay(terminal::TerminalRequest) override {
+        throw std::runtime_error("the settings never pay");
+    }
+    void cancel() override {}
+};
 
 class TerminalSettingsTest : public ::testing::Test {
 protected:
@@ -58,9 +60,8 @@ protected:
         engine = std::make_unique<Engine>([s = store] { return test::openFake(s); }, &network);
         engine->start();
         EXPECT_TRUE(test::waitUntil([this] { return engine->state().ready; }));
-        FakeHost* fake = &host;
-        section = std::make_unique<TerminalSettingsSection>(
-            *engine, [fake](std::string command, Json args) { return answer(fake, std::move(command), std::move(args)); });
+        engine->setTerminalPort(terminalPort);
+        section = std::make_unique<TerminalSettingsSection>(*engine);
         section->resize(760, 640);
         EXPECT_TRUE(test::waitUntil([this] { return section->portsLoaded(); }));
         return *section;
@@ -84,7 +85,8 @@ protected:
     QNetworkAccessManager network;
     std::shared_ptr<test::FakeStore> store;
     std::unique_ptr<Engine> engine;
-    FakeHost host;
+    std::shared_ptr<FakeHost> terminalPort = std::make_shared<FakeHost>();
+    FakeHost& host = *terminalPort;
     std::unique_ptr<TerminalSettingsSection> section;
 };
 
@@ -101,7 +103,8 @@ TEST_F(TerminalSettingsTest, CableWithoutAnyPortStoresTheDefaults) {
 }
 
 TEST_F(TerminalSettingsTest, AnUnlistedStoredPortComesFirstAndStaysChosen) {
-    host.ports = Json::parse(R"([{"name":"COM3","label":"Prolific USB-Serial"},{"name":"COM4","label":null}])");
+    host.portList = Json::parse(
+        R"([{"name":"COM3","label":"Prolific USB-Serial"},{"name":"COM4","label":null}])");
     storeTerminal(Json::parse(R"({"kind":"cable","port":"COM7","baud":19200,"framing":"8N1","pos":4})"));
     open();
     ASSERT_EQ(section->portBox()->count(), 3);
@@ -133,7 +136,7 @@ TEST_F(TerminalSettingsTest, TillNumberIsStoredClampedAndWhole) {
 }
 
 TEST_F(TerminalSettingsTest, BackToCableForgetsTheEarlierSettings) {
-    host.ports = Json::parse(R"([{"name":"/dev/ttyUSB0","label":"FTDI FT232R"}])");
+    host.portList = Json::parse(R"([{"name":"/dev/ttyUSB0","label":"FTDI FT232R"}])");
     storeTerminal(Json::parse(R"({"kind":"cable","port":"COM9","baud":115200,"framing":"8N1","pos":7})"));
     open();
     QTest::mouseClick(section->noneButton(), Qt::LeftButton);

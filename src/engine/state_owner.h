@@ -1,0 +1,25 @@
+#pragma once
+// What a service of the engine sees of the engine: the state, the one way to
+// change it, the opened store and the clock. The engine is the only owner of
+// the state; its services change it through patch() like everyone else.
+
+#include <QDateTime>
+#include <functional>
+#include <memory>
+
+#include "engine/engine_state.h"
+#include "store/store.h"
+
+class StateOwner {
+public:
+    virtual ~StateOwner() = default;
+
+    // The current state: always the latest, updated before the screens are told.
+    virtual const EngineState& state() const = 0;
+    // Applies a change to the state and tells the screens.
+    virtual void patch(const std::function<void(EngineState&)>& change) = 0;
+    // The opened store; fails with "not_ready" before start-up succeeded.
+    virtual std::shared_ptr<Store> requireStore() const = 0;
+    // The engine's clock (tests move it).
+    virtual QDateTime now() const = 0;
+};
