@@ -24,6 +24,7 @@
 #include "ui/frame/screen_router.h"
 #include "ui/frame/till_frame.h"
 #include "ui/frame/till_overlays.h"
+#include "ui/kit/action_runner.h"
 #include "ui/kit/language.h"
 #include "ui/kit/theme.h"
 #include "ui/register/closed_till_screen.h"
@@ -120,7 +121,7 @@ int main(int argc, char* argv[]) {
         auto* frame = new TillFrame(e);
         QObject::connect(frame, &TillFrame::panelRequested, frame, [&e, &commands](const QString& section) {
             const QString url = api::panelUrl(e.state().config.backend_url, section.toStdString());
-            openPanelQuietly(&commands, url.toStdString());
+            startDetached(openPanelQuietly(&commands, url.toStdString()), "openPanelQuietly");
         });
         // The selling page comes with the till's selling screen; until a session
         // is open the frame shows the closed till instead.

@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "engine/auto_lock.h"
 #include "engine/engine.h"
 #include "i18n/i18n.h"
 #include "ui/kit/action_runner.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr int kAutoLockMs = 30000;
 constexpr int kPickupWatchMs = 120000;
 
 // The symbol of each rail button.
@@ -87,15 +87,9 @@ TillFrame::TillFrame(Engine& engine, QWidget* parent) : QWidget(parent), m_engin
     build();
     connect(&m_engine, &Engine::changed, this, &TillFrame::onEngineChanged);
 
-    // The automatic lock: at once, then every 30 seconds.
-    m_lockTimer = new QTimer(this);
-    m_lockTimer->setInterval(kAutoLockMs);
-    connect(m_lockTimer, &QTimer::timeout, this,
-            [this] { startDetached(autoLock(QPointer<TillFrame>(this)), "TillFrame::autoLock"); });
-    m_lockTimer->start();
-    QTimer::singleShot(0, this, [this] {
-        startDetached(autoLock(QPointer<TillFrame>(this)), "TillFrame::autoLock");
-    });
+    // The automatic lock: from the next turn of the event loop (the router is
+    // still placing this frame), then every 30 seconds while it is shown.
+    QTimer::singleShot(0, this, [this] { new AutoLock(m_engine, this); });
 
     // The pickup point's status: read while online every 2 minutes and after
     // every action of the desk.
@@ -537,15 +531,6 @@ QCoro::Task<void> TillFrame::readPickup(QPointer<TillFrame> self, std::string me
         inStore != counts.end() && inStore->is_number() ? inStore->get<long long>() : 0;
     self->m_pickup->setStatus(status);
     self->setPickupStatus(shown);
-}
-
-QCoro::Task<void> TillFrame::autoLock(QPointer<TillFrame> self) {
-    if (!self) co_return;
-    try {
-        co_await self->m_engine.lockIfExpired();
-    } catch (...) {
-        // Tried again in 30 seconds.
-    }
 }
 
 QCoro::Task<void> TillFrame::reconnected(QPointer<TillFrame> self) {

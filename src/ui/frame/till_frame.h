@@ -61,7 +61,6 @@ protected:
 
 private:
     static QCoro::Task<void> loadRights(QPointer<TillFrame> self, std::string memberId);
-    static QCoro::Task<void> autoLock(QPointer<TillFrame> self);
     static QCoro::Task<void> reconnected(QPointer<TillFrame> self);
     static QCoro::Task<void> lockNow(QPointer<TillFrame> self);
     static QCoro::Task<void> readPickup(QPointer<TillFrame> self, std::string memberId);
@@ -95,7 +94,6 @@ private:
     QLabel* m_sellingTitle = nullptr;
     QLabel* m_registerName = nullptr;
     QLabel* m_onlinePill = nullptr;
-    QTimer* m_lockTimer = nullptr;
     PickupDesk* m_pickup = nullptr;
     QTimer* m_pickupTimer = nullptr;
     bool m_pickupReading = false;

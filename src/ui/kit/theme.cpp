@@ -178,7 +178,8 @@ const char* const kFontFiles[] = {
 };
 
 QString styleSheet() {
-    // Only sizes and spacing: colours and states belong to each screen.
+    // Only sizes and spacing here: each screen's own sheet adds its colours
+    // and states, written with the theme's tokens.
     return sheet(QStringLiteral(
         "QPushButton, QToolButton { min-height: @touch; padding: 0 @space18; }"
         "QLineEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit {"
