@@ -104,7 +104,7 @@ void waitReady(Engine& engine) {
 // Lets a synchronisation the engine started by itself end before the engine goes.
 void settle(Engine& engine) {
     QCoreApplication::processEvents();
-    spinUntil([&] { return !engine.syncRunning(); });
+    spinUntil([&] { return !engine.outbox().syncRunning(); });
 }
 
 QCoro::Task<void> signInAndRegister(Engine* engine, std::string backend) {

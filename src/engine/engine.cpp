@@ -118,12 +118,20 @@ Engine::Engine(StoreOpener openStore, QNetworkAccessManager* network, QObject* p
                                        return m_state.operator_->token;
                                    },
                                    api::kDefaultTimeoutMs}) {
-    connect(&m_syncTimer, &QTimer::timeout, this, [this] { syncNow(); });
-    connect(this, &Engine::changed, this, &Engine::followSyncTarget);
+    connect(this, &Engine::changed, &m_outbox, &OutboxService::followSyncTarget);
     connect(this, &Engine::changed, this, &Engine::followConnection);
 }
 
 Engine::~Engine() = default;
+
+OutboxService::Neighbours Engine::outboxNeighbours() {
+    OutboxService::Neighbours neighbours;
+    neighbours.requireCurrentOperator = [this] { return requireCurrentOperator(); };
+    neighbours.openDrawerQuietly = [self = QPointer<Engine>(this)] {
+        return openDrawerQuietly(self);
+    };
+    return neighbours;
+}
 
 void Engine::start() {
     if (m_started) return;
@@ -260,4 +268,12 @@ QCoro::Task<void> Engine::track<void>(QCoro::Task<void> call) {
     }
     co_await settleCall(self, failure);
     if (failure) std::rethrow_exception(failure);
+}
+
+QCoro::Task<Json> Engine::track(QCoro::Task<Json> call) {
+    return track<Json>(std::move(call));
+}
+
+QCoro::Task<void> Engine::track(QCoro::Task<void> call) {
+    return track<void>(std::move(call));
 }

@@ -20,6 +20,7 @@
 #include "base/shared_task.h"
 #include "engine/card_records_service.h"
 #include "engine/engine_state.h"
+#include "engine/outbox_service.h"
 #include "engine/state_owner.h"
 #include "operators/operators.h"
 #include "outbox/outbox.h"
@@ -49,16 +50,18 @@ public:
     const EngineState& state() const override { return m_state; }
 
     // The server client; its settings follow the state at every request.
-    api::Client& api() { return m_api; }
+    api::Client& api() override { return m_api; }
 
     // The opened store, or null before start-up succeeded.
-    std::shared_ptr<Store> store() const { return m_store; }
+    std::shared_ptr<Store> store() const override { return m_store; }
 
     // Runs a server call and keeps `online`: an answer (even an error status)
     // sets it, a NetworkError clears it; an "OPERATOR_EXPIRED" refusal also
     // signs the operator out. The call's result or failure is passed on.
     template <typename T>
     QCoro::Task<T> track(QCoro::Task<T> call);
+    QCoro::Task<Json> track(QCoro::Task<Json> call) override;
+    QCoro::Task<void> track(QCoro::Task<void> call) override;
 
     // Applies `change` to the configuration as it stands when the change gets
     // its turn, stores the result, then sets it in the state. Changes wait for
@@ -102,29 +105,10 @@ public:
     // Applies a change to the state and tells the screens.
     void patch(const std::function<void(EngineState&)>& change) override;
 
-    // ---- outbox (engine_outbox.cpp) ----
+    // ---- outbox and register sessions ----
 
-    // Runs one synchronisation unless one is already running, or there is no
-    // device book or chosen store; the result, the error and the counters go
-    // into the state. Never fails. It also runs by itself at once and every
-    // 20 s while a device book exists and a store is chosen.
-    QCoro::Task<void> syncNow();
-    bool syncRunning() const { return m_syncRunning; }
-    // The events the server has not applied yet, in sequence order.
-    QCoro::Task<std::vector<outbox::OutboxEvent>> unsent();
-
-    // ---- register sessions (engine_sessions.cpp) ----
-
-    // The register's open session read from the server and stored, or null
-    // (also when an open or a close of this run overtook the read).
-    QCoro::Task<Json> refreshSession();
-    // Opens the register on the server with the counted starting cash.
-    QCoro::Task<void> openSession(double openingCash);
-    // Closes the session on the server; gives the closed session.
-    QCoro::Task<Json> closeSession(double countedCash, std::string notes);
-    // Cash put into ("in") or taken out of ("out") the drawer; gives whether
-    // it was recorded offline in the outbox.
-    QCoro::Task<bool> cashMovement(std::string type, double amount, std::string reason);
+    // The synchronisation, the unsent events and the register's session.
+    OutboxService& outbox() { return m_outbox; }
 
     // ---- card terminal ----
 
@@ -202,10 +186,8 @@ private:
     std::shared_ptr<Store> requireStore() const override;
     // Writes "app:operator" (null to clear), then sets it in the state.
     QCoro::Task<void> setOperator(std::optional<OperatorRecord> op);
-    // Starts or stops the automatic synchronisation when the device or the
-    // store changes.
-    void followSyncTarget();
     static QCoro::Task<void> openDrawerQuietly(QPointer<Engine> self);
+    OutboxService::Neighbours outboxNeighbours();
 
     StoreOpener m_openStore;
     api::Client m_api;
@@ -214,13 +196,8 @@ private:
     bool m_started = false;
     Clock m_clock = systemClock();
 
-    QTimer m_syncTimer;
     // Shared with the saves under way, which may outlive the engine.
     std::shared_ptr<AsyncFifo> m_configTurns = std::make_shared<AsyncFifo>();
-    std::string m_syncTarget;
-    bool m_syncRunning = false;
-    std::shared_ptr<sessions::Generations> m_generations =
-        std::make_shared<sessions::Generations>();
     DrawerOpener m_openDrawer;
 
     // Charging (engine_charge.cpp).
@@ -243,6 +220,7 @@ private:
 
     // The services, last: they work on the members above.
     CardRecordsService m_cardRecords{*this};
+    OutboxService m_outbox{*this, outboxNeighbours()};
     bool m_wasOnline = false;
 };
 

@@ -290,7 +290,7 @@ QCoro::Task<selling::ChargeResult> Engine::chargeOffline(
     } catch (...) {
         result.printed = false;  // the sale stands; the done view says so
     }
-    if (self) self->syncNow();  // in the background; it never fails
+    if (self) self->m_outbox.syncNow();  // in the background; it never fails
     co_return result;
 }
 
@@ -436,6 +436,20 @@ QCoro::Task<bool> Engine::printSaleTicket(Json sale, bool drawer) {
         }
     }
     co_return printed;
+}
+
+QCoro::Task<void> Engine::openDrawerQuietly(QPointer<Engine> self) {
+    if (!self) co_return;
+    DrawerOpener opener = self->m_openDrawer;
+    try {
+        if (opener) {
+            co_await opener();
+        } else {
+            co_await self->openDrawer();
+        }
+    } catch (...) {
+        // The movement is recorded; a drawer that does not open is opened by hand.
+    }
 }
 
 QCoro::Task<void> Engine::openDrawer() {

@@ -1,12 +1,15 @@
 #pragma once
 // What a service of the engine sees of the engine: the state, the one way to
-// change it, the opened store and the clock. The engine is the only owner of
+// change it, the opened store, the clock and the server client with the
+// tracking of its calls. The engine is the only owner of
 // the state; its services change it through patch() like everyone else.
 
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <functional>
 #include <memory>
 
+#include "api/client.h"
 #include "engine/engine_state.h"
 #include "store/store.h"
 
@@ -20,6 +23,14 @@ public:
     virtual void patch(const std::function<void(EngineState&)>& change) = 0;
     // The opened store; fails with "not_ready" before start-up succeeded.
     virtual std::shared_ptr<Store> requireStore() const = 0;
+    // The opened store, or null before start-up succeeded.
+    virtual std::shared_ptr<Store> store() const = 0;
     // The engine's clock (tests move it).
     virtual QDateTime now() const = 0;
+    // The server client; its settings follow the state at every request.
+    virtual api::Client& api() = 0;
+    // Runs a server call and keeps `online` (and the operator) up to date
+    // with how it ended; the call's result or failure is passed on.
+    virtual QCoro::Task<Json> track(QCoro::Task<Json> call) = 0;
+    virtual QCoro::Task<void> track(QCoro::Task<void> call) = 0;
 };

@@ -85,7 +85,7 @@ protected:
     // over, the server refuses every synchronisation of this device, so that
     // the store holds still while a test looks at it. `more` are further rules.
     void holdSync(Json more = Json::array()) {
-        ASSERT_TRUE(test::waitUntil([this] { return !engine->syncRunning(); }, 30000));
+        ASSERT_TRUE(test::waitUntil([this] { return !engine->outbox().syncRunning(); }, 30000));
         const std::string device = engine->state().book->device_id;
         more.push_back({{"path", "/vendor/pos/devices/" + device + "/sync"}, {"status", 503}});
         admin("/__admin/faults", {{"rules", more}});

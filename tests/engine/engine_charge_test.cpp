@@ -116,7 +116,7 @@ protected:
         EXPECT_TRUE(test::waitUntil([this] { return engine->state().ready; }));
         // The first synchronisation runs by itself and finds the server.
         EXPECT_TRUE(test::waitUntil(
-            [this] { return engine->state().online && !engine->syncRunning(); }));
+            [this] { return engine->state().online && !engine->outbox().syncRunning(); }));
         return *engine;
     }
 
@@ -209,7 +209,8 @@ TEST_F(ChargeTest, OfflineTicketUpToTheSimplifiedLimitIsQueuedAndSentOneCentMore
     EXPECT_FALSE(e.state().charging);
 
     // The synchronisation started by the sale delivers it to the server once.
-    ASSERT_TRUE(test::waitUntil([&] { return e.state().unsent == 0 && !e.syncRunning(); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return e.state().unsent == 0 && !e.outbox().syncRunning(); }));
     int applied = 0;
     const Json events = server().state()["events"];
     for (const Json& ev : events) applied += ev["status"] == "applied" ? 1 : 0;
@@ -315,7 +316,7 @@ TEST_F(ChargeTest, ASaleTheServerNeverReceivedIsCancelledWhenTheConnectionReturn
     EXPECT_TRUE(e.state().prepaid.is_null());
 
     QThread::msleep(2200);
-    test::runTask(e.syncNow());  // the connection is back: the resolution starts by itself
+    test::runTask(e.outbox().syncNow());  // the connection is back: the resolution starts by itself
     ASSERT_TRUE(test::waitUntil([&] { return !e.state().outcome.is_null(); }));
     EXPECT_EQ(e.state().outcome["type"], "not_sold");
     EXPECT_EQ(e.state().outcome["lines"], Json(cart));
@@ -349,7 +350,7 @@ TEST_F(ChargeTest, ASaleCompletedWhoseAnswerWasDroppedResolvesAsSoldAndIsPrinted
     EXPECT_EQ(serverSalesWithStatus("completed"), 1);
     server().faults(Json{{"rules", Json::array()}});
 
-    test::runTask(e.syncNow());
+    test::runTask(e.outbox().syncNow());
     ASSERT_TRUE(test::waitUntil([&] { return !e.state().outcome.is_null(); }));
     EXPECT_EQ(e.state().outcome["type"], "sold");
     const Json result = e.state().outcome["result"];

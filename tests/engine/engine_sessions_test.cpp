@@ -110,7 +110,7 @@ protected:
     // Waits for the synchronisation that starts by itself with the engine.
     void settleFirstSync() {
         ASSERT_TRUE(test::waitUntil(
-            [this] { return syncRequests() > m_syncBaseline && !engine->syncRunning(); }));
+            [this] { return syncRequests() > m_syncBaseline && !engine->outbox().syncRunning(); }));
     }
     int syncRequests() const {
         int n = 0;
@@ -161,12 +161,12 @@ TEST_F(EngineSessionsTest, OnlyOneSynchronisationRunsAtATime) {
     Engine& e = started();
     settleFirstSync();
     const int before = syncRequests();
-    auto first = e.syncNow();
-    EXPECT_TRUE(e.syncRunning());
-    test::runTask(e.syncNow());  // returns at once: one is running
+    auto first = e.outbox().syncNow();
+    EXPECT_TRUE(e.outbox().syncRunning());
+    test::runTask(e.outbox().syncNow());  // returns at once: one is running
     test::runTask(std::move(first));
     EXPECT_EQ(syncRequests(), before + 1);
-    EXPECT_FALSE(e.syncRunning());
+    EXPECT_FALSE(e.outbox().syncRunning());
 }
 
 TEST_F(EngineSessionsTest, SyncFailuresInTheState) {
@@ -198,7 +198,7 @@ TEST_F(EngineSessionsTest, SyncFailuresInTheState) {
             return std::nullopt;
         };
         queue(1);
-        test::runTask(e.syncNow());
+        test::runTask(e.outbox().syncNow());
         EXPECT_EQ(e.state().syncError, c.syncError);
         EXPECT_EQ(e.state().online, c.online);
         EXPECT_EQ(e.state().unsent, 1);
@@ -229,8 +229,8 @@ TEST_F(EngineSessionsTest, ARefreshOvertakenByAnOpenWritesNothing) {
         return std::nullopt;
     };
     Engine& e = started();
-    auto refresh = e.refreshSession();
-    test::runTask(e.openSession(80));
+    auto refresh = e.outbox().refreshSession();
+    test::runTask(e.outbox().openSession(80));
     EXPECT_EQ(e.state().session["id"], "ses-9");
     EXPECT_TRUE(test::runTask(std::move(refresh)).is_null());
     EXPECT_EQ(e.state().session["id"], "ses-9");
@@ -253,10 +253,10 @@ TEST_F(EngineSessionsTest, RefreshFollowsTheServer) {
         return std::nullopt;
     };
     Engine& e = started();
-    EXPECT_EQ(test::runTask(e.refreshSession())["id"], "ses-5");
+    EXPECT_EQ(test::runTask(e.outbox().refreshSession())["id"], "ses-5");
     EXPECT_EQ(e.state().session["id"], "ses-5");
     open.clear();  // closed from the web panel
-    EXPECT_TRUE(test::runTask(e.refreshSession()).is_null());
+    EXPECT_TRUE(test::runTask(e.outbox().refreshSession()).is_null());
     EXPECT_TRUE(e.state().session.is_null());
     EXPECT_FALSE(store->data.count("app:session"));
 }
@@ -273,7 +273,7 @@ TEST_F(EngineSessionsTest, CloseClearsTheSessionAndGivesTheServersAnswer) {
         return std::nullopt;
     };
     Engine& e = started();
-    Json closed = test::runTask(e.closeSession(120.5, "   "));
+    Json closed = test::runTask(e.outbox().closeSession(120.5, "   "));
     EXPECT_EQ(sessions::closedDifference(closed), -1.5);
     EXPECT_TRUE(e.state().session.is_null());
     EXPECT_FALSE(store->data.count("app:session"));
@@ -292,12 +292,12 @@ TEST_F(EngineSessionsTest, OnlineCashMovement) {
     Engine& e = started();
     settleFirstSync();
     setOnline(true);
-    EXPECT_FALSE(test::runTask(e.cashMovement("in", 20, "cambio")));
+    EXPECT_FALSE(test::runTask(e.outbox().cashMovement("in", 20, "cambio")));
     EXPECT_EQ(drawerOpens, 1);
 
     answer = false;
     try {
-        test::runTask(e.cashMovement("out", 5, "compra"));
+        test::runTask(e.outbox().cashMovement("out", 5, "compra"));
         ADD_FAILURE() << "no failure";
     } catch (const CodeError& error) {
         EXPECT_EQ(error.code(), "cash_uncertain");
@@ -319,7 +319,7 @@ TEST_F(EngineSessionsTest, OnlineCashMovementByAnExpiredOperatorAsksForThePinAga
     settleFirstSync();
     setOnline(true);
     try {
-        test::runTask(e.cashMovement("in", 20, "cambio"));
+        test::runTask(e.outbox().cashMovement("in", 20, "cambio"));
         ADD_FAILURE() << "no failure";
     } catch (const CodeError& error) {
         EXPECT_EQ(error.code(), "pin_again");
@@ -343,7 +343,7 @@ TEST_F(EngineSessionsTest, OfflineCashNeedsAManagerAccountWhoeverTheOperatorIs) 
         const int before = queuedEvents();
         if (!manager) {
             try {
-                test::runTask(e.cashMovement("out", 5, "compra"));
+                test::runTask(e.outbox().cashMovement("out", 5, "compra"));
                 ADD_FAILURE() << "no failure";
             } catch (const CodeError& error) {
                 EXPECT_EQ(error.code(), "cash_needs_manager");
@@ -352,7 +352,7 @@ TEST_F(EngineSessionsTest, OfflineCashNeedsAManagerAccountWhoeverTheOperatorIs) 
             EXPECT_EQ(drawerOpens, 0);
             continue;
         }
-        EXPECT_TRUE(test::runTask(e.cashMovement("out", 5, " compra ")));
+        EXPECT_TRUE(test::runTask(e.outbox().cashMovement("out", 5, " compra ")));
         EXPECT_EQ(e.state().unsent, 1);
         EXPECT_EQ(e.state().book->last_sequence, 3);
         EXPECT_EQ(drawerOpens, 1);
@@ -369,7 +369,7 @@ TEST_F(EngineSessionsTest, CashWithoutASessionIsNotReady) {
     store->data.erase("app:session");
     Engine& e = started();
     try {
-        test::runTask(e.cashMovement("in", 1, "x"));
+        test::runTask(e.outbox().cashMovement("in", 1, "x"));
         ADD_FAILURE() << "no failure";
     } catch (const CodeError& error) {
         EXPECT_EQ(error.code(), "not_ready");

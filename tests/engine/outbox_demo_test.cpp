@@ -38,8 +38,8 @@ protected:
         engine = std::make_unique<Engine>([s = store] { return test::openFake(s); }, &network);
         engine->start();
         ASSERT_TRUE(test::waitUntil([this] { return engine->state().ready && engine->state().online; }));
-        ASSERT_TRUE(test::waitUntil([this] { return !engine->syncRunning(); }));
-        test::runTask(engine->openSession(100));
+        ASSERT_TRUE(test::waitUntil([this] { return !engine->outbox().syncRunning(); }));
+        test::runTask(engine->outbox().openSession(100));
         sessionId = engine->state().session["id"].get<std::string>();
     }
 
@@ -103,14 +103,14 @@ TEST_F(OutboxDemoTest, ManyUnsentEventsGoInBatchesOfFiveHundredAndAllArrive) {
 TEST_F(OutboxDemoTest, ABatchAppliedWhoseAnswerWasLostIsSentAgainHarmlessly) {
     queueCash(3);
     server().setFaults(Json::array({{{"method", "POST"}, {"path", "/vendor/pos/devices/*"}, {"drop", true}}}));
-    test::runTask(engine->syncNow());
+    test::runTask(engine->outbox().syncNow());
     EXPECT_FALSE(engine->state().online);
     EXPECT_FALSE(engine->state().syncError) << "a lost answer is no error to show";
     EXPECT_EQ(engine->state().unsent, 3) << "nothing is marked without an answer";
     ASSERT_EQ(serverEvents().size(), 3u) << "the server did apply them";
     server().setFaults(Json::array());
 
-    test::runTask(engine->syncNow());
+    test::runTask(engine->outbox().syncNow());
     EXPECT_TRUE(engine->state().online);
     EXPECT_EQ(engine->state().unsent, 0);
     const auto held = serverEvents();
@@ -125,7 +125,7 @@ TEST_F(OutboxDemoTest, ABatchAppliedWhoseAnswerWasLostIsSentAgainHarmlessly) {
 TEST_F(OutboxDemoTest, ARevokedDeviceIsMarkedAndSendsNothingMore) {
     queueCash(1);
     ASSERT_EQ(server().call("POST", "/__admin/revoke-device", Json{{"device_id", till.deviceId}}).status, 200);
-    test::runTask(engine->syncNow());
+    test::runTask(engine->outbox().syncNow());
     ASSERT_TRUE(engine->state().book);
     EXPECT_TRUE(engine->state().book->revoked);
     EXPECT_TRUE(Json::parse(store->data.at("device:book"))["revoked"].get<bool>());
@@ -143,7 +143,7 @@ TEST_F(OutboxDemoTest, ADeviceTheServerDoesNotKnowIsMarkedRevoked) {
     book["device_id"] = "pos_dev_nowhere";
     store->data["device:book"] = book.dump();
     engine->patch([&](EngineState& s) { s.book->device_id = "pos_dev_nowhere"; });
-    test::runTask(engine->syncNow());
+    test::runTask(engine->outbox().syncNow());
     EXPECT_TRUE(Json::parse(store->data.at("device:book"))["revoked"].get<bool>())
         << "the server's 404 names the till's equipment";
 }
@@ -152,7 +152,7 @@ TEST_F(OutboxDemoTest, AnOnlineCashMovementThatTimesOutIsNotQueued) {
     // Longer than the request's time-out: the till gives up waiting.
     server().setFaults(Json::array({{{"method", "POST"}, {"path", "/vendor/pos/sessions/*"}, {"delay_ms", 21000}, {"times", 1}}}));
     try {
-        test::runTask(engine->cashMovement("out", 7, "Proveedor"), 60000);
+        test::runTask(engine->outbox().cashMovement("out", 7, "Proveedor"), 60000);
         ADD_FAILURE() << "no failure";
     } catch (const CodeError& error) {
         EXPECT_EQ(error.code(), "cash_uncertain");

@@ -29,7 +29,7 @@ inline QCoro::Task<void> openDemoSellingTill(Engine* engine) {
     co_await account::registerDevice(*engine, caja, std::string("Mostrador"));
     std::function<void(long long, long long)> progress = ignoreCatalogueProgress;
     co_await catalog::refreshCatalog(*engine, progress);
-    co_await engine->openSession(50);
+    co_await engine->outbox().openSession(50);
 }
 
 }  // namespace test

@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     // Start-up ends with the first synchronisation, which finds the server.
-    waitFor([&] { return engine.state().online && !engine.syncRunning(); }, 15000);
+    waitFor([&] { return engine.state().online && !engine.outbox().syncRunning(); }, 15000);
 
     if (mode == "recover") {
         // The pending charge settles by itself once online; a sale the server
@@ -221,7 +221,8 @@ int main(int argc, char** argv) {
                 std::string error;
                 runBlocking(engine.resolvePending(), &sale, &error);
             }
-            if (engine.state().unsent > 0 && !engine.syncRunning()) runBlocking(engine.syncNow());
+            if (engine.state().unsent > 0 && !engine.outbox().syncRunning())
+                runBlocking(engine.outbox().syncNow());
             if (engine.state().pending.is_null() && engine.state().unsent == 0) break;
             waitFor([&] { return false; }, 300);
         }
@@ -247,7 +248,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     // An offline sale is sent by the synchronisation it started.
-    waitFor([&] { return engine.state().unsent == 0 && !engine.syncRunning(); }, 15000);
+    waitFor([&] { return engine.state().unsent == 0 && !engine.outbox().syncRunning(); }, 15000);
     say("result " + Json(*result).dump());
     return 0;
 }

@@ -203,7 +203,7 @@ QCoro::Task<void> RegistrationScreen::registerThis(QPointer<RegistrationScreen> 
     // The register may already have a session open on another device. Not
     // reading it is not an error here: the till reads it again later.
     try {
-        auto reading = engine->refreshSession();
+        auto reading = engine->outbox().refreshSession();
         co_await std::move(reading);
     } catch (...) {
     }

@@ -536,7 +536,7 @@ QCoro::Task<void> TillFrame::readPickup(QPointer<TillFrame> self, std::string me
 QCoro::Task<void> TillFrame::reconnected(QPointer<TillFrame> self) {
     if (!self) co_return;
     try {
-        co_await self->m_engine.refreshSession();
+        co_await self->m_engine.outbox().refreshSession();
     } catch (...) {
         // Failures are ignored: the next change of connection tries again.
     }

@@ -84,12 +84,12 @@ void ClosedTillScreen::setNotice(const QString& text) {
 }
 
 QCoro::Task<void> ClosedTillScreen::open(QPointer<ClosedTillScreen> self, double amount) {
-    auto opening = self->m_engine.openSession(amount);
+    auto opening = self->m_engine.outbox().openSession(amount);
     co_await std::move(opening);
 }
 
 QCoro::Task<void> ClosedTillScreen::check(QPointer<ClosedTillScreen> self) {
-    auto reading = self->m_engine.refreshSession();
+    auto reading = self->m_engine.outbox().refreshSession();
     co_await std::move(reading);
 }
 

@@ -184,14 +184,14 @@ bool PendingOverlay::busy() const {
 }
 
 QCoro::Task<void> PendingOverlay::load(QPointer<PendingOverlay> self) {
-    auto reading = self->m_engine.unsent();
+    auto reading = self->m_engine.outbox().unsent();
     std::vector<outbox::OutboxEvent> events = co_await std::move(reading);
     if (!self) co_return;
     self->showEvents(std::move(events));
 }
 
 QCoro::Task<void> PendingOverlay::send(QPointer<PendingOverlay> self) {
-    auto syncing = self->m_engine.syncNow();
+    auto syncing = self->m_engine.outbox().syncNow();
     co_await std::move(syncing);
 }
 
@@ -288,6 +288,6 @@ void PendingOverlay::refresh() {
     const QString error = !m_runner->error().isEmpty() ? m_runner->error() : m_loader->error();
     m_error->setText(error);
     m_error->setVisible(!busy && !error.isEmpty());
-    m_send->setEnabled(!busy && !m_engine.syncRunning());
+    m_send->setEnabled(!busy && !m_engine.outbox().syncRunning());
     m_send->setText(i18n::t(busy ? QStringLiteral("wait") : QStringLiteral("pending.send")));
 }

@@ -282,13 +282,13 @@ void SessionOverlay::switchTo(Page page) {
 
 QCoro::Task<void> SessionOverlay::moveCash(QPointer<SessionOverlay> self, std::string type,
                                            double amount, std::string reason) {
-    auto moving = self->m_engine.cashMovement(std::move(type), amount, std::move(reason));
+    auto moving = self->m_engine.outbox().cashMovement(std::move(type), amount, std::move(reason));
     const bool offline = co_await std::move(moving);
     if (!self) co_return;
     if (!offline) {
         // The figures of the menu include the movement just made.
         try {
-            auto reading = self->m_engine.refreshSession();
+            auto reading = self->m_engine.outbox().refreshSession();
             co_await std::move(reading);
         } catch (...) {
             // Only the figures stay behind; the movement is recorded.
@@ -307,7 +307,7 @@ QCoro::Task<void> SessionOverlay::openDrawer(QPointer<SessionOverlay> self) {
 }
 
 QCoro::Task<void> SessionOverlay::readAgain(QPointer<SessionOverlay> self) {
-    auto reading = self->m_engine.refreshSession();
+    auto reading = self->m_engine.outbox().refreshSession();
     co_await std::move(reading);
 }
 
@@ -317,7 +317,7 @@ QCoro::Task<void> SessionOverlay::closeTill(QPointer<SessionOverlay> self, doubl
     std::exception_ptr failure;
     Json closed;
     try {
-        auto closing = self->m_engine.closeSession(counted, std::move(notes));
+        auto closing = self->m_engine.outbox().closeSession(counted, std::move(notes));
         closed = co_await std::move(closing);
     } catch (...) {
         failure = std::current_exception();

@@ -36,7 +36,7 @@ void noGalleryProgress(long long, long long) {}
 QCoro::Task<void> openGalleryTill(Engine* engine) {
     std::function<void(long long, long long)> progress = noGalleryProgress;
     co_await catalog::refreshCatalog(*engine, progress);
-    co_await engine->openSession(50);
+    co_await engine->outbox().openSession(50);
 }
 
 // The installed printers and serial ports the settings show in the pictures.

@@ -63,7 +63,7 @@ protected:
         engine = std::make_unique<Engine>([s = store] { return test::openFake(s); }, &network);
         engine->start();
         EXPECT_TRUE(test::waitUntil([this] { return engine->state().ready; }));
-        test::runTask(engine->openSession(50));
+        test::runTask(engine->outbox().openSession(50));
         EXPECT_TRUE(engine->state().session.is_object());
         return *engine;
     }

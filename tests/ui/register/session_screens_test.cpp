@@ -89,7 +89,7 @@ protected:
         });
         engine->start();
         EXPECT_TRUE(test::waitUntil([this] { return engine->state().ready && engine->state().online; }));
-        EXPECT_TRUE(test::waitUntil([this] { return !engine->syncRunning(); }));
+        EXPECT_TRUE(test::waitUntil([this] { return !engine->outbox().syncRunning(); }));
         return *engine;
     }
 
@@ -107,14 +107,14 @@ protected:
         Config config = engine->state().config;
         config.backend_url = QStringLiteral("http://127.0.0.1:%1").arg(port).toStdString();
         test::runTask(engine->saveConfig(config));
-        test::runTask(engine->syncNow());
+        test::runTask(engine->outbox().syncNow());
         ASSERT_FALSE(engine->state().online);
     }
     void goOnline() {
         Config config = engine->state().config;
         config.backend_url = server().baseUrl();
         test::runTask(engine->saveConfig(config));
-        test::runTask(engine->syncNow());
+        test::runTask(engine->outbox().syncNow());
         ASSERT_TRUE(engine->state().online);
     }
 
@@ -179,7 +179,7 @@ TEST_F(SessionScreensTest, AnEmptyEntryOpensWithZeroAndTheCheckFindsASessionOpen
     // Closed elsewhere again; opening with nothing typed opens with 0.
     ASSERT_EQ(server().call("POST", QString::fromStdString("/vendor/pos/sessions/" + e.state().session["id"].get<std::string>() + "/close"),
                             Json{{"counted_cash", 20}, {"notes", nullptr}}, till.token, till.seller).status, 200);
-    test::runTask(e.refreshSession());
+    test::runTask(e.outbox().refreshSession());
     ASSERT_TRUE(gate.showsClosedTill());
     QTest::mouseClick(gate.closed->keypad()->okButton(), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return !gate.showsClosedTill(); })) << gate.closed->errorText().toStdString();
@@ -208,7 +208,7 @@ TEST_F(SessionScreensTest, OfflineTheClosedTillOnlySaysItOpensWithAConnection) {
 
 TEST_F(SessionScreensTest, CashInAndOutOnlineAndOfflineThenTheCloseWaitsForTheQueue) {
     Engine& e = started();
-    test::runTask(e.openSession(100));
+    test::runTask(e.outbox().openSession(100));
     const std::string sessionId = e.state().session["id"].get<std::string>();
     Till gate(e);
     ASSERT_FALSE(gate.showsClosedTill());
@@ -309,7 +309,7 @@ TEST_F(SessionScreensTest, CashInAndOutOnlineAndOfflineThenTheCloseWaitsForTheQu
 
 TEST_F(SessionScreensTest, OfflineCashByANonManagerAccountIsRefusedInTheOverlay) {
     Engine& e = started("caja.madrid@demo.quelvo.test", "Demo-caja-2026");
-    test::runTask(e.openSession(10));
+    test::runTask(e.outbox().openSession(10));
     goOffline();
     SessionOverlay overlay(e);
     overlay.show();
@@ -331,24 +331,24 @@ TEST_F(SessionScreensTest, TheQueueShowsTheServersRefusalAndTheRunsError) {
         SetUp();
         ui::applyLanguage(lang);
         Engine& e = started();
-        test::runTask(e.openSession(10));
+        test::runTask(e.outbox().openSession(10));
         goOffline();
-        test::runTask(e.cashMovement("in", 3, "Cambio"));
-        test::runTask(e.cashMovement("out", 4.5, "Sellos"));
+        test::runTask(e.outbox().cashMovement("in", 3, "Cambio"));
+        test::runTask(e.outbox().cashMovement("out", 4.5, "Sellos"));
         goOnline();
         ASSERT_EQ(e.state().unsent, 0);
         // One more offline, for a session the server does not know (a stale
         // copy), and a server that refuses the whole request.
         goOffline();
         e.patch([](EngineState& s) { s.session["id"] = "pos_sess_nowhere"; });
-        test::runTask(e.cashMovement("out", 1, "Café"));
+        test::runTask(e.outbox().cashMovement("out", 1, "Café"));
         {
             Config config = e.state().config;
             config.backend_url = server().baseUrl();
             test::runTask(e.saveConfig(config));
         }
         server().setFaults(Json::array({{{"path", "/vendor/pos/devices/*"}, {"status", 503}, {"times", 1}}}));
-        test::runTask(e.syncNow());
+        test::runTask(e.outbox().syncNow());
         ASSERT_TRUE(e.state().syncError.has_value());
 
         PendingOverlay queue(e);

@@ -77,7 +77,7 @@ protected:
         engine->setPrinterPort(hostPrinters);
         engine->start();
         EXPECT_TRUE(test::waitUntil([this] { return engine->state().ready && engine->state().online; }));
-        EXPECT_TRUE(test::waitUntil([this] { return !engine->syncRunning(); }));
+        EXPECT_TRUE(test::waitUntil([this] { return !engine->outbox().syncRunning(); }));
         return *engine;
     }
 
