@@ -8,7 +8,6 @@
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -23,8 +22,6 @@
 #include "engine/outbox_service.h"
 #include "engine/state_owner.h"
 #include "operators/operators.h"
-#include "outbox/outbox.h"
-#include "outbox/sessions.h"
 #include "selling/charge.h"
 #include "selling/printer_port.h"
 #include "store/store.h"
