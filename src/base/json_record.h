@@ -15,6 +15,11 @@
 //   QUELVO_JSON_RECORD(PinRecord, "pin", (json_record::Format{AbsentField::Null,
 //                      OtherType::Default}), member_id, ...)
 //
+// A record read from a list that must not fail on one damaged item may also
+// read a value that is not an object as the record with every member missing:
+//
+//   (json_record::Format{AbsentField::Null, OtherType::Default, NotObject::Default})
+//
 // A member with a rule of its own (another default for a missing value, a
 // value it also accepts) specialises its reader before the field list, at
 // global scope of the same .cpp file:
@@ -38,20 +43,30 @@ enum class AbsentField { Null, Omit };
 // missing.
 enum class OtherType { Refuse, Default };
 
+// What reading does with a value that is not a JSON object: refuse it with the
+// record's name, or read it as a record with every member missing.
+enum class NotObject { Refuse, Default };
+
 namespace json_record {
 
 struct Format {
     AbsentField absent = AbsentField::Null;
     OtherType otherType = OtherType::Refuse;
+    NotObject notObject = NotObject::Refuse;
 
-    constexpr Format(AbsentField absentRule, OtherType otherTypeRule = OtherType::Refuse)
-        : absent(absentRule), otherType(otherTypeRule) {}
+    constexpr Format(AbsentField absentRule, OtherType otherTypeRule = OtherType::Refuse,
+                     NotObject notObjectRule = NotObject::Refuse)
+        : absent(absentRule), otherType(otherTypeRule), notObject(notObjectRule) {}
 };
 
 [[noreturn]] void refuse(const char* record);
 
-inline void requireObject(const Json& j, const char* record) {
-    if (!j.is_object()) refuse(record);
+// Whether `j` holds members to read; a value that is not an object is refused
+// unless the format reads it as a record with every member missing.
+inline bool acceptObject(const Json& j, const char* record, Format format) {
+    if (j.is_object()) return true;
+    if (format.notObject == NotObject::Default) return false;
+    refuse(record);
 }
 
 template <typename T>
@@ -139,8 +154,9 @@ void readField(const Json& j, const char* name, T& out, Format format) {
     void from_json(const Json& j, Type& value) {                                         \
         using Record = Type;                                                             \
         [[maybe_unused]] constexpr ::json_record::Format format = formatRule;            \
-        ::json_record::requireObject(j, recordName);                                     \
+        const bool members = ::json_record::acceptObject(j, recordName, format);         \
         value = Type{};                                                                  \
+        if (!members) return;                                                            \
         NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(QUELVO_JSON_RECORD_READ, __VA_ARGS__))  \
     }
 

@@ -68,17 +68,6 @@ QCoro::Task<void> lockQuietly(QPointer<Engine> engine) {
 
 }  // namespace
 
-void to_json(Json& json, const OperatorEntry& entry) {
-    json = Json{
-        {"member_id", entry.member_id}, {"name", entry.name}, {"max_discount", entry.max_discount}};
-}
-
-void from_json(const Json& json, OperatorEntry& entry) {
-    entry.member_id = textField(json, "member_id");
-    entry.name = textField(json, "name");
-    entry.max_discount = numberField(json, "max_discount");
-}
-
 AutoLock::AutoLock(Engine& engine, QObject* parent) : QObject(parent), m_engine(&engine) {
     m_timer.setInterval(kIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, &AutoLock::check);

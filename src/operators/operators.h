@@ -1,7 +1,7 @@
 #pragma once
 // Who is working the till: the operator's record and the records the engine's
-// operator operations give back (the operations themselves are Engine
-// members, in engine/engine_operators.cpp).
+// operator operations give back (the operations themselves are the engine's
+// OperatorService, in engine/operator_service.cpp).
 
 #include <optional>
 #include <string>
@@ -24,7 +24,8 @@ struct OperatorRecord {
 QUELVO_JSON_RECORD_DECLARE(OperatorRecord)
 
 // One person who may take the till: from the server's list, or offline from
-// the PIN records kept on this device.
+// the PIN records kept on this device. Read leniently: a damaged item of the
+// server's list reads as an entry without a member, which the list leaves out.
 struct OperatorEntry {
     std::string member_id;
     std::string name;
@@ -32,8 +33,7 @@ struct OperatorEntry {
 
     bool operator==(const OperatorEntry&) const = default;
 };
-void to_json(Json& json, const OperatorEntry& entry);
-void from_json(const Json& json, OperatorEntry& entry);
+QUELVO_JSON_RECORD_DECLARE(OperatorEntry)
 
 struct OperatorOptions {
     bool online = false;  // the list came from the server

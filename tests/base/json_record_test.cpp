@@ -35,9 +35,17 @@ struct Tolerant {
     bool operator==(const Tolerant&) const = default;
 };
 
+// An item of a list that must survive a damaged item.
+struct Salvaged {
+    std::string name = "none";
+    int count = 2;
+    bool operator==(const Salvaged&) const = default;
+};
+
 QUELVO_JSON_RECORD_DECLARE(Inner)
 QUELVO_JSON_RECORD_DECLARE(Strict)
 QUELVO_JSON_RECORD_DECLARE(Tolerant)
+QUELVO_JSON_RECORD_DECLARE(Salvaged)
 
 }  // namespace sample
 
@@ -55,11 +63,15 @@ QUELVO_JSON_RECORD(Strict, "strict", AbsentField::Null, name, number, note, inne
 QUELVO_JSON_RECORD(Tolerant, "tolerant",
                    (json_record::Format{AbsentField::Omit, OtherType::Default}), name, share, flag,
                    note, inner, tries)
+QUELVO_JSON_RECORD(Salvaged, "salvaged",
+                   (json_record::Format{AbsentField::Null, OtherType::Default, NotObject::Default}),
+                   name, count)
 
 }  // namespace sample
 
 namespace {
 
+using sample::Salvaged;
 using sample::Strict;
 using sample::Tolerant;
 
@@ -127,7 +139,7 @@ TEST(JsonRecord, OtherTypesAreRefusedOrCountAsMissingAsTheFormatSays) {
     EXPECT_THROW((void)Json::parse(R"({"inner":{"count":"x"}})").get<Tolerant>(), Json::exception);
 }
 
-TEST(JsonRecord, ARecordThatIsNotAnObjectIsRefusedWithItsName) {
+TEST(JsonRecord, ARecordThatIsNotAnObjectIsRefusedWithItsNameOrReadEmptyAsTheFormatSays) {
     for (const char* text : {"null", "[]", "3", R"("x")"}) {
         try {
             (void)Json::parse(text).get<Tolerant>();
@@ -135,7 +147,12 @@ TEST(JsonRecord, ARecordThatIsNotAnObjectIsRefusedWithItsName) {
         } catch (const std::runtime_error& error) {
             EXPECT_STREQ(error.what(), "registro no válido: tolerant");
         }
+        // Unless its format reads it as a record with every member missing.
+        Salvaged reused{"old", 9};
+        Json::parse(text).get_to(reused);
+        EXPECT_EQ(reused, Salvaged{}) << text;
     }
+    EXPECT_EQ(Json::parse(R"({"name":"n","count":"x"})").get<Salvaged>(), (Salvaged{"n", 2}));
 }
 
 TEST(JsonRecord, AMemberWithItsOwnReaderUsesIt) {
