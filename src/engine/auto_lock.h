@@ -6,19 +6,19 @@
 #include <QPointer>
 #include <QTimer>
 
-class Engine;
+#include "engine/operator_service.h"
 
 class AutoLock : public QObject {
     Q_OBJECT
 public:
     static constexpr int kIntervalMs = 30000;
 
-    explicit AutoLock(Engine& engine, QObject* parent = nullptr);
+    explicit AutoLock(OperatorService& operators, QObject* parent = nullptr);
 
     // One test now (the timer calls this).
     void check();
 
 private:
-    QPointer<Engine> m_engine;
+    QPointer<OperatorService> m_operators;
     QTimer m_timer;
 };

@@ -126,7 +126,7 @@ Engine::~Engine() = default;
 
 OutboxService::Neighbours Engine::outboxNeighbours() {
     OutboxService::Neighbours neighbours;
-    neighbours.requireCurrentOperator = [this] { return requireCurrentOperator(); };
+    neighbours.requireCurrentOperator = [this] { return m_operators.requireCurrentOperator(); };
     neighbours.openDrawerQuietly = [self = QPointer<Engine>(this)] {
         return openDrawerQuietly(self);
     };
@@ -137,6 +137,14 @@ void Engine::start() {
     if (m_started) return;
     m_started = true;
     startUp();  // reports through the state; never throws
+}
+
+void Engine::setClock(Clock clock) {
+    m_clock = std::move(clock);
+}
+
+QDateTime Engine::now() const {
+    return m_clock();
 }
 
 void Engine::patch(const std::function<void(EngineState&)>& change) {

@@ -19,6 +19,7 @@
 #include "base/shared_task.h"
 #include "engine/card_records_service.h"
 #include "engine/engine_state.h"
+#include "engine/operator_service.h"
 #include "engine/outbox_service.h"
 #include "engine/state_owner.h"
 #include "operators/operators.h"
@@ -69,34 +70,12 @@ public:
     // updateConfig.
     QCoro::Task<void> saveConfig(Config config);
 
-    // Operators and PINs (engine_operators.cpp).
-    // Who may take the till: the server's list for this register (and the
-    // PIN records of people no longer in it are deleted), or without a
-    // connection the people with a valid PIN record on this device.
-    QCoro::Task<OperatorOptions> operatorOptions();
-    // Signs `entry` in with the PIN: online through the server (and the PIN
-    // record is saved), offline against the PIN record (PinRefusedError).
-    QCoro::Task<OperatorRecord> operatorLogin(OperatorEntry entry, std::string pin, bool online);
-    // The account itself becomes the operator.
-    QCoro::Task<OperatorRecord> continueAsAccount();
-    // Clears the operator, unless a charge or the card terminal is busy and
-    // `duringCharge` is not set.
-    QCoro::Task<void> lock(bool duringCharge = false);
-    // The PIN of someone whose limit covers `percent`: online the server's
-    // token, offline the PIN record's holder ("discount_limit" when short).
-    QCoro::Task<DiscountAuthorization> authorizeDiscount(std::string memberId, std::string pin,
-                                                         double percent, bool online);
-    // The operator's sign-in no longer holds (never for the account itself).
-    bool operatorExpired() const;
-    // The automatic lock: online, no charge, terminal free and the operator
-    // expired. Gives whether it locked.
-    QCoro::Task<bool> lockIfExpired();
-    // Before online work done in the operator's name: an expired operator is
-    // locked out and the work refused with "pin_again".
-    QCoro::Task<void> requireCurrentOperator();
+    // Who works the till: sign-in, the lock and discount authorisation.
+    OperatorService& operators() { return m_operators; }
 
     // The engine's clock (tests move it).
     void setClock(Clock clock);
+    Clock clock() const override { return m_clock; }
     QDateTime now() const override;
 
     // Applies a change to the state and tells the screens.
@@ -181,8 +160,6 @@ private:
     static QCoro::Task<void> settleCall(QPointer<Engine> self, std::exception_ptr failure);
     QCoro::Task<void> startUp();
     std::shared_ptr<Store> requireStore() const override;
-    // Writes "app:operator" (null to clear), then sets it in the state.
-    QCoro::Task<void> setOperator(std::optional<OperatorRecord> op);
     static QCoro::Task<void> openDrawerQuietly(QPointer<Engine> self);
     OutboxService::Neighbours outboxNeighbours();
 
@@ -216,6 +193,7 @@ private:
     int m_salePollWaitMs = selling::kSalePollWaitMs;
 
     // The services, last: they work on the members above.
+    OperatorService m_operators{*this};
     CardRecordsService m_cardRecords{*this};
     OutboxService m_outbox{*this, outboxNeighbours()};
     bool m_wasOnline = false;

@@ -138,7 +138,7 @@ QCoro::Task<selling::ChargeResult> Engine::chargeOnline(
     std::optional<std::string> servedBy) {
     QPointer<Engine> self(this);
     std::shared_ptr<Store> store = m_store;
-    co_await requireCurrentOperator();  // "pin_again"
+    co_await m_operators.requireCurrentOperator();  // "pin_again"
     if (!self) throw CodeError("not_ready");
 
     selling::PendingCharge pending;

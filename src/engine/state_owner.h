@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "api/client.h"
+#include "base/clock.h"
 #include "engine/engine_state.h"
 #include "store/store.h"
 
@@ -25,7 +26,8 @@ public:
     virtual std::shared_ptr<Store> requireStore() const = 0;
     // The opened store, or null before start-up succeeded.
     virtual std::shared_ptr<Store> store() const = 0;
-    // The engine's clock (tests move it).
+    // The engine's clock (tests move it), and the time it reads now.
+    virtual Clock clock() const = 0;
     virtual QDateTime now() const = 0;
     // The server client; its settings follow the state at every request.
     virtual api::Client& api() = 0;

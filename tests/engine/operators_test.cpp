@@ -62,7 +62,7 @@ protected:
     std::string offlineLogin(const std::string& id, const std::string& pin,
                              int* remaining = nullptr) {
         try {
-            test::runTask(engine->operatorLogin(entry(id, ""), pin, false));
+            test::runTask(engine->operators().operatorLogin(entry(id, ""), pin, false));
             return "ok";
         } catch (const PinRefusedError& error) {
             if (remaining) *remaining = error.refusal().remaining;
@@ -80,14 +80,15 @@ protected:
 
 TEST_F(OperatorsTest, OnlineSignInAsksMeWithTheOperatorTokenAndKeepsAPinRecord) {
     Engine& e = started();
-    const auto options = test::runTask(e.operatorOptions());
+    const auto options = test::runTask(e.operators().operatorOptions());
     ASSERT_TRUE(options.online);
     ASSERT_EQ(options.operators.size(), 2u);
     EXPECT_EQ(http.lastTo("/vendor/equipo/operadores").target,
               "/vendor/equipo/operadores?register_id=r1");
     EXPECT_FALSE(http.lastTo("/vendor/equipo/operadores").has("x-quelvo-operador"));
 
-    const OperatorRecord op = test::runTask(e.operatorLogin(options.operators[1], "2468", true));
+    const OperatorRecord op =
+        test::runTask(e.operators().operatorLogin(options.operators[1], "2468", true));
     const FakeRequest& login = http.lastTo("/vendor/equipo/operador");
     EXPECT_EQ(Json::parse(login.body.toStdString()),
               (Json{{"member_id", "m2"}, {"pin", "2468"}, {"register_id", "r1"}}));
@@ -107,7 +108,7 @@ TEST_F(OperatorsTest, OnlineSignInAsksMeWithTheOperatorTokenAndKeepsAPinRecord) 
     EXPECT_EQ(store->data.at("pin:m2").find("2468"), std::string::npos);
 
     // The manager mark follows the till's level of the member record.
-    test::runTask(e.operatorLogin(entry("m1", "Lucía"), "1234", true));
+    test::runTask(e.operators().operatorLogin(entry("m1", "Lucía"), "1234", true));
     EXPECT_TRUE(e.state().operator_->manager);
     EXPECT_EQ(e.state().operator_->max_discount, 50);
 }
@@ -115,7 +116,7 @@ TEST_F(OperatorsTest, OnlineSignInAsksMeWithTheOperatorTokenAndKeepsAPinRecord) 
 TEST_F(OperatorsTest, AServerRefusalPassesOnAndAFailedMeLeavesTheOperatorUnstored) {
     Engine& e = started();
     try {
-        test::runTask(e.operatorLogin(entry("m2", "Javier"), "0000", true));
+        test::runTask(e.operators().operatorLogin(entry("m2", "Javier"), "0000", true));
         ADD_FAILURE() << "a wrong PIN signed in";
     } catch (const ApiError& error) {
         EXPECT_EQ(error.message(), "PIN incorrecto");
@@ -124,7 +125,8 @@ TEST_F(OperatorsTest, AServerRefusalPassesOnAndAFailedMeLeavesTheOperatorUnstore
     EXPECT_FALSE(store->data.count("pin:m2"));
 
     team.meFails = true;
-    EXPECT_THROW(test::runTask(e.operatorLogin(entry("m2", "Javier"), "2468", true)), ApiError);
+    EXPECT_THROW(test::runTask(e.operators().operatorLogin(entry("m2", "Javier"), "2468", true)),
+                 ApiError);
     ASSERT_TRUE(e.state().operator_) << "the provisional operator stays in the state";
     EXPECT_EQ(e.state().operator_->token, "tok-m2");
     EXPECT_FALSE(store->data.count("app:operator"));
@@ -133,8 +135,8 @@ TEST_F(OperatorsTest, AServerRefusalPassesOnAndAFailedMeLeavesTheOperatorUnstore
 
 TEST_F(OperatorsTest, OfflineSignInUsesThePinRecordOfTheLastOnlineSignIn) {
     Engine& e = started();
-    test::runTask(e.operatorLogin(entry("m2", "Javier"), "2468", true));
-    test::runTask(e.lock());
+    test::runTask(e.operators().operatorLogin(entry("m2", "Javier"), "2468", true));
+    test::runTask(e.operators().lock());
     goOffline();
 
     EXPECT_EQ(offlineLogin("m1", "1234"), "unknown") << "never signed in here";
@@ -149,20 +151,20 @@ TEST_F(OperatorsTest, OfflineSignInUsesThePinRecordOfTheLastOnlineSignIn) {
     EXPECT_EQ(stored("pin:m2")["failures"], 0);
 
     // 30 days after the online sign-in the record no longer opens the till.
-    test::runTask(e.lock());
+    test::runTask(e.operators().lock());
     now = kNow.addDays(30);
     EXPECT_EQ(offlineLogin("m2", "2468"), "expired");
-    const auto options = test::runTask(e.operatorOptions());
+    const auto options = test::runTask(e.operators().operatorOptions());
     EXPECT_FALSE(options.online);
     EXPECT_TRUE(options.operators.empty());
 }
 
 TEST_F(OperatorsTest, AnOnlineSignInReplacesSaltAndKeyAndClearsFailures) {
     Engine& e = started();
-    test::runTask(e.operatorLogin(entry("m2", "Javier"), "2468", true));
+    test::runTask(e.operators().operatorLogin(entry("m2", "Javier"), "2468", true));
     const PinRecord first = stored("pin:m2").get<PinRecord>();
     goOffline();
-    test::runTask(e.lock());
+    test::runTask(e.operators().lock());
     offlineLogin("m2", "0000");
     offlineLogin("m2", "0000");
     ASSERT_EQ(stored("pin:m2")["failures"], 2);
@@ -172,7 +174,7 @@ TEST_F(OperatorsTest, AnOnlineSignInReplacesSaltAndKeyAndClearsFailures) {
     test::runTask(e.saveConfig(config));
     team.members["m2"].pin = "8080";
     now = kNow.addDays(3);
-    test::runTask(e.operatorLogin(entry("m2", "Javier"), "8080", true));
+    test::runTask(e.operators().operatorLogin(entry("m2", "Javier"), "8080", true));
     const PinRecord second = stored("pin:m2").get<PinRecord>();
     EXPECT_NE(second.salt, first.salt);
     EXPECT_NE(second.hash, first.hash);
@@ -180,25 +182,25 @@ TEST_F(OperatorsTest, AnOnlineSignInReplacesSaltAndKeyAndClearsFailures) {
     EXPECT_EQ(second.saved_at, isoText(now));
 
     goOffline();
-    test::runTask(e.lock());
+    test::runTask(e.operators().lock());
     EXPECT_EQ(offlineLogin("m2", "2468"), "wrong") << "the old PIN no longer works";
     EXPECT_EQ(offlineLogin("m2", "8080"), "ok");
 }
 
 TEST_F(OperatorsTest, TheListOnlineDropsPinRecordsOfPeopleTheServerNoLongerLists) {
     Engine& e = started();
-    test::runTask(e.operatorLogin(entry("m1", "Lucía"), "1234", true));
-    test::runTask(e.operatorLogin(entry("m2", "Javier"), "2468", true));
+    test::runTask(e.operators().operatorLogin(entry("m1", "Lucía"), "1234", true));
+    test::runTask(e.operators().operatorLogin(entry("m2", "Javier"), "2468", true));
     team.members.erase("m2");
 
-    const auto online = test::runTask(e.operatorOptions());
+    const auto online = test::runTask(e.operators().operatorOptions());
     EXPECT_TRUE(online.online);
     ASSERT_EQ(online.operators.size(), 1u);
     EXPECT_TRUE(store->data.count("pin:m1"));
     EXPECT_FALSE(store->data.count("pin:m2"));
 
     goOffline();
-    const auto offline = test::runTask(e.operatorOptions());
+    const auto offline = test::runTask(e.operators().operatorOptions());
     EXPECT_FALSE(offline.online);
     ASSERT_EQ(offline.operators.size(), 1u);
     EXPECT_EQ(offline.operators[0], (OperatorEntry{"m1", "Lucía", 50}));
@@ -212,20 +214,20 @@ TEST_F(OperatorsTest, TheListFailsOnServerErrorsOtherThanNoConnection) {
         return response;
     });
     Engine& e = started();
-    EXPECT_THROW(test::runTask(e.operatorOptions()), ApiError);
+    EXPECT_THROW(test::runTask(e.operators().operatorOptions()), ApiError);
 }
 
 TEST_F(OperatorsTest, TheAccountItselfNeverExpiresAndIsNeverLockedAutomatically) {
     Engine& e = started();
-    const OperatorRecord op = test::runTask(e.continueAsAccount());
+    const OperatorRecord op = test::runTask(e.operators().continueAsAccount());
     const OperatorRecord expected{"m0", "caja@tienda.es", 5, true, std::nullopt, std::nullopt};
     EXPECT_EQ(op, expected);
     EXPECT_EQ(stored("app:operator").get<OperatorRecord>(), expected);
-    test::runTask(e.operatorOptions());  // online now
+    test::runTask(e.operators().operatorOptions());  // online now
     ASSERT_TRUE(e.state().online);
     now = kNow.addYears(2);
-    EXPECT_FALSE(e.operatorExpired());
-    EXPECT_FALSE(test::runTask(e.lockIfExpired()));
+    EXPECT_FALSE(e.operators().operatorExpired());
+    EXPECT_FALSE(test::runTask(e.operators().lockIfExpired()));
     EXPECT_TRUE(e.state().operator_);
     EXPECT_FALSE(http.lastTo("/vendor/equipo/operadores").has("x-quelvo-operador"))
         << "the account sends no operator header";
@@ -233,21 +235,22 @@ TEST_F(OperatorsTest, TheAccountItselfNeverExpiresAndIsNeverLockedAutomatically)
 
 TEST_F(OperatorsTest, AutomaticLockTakesOnlyExpiredOperatorsWhileOnlineAndIdle) {
     Engine& e = started();
-    test::runTask(e.operatorLogin(entry("m2", "Javier"), "2468", true));
+    test::runTask(e.operators().operatorLogin(entry("m2", "Javier"), "2468", true));
     ASSERT_TRUE(e.state().online);
 
     now = QDateTime(QDate(2024, 3, 10), QTime(16, 59, 59), QTimeZone::utc());
-    EXPECT_FALSE(test::runTask(e.lockIfExpired())) << "token still valid";
+    EXPECT_FALSE(test::runTask(e.operators().lockIfExpired())) << "token still valid";
     now = QDateTime(QDate(2024, 3, 10), QTime(17, 0), QTimeZone::utc());
     e.patch([](EngineState& s) { s.charging = true; });
-    EXPECT_FALSE(test::runTask(e.lockIfExpired())) << "never in the middle of a charge";
-    test::runTask(e.lock());
+    EXPECT_FALSE(test::runTask(e.operators().lockIfExpired())) << "never in the middle of a charge";
+    test::runTask(e.operators().lock());
     EXPECT_TRUE(e.state().operator_) << "a plain lock waits for the charge too";
     e.patch([](EngineState& s) { s.charging = false; });
     e.patch([](EngineState& s) { s.online = false; });
-    EXPECT_FALSE(test::runTask(e.lockIfExpired())) << "offline the operator keeps working";
+    EXPECT_FALSE(test::runTask(e.operators().lockIfExpired()))
+        << "offline the operator keeps working";
     e.patch([](EngineState& s) { s.online = true; });
-    EXPECT_TRUE(test::runTask(e.lockIfExpired()));
+    EXPECT_TRUE(test::runTask(e.operators().lockIfExpired()));
     EXPECT_FALSE(e.state().operator_);
     EXPECT_FALSE(store->data.count("app:operator"));
     EXPECT_EQ(screenFor(e.state()), Screen::Lock);
@@ -255,20 +258,21 @@ TEST_F(OperatorsTest, AutomaticLockTakesOnlyExpiredOperatorsWhileOnlineAndIdle) 
 
 TEST_F(OperatorsTest, AnOfflineOperatorIsLockedOnceTheConnectionIsBack) {
     Engine& e = started();
-    test::runTask(e.operatorLogin(entry("m2", "Javier"), "2468", true));
+    test::runTask(e.operators().operatorLogin(entry("m2", "Javier"), "2468", true));
     goOffline();
-    test::runTask(e.lock());
-    const auto options = test::runTask(e.operatorOptions());  // as the lock screen does
+    test::runTask(e.operators().lock());
+    const auto options = test::runTask(e.operators().operatorOptions());  // as the lock screen does
     ASSERT_FALSE(options.online);
     ASSERT_EQ(offlineLogin("m2", "2468"), "ok");
-    EXPECT_TRUE(e.operatorExpired());
-    EXPECT_FALSE(test::runTask(e.lockIfExpired())) << "offline the operator keeps selling";
+    EXPECT_TRUE(e.operators().operatorExpired());
+    EXPECT_FALSE(test::runTask(e.operators().lockIfExpired()))
+        << "offline the operator keeps selling";
     EXPECT_TRUE(e.state().operator_);
 
     // Online work in the operator's name is refused and locks, even in a charge.
     e.patch([](EngineState& s) { s.charging = true; });
     try {
-        test::runTask(e.requireCurrentOperator());
+        test::runTask(e.operators().requireCurrentOperator());
         ADD_FAILURE() << "online work went ahead with an expired operator";
     } catch (const CodeError& error) {
         EXPECT_EQ(error.code(), "pin_again");
@@ -281,9 +285,9 @@ TEST_F(OperatorsTest, AnOfflineOperatorIsLockedOnceTheConnectionIsBack) {
     Config config = e.state().config;
     config.backend_url = http.baseUrl().toStdString();
     test::runTask(e.saveConfig(config));
-    test::runTask(e.operatorOptions());
+    test::runTask(e.operators().operatorOptions());
     ASSERT_TRUE(e.state().online);
-    EXPECT_TRUE(test::runTask(e.lockIfExpired()));
+    EXPECT_TRUE(test::runTask(e.operators().lockIfExpired()));
     EXPECT_FALSE(e.state().operator_);
 }
 
@@ -292,13 +296,13 @@ TEST_F(OperatorsTest, AutoLockTestsAtOnceWhenCreated) {
         Json(OperatorRecord{"m2", "Javier", 10, false, "tok-m2", "2024-03-10T08:00:00.000Z"}));
     Engine& e = started();
     e.patch([](EngineState& s) { s.online = true; });
-    AutoLock autoLock(e);
+    AutoLock autoLock(e.operators());
     EXPECT_TRUE(test::waitUntil([&] { return !e.state().operator_; }));
 }
 
 TEST_F(OperatorsTest, DiscountAuthorisationOnlineAndOffline) {
     Engine& e = started();
-    const auto online = test::runTask(e.authorizeDiscount("m1", "1234", 25, true));
+    const auto online = test::runTask(e.operators().authorizeDiscount("m1", "1234", 25, true));
     EXPECT_EQ(online.token, "disc-m1");
     EXPECT_EQ(online.offline_by, std::nullopt);
     EXPECT_EQ(online.name, "Lucía");
@@ -307,13 +311,13 @@ TEST_F(OperatorsTest, DiscountAuthorisationOnlineAndOffline) {
                     {"pin", "1234"},
                     {"register_id", "r1"},
                     {"discount_percent", 25}}));
-    EXPECT_THROW(test::runTask(e.authorizeDiscount("m2", "2468", 25, true)), ApiError);
+    EXPECT_THROW(test::runTask(e.operators().authorizeDiscount("m2", "2468", 25, true)), ApiError);
 
-    test::runTask(e.operatorLogin(entry("m1", "Lucía"), "1234", true));
-    test::runTask(e.operatorLogin(entry("m2", "Javier"), "2468", true));
+    test::runTask(e.operators().operatorLogin(entry("m1", "Lucía"), "1234", true));
+    test::runTask(e.operators().operatorLogin(entry("m2", "Javier"), "2468", true));
     goOffline();
 
-    const auto offline = test::runTask(e.authorizeDiscount("m1", "1234", 25, false));
+    const auto offline = test::runTask(e.operators().authorizeDiscount("m1", "1234", 25, false));
     EXPECT_EQ(offline.token, std::nullopt);
     EXPECT_EQ(offline.offline_by, "m1");
     EXPECT_EQ(offline.name, "Lucía");
@@ -330,14 +334,15 @@ TEST_F(OperatorsTest, DiscountAuthorisationOnlineAndOffline) {
     };
     for (const auto& c : refused) {
         try {
-            test::runTask(e.authorizeDiscount(c.member, c.pin, c.percent, false));
+            test::runTask(e.operators().authorizeDiscount(c.member, c.pin, c.percent, false));
             ADD_FAILURE() << c.member << " authorised " << c.percent;
         } catch (const PinRefusedError& error) {
             EXPECT_EQ(error.refusal().reason, c.reason) << c.member;
             EXPECT_EQ(std::string(error.what()), c.reason);
         }
     }
-    EXPECT_EQ(test::runTask(e.authorizeDiscount("m2", "2468", 10, false)).offline_by, "m2")
+    EXPECT_EQ(test::runTask(e.operators().authorizeDiscount("m2", "2468", 10, false)).offline_by,
+              "m2")
         << "up to the limit";
 }
 

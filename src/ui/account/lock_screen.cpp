@@ -152,7 +152,7 @@ bool LockScreen::signingIn() const {
 }
 
 QCoro::Task<void> LockScreen::load(QPointer<LockScreen> self) {
-    auto listing = self->m_engine.operatorOptions();
+    auto listing = self->m_engine.operators().operatorOptions();
     OperatorOptions options = co_await std::move(listing);
     if (!self) co_return;
     self->showOptions(std::move(options));
@@ -160,12 +160,12 @@ QCoro::Task<void> LockScreen::load(QPointer<LockScreen> self) {
 
 QCoro::Task<void> LockScreen::signIn(QPointer<LockScreen> self, OperatorEntry entry,
                                      std::string pin, bool online) {
-    auto login = self->m_engine.operatorLogin(std::move(entry), std::move(pin), online);
+    auto login = self->m_engine.operators().operatorLogin(std::move(entry), std::move(pin), online);
     co_await std::move(login);
 }
 
 QCoro::Task<void> LockScreen::continueAsAccount(QPointer<LockScreen> self) {
-    auto continuing = self->m_engine.continueAsAccount();
+    auto continuing = self->m_engine.operators().continueAsAccount();
     co_await std::move(continuing);
 }
 

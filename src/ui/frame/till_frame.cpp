@@ -89,7 +89,7 @@ TillFrame::TillFrame(Engine& engine, QWidget* parent) : QWidget(parent), m_engin
 
     // The automatic lock: from the next turn of the event loop (the router is
     // still placing this frame), then every 30 seconds while it is shown.
-    QTimer::singleShot(0, this, [this] { new AutoLock(m_engine, this); });
+    QTimer::singleShot(0, this, [this] { new AutoLock(m_engine.operators(), this); });
 
     // The pickup point's status: read while online every 2 minutes and after
     // every action of the desk.
@@ -545,7 +545,7 @@ QCoro::Task<void> TillFrame::reconnected(QPointer<TillFrame> self) {
 QCoro::Task<void> TillFrame::lockNow(QPointer<TillFrame> self) {
     if (!self) co_return;
     try {
-        co_await self->m_engine.lock();
+        co_await self->m_engine.operators().lock();
     } catch (...) {
         // A charge or the card terminal is busy: the till stays with this person.
     }

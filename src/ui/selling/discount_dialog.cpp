@@ -132,7 +132,7 @@ void DiscountDialog::done(int result) {
 }
 
 QCoro::Task<void> DiscountDialog::load(QPointer<DiscountDialog> self) {
-    auto listing = self->m_engine.operatorOptions();
+    auto listing = self->m_engine.operators().operatorOptions();
     OperatorOptions options = co_await std::move(listing);
     if (!self || self->m_closed) co_return;
     self->showOptions(std::move(options));
@@ -140,8 +140,8 @@ QCoro::Task<void> DiscountDialog::load(QPointer<DiscountDialog> self) {
 
 QCoro::Task<void> DiscountDialog::authorize(QPointer<DiscountDialog> self, std::string memberId,
                                             std::string pin, double percent, bool online) {
-    auto authorizing =
-        self->m_engine.authorizeDiscount(std::move(memberId), std::move(pin), percent, online);
+    auto authorizing = self->m_engine.operators().authorizeDiscount(
+        std::move(memberId), std::move(pin), percent, online);
     const DiscountAuthorization authorization = co_await std::move(authorizing);
     if (!self || self->m_closed) co_return;
     self->finish(authorization);

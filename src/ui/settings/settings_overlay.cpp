@@ -435,7 +435,7 @@ QCoro::Task<void> SettingsOverlay::downloadCatalog(QPointer<SettingsOverlay> sel
 
 QCoro::Task<void> SettingsOverlay::lockTill(QPointer<SettingsOverlay> self) {
     Engine& engine = self->m_engine;
-    co_await engine.lock();
+    co_await engine.operators().lock();
 }
 
 QCoro::Task<void> SettingsOverlay::signOut(QPointer<SettingsOverlay> self) {

@@ -122,8 +122,8 @@ TEST_F(LockScreenTest, OnlineChoosingAPersonAndTypingThePinSignsIn) {
 
 TEST_F(LockScreenTest, OfflineTheRefusalsOfThePinCheckAreSpelledOut) {
     Engine& e = started();
-    test::runTask(e.operatorLogin(OperatorEntry{"m2", "Javier", 10}, "2468", true));
-    test::runTask(e.lock());
+    test::runTask(e.operators().operatorLogin(OperatorEntry{"m2", "Javier", 10}, "2468", true));
+    test::runTask(e.operators().lock());
     goOffline();
 
     LockScreen screen(e);
@@ -205,7 +205,7 @@ TEST_F(LockScreenTest, DiscountDialogListsOnlyPeopleWhoseLimitCoversThePercent) 
 
 TEST_F(LockScreenTest, DiscountDialogOfflineRefusalsAndNobody) {
     Engine& e = started();
-    test::runTask(e.operatorLogin(OperatorEntry{"m1", "Lucía", 50}, "1234", true));
+    test::runTask(e.operators().operatorLogin(OperatorEntry{"m1", "Lucía", 50}, "1234", true));
     goOffline();
 
     DiscountDialog dialog(e, 20);

@@ -1,15 +1,9 @@
-// The engine's operator operations: listing who may take the till, signing in
-// online (server token) or offline (local PIN record), continuing as the
-// account, locking, the operator's expiry, and authorising a discount.
-
-#include "operators/operators.h"
+#include "engine/operator_service.h"
 
 #include <QLocale>
-#include <algorithm>
+#include <QPointer>
 #include <set>
 
-#include "engine/auto_lock.h"
-#include "engine/engine.h"
 #include "base/errors.h"
 #include "operators/operator_rights.h"
 #include "operators/pin_records.h"
@@ -56,63 +50,35 @@ std::string accountMemberId(const EngineState& state) {
     return textField(state.auth->account, "member_id");
 }
 
-// Waits for the engine's clean-up to finish and reports nothing: the timer's
-// test must never leave an exception unobserved.
-QCoro::Task<void> lockQuietly(QPointer<Engine> engine) {
-    if (!engine) co_return;
-    try {
-        co_await engine->lockIfExpired();
-    } catch (...) {
-    }
+std::string registerId(const EngineState& state) {
+    return state.register_ ? state.register_->id : std::string();
 }
 
 }  // namespace
 
-AutoLock::AutoLock(Engine& engine, QObject* parent) : QObject(parent), m_engine(&engine) {
-    m_timer.setInterval(kIntervalMs);
-    connect(&m_timer, &QTimer::timeout, this, &AutoLock::check);
-    m_timer.start();
-    check();
+bool OperatorService::operatorExpired() const {
+    const EngineState& state = m_owner.state();
+    return ::operatorExpired(state.operator_, accountMemberId(state), m_owner.now());
 }
 
-void AutoLock::check() {
-    lockQuietly(m_engine);
-}
-
-// ---- Engine operations -------------------------------------------------------
-
-void Engine::setClock(Clock clock) {
-    m_clock = std::move(clock);
-}
-
-QDateTime Engine::now() const {
-    return m_clock();
-}
-
-bool Engine::operatorExpired() const {
-    return ::operatorExpired(m_state.operator_, accountMemberId(m_state), now());
-}
-
-QCoro::Task<void> Engine::setOperator(std::optional<OperatorRecord> op) {
-    QPointer<Engine> self(this);
-    std::shared_ptr<Store> store = requireStore();
+QCoro::Task<void> OperatorService::setOperator(std::optional<OperatorRecord> op) {
+    QPointer<OperatorService> self(this);
+    std::shared_ptr<Store> store = m_owner.requireStore();
     co_await store->write(operatorBatch(op));
     if (!self) co_return;
-    self->patch([&op](EngineState& s) { s.operator_ = std::move(op); });
+    self->m_owner.patch([&op](EngineState& s) { s.operator_ = std::move(op); });
 }
 
-QCoro::Task<OperatorOptions> Engine::operatorOptions() {
-    QPointer<Engine> self(this);
-    std::shared_ptr<Store> store = requireStore();
-    const std::string registerId = m_state.register_ ? m_state.register_->id : std::string();
-    const QLocale locale(QString::fromStdString(m_state.config.lang));
-    const Clock clock = m_clock;
+QCoro::Task<OperatorOptions> OperatorService::operatorOptions() {
+    std::shared_ptr<Store> store = m_owner.requireStore();
+    const QLocale locale(QString::fromStdString(m_owner.state().config.lang));
+    const Clock clock = m_owner.clock();
 
     Json list;
     bool offline = false;
     try {
-        auto call = m_api.operators(registerId);
-        list = co_await track(std::move(call));
+        auto call = m_owner.api().operators(registerId(m_owner.state()));
+        list = co_await m_owner.track(std::move(call));
     } catch (const NetworkError&) {
         offline = true;
     }
@@ -149,11 +115,11 @@ QCoro::Task<OperatorOptions> Engine::operatorOptions() {
     co_return options;
 }
 
-QCoro::Task<OperatorRecord> Engine::operatorLogin(OperatorEntry entry, std::string pin,
-                                                  bool online) {
-    QPointer<Engine> self(this);
-    std::shared_ptr<Store> store = requireStore();
-    const Clock clock = m_clock;
+QCoro::Task<OperatorRecord> OperatorService::operatorLogin(OperatorEntry entry, std::string pin,
+                                                           bool online) {
+    QPointer<OperatorService> self(this);
+    std::shared_ptr<Store> store = m_owner.requireStore();
+    const Clock clock = m_owner.clock();
 
     if (!online) {
         auto checking = pins::checkPin(*store, entry.member_id, std::move(pin), clock);
@@ -169,9 +135,8 @@ QCoro::Task<OperatorRecord> Engine::operatorLogin(OperatorEntry entry, std::stri
         co_return op;
     }
 
-    const std::string registerId = m_state.register_ ? m_state.register_->id : std::string();
-    auto login = m_api.operatorLogin(entry.member_id, pin, registerId);
-    const Json answer = co_await track(std::move(login));
+    auto login = m_owner.api().operatorLogin(entry.member_id, pin, registerId(m_owner.state()));
+    const Json answer = co_await m_owner.track(std::move(login));
     if (!self) throw CodeError("not_ready");
 
     OperatorRecord op;
@@ -181,10 +146,10 @@ QCoro::Task<OperatorRecord> Engine::operatorLogin(OperatorEntry entry, std::stri
     op.token = optionalText(answer, "token");
     op.expires_at = optionalText(answer, "expires_at");
     // Not stored yet: only so that `me` goes out with the operator's header.
-    self->patch([&op](EngineState& s) { s.operator_ = op; });
+    self->m_owner.patch([&op](EngineState& s) { s.operator_ = op; });
 
-    auto asking = self->m_api.me(false);
-    const Json me = co_await self->track(std::move(asking));
+    auto asking = self->m_owner.api().me(false);
+    const Json me = co_await self->m_owner.track(std::move(asking));
     if (!self) throw CodeError("not_ready");
     op.max_discount = numberField(me, "max_discount");
     op.manager = managesTill(me);
@@ -198,12 +163,13 @@ QCoro::Task<OperatorRecord> Engine::operatorLogin(OperatorEntry entry, std::stri
     co_return op;
 }
 
-QCoro::Task<OperatorRecord> Engine::continueAsAccount() {
-    if (!m_state.auth) throw CodeError("not_ready");
-    const Json account = m_state.auth->account;
+QCoro::Task<OperatorRecord> OperatorService::continueAsAccount() {
+    const EngineState& state = m_owner.state();
+    if (!state.auth) throw CodeError("not_ready");
+    const Json account = state.auth->account;
     OperatorRecord op;
     op.member_id = textField(account, "member_id");
-    op.name = m_state.auth->email;
+    op.name = state.auth->email;
     op.max_discount = numberField(account, "max_discount");
     op.manager = managesTill(account);
     auto setting = setOperator(op);
@@ -211,40 +177,42 @@ QCoro::Task<OperatorRecord> Engine::continueAsAccount() {
     co_return op;
 }
 
-QCoro::Task<void> Engine::lock(bool duringCharge) {
-    if ((m_state.charging || m_state.bankBusy) && !duringCharge) co_return;
+QCoro::Task<void> OperatorService::lock(bool duringCharge) {
+    const EngineState& state = m_owner.state();
+    if ((state.charging || state.bankBusy) && !duringCharge) co_return;
     auto setting = setOperator(std::nullopt);
     co_await std::move(setting);
 }
 
-QCoro::Task<bool> Engine::lockIfExpired() {
-    if (!m_state.online || m_state.charging || m_state.bankBusy || !operatorExpired())
-        co_return false;
+QCoro::Task<bool> OperatorService::lockIfExpired() {
+    const EngineState& state = m_owner.state();
+    if (!state.online || state.charging || state.bankBusy || !operatorExpired()) co_return false;
     auto locking = lock(false);
     co_await std::move(locking);
     co_return true;
 }
 
-QCoro::Task<void> Engine::requireCurrentOperator() {
+QCoro::Task<void> OperatorService::requireCurrentOperator() {
     if (!operatorExpired()) co_return;
     auto locking = lock(true);
     co_await std::move(locking);
     throw CodeError("pin_again");
 }
 
-QCoro::Task<DiscountAuthorization> Engine::authorizeDiscount(std::string memberId, std::string pin,
-                                                             double percent, bool online) {
-    std::shared_ptr<Store> store = requireStore();
+QCoro::Task<DiscountAuthorization> OperatorService::authorizeDiscount(std::string memberId,
+                                                                      std::string pin,
+                                                                      double percent, bool online) {
+    std::shared_ptr<Store> store = m_owner.requireStore();
     DiscountAuthorization authorization;
     if (online) {
-        const std::string registerId = m_state.register_ ? m_state.register_->id : std::string();
-        auto call = m_api.authorizeDiscount(memberId, std::move(pin), registerId, percent);
-        const Json answer = co_await track(std::move(call));
+        auto call = m_owner.api().authorizeDiscount(memberId, std::move(pin),
+                                                    registerId(m_owner.state()), percent);
+        const Json answer = co_await m_owner.track(std::move(call));
         authorization.token = optionalText(answer, "token");
         authorization.name = textField(objectField(answer, "authorized_by"), "name");
         co_return authorization;
     }
-    auto checking = pins::checkPin(*store, memberId, std::move(pin), m_clock);
+    auto checking = pins::checkPin(*store, memberId, std::move(pin), m_owner.clock());
     const PinRecord record = co_await std::move(checking);
     if (record.max_discount < percent) {
         throw PinRefusedError(PinRefusal{"discount_limit", std::nullopt, 0});
