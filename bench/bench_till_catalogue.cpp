@@ -112,17 +112,17 @@ QCoro::Task<void> signInAndRegister(Engine* engine, std::string backend) {
     config.backend_url = backend;
     auto saving = engine->saveConfig(config);
     co_await std::move(saving);
-    auto signingIn = account::login(*engine, "duena@demo.quelvo.test", "Demo-duena-2026");
+    auto signingIn = engine->account().login("duena@demo.quelvo.test", "Demo-duena-2026");
     std::vector<Json> stores = co_await std::move(signingIn);
     Json madrid;
     for (const Json& store : stores) {
         if (store.value("id", std::string()) == "sel_es_madrid") madrid = store;
     }
     if (madrid.is_null()) throw std::runtime_error("the demo store is not in the account's list");
-    auto choosing = account::chooseSeller(*engine, madrid);
+    auto choosing = engine->account().chooseSeller(madrid);
     co_await std::move(choosing);
     RegisterRecord till{"reg_es_1", "Caja 1"};
-    auto registering = account::registerDevice(*engine, till, std::string("Banco de pruebas"));
+    auto registering = engine->account().registerDevice(till, std::string("Banco de pruebas"));
     co_await std::move(registering);
 }
 

@@ -17,6 +17,7 @@
 #include "base/async_fifo.h"
 #include "base/clock.h"
 #include "base/shared_task.h"
+#include "engine/account_service.h"
 #include "engine/card_records_service.h"
 #include "engine/engine_state.h"
 #include "engine/operator_service.h"
@@ -70,6 +71,8 @@ public:
     // updateConfig.
     QCoro::Task<void> saveConfig(Config config);
 
+    // Signing in, the chosen store and this computer's device.
+    AccountService& account() { return m_account; }
     // Who works the till: sign-in, the lock and discount authorisation.
     OperatorService& operators() { return m_operators; }
 
@@ -193,6 +196,7 @@ private:
     int m_salePollWaitMs = selling::kSalePollWaitMs;
 
     // The services, last: they work on the members above.
+    AccountService m_account{*this};
     OperatorService m_operators{*this};
     CardRecordsService m_cardRecords{*this};
     OutboxService m_outbox{*this, outboxNeighbours()};

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "api/client.h"
 #include "base/clock.h"
@@ -35,4 +36,20 @@ public:
     // with how it ended; the call's result or failure is passed on.
     virtual QCoro::Task<Json> track(QCoro::Task<Json> call) = 0;
     virtual QCoro::Task<void> track(QCoro::Task<void> call) = 0;
+    // The same for a call with a result of another type.
+    template <typename T>
+    QCoro::Task<T> track(QCoro::Task<T> call);
+
+private:
+    template <typename T>
+    static QCoro::Task<void> keepResult(QCoro::Task<T> call, std::optional<T>& result) {
+        result.emplace(co_await std::move(call));
+    }
 };
+
+template <typename T>
+QCoro::Task<T> StateOwner::track(QCoro::Task<T> call) {
+    std::optional<T> result;
+    co_await track(keepResult(std::move(call), result));
+    co_return std::move(*result);
+}

@@ -75,9 +75,9 @@ protected:
     // register, catalogue downloaded.
     void registeredTill() {
         Engine& e = started();
-        const auto stores = test::runTask(account::login(e, kOwner, kOwnerPassword));
-        test::runTask(account::chooseSeller(e, storeNamed(stores, "sel_es_madrid")));
-        test::runTask(account::registerDevice(e, RegisterRecord{"reg_es_1", "Caja 1"}, "Mostrador"));
+        const auto stores = test::runTask(e.account().login(kOwner, kOwnerPassword));
+        test::runTask(e.account().chooseSeller(storeNamed(stores, "sel_es_madrid")));
+        test::runTask(e.account().registerDevice(RegisterRecord{"reg_es_1", "Caja 1"}, "Mostrador"));
         test::runTask(catalog::refreshCatalog(e));
     }
 
@@ -112,17 +112,17 @@ protected:
 
 TEST_F(AccountDemoTest, SignInChooseRegisterAndDownload) {
     Engine& e = started();
-    const auto stores = test::runTask(account::login(e, std::string(" ") + kOwner + " ", kOwnerPassword));
+    const auto stores = test::runTask(e.account().login(std::string(" ") + kOwner + " ", kOwnerPassword));
     ASSERT_EQ(stores.size(), 2u);
     EXPECT_EQ(stored("app:auth")["email"], kOwner) << "kept trimmed";
     EXPECT_TRUE(stored("app:auth")["seller_id"].is_null());
 
-    const auto chosen = test::runTask(account::chooseSeller(e, storeNamed(stores, "sel_es_madrid")));
+    const auto chosen = test::runTask(e.account().chooseSeller(storeNamed(stores, "sel_es_madrid")));
     ASSERT_TRUE(chosen.fiscal);
     EXPECT_EQ(chosen.fiscal->profile["tax_id"], "B86000001");
     EXPECT_EQ(screenFor(e.state()), Screen::Registration);
 
-    const Json device = test::runTask(account::registerDevice(e, RegisterRecord{"reg_es_1", "Caja 1"}, " Mostrador "));
+    const Json device = test::runTask(e.account().registerDevice(RegisterRecord{"reg_es_1", "Caja 1"}, " Mostrador "));
     ASSERT_TRUE(e.state().book);
     EXPECT_EQ(e.state().book->device_id, device["id"]);
     EXPECT_EQ(e.state().book->series.id, device["series"]["id"]);
@@ -158,11 +158,11 @@ TEST_F(AccountDemoTest, TheSameStoreAgainKeepsEverything) {
     holdSync();
     put("device:event:0000000001", {{"client_id", "c1"}, {"sequence", 1}, {"status", "queued"}});
     const auto before = deviceData();
-    test::runTask(account::logout(*engine));
+    test::runTask(engine->account().logout());
     EXPECT_EQ(screenFor(engine->state()), Screen::SignIn);
 
-    const auto stores = test::runTask(account::login(*engine, kOwner, kOwnerPassword));
-    test::runTask(account::chooseSeller(*engine, storeNamed(stores, "sel_es_madrid")));
+    const auto stores = test::runTask(engine->account().login(kOwner, kOwnerPassword));
+    test::runTask(engine->account().chooseSeller(storeNamed(stores, "sel_es_madrid")));
     EXPECT_EQ(deviceData(), before);
     EXPECT_EQ(engine->state().catalog->size(), 1234u);
     EXPECT_EQ(screenFor(engine->state()), Screen::Lock);
@@ -171,7 +171,7 @@ TEST_F(AccountDemoTest, TheSameStoreAgainKeepsEverything) {
 TEST_F(AccountDemoTest, AnotherStoreClearsTheDeviceOnlyWithNothingUnsent) {
     registeredTill();
     holdSync();
-    const auto stores = test::runTask(account::login(*engine, kOwner, kOwnerPassword));
+    const auto stores = test::runTask(engine->account().login(kOwner, kOwnerPassword));
 
     // One unsent event of the Madrid device: the Algiers store is refused and
     // nothing changes, neither stored nor in the state.
@@ -179,7 +179,7 @@ TEST_F(AccountDemoTest, AnotherStoreClearsTheDeviceOnlyWithNothingUnsent) {
     const auto before = store->data;
     const EngineState stateBefore = engine->state();
     try {
-        test::runTask(account::chooseSeller(*engine, storeNamed(stores, "sel_dz_alger")));
+        test::runTask(engine->account().chooseSeller(storeNamed(stores, "sel_dz_alger")));
         ADD_FAILURE() << "changed store with unsent work";
     } catch (const CodeError& error) {
         EXPECT_EQ(error.code(), "other_store");
@@ -191,7 +191,7 @@ TEST_F(AccountDemoTest, AnotherStoreClearsTheDeviceOnlyWithNothingUnsent) {
 
     // Once it is sent (applied), the change clears the device's data.
     put("device:event:0000000001", {{"client_id", "c1"}, {"sequence", 1}, {"status", "applied"}});
-    const auto chosen = test::runTask(account::chooseSeller(*engine, storeNamed(stores, "sel_dz_alger")));
+    const auto chosen = test::runTask(engine->account().chooseSeller(storeNamed(stores, "sel_dz_alger")));
     EXPECT_EQ(chosen.fiscal->rules["currency_code"], "dzd");
     EXPECT_EQ(deviceData(), (std::map<std::string, std::string>{}));
     EXPECT_TRUE(stored("app:register").is_null());
@@ -220,7 +220,7 @@ TEST_F(AccountDemoTest, ADownloadOutlivedByItsDeviceSavesNothing) {
         *done = true;
     };
     auto running = refresh(engine.get(), &done, &failure);
-    test::runTask(account::forgetDevice(*engine, true));
+    test::runTask(engine->account().forgetDevice(true));
     ASSERT_TRUE(test::waitUntil([&] { return done; }, 30000));
     ASSERT_TRUE(failure);
     try {
@@ -235,14 +235,14 @@ TEST_F(AccountDemoTest, ADownloadOutlivedByItsDeviceSavesNothing) {
 
 TEST_F(AccountDemoTest, ServerRefusalsReachTheCaller) {
     Engine& e = started();
-    EXPECT_THROW(test::runTask(account::login(e, kOwner, "wrong")), ApiError);
+    EXPECT_THROW(test::runTask(e.account().login(kOwner, "wrong")), ApiError);
     EXPECT_FALSE(e.state().auth);
 
-    const auto stores = test::runTask(account::login(e, kOwner, kOwnerPassword));
-    test::runTask(account::chooseSeller(e, storeNamed(stores, "sel_es_madrid")));
+    const auto stores = test::runTask(e.account().login(kOwner, kOwnerPassword));
+    test::runTask(e.account().chooseSeller(storeNamed(stores, "sel_es_madrid")));
     // An inactive register is refused by the server; nothing is written.
     const auto before = store->data;
-    EXPECT_THROW(test::runTask(account::registerDevice(e, RegisterRecord{"reg_es_old", "Caja antigua"}, "Mostrador")),
+    EXPECT_THROW(test::runTask(e.account().registerDevice(RegisterRecord{"reg_es_old", "Caja antigua"}, "Mostrador")),
                  ApiError);
     EXPECT_EQ(store->data, before);
     EXPECT_FALSE(e.state().book);

@@ -119,9 +119,9 @@ protected:
     // Signed in, store chosen, registered, catalogue downloaded.
     void registeredTill() {
         Engine& e = started();
-        const auto stores = test::runTask(account::login(e, " ana@tienda.es ", "secreto"));
-        test::runTask(account::chooseSeller(e, stores.at(0)));
-        test::runTask(account::registerDevice(e, RegisterRecord{"r1", "Caja 1"}, "  Mostrador  "));
+        const auto stores = test::runTask(e.account().login(" ana@tienda.es ", "secreto"));
+        test::runTask(e.account().chooseSeller(stores.at(0)));
+        test::runTask(e.account().registerDevice(RegisterRecord{"r1", "Caja 1"}, "  Mostrador  "));
         test::runTask(catalog::refreshCatalog(e));
     }
 
@@ -135,13 +135,13 @@ TEST_F(AccountTest, FromSignInToADownloadedCatalogue) {
     Engine& e = started();
     EXPECT_EQ(screenFor(e.state()), Screen::SignIn);
 
-    const auto stores = test::runTask(account::login(e, " ana@tienda.es ", "secreto"));
+    const auto stores = test::runTask(e.account().login(" ana@tienda.es ", "secreto"));
     ASSERT_EQ(stores.size(), 2u) << "terminated stores are left out";
     EXPECT_EQ(stores[1]["name"], "Boutique Alger");
     EXPECT_EQ(stored("app:auth"), Json::parse(R"({"token":"tok-1","email":"ana@tienda.es","seller_id":null,"seller_name":null,"account":null})"));
     EXPECT_EQ(screenFor(e.state()), Screen::SignIn);
 
-    const auto chosen = test::runTask(account::chooseSeller(e, stores[0]));
+    const auto chosen = test::runTask(e.account().chooseSeller(stores[0]));
     EXPECT_EQ(chosen.account["member_id"], "m-es1") << "me is asked with the chosen store";
     ASSERT_TRUE(chosen.fiscal);
     EXPECT_EQ(chosen.fiscal->rules["tax_name"], "IVA");
@@ -150,7 +150,7 @@ TEST_F(AccountTest, FromSignInToADownloadedCatalogue) {
     EXPECT_TRUE(stored("app:owner").is_null()) << "no device yet: nobody owns its data";
     EXPECT_EQ(screenFor(e.state()), Screen::Registration);
 
-    const Json device = test::runTask(account::registerDevice(e, RegisterRecord{"r1", "Caja 1"}, "  Mostrador  "));
+    const Json device = test::runTask(e.account().registerDevice(RegisterRecord{"r1", "Caja 1"}, "  Mostrador  "));
     EXPECT_EQ(device["id"], "d1");
     EXPECT_EQ(platform.lastRegistration["name"], "Mostrador");
     EXPECT_EQ(platform.lastRegistration["platform"], account::platformName());
@@ -183,7 +183,7 @@ TEST_F(AccountTest, FromSignInToADownloadedCatalogue) {
 
 TEST_F(AccountTest, WrongPasswordChangesNothing) {
     Engine& e = started();
-    EXPECT_THROW(test::runTask(account::login(e, "ana@tienda.es", "otra")), ApiError);
+    EXPECT_THROW(test::runTask(e.account().login("ana@tienda.es", "otra")), ApiError);
     EXPECT_FALSE(e.state().auth);
     EXPECT_TRUE(stored("app:auth").is_null());
 }
@@ -191,13 +191,13 @@ TEST_F(AccountTest, WrongPasswordChangesNothing) {
 TEST_F(AccountTest, ChoosingTheSameStoreAgainKeepsTheDevice) {
     registeredTill();
     put("device:event:0000000001", {{"client_id", "c1"}, {"status", "pending"}});
-    test::runTask(account::logout(*engine));
+    test::runTask(engine->account().logout());
     EXPECT_FALSE(engine->state().auth);
     EXPECT_TRUE(engine->state().book) << "signing out keeps the device";
     EXPECT_EQ(screenFor(engine->state()), Screen::SignIn);
 
-    const auto stores = test::runTask(account::login(*engine, "ana@tienda.es", "secreto"));
-    test::runTask(account::chooseSeller(*engine, stores[0]));
+    const auto stores = test::runTask(engine->account().login("ana@tienda.es", "secreto"));
+    test::runTask(engine->account().chooseSeller(stores[0]));
     EXPECT_EQ(engine->state().book->device_id, "d1");
     EXPECT_EQ(engine->state().catalog->size(), 1234u);
     EXPECT_EQ(storedKeys("catalog:page:").size(), 3u);
@@ -214,7 +214,7 @@ TEST_F(AccountTest, AnotherStoreClearsTheDeviceOnlyWhenNothingIsUnsent) {
     const auto before = store->data;
     const Json other{{"id", "dz1"}, {"name", "Boutique Alger"}};
     try {
-        test::runTask(account::chooseSeller(*engine, other));
+        test::runTask(engine->account().chooseSeller(other));
         ADD_FAILURE() << "the store change went through";
     } catch (const CodeError& error) {
         EXPECT_EQ(error.code(), "other_store");
@@ -226,12 +226,12 @@ TEST_F(AccountTest, AnotherStoreClearsTheDeviceOnlyWhenNothingIsUnsent) {
     // A charge still in doubt refuses it too.
     store->data.erase("device:event:0000000001");
     engine->patch([](EngineState& s) { s.pending = Json{{"key", "k1"}}; });
-    EXPECT_THROW(test::runTask(account::chooseSeller(*engine, other)), CodeError);
+    EXPECT_THROW(test::runTask(engine->account().chooseSeller(other)), CodeError);
     engine->patch([](EngineState& s) { s.pending = nullptr; });
 
     // Sent: the device data of the first store goes, the account stays.
     put("device:event:0000000002", {{"client_id", "c2"}, {"status", "applied"}});
-    test::runTask(account::chooseSeller(*engine, other));
+    test::runTask(engine->account().chooseSeller(other));
     EXPECT_EQ(storedKeys("device:"), std::vector<std::string>{});
     EXPECT_EQ(storedKeys("catalog:"), std::vector<std::string>{});
     EXPECT_EQ(storedKeys("pin:"), std::vector<std::string>{});
@@ -245,16 +245,16 @@ TEST_F(AccountTest, AnotherStoreClearsTheDeviceOnlyWhenNothingIsUnsent) {
 
 TEST_F(AccountTest, AServerFailurePutsTheAccountBack) {
     Engine& e = started();
-    const auto stores = test::runTask(account::login(e, "ana@tienda.es", "secreto"));
+    const auto stores = test::runTask(e.account().login("ana@tienda.es", "secreto"));
     platform.fiscalFails = true;
-    EXPECT_THROW(test::runTask(account::chooseSeller(e, stores[0])), ApiError);
+    EXPECT_THROW(test::runTask(e.account().chooseSeller(stores[0])), ApiError);
     EXPECT_FALSE(e.state().auth->seller_id) << "the store is not chosen";
     EXPECT_FALSE(e.state().fiscal);
     EXPECT_TRUE(stored("app:auth")["seller_id"].is_null());
 
     platform.fiscalFails = false;
     platform.noFiscal = true;
-    const auto chosen = test::runTask(account::chooseSeller(e, stores[0]));
+    const auto chosen = test::runTask(e.account().chooseSeller(stores[0]));
     EXPECT_FALSE(chosen.fiscal);
     EXPECT_TRUE(stored("app:fiscal").is_null());
     EXPECT_EQ(screenFor(e.state()), Screen::SignIn) << "a store without tax data stays on sign-in";
@@ -271,7 +271,7 @@ TEST_F(AccountTest, RegisteringTheSameDeviceAgainKeepsItsBook) {
     Engine& e = started();
 
     platform.deviceSeries = series("s1", 0);
-    test::runTask(account::registerDevice(e, RegisterRecord{"r2", "Caja 2"}, "Mostrador"));
+    test::runTask(e.account().registerDevice(RegisterRecord{"r2", "Caja 2"}, "Mostrador"));
     EXPECT_EQ(stored("device:book"), book) << "local counters never go back";
     EXPECT_EQ(e.state().book->series.last_number, 42);
     EXPECT_EQ(storedKeys("device:event:").size(), 1u);
@@ -279,7 +279,7 @@ TEST_F(AccountTest, RegisteringTheSameDeviceAgainKeepsItsBook) {
 
     // Another device id: a new book, and the old device's events go with it.
     platform.deviceId = "d2";
-    test::runTask(account::registerDevice(e, RegisterRecord{"r2", "Caja 2"}, "Mostrador"));
+    test::runTask(e.account().registerDevice(RegisterRecord{"r2", "Caja 2"}, "Mostrador"));
     EXPECT_EQ(stored("device:book")["device_id"], "d2");
     EXPECT_EQ(e.state().book->series.last_number, 0);
     EXPECT_EQ(storedKeys("device:event:").size(), 0u);
@@ -289,7 +289,7 @@ TEST_F(AccountTest, RegisteringTheSameDeviceAgainKeepsItsBook) {
     platform.deviceSeries = nullptr;
     const auto before = store->data;
     try {
-        test::runTask(account::registerDevice(e, RegisterRecord{"r1", "Caja 1"}, "Mostrador"));
+        test::runTask(e.account().registerDevice(RegisterRecord{"r1", "Caja 1"}, "Mostrador"));
         ADD_FAILURE() << "registered without a series";
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), device_book::kNoSeriesMessage);
@@ -306,7 +306,7 @@ TEST_F(AccountTest, ForgettingTheDevice) {
     const auto before = store->data;
     for (bool force : {false, true}) {
         try {
-            test::runTask(account::forgetDevice(*engine, force));
+            test::runTask(engine->account().forgetDevice(force));
             ADD_FAILURE() << "forgotten with a charge in doubt";
         } catch (const CodeError& error) {
             EXPECT_EQ(error.code(), "pending_charge");
@@ -314,7 +314,7 @@ TEST_F(AccountTest, ForgettingTheDevice) {
     }
     engine->patch([](EngineState& s) { s.attempt = nullptr; });
     try {
-        test::runTask(account::forgetDevice(*engine));
+        test::runTask(engine->account().forgetDevice());
         ADD_FAILURE() << "forgotten with unsent sales";
     } catch (const CodeError& error) {
         EXPECT_EQ(error.code(), "unsent");
@@ -322,7 +322,7 @@ TEST_F(AccountTest, ForgettingTheDevice) {
     EXPECT_EQ(store->data, before);
 
     const int writes = store->writes;
-    test::runTask(account::forgetDevice(*engine, true));
+    test::runTask(engine->account().forgetDevice(true));
     EXPECT_EQ(store->writes, writes + 1) << "one batch";
     std::vector<std::string> left;
     for (const auto& [key, value] : store->data) left.push_back(key);
@@ -353,7 +353,7 @@ TEST_F(AccountTest, ADownloadOutlivedByItsDeviceSavesNothing) {
     };
     auto running = refresh(engine.get(), &done, &failure);
     ASSERT_TRUE(test::waitUntil([&] { return platform.catalogRequests >= 2; }));
-    test::runTask(account::forgetDevice(*engine, true));
+    test::runTask(engine->account().forgetDevice(true));
     ASSERT_TRUE(test::waitUntil([&] { return done; }));
     ASSERT_TRUE(failure);
     try {
@@ -376,7 +376,7 @@ TEST_F(AccountTest, AFailedDownloadLeavesThePreviousCopy) {
     EXPECT_EQ(engine->state().catalog->size(), 1234u);
 
     // Without a device there is nothing to download.
-    test::runTask(account::forgetDevice(*engine, true));
+    test::runTask(engine->account().forgetDevice(true));
     platform.catalogRequests = 0;
     test::runTask(catalog::refreshCatalog(*engine));
     EXPECT_EQ(platform.catalogRequests, 0);

@@ -19,14 +19,14 @@ inline void ignoreCatalogueProgress(long long, long long) {}
 
 inline QCoro::Task<void> openDemoSellingTill(Engine* engine) {
     std::vector<Json> stores =
-        co_await account::login(*engine, "duena@demo.quelvo.test", "Demo-duena-2026");
+        co_await engine->account().login("duena@demo.quelvo.test", "Demo-duena-2026");
     Json madrid;
     for (const Json& s : stores) {
         if (s.value("id", std::string()) == "sel_es_madrid") madrid = s;
     }
-    co_await account::chooseSeller(*engine, madrid);
+    co_await engine->account().chooseSeller(madrid);
     RegisterRecord caja{"reg_es_1", "Caja 1"};
-    co_await account::registerDevice(*engine, caja, std::string("Mostrador"));
+    co_await engine->account().registerDevice(caja, std::string("Mostrador"));
     std::function<void(long long, long long)> progress = ignoreCatalogueProgress;
     co_await catalog::refreshCatalog(*engine, progress);
     co_await engine->outbox().openSession(50);

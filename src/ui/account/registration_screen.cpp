@@ -172,7 +172,7 @@ QCoro::Task<void> RegistrationScreen::registerThis(QPointer<RegistrationScreen> 
     if (!self) co_return;
     emit self->holdChanged(true);
     try {
-        auto registering = account::registerDevice(*engine, chosen, name);
+        auto registering = engine->account().registerDevice(chosen, name);
         co_await std::move(registering);
     } catch (...) {
         if (self) emit self->holdChanged(false);
@@ -214,7 +214,7 @@ QCoro::Task<void> RegistrationScreen::registerThis(QPointer<RegistrationScreen> 
 
 QCoro::Task<void> RegistrationScreen::logout(QPointer<RegistrationScreen> self) {
     if (!self) co_return;
-    auto leaving = account::logout(self->m_engine);
+    auto leaving = self->m_engine.account().logout();
     co_await std::move(leaving);
 }
 

@@ -96,7 +96,7 @@ bool RevokedScreen::busy() const {
 QCoro::Task<void> RevokedScreen::forget(QPointer<RevokedScreen> self) {
     if (!self) co_return;
     // Unsent work cannot reach the server any more: it goes with the device.
-    auto forgetting = account::forgetDevice(self->m_engine, true);
+    auto forgetting = self->m_engine.account().forgetDevice(true);
     co_await std::move(forgetting);
 }
 

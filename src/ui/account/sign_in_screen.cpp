@@ -167,7 +167,7 @@ QCoro::Task<void> SignInScreen::signIn(QPointer<SignInScreen> self, QString emai
             co_await std::move(saving);
         }
     }
-    auto signingIn = account::login(*engine, email.toStdString(), password.toStdString());
+    auto signingIn = engine->account().login(email.toStdString(), password.toStdString());
     std::vector<Json> stores = co_await std::move(signingIn);
     if (!self) co_return;
     if (stores.empty()) throw account_ui::ScreenMessage{QStringLiteral("login.no_stores")};
@@ -182,7 +182,7 @@ QCoro::Task<void> SignInScreen::signIn(QPointer<SignInScreen> self, QString emai
 QCoro::Task<void> SignInScreen::choose(QPointer<SignInScreen> self, Json seller) {
     if (!self) co_return;
     Engine* engine = &self->m_engine;
-    auto choosing = account::chooseSeller(*engine, std::move(seller));
+    auto choosing = engine->account().chooseSeller(std::move(seller));
     account::Chosen chosen = co_await std::move(choosing);
     // Without a tax profile the till cannot issue tickets: the router keeps
     // this screen, which says what to fill in first.

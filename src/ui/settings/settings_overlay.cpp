@@ -440,13 +440,13 @@ QCoro::Task<void> SettingsOverlay::lockTill(QPointer<SettingsOverlay> self) {
 
 QCoro::Task<void> SettingsOverlay::signOut(QPointer<SettingsOverlay> self) {
     Engine& engine = self->m_engine;
-    co_await account::logout(engine);
+    co_await engine.account().logout();
 }
 
 QCoro::Task<void> SettingsOverlay::forgetDevice(QPointer<SettingsOverlay> self) {
     Engine& engine = self->m_engine;
     // Unsent work keeps the device: it must reach the server first.
-    co_await account::forgetDevice(engine, false);
+    co_await engine.account().forgetDevice(false);
 }
 
 void SettingsOverlay::askForget() {
