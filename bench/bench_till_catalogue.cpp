@@ -1,7 +1,7 @@
 // The catalogue at the till, end to end, with 100 000 items served by the demo
 // server program on loopback and kept in the real sealed SQLite store:
 //
-// - download and save through refreshCatalog, as after registering the device,
+// - download and save through the engine's catalogue service, as after registering the device,
 //   and the longest the main thread went without serving its event loop
 //   meanwhile (a 1 ms timer notes every gap between its ticks);
 // - start-up: the engine opening the store as the till does, decryption
@@ -33,7 +33,7 @@
 
 #include "demo_server_process.h"
 #include "engine/account.h"
-#include "engine/catalog.h"
+#include "engine/catalogue_service.h"
 #include "catalog/catalog_index.h"
 #include "engine/engine.h"
 #include "store/open_store.h"
@@ -167,7 +167,7 @@ TillFolder& offlineTillWithCatalogue() {
     waitReady(engine);
     if (!folder.catalogueSaved) {
         std::function<void(long long, long long)> progress = [](long long, long long) {};
-        bench::runToEnd(catalog::refreshCatalog(engine, progress));
+        bench::runToEnd(engine.catalogue().refresh(progress));
         folder.catalogueSaved = true;
     }
     settle(engine);
@@ -246,7 +246,7 @@ void BM_CatalogueDownloadAndSave(benchmark::State& state) {
         };
         watch.start();
         const auto start = Clock::now();
-        bench::runToEnd(catalog::refreshCatalog(engine, progress));
+        bench::runToEnd(engine.catalogue().refresh(progress));
         const auto end = Clock::now();
         watch.stop();
         const double took = millisBetween(start, end) / 1e3;

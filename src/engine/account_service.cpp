@@ -10,8 +10,12 @@ namespace {
 
 // Batches and records are made by plain functions: GCC 12 mishandles braced
 // lists of temporaries inside coroutines.
-KvRecord putRecord(const char* key, const Json& value) { return KvRecord{key, value.dump()}; }
-KvRecord dropRecord(const char* key) { return KvRecord{key, std::nullopt}; }
+KvRecord putRecord(const char* key, const Json& value) {
+    return KvRecord{key, value.dump()};
+}
+KvRecord dropRecord(const char* key) {
+    return KvRecord{key, std::nullopt};
+}
 template <typename... Records>
 std::vector<KvRecord> batchOf(Records... records) {
     std::vector<KvRecord> batch;
@@ -32,7 +36,9 @@ Json registration(const RegisterRecord& register_, const std::string& name) {
     return request;
 }
 
-std::string trimmed(const std::string& text) { return QString::fromStdString(text).trimmed().toStdString(); }
+std::string trimmed(const std::string& text) {
+    return QString::fromStdString(text).trimmed().toStdString();
+}
 
 std::string text(const Json& object, const char* name) {
     if (!object.is_object() || !object.contains(name)) return {};
@@ -73,13 +79,15 @@ void clearDeviceState(EngineState& s) {
 
 // The owner check of a store choice, in the exclusive section: gives whether
 // the device data was cleared. `unresolved` is read before entering.
-QCoro::Task<bool> settleOwner(std::shared_ptr<Store> store, std::string sellerId, std::string backendUrl,
-                              bool hasBook, bool unresolved, bool* hadOwner) {
+QCoro::Task<bool> settleOwner(std::shared_ptr<Store> store, std::string sellerId,
+                              std::string backendUrl, bool hasBook, bool unresolved,
+                              bool* hadOwner) {
     const std::optional<std::string> ownerText = co_await store->get(keys::kOwner);
     const Json owner = ownerText ? Json::parse(*ownerText, nullptr, false) : Json(nullptr);
     *hadOwner = owner.is_object();
     if (!hasBook || !owner.is_object()) co_return false;
-    if (text(owner, "seller_id") == sellerId && text(owner, "backend_url") == backendUrl) co_return false;
+    if (text(owner, "seller_id") == sellerId && text(owner, "backend_url") == backendUrl)
+        co_return false;
     if (unresolved || co_await account::countUnsent(store) > 0) throw CodeError("other_store");
     co_await clearDeviceRecords(store);
     co_return true;
@@ -138,7 +146,9 @@ QCoro::Task<account::Chosen> AccountService::chooseSeller(Json seller) {
     // Named, not a temporary inside the co_await: GCC 12 mishandles
     // temporaries with captures there.
     bool* ownerSeen = &hadOwner;
-    auto settle = [=] { return settleOwner(store, sellerId, backendUrl, hasBook, unresolved, ownerSeen); };
+    auto settle = [=] {
+        return settleOwner(store, sellerId, backendUrl, hasBook, unresolved, ownerSeen);
+    };
     const bool cleared = co_await exclusive(*store, settle);
     if (!self) co_return {};
     if (cleared) self->m_owner.patch(clearDeviceState);
@@ -173,12 +183,13 @@ QCoro::Task<account::Chosen> AccountService::chooseSeller(Json seller) {
 
     auth.account = member;
     std::optional<FiscalRecord> record;
-    if (fiscal.is_object() && fiscal.contains("profile") && fiscal.contains("rules") && !fiscal["profile"].is_null() &&
-        !fiscal["rules"].is_null()) {
+    if (fiscal.is_object() && fiscal.contains("profile") && fiscal.contains("rules") &&
+        !fiscal["profile"].is_null() && !fiscal["rules"].is_null()) {
         record = FiscalRecord{fiscal["profile"], fiscal["rules"]};
     }
     std::vector<KvRecord> batch =
-        batchOf(putRecord(keys::kAuth, Json(auth)), record ? putRecord(keys::kFiscal, Json(*record)) : dropRecord(keys::kFiscal));
+        batchOf(putRecord(keys::kAuth, Json(auth)),
+                record ? putRecord(keys::kFiscal, Json(*record)) : dropRecord(keys::kFiscal));
     co_await store->write(std::move(batch));
     if (!self) co_return {};
     self->m_owner.patch([&](EngineState& s) {
@@ -187,7 +198,8 @@ QCoro::Task<account::Chosen> AccountService::chooseSeller(Json seller) {
     });
 
     if (self->m_owner.state().book && !hadOwner) {
-        std::vector<KvRecord> ownerBatch = batchOf(putRecord(keys::kOwner, ownerRecord(sellerId, backendUrl)));
+        std::vector<KvRecord> ownerBatch =
+            batchOf(putRecord(keys::kOwner, ownerRecord(sellerId, backendUrl)));
         co_await store->write(std::move(ownerBatch));
     }
     co_return account::Chosen{member, record};
@@ -217,9 +229,11 @@ QCoro::Task<Json> AccountService::registerDevice(RegisterRecord register_, std::
     if (!self) co_return device;
 
     const EngineState& state = self->m_owner.state();
-    const std::string sellerId = state.auth && state.auth->seller_id ? *state.auth->seller_id : std::string();
-    std::vector<KvRecord> batch = batchOf(putRecord(keys::kRegister, Json(register_)), dropRecord(keys::kSession),
-                                          putRecord(keys::kOwner, ownerRecord(sellerId, state.config.backend_url)));
+    const std::string sellerId =
+        state.auth && state.auth->seller_id ? *state.auth->seller_id : std::string();
+    std::vector<KvRecord> batch =
+        batchOf(putRecord(keys::kRegister, Json(register_)), dropRecord(keys::kSession),
+                putRecord(keys::kOwner, ownerRecord(sellerId, state.config.backend_url)));
     co_await store->write(std::move(batch));
     if (!self) co_return device;
     self->m_owner.patch([&](EngineState& s) {

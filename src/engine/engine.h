@@ -19,6 +19,7 @@
 #include "base/shared_task.h"
 #include "engine/account_service.h"
 #include "engine/card_records_service.h"
+#include "engine/catalogue_service.h"
 #include "engine/engine_state.h"
 #include "engine/operator_service.h"
 #include "engine/outbox_service.h"
@@ -73,6 +74,8 @@ public:
 
     // Signing in, the chosen store and this computer's device.
     AccountService& account() { return m_account; }
+    // The store's catalogue on this device.
+    CatalogueService& catalogue() { return m_catalogue; }
     // Who works the till: sign-in, the lock and discount authorisation.
     OperatorService& operators() { return m_operators; }
 
@@ -197,6 +200,7 @@ private:
 
     // The services, last: they work on the members above.
     AccountService m_account{*this};
+    CatalogueService m_catalogue{*this};
     OperatorService m_operators{*this};
     CardRecordsService m_cardRecords{*this};
     OutboxService m_outbox{*this, outboxNeighbours()};

@@ -21,7 +21,7 @@
 #include "demo_selling_till.h"
 #include "demo_till.h"
 #include "engine/account.h"
-#include "engine/catalog.h"
+#include "engine/catalogue_service.h"
 #include "engine/engine.h"
 #include "fake_store.h"
 #include "host/system_host.h"

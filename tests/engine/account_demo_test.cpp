@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 
 #include "engine/account.h"
-#include "engine/catalog.h"
+#include "engine/catalogue_service.h"
 #include "engine/engine.h"
 #include "fake_store.h"
 #include "run_task.h"
@@ -77,8 +77,9 @@ protected:
         Engine& e = started();
         const auto stores = test::runTask(e.account().login(kOwner, kOwnerPassword));
         test::runTask(e.account().chooseSeller(storeNamed(stores, "sel_es_madrid")));
-        test::runTask(e.account().registerDevice(RegisterRecord{"reg_es_1", "Caja 1"}, "Mostrador"));
-        test::runTask(catalog::refreshCatalog(e));
+        test::runTask(
+            e.account().registerDevice(RegisterRecord{"reg_es_1", "Caja 1"}, "Mostrador"));
+        test::runTask(e.catalogue().refresh());
     }
 
     // The registered till synchronises on its own; once its first round is
@@ -112,17 +113,20 @@ protected:
 
 TEST_F(AccountDemoTest, SignInChooseRegisterAndDownload) {
     Engine& e = started();
-    const auto stores = test::runTask(e.account().login(std::string(" ") + kOwner + " ", kOwnerPassword));
+    const auto stores =
+        test::runTask(e.account().login(std::string(" ") + kOwner + " ", kOwnerPassword));
     ASSERT_EQ(stores.size(), 2u);
     EXPECT_EQ(stored("app:auth")["email"], kOwner) << "kept trimmed";
     EXPECT_TRUE(stored("app:auth")["seller_id"].is_null());
 
-    const auto chosen = test::runTask(e.account().chooseSeller(storeNamed(stores, "sel_es_madrid")));
+    const auto chosen =
+        test::runTask(e.account().chooseSeller(storeNamed(stores, "sel_es_madrid")));
     ASSERT_TRUE(chosen.fiscal);
     EXPECT_EQ(chosen.fiscal->profile["tax_id"], "B86000001");
     EXPECT_EQ(screenFor(e.state()), Screen::Registration);
 
-    const Json device = test::runTask(e.account().registerDevice(RegisterRecord{"reg_es_1", "Caja 1"}, " Mostrador "));
+    const Json device = test::runTask(
+        e.account().registerDevice(RegisterRecord{"reg_es_1", "Caja 1"}, " Mostrador "));
     ASSERT_TRUE(e.state().book);
     EXPECT_EQ(e.state().book->device_id, device["id"]);
     EXPECT_EQ(e.state().book->series.id, device["series"]["id"]);
@@ -130,7 +134,8 @@ TEST_F(AccountDemoTest, SignInChooseRegisterAndDownload) {
     EXPECT_EQ(screenFor(e.state()), Screen::Lock);
 
     std::vector<std::pair<long long, long long>> progress;
-    test::runTask(catalog::refreshCatalog(e, [&](long long done, long long total) { progress.emplace_back(done, total); }));
+    test::runTask(e.catalogue().refresh(
+        [&](long long done, long long total) { progress.emplace_back(done, total); }));
     EXPECT_EQ(progress, (std::vector<std::pair<long long, long long>>{{500, 1234}, {1000, 1234}, {1234, 1234}}));
     EXPECT_EQ(storedKeys("catalog:page:"),
               (std::vector<std::string>{"catalog:page:000000", "catalog:page:000001", "catalog:page:000002"}));
@@ -191,7 +196,8 @@ TEST_F(AccountDemoTest, AnotherStoreClearsTheDeviceOnlyWithNothingUnsent) {
 
     // Once it is sent (applied), the change clears the device's data.
     put("device:event:0000000001", {{"client_id", "c1"}, {"sequence", 1}, {"status", "applied"}});
-    const auto chosen = test::runTask(engine->account().chooseSeller(storeNamed(stores, "sel_dz_alger")));
+    const auto chosen =
+        test::runTask(engine->account().chooseSeller(storeNamed(stores, "sel_dz_alger")));
     EXPECT_EQ(chosen.fiscal->rules["currency_code"], "dzd");
     EXPECT_EQ(deviceData(), (std::map<std::string, std::string>{}));
     EXPECT_TRUE(stored("app:register").is_null());
@@ -213,7 +219,7 @@ TEST_F(AccountDemoTest, ADownloadOutlivedByItsDeviceSavesNothing) {
     std::exception_ptr failure;
     auto refresh = [](Engine* e, bool* done, std::exception_ptr* failure) -> QCoro::Task<void> {
         try {
-            co_await catalog::refreshCatalog(*e);
+            co_await e->catalogue().refresh();
         } catch (...) {
             *failure = std::current_exception();
         }
@@ -242,7 +248,8 @@ TEST_F(AccountDemoTest, ServerRefusalsReachTheCaller) {
     test::runTask(e.account().chooseSeller(storeNamed(stores, "sel_es_madrid")));
     // An inactive register is refused by the server; nothing is written.
     const auto before = store->data;
-    EXPECT_THROW(test::runTask(e.account().registerDevice(RegisterRecord{"reg_es_old", "Caja antigua"}, "Mostrador")),
+    EXPECT_THROW(test::runTask(e.account().registerDevice(
+                     RegisterRecord{"reg_es_old", "Caja antigua"}, "Mostrador")),
                  ApiError);
     EXPECT_EQ(store->data, before);
     EXPECT_FALSE(e.state().book);

@@ -6,11 +6,11 @@
 #include <QUrlQuery>
 
 #include "engine/account.h"
-#include "engine/catalog.h"
-#include "outbox/device_book.h"
+#include "engine/catalogue_service.h"
 #include "engine/engine.h"
 #include "fake_store.h"
 #include "http_fake.h"
+#include "outbox/device_book.h"
 #include "run_task.h"
 
 namespace {
@@ -122,7 +122,7 @@ protected:
         const auto stores = test::runTask(e.account().login(" ana@tienda.es ", "secreto"));
         test::runTask(e.account().chooseSeller(stores.at(0)));
         test::runTask(e.account().registerDevice(RegisterRecord{"r1", "Caja 1"}, "  Mostrador  "));
-        test::runTask(catalog::refreshCatalog(e));
+        test::runTask(e.catalogue().refresh());
     }
 
     Platform platform;
@@ -150,7 +150,8 @@ TEST_F(AccountTest, FromSignInToADownloadedCatalogue) {
     EXPECT_TRUE(stored("app:owner").is_null()) << "no device yet: nobody owns its data";
     EXPECT_EQ(screenFor(e.state()), Screen::Registration);
 
-    const Json device = test::runTask(e.account().registerDevice(RegisterRecord{"r1", "Caja 1"}, "  Mostrador  "));
+    const Json device =
+        test::runTask(e.account().registerDevice(RegisterRecord{"r1", "Caja 1"}, "  Mostrador  "));
     EXPECT_EQ(device["id"], "d1");
     EXPECT_EQ(platform.lastRegistration["name"], "Mostrador");
     EXPECT_EQ(platform.lastRegistration["platform"], account::platformName());
@@ -160,7 +161,8 @@ TEST_F(AccountTest, FromSignInToADownloadedCatalogue) {
     EXPECT_EQ(screenFor(e.state()), Screen::Lock);
 
     std::vector<std::pair<long long, long long>> progress;
-    test::runTask(catalog::refreshCatalog(e, [&](long long done, long long total) { progress.emplace_back(done, total); }));
+    test::runTask(e.catalogue().refresh(
+        [&](long long done, long long total) { progress.emplace_back(done, total); }));
     EXPECT_EQ(storedKeys("catalog:page:"), (std::vector<std::string>{"catalog:page:000000", "catalog:page:000001", "catalog:page:000002"}));
     EXPECT_EQ(progress.back(), std::make_pair(1234LL, 1234LL));
     const Json meta = stored("catalog:meta");
@@ -345,7 +347,7 @@ TEST_F(AccountTest, ADownloadOutlivedByItsDeviceSavesNothing) {
     std::exception_ptr failure;
     auto refresh = [](Engine* e, bool* done, std::exception_ptr* failure) -> QCoro::Task<void> {
         try {
-            co_await catalog::refreshCatalog(*e);
+            co_await e->catalogue().refresh();
         } catch (...) {
             *failure = std::current_exception();
         }
@@ -371,14 +373,14 @@ TEST_F(AccountTest, AFailedDownloadLeavesThePreviousCopy) {
     platform.items = 1500;
     platform.catalogRequests = 0;
     platform.catalogFailAt = 2;
-    EXPECT_THROW(test::runTask(catalog::refreshCatalog(*engine)), ApiError);
+    EXPECT_THROW(test::runTask(engine->catalogue().refresh()), ApiError);
     EXPECT_EQ(store->data, before);
     EXPECT_EQ(engine->state().catalog->size(), 1234u);
 
     // Without a device there is nothing to download.
     test::runTask(engine->account().forgetDevice(true));
     platform.catalogRequests = 0;
-    test::runTask(catalog::refreshCatalog(*engine));
+    test::runTask(engine->catalogue().refresh());
     EXPECT_EQ(platform.catalogRequests, 0);
 }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/account.h"
-#include "engine/catalog.h"
+#include "engine/catalogue_service.h"
 #include "engine/engine.h"
 
 namespace test {
@@ -28,7 +28,7 @@ inline QCoro::Task<void> openDemoSellingTill(Engine* engine) {
     RegisterRecord caja{"reg_es_1", "Caja 1"};
     co_await engine->account().registerDevice(caja, std::string("Mostrador"));
     std::function<void(long long, long long)> progress = ignoreCatalogueProgress;
-    co_await catalog::refreshCatalog(*engine, progress);
+    co_await engine->catalogue().refresh(progress);
     co_await engine->outbox().openSession(50);
 }
 

@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "engine/account.h"
-#include "engine/catalog.h"
+#include "engine/catalogue_service.h"
 #include "engine/engine.h"
 #include "i18n/i18n.h"
 #include "ui/account/account_widgets.h"
@@ -189,7 +189,7 @@ QCoro::Task<void> RegistrationScreen::registerThis(QPointer<RegistrationScreen> 
         if (self) self->setProgress(done, total);
     };
     try {
-        auto downloading = catalog::refreshCatalog(*engine, progress);
+        auto downloading = engine->catalogue().refresh(progress);
         co_await std::move(downloading);
     } catch (...) {
         if (self) {

@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 
 #include "engine/account.h"
-#include "engine/catalog.h"
+#include "engine/catalogue_service.h"
 #include "engine/engine.h"
 #include "base/errors.h"
 #include "i18n/error_text.h"
@@ -423,7 +423,7 @@ QCoro::Task<void> SettingsOverlay::downloadCatalog(QPointer<SettingsOverlay> sel
         self->refresh();
     };
     try {
-        co_await catalog::refreshCatalog(engine, progress);
+        co_await engine.catalogue().refresh(progress);
     } catch (...) {
         if (self) self->m_progress.clear();
         throw;

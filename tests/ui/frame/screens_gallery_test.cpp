@@ -13,7 +13,7 @@
 
 #include "demo_till.h"
 #include "engine/account.h"
-#include "engine/catalog.h"
+#include "engine/catalogue_service.h"
 #include "engine/engine.h"
 #include "fake_store.h"
 #include "i18n/i18n.h"
@@ -35,7 +35,7 @@ void noGalleryProgress(long long, long long) {}
 
 QCoro::Task<void> openGalleryTill(Engine* engine) {
     std::function<void(long long, long long)> progress = noGalleryProgress;
-    co_await catalog::refreshCatalog(*engine, progress);
+    co_await engine->catalogue().refresh(progress);
     co_await engine->outbox().openSession(50);
 }
 

@@ -18,7 +18,7 @@
 #include "demo_selling_till.h"
 #include "demo_till.h"
 #include "engine/account.h"
-#include "engine/catalog.h"
+#include "engine/catalogue_service.h"
 #include "catalog/catalog_index.h"
 #include "engine/engine.h"
 #include "fake_store.h"
