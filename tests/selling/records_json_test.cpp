@@ -24,9 +24,8 @@ TEST(SaleRecordsJson, QuantitiesAreCountedWithinBounds) {
         const char* quantity;
         int expected;
     } cases[] = {
-        {"2", 2},          {"\"3\"", 3},  {"2.7", 2},       {"-4", 0},
-        {"1e12", kMaxQuantity},           {"null", 1},      {"\"many\"", 1},
-        {"true", 1},       {"[]", 1},
+        {"2", 2},    {"\"3\"", 3},    {"2.7", 2},  {"-4", 0}, {"1e12", kMaxQuantity},
+        {"null", 1}, {"\"many\"", 1}, {"true", 1}, {"[]", 1},
     };
     for (const auto& c : cases) {
         const std::string text = std::string(R"({"key":"i:1","quantity":)") + c.quantity + "}";
@@ -38,9 +37,9 @@ TEST(SaleRecordsJson, QuantitiesAreCountedWithinBounds) {
 }
 
 TEST(SaleRecordsJson, NumbersAndTextsOfEitherKind) {
-    const CartLine line = lineFrom(
-        R"({"key":42,"unit_price":"3.50","discount_percent":" 5 ","tax_rate":"abc",)"
-        R"("serial":{"value":"IMEI-1","location_id":7}})");
+    const CartLine line =
+        lineFrom(R"({"key":42,"unit_price":"3.50","discount_percent":" 5 ","tax_rate":"abc",)"
+                 R"("serial":{"value":"IMEI-1","location_id":7}})");
     EXPECT_EQ(line.key, "42");
     EXPECT_EQ(line.unit_price, 3.5);
     EXPECT_EQ(line.discount_percent, 5);
@@ -77,7 +76,8 @@ TEST(SaleRecordsJson, OptionalPartsOfTheWrongKindReadAsNone) {
     EXPECT_EQ(plan.error, "5");
 
     const ChargeResult result =
-        Json::parse(R"({"number":"T-1","offline":1,"printed":"yes","sale_id":null,"change":"0.50"})")
+        Json::parse(
+            R"({"number":"T-1","offline":1,"printed":"yes","sale_id":null,"change":"0.50"})")
             .get<ChargeResult>();
     EXPECT_TRUE(result.offline);
     EXPECT_FALSE(result.printed);
@@ -85,7 +85,8 @@ TEST(SaleRecordsJson, OptionalPartsOfTheWrongKindReadAsNone) {
     EXPECT_EQ(result.change, 0.5);
 
     // A damaged element of a list reads as an empty record; the list survives.
-    const auto lines = Json::parse(R"([{"inventory_item_id":"a"},"junk"])").get<std::vector<SaleLine>>();
+    const auto lines =
+        Json::parse(R"([{"inventory_item_id":"a"},"junk"])").get<std::vector<SaleLine>>();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].inventory_item_id, "a");
     EXPECT_EQ(lines[1].inventory_item_id, "");
