@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace json_fields {
 
@@ -62,6 +64,44 @@ bool flagAt(const Json& object, std::string_view key) {
     if (field->is_boolean()) return field->get<bool>();
     if (field->is_number()) return field->get<double>() != 0;
     return false;
+}
+
+namespace strict {
+
+std::optional<std::string> textAt(const Json& object, std::string_view key) {
+    const Json* field = fieldOf(object, key);
+    if (!field || !field->is_string()) return std::nullopt;
+    return field->get<std::string>();
+}
+
+std::optional<double> numberAt(const Json& object, std::string_view key) {
+    const Json* field = fieldOf(object, key);
+    if (!field || !field->is_number()) return std::nullopt;
+    return field->get<double>();
+}
+
+std::optional<std::int64_t> integerAt(const Json& object, std::string_view key) {
+    const Json* field = fieldOf(object, key);
+    if (!field) return std::nullopt;
+    if (field->is_number_unsigned()) {
+        const auto value = field->get<std::uint64_t>();
+        if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return std::nullopt;
+        return static_cast<std::int64_t>(value);
+    }
+    if (!field->is_number_integer()) return std::nullopt;
+    return field->get<std::int64_t>();
+}
+
+}  // namespace strict
+
+Json numberJson(double value) {
+    // 2^53: beyond it a double no longer holds every whole number.
+    constexpr double kLargestExact = 9007199254740992.0;
+    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) <= kLargestExact) {
+        return Json(static_cast<std::int64_t>(value));
+    }
+    return Json(value);
 }
 
 }  // namespace json_fields

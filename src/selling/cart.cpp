@@ -19,12 +19,6 @@ std::string itemIdOf(const Json& item) {
     return textAt(item, "inventory_item_id");
 }
 
-// A count read back from a record, held to what a line can hold.
-int countAt(const Json& json, std::string_view key) {
-    const double count = numberAt(json, key).value_or(1);
-    return static_cast<int>(std::clamp(std::floor(count), 0.0, double(kMaxQuantity)));
-}
-
 }  // namespace
 
 std::optional<SerialUnit> serialOf(const Json& item) {
@@ -184,104 +178,71 @@ PaymentPlan paymentPlan(const Cart& cart, const PayEntry& entry, bool stampDuty)
     return plan;
 }
 
+}  // namespace selling
+
 // ---- JSON --------------------------------------------------------------------------
 
-void to_json(Json& json, const SerialUnit& unit) {
-    json = Json::object();
-    json["value"] = unit.value;
-    json["location_id"] = unit.location_id;
+namespace {
+
+// A count read back from a record, held to what a line can hold; one unit
+// when it is missing or not a number.
+void readCount(const Json& j, const char* name, int& out) {
+    const double count = json_fields::numberAt(j, name).value_or(1);
+    out = static_cast<int>(std::clamp(std::floor(count), 0.0, double(selling::kMaxQuantity)));
 }
 
-void from_json(const Json& json, SerialUnit& unit) {
-    unit.value = textAt(json, "value");
-    unit.location_id = textAt(json, "location_id");
+}  // namespace
+
+template <>
+void json_record::readField<&selling::CartLine::quantity>(const Json& j, const char* name, int& out,
+                                                          Format) {
+    readCount(j, name, out);
+}
+template <>
+void json_record::readField<&selling::Pick::quantity>(const Json& j, const char* name, int& out,
+                                                      Format) {
+    readCount(j, name, out);
+}
+template <>
+void json_record::readField<&selling::SaleLine::quantity>(const Json& j, const char* name, int& out,
+                                                          Format) {
+    readCount(j, name, out);
 }
 
-void to_json(Json& json, const CartLine& line) {
-    json = Json::object();
-    json["key"] = line.key;
-    json["item"] = line.item;
-    json["quantity"] = line.quantity;
-    json["unit_price"] = numberJson(line.unit_price);
-    json["discount_percent"] = numberJson(line.discount_percent);
-    json["tax_rate"] = numberJson(line.tax_rate);
-    json["serial"] = line.serial ? Json(*line.serial) : Json(nullptr);
+// The catalogue item as it was stored, whatever it holds; an empty one when
+// the line has none.
+template <>
+void json_record::readField<&selling::CartLine::item>(const Json& j, const char* name, Json& out,
+                                                      Format) {
+    const auto found = j.find(name);
+    out = found != j.end() ? *found : Json::object();
 }
 
-void from_json(const Json& json, CartLine& line) {
-    line.key = textAt(json, "key");
-    line.item = json.contains("item") ? json.at("item") : Json::object();
-    line.quantity = countAt(json, "quantity");
-    line.unit_price = numberAt(json, "unit_price").value_or(0);
-    line.discount_percent = numberAt(json, "discount_percent").value_or(0);
-    line.tax_rate = numberAt(json, "tax_rate").value_or(0);
-    if (const auto found = json.find("serial"); found != json.end() && found->is_object()) {
-        line.serial = found->get<SerialUnit>();
-    } else {
-        line.serial.reset();
-    }
+// The server's sale lines leave out what says nothing: no discount, no picks.
+template <>
+void json_record::writeField<&selling::SaleLine::discount_percent>(Json& j, const char* name,
+                                                                   const double& value,
+                                                                   Format format) {
+    if (value != 0) write(j, name, value, format);
+}
+template <>
+void json_record::writeField<&selling::SaleLine::picks>(Json& j, const char* name,
+                                                        const std::vector<selling::Pick>& value,
+                                                        Format format) {
+    if (!value.empty()) write(j, name, value, format);
 }
 
-void to_json(Json& json, const Pick& pick) {
-    json = Json::object();
-    json["location_id"] = pick.location_id;
-    json["quantity"] = pick.quantity;
-    json["serial_numbers"] = pick.serial_numbers;
-}
+namespace selling {
 
-void from_json(const Json& json, Pick& pick) {
-    pick.location_id = textAt(json, "location_id");
-    pick.quantity = countAt(json, "quantity");
-    pick.serial_numbers.clear();
-    if (const auto found = json.find("serial_numbers"); found != json.end() && found->is_array()) {
-        for (const auto& serial : *found) pick.serial_numbers.push_back(json_fields::textOf(serial));
-    }
-}
+using json_record::kSaleRecord;
 
-void to_json(Json& json, const SaleLine& line) {
-    json = Json::object();
-    json["inventory_item_id"] = line.inventory_item_id;
-    json["description"] = line.description;
-    json["sku"] = line.sku ? Json(*line.sku) : Json(nullptr);
-    json["quantity"] = line.quantity;
-    json["unit_price"] = numberJson(line.unit_price);
-    if (line.discount_percent != 0) json["discount_percent"] = numberJson(line.discount_percent);
-    json["tax_rate"] = numberJson(line.tax_rate);
-    if (!line.picks.empty()) json["picks"] = line.picks;
-}
-
-void from_json(const Json& json, SaleLine& line) {
-    line.inventory_item_id = textAt(json, "inventory_item_id");
-    line.description = textAt(json, "description");
-    line.sku = optionalTextAt(json, "sku");
-    line.quantity = countAt(json, "quantity");
-    line.unit_price = numberAt(json, "unit_price").value_or(0);
-    line.discount_percent = numberAt(json, "discount_percent").value_or(0);
-    line.tax_rate = numberAt(json, "tax_rate").value_or(0);
-    line.picks.clear();
-    if (const auto found = json.find("picks"); found != json.end() && found->is_array()) {
-        line.picks = found->get<std::vector<Pick>>();
-    }
-}
-
-void to_json(Json& json, const PaymentPlan& plan) {
-    json = Json::object();
-    json["amounts"] = plan.amounts ? Json(*plan.amounts) : Json(nullptr);
-    json["requested"] = plan.requested;
-    json["cash_tendered"] = plan.cash_tendered ? numberJson(*plan.cash_tendered) : Json(nullptr);
-    json["error"] = plan.error ? Json(*plan.error) : Json(nullptr);
-}
-
-void from_json(const Json& json, PaymentPlan& plan) {
-    plan = PaymentPlan();
-    if (const auto found = json.find("amounts"); found != json.end() && found->is_object()) {
-        plan.amounts = found->get<SaleAmounts>();
-    }
-    if (const auto found = json.find("requested"); found != json.end() && found->is_array()) {
-        plan.requested = found->get<std::vector<PaymentRequest>>();
-    }
-    plan.cash_tendered = numberAt(json, "cash_tendered");
-    plan.error = optionalTextAt(json, "error");
-}
+QUELVO_JSON_RECORD(SerialUnit, "serial", kSaleRecord, value, location_id)
+QUELVO_JSON_RECORD(CartLine, "cart line", kSaleRecord, key, item, quantity, unit_price,
+                   discount_percent, tax_rate, serial)
+QUELVO_JSON_RECORD(Pick, "pick", kSaleRecord, location_id, quantity, serial_numbers)
+QUELVO_JSON_RECORD(SaleLine, "sale line", kSaleRecord, inventory_item_id, description, sku,
+                   quantity, unit_price, discount_percent, tax_rate, picks)
+QUELVO_JSON_RECORD(PaymentPlan, "payment plan", kSaleRecord, amounts, requested, cash_tendered,
+                   error)
 
 }  // namespace selling

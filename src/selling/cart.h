@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "base/json_record.h"
 #include "selling/money.h"
 
 namespace selling {
@@ -102,15 +103,10 @@ PaymentPlan paymentPlan(const Cart& cart, const PayEntry& entry, bool stampDuty)
 
 // ---- JSON --------------------------------------------------------------------------
 
-void to_json(Json& json, const SerialUnit& unit);
-void from_json(const Json& json, SerialUnit& unit);
-void to_json(Json& json, const CartLine& line);
-void from_json(const Json& json, CartLine& line);
-void to_json(Json& json, const Pick& pick);
-void from_json(const Json& json, Pick& pick);
-void to_json(Json& json, const SaleLine& line);
-void from_json(const Json& json, SaleLine& line);
-void to_json(Json& json, const PaymentPlan& plan);
-void from_json(const Json& json, PaymentPlan& plan);
+QUELVO_JSON_RECORD_DECLARE(SerialUnit)
+QUELVO_JSON_RECORD_DECLARE(CartLine)
+QUELVO_JSON_RECORD_DECLARE(Pick)
+QUELVO_JSON_RECORD_DECLARE(SaleLine)
+QUELVO_JSON_RECORD_DECLARE(PaymentPlan)
 
 }  // namespace selling

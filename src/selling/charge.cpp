@@ -12,26 +12,6 @@ using json_fields::numberAt;
 using json_fields::optionalTextAt;
 using json_fields::textAt;
 
-namespace {
-
-Json optionalText(const std::optional<std::string>& value) {
-    return value ? Json(*value) : Json(nullptr);
-}
-
-Json optionalNumber(const std::optional<double>& value) {
-    return value ? numberJson(*value) : Json(nullptr);
-}
-
-template <class T>
-std::vector<T> listAt(const Json& json, const char* key) {
-    if (const auto found = json.find(key); found != json.end() && found->is_array()) {
-        return found->get<std::vector<T>>();
-    }
-    return {};
-}
-
-}  // namespace
-
 // ---- Days and ticket numbers -------------------------------------------------------
 
 std::string storeDay(std::string_view timeZone, const QDateTime& moment) {
@@ -221,118 +201,58 @@ std::optional<std::vector<KvRecord>> pendingRemoval(
     return batch;
 }
 
+}  // namespace selling
+
 // ---- JSON --------------------------------------------------------------------------
 
-void to_json(Json& json, const OnlineSaleRequest& request) {
-    json = Json::object();
-    json["session_id"] = request.session_id;
-    json["idempotency_key"] = request.idempotency_key;
-    json["lines"] = request.lines;
-    json["payments"] = request.payments;
-    json["cash_tendered"] = optionalNumber(request.cash_tendered);
-    json["discount_authorization"] = optionalText(request.discount_authorization);
+// Read back, a pending charge always counts as sent: once written, the
+// request may have reached the server, so its fate is unknown.
+template <>
+void json_record::readField<&selling::PendingCharge::sent>(const Json&, const char*, int& out,
+                                                           Format) {
+    out = 1;
 }
 
-void from_json(const Json& json, OnlineSaleRequest& request) {
-    request = OnlineSaleRequest();
-    request.session_id = textAt(json, "session_id");
-    request.idempotency_key = textAt(json, "idempotency_key");
-    request.lines = listAt<SaleLine>(json, "lines");
-    request.payments = listAt<PaymentRequest>(json, "payments");
-    request.cash_tendered = numberAt(json, "cash_tendered");
-    request.discount_authorization = optionalTextAt(json, "discount_authorization");
+namespace {
+// 2^53: the largest count of cents a double holds exactly.
+constexpr double kLargestCents = 9007199254740992.0;
+}  // namespace
+
+// Card money taken on the terminal: only a positive number of cents counts,
+// so a damaged value never gives back money that was not taken.
+template <>
+void json_record::readField<&selling::PendingCharge::bank_cents>(const Json& j, const char* name,
+                                                                 std::optional<selling::Cents>& out,
+                                                                 Format) {
+    out.reset();
+    const auto cents = json_fields::numberAt(j, name);
+    if (cents && *cents > 0 && *cents <= kLargestCents) out = static_cast<selling::Cents>(*cents);
 }
 
-void to_json(Json& json, const OfflineSalePayload& payload) {
-    json = Json::object();
-    json["session_id"] = payload.session_id;
-    json["number"] = payload.number;
-    json["issue_date"] = payload.issue_date;
-    json["lines"] = payload.lines;
-    json["payments"] = payload.payments;
-    json["cash_tendered"] = optionalNumber(payload.cash_tendered);
-    json["total"] = numberJson(payload.total);
-    json["amount_due"] = numberJson(payload.amount_due);
-    json["operator_id"] = optionalText(payload.operator_id);
-    json["discount_authorized_by"] = optionalText(payload.discount_authorized_by);
-}
+namespace selling {
 
-void from_json(const Json& json, OfflineSalePayload& payload) {
-    payload = OfflineSalePayload();
-    payload.session_id = textAt(json, "session_id");
-    payload.number = textAt(json, "number");
-    payload.issue_date = textAt(json, "issue_date");
-    payload.lines = listAt<SaleLine>(json, "lines");
-    payload.payments = listAt<PaymentRequest>(json, "payments");
-    payload.cash_tendered = numberAt(json, "cash_tendered");
-    payload.total = numberAt(json, "total").value_or(0);
-    payload.amount_due = numberAt(json, "amount_due").value_or(0);
-    payload.operator_id = optionalTextAt(json, "operator_id");
-    payload.discount_authorized_by = optionalTextAt(json, "discount_authorized_by");
-}
+using json_record::kSaleRecord;
 
-void to_json(Json& json, const PendingCharge& pending) {
-    json = Json::object();
-    json["key"] = pending.key;
-    json["session_id"] = pending.session_id;
-    json["request"] = pending.request;
-    json["lines"] = pending.lines;
-    json["pay"] = pending.pay;
-    json["served_by"] = optionalText(pending.served_by);
-    json["sent"] = pending.sent;
-    json["bank_cents"] = pending.bank_cents ? Json(*pending.bank_cents) : Json(nullptr);
-    json["request_currency"] = pending.request_currency;
-}
+QUELVO_JSON_RECORD(OnlineSaleRequest, "sale request", kSaleRecord, session_id, idempotency_key,
+                   lines, payments, cash_tendered, discount_authorization)
+QUELVO_JSON_RECORD(OfflineSalePayload, "offline sale", kSaleRecord, session_id, number, issue_date,
+                   lines, payments, cash_tendered, total, amount_due, operator_id,
+                   discount_authorized_by)
+QUELVO_JSON_RECORD(PendingCharge, "pending charge", kSaleRecord, key, session_id, request, lines,
+                   pay, served_by, sent, bank_cents, request_currency)
+QUELVO_JSON_RECORD(ChargeResult, "charge result", kSaleRecord, number, offline, change, amount_due,
+                   sale_id, printed)
 
-void from_json(const Json& json, PendingCharge& pending) {
-    pending = PendingCharge();
-    pending.key = textAt(json, "key");
-    pending.session_id = textAt(json, "session_id");
-    if (const auto found = json.find("request"); found != json.end() && found->is_object()) {
-        pending.request = found->get<OnlineSaleRequest>();
-    }
-    pending.lines = listAt<CartLine>(json, "lines");
-    if (const auto found = json.find("pay"); found != json.end() && found->is_object()) {
-        pending.pay = found->get<PaymentPlan>();
-    }
-    pending.served_by = optionalTextAt(json, "served_by");
-    pending.sent = 1;
-    // Card money taken on the terminal: only a whole, positive number of cents
-    // counts, so a damaged value never gives back money that was not taken.
-    if (const auto cents = numberAt(json, "bank_cents"); cents && *cents > 0) {
-        pending.bank_cents = static_cast<Cents>(*cents);
-    }
-    pending.request_currency = textAt(json, "request_currency");
-}
-
-void to_json(Json& json, const ChargeResult& result) {
-    json = Json::object();
-    json["number"] = result.number;
-    json["offline"] = result.offline;
-    json["change"] = numberJson(result.change);
-    json["amount_due"] = numberJson(result.amount_due);
-    json["sale_id"] = optionalText(result.sale_id);
-    json["printed"] = result.printed;
-}
-
-void from_json(const Json& json, ChargeResult& result) {
-    result = ChargeResult();
-    result.number = textAt(json, "number");
-    result.offline = flagAt(json, "offline");
-    result.change = numberAt(json, "change").value_or(0);
-    result.amount_due = numberAt(json, "amount_due").value_or(0);
-    result.sale_id = optionalTextAt(json, "sale_id");
-    result.printed = flagAt(json, "printed");
-}
-
+// Either the sale made or the lines to put back: the members a record has
+// depend on its type.
 void to_json(Json& json, const Outcome& outcome) {
     json = Json::object();
     if (outcome.type == Outcome::Type::Sold) {
         json["type"] = "sold";
-        json["result"] = outcome.result ? Json(*outcome.result) : Json(nullptr);
+        json_record::write(json, "result", outcome.result, kSaleRecord);
     } else {
         json["type"] = "not_sold";
-        json["lines"] = outcome.lines;
+        json_record::write(json, "lines", outcome.lines, kSaleRecord);
     }
 }
 
@@ -340,12 +260,10 @@ void from_json(const Json& json, Outcome& outcome) {
     outcome = Outcome();
     if (textAt(json, "type") == "sold") {
         outcome.type = Outcome::Type::Sold;
-        if (const auto found = json.find("result"); found != json.end() && found->is_object()) {
-            outcome.result = found->get<ChargeResult>();
-        }
+        json_record::read(json, "result", outcome.result, kSaleRecord);
     } else {
         outcome.type = Outcome::Type::NotSold;
-        outcome.lines = listAt<CartLine>(json, "lines");
+        if (json.is_object()) json_record::read(json, "lines", outcome.lines, kSaleRecord);
     }
 }
 

@@ -17,9 +17,10 @@
 
 #include "base/errors.h"
 #include "base/json.h"
-#include "store/store.h"
+#include "base/json_record.h"
 #include "selling/cart.h"
 #include "selling/money.h"
+#include "store/store.h"
 #include "terminal/card_records.h"
 
 namespace selling {
@@ -226,14 +227,10 @@ std::optional<PendingCharge> pendingFromStored(const std::optional<std::string>&
 
 // ---- JSON --------------------------------------------------------------------------
 
-void to_json(Json& json, const OnlineSaleRequest& request);
-void from_json(const Json& json, OnlineSaleRequest& request);
-void to_json(Json& json, const OfflineSalePayload& payload);
-void from_json(const Json& json, OfflineSalePayload& payload);
-void to_json(Json& json, const PendingCharge& pending);
-void from_json(const Json& json, PendingCharge& pending);
-void to_json(Json& json, const ChargeResult& result);
-void from_json(const Json& json, ChargeResult& result);
+QUELVO_JSON_RECORD_DECLARE(OnlineSaleRequest)
+QUELVO_JSON_RECORD_DECLARE(OfflineSalePayload)
+QUELVO_JSON_RECORD_DECLARE(PendingCharge)
+QUELVO_JSON_RECORD_DECLARE(ChargeResult)
 void to_json(Json& json, const Outcome& outcome);
 void from_json(const Json& json, Outcome& outcome);
 

@@ -81,13 +81,6 @@ double roundAmount(double amount) {
     return fromCents(toCents(amount));
 }
 
-Json numberJson(double value) {
-    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) <= kMaxExactCents) {
-        return Json(static_cast<std::int64_t>(value));
-    }
-    return Json(value);
-}
-
 // ---- Lines and totals -------------------------------------------------------
 
 Cents lineCents(double quantity, double unitPrice, double discountPercent) {
@@ -276,100 +269,32 @@ std::optional<double> parseAmountEntry(QStringView text) {
     return roundAmount(value);
 }
 
-// ---- JSON ---------------------------------------------------------------------
+}  // namespace selling
 
-using json_fields::numberAt;
-using json_fields::textAt;
+// ---- JSON --------------------------------------------------------------------------
 
-void to_json(Json& json, const Line& line) {
-    json = Json::object();
-    json["quantity"] = line.quantity;
-    json["unit_price"] = numberJson(line.unit_price);
-    if (line.discount_percent != 0) json["discount_percent"] = numberJson(line.discount_percent);
-    json["tax_rate"] = numberJson(line.tax_rate);
+// A line without a discount says nothing about it.
+template <>
+void json_record::writeField<&selling::Line::discount_percent>(Json& j, const char* name,
+                                                               const double& value, Format format) {
+    if (value != 0) write(j, name, value, format);
 }
 
-void to_json(Json& json, const TaxEntry& entry) {
-    json = Json::object();
-    json["rate"] = numberJson(entry.rate);
-    json["base"] = numberJson(entry.base);
-    json["tax"] = numberJson(entry.tax);
-}
+namespace selling {
 
-void from_json(const Json& json, TaxEntry& entry) {
-    entry.rate = numberAt(json, "rate").value_or(0);
-    entry.base = numberAt(json, "base").value_or(0);
-    entry.tax = numberAt(json, "tax").value_or(0);
-}
+using json_record::kSaleRecord;
 
-void to_json(Json& json, const Totals& totals) {
-    json = Json::object();
-    Json lineAmounts = Json::array();
-    for (const double amount : totals.line_amounts) lineAmounts.push_back(numberJson(amount));
-    json["line_amounts"] = std::move(lineAmounts);
-    json["subtotal"] = numberJson(totals.subtotal);
-    json["tax_total"] = numberJson(totals.tax_total);
-    json["total"] = numberJson(totals.total);
-    json["tax_breakdown"] = totals.tax_breakdown;
-}
-
-void from_json(const Json& json, Totals& totals) {
-    totals = Totals();
-    if (const auto found = json.find("line_amounts"); found != json.end() && found->is_array()) {
-        for (const auto& amount : *found) totals.line_amounts.push_back(json_fields::numberOf(amount).value_or(0));
-    }
-    totals.subtotal = numberAt(json, "subtotal").value_or(0);
-    totals.tax_total = numberAt(json, "tax_total").value_or(0);
-    totals.total = numberAt(json, "total").value_or(0);
-    if (const auto found = json.find("tax_breakdown"); found != json.end() && found->is_array()) {
-        totals.tax_breakdown = found->get<std::vector<TaxEntry>>();
-    }
-}
-
-void to_json(Json& json, const PaymentRequest& request) {
-    json = Json::object();
-    json["method"] = request.method;
-    if (request.amount) json["amount"] = numberJson(*request.amount);
-}
-
-void from_json(const Json& json, PaymentRequest& request) {
-    request.method = textAt(json, "method");
-    request.amount = numberAt(json, "amount");
-}
-
-void to_json(Json& json, const Payment& payment) {
-    json = Json::object();
-    json["method"] = payment.method;
-    json["amount"] = numberJson(payment.amount);
-}
-
-void from_json(const Json& json, Payment& payment) {
-    payment.method = textAt(json, "method");
-    payment.amount = numberAt(json, "amount").value_or(0);
-}
-
-void to_json(Json& json, const SaleAmounts& amounts) {
-    json = Json::object();
-    json["totals"] = amounts.totals;
-    json["payments"] = amounts.payments;
-    json["stamp"] = numberJson(amounts.stamp);
-    json["amount_due"] = numberJson(amounts.amount_due);
-    json["cash_due"] = numberJson(amounts.cash_due);
-    json["change_due"] = numberJson(amounts.change_due);
-}
-
-void from_json(const Json& json, SaleAmounts& amounts) {
-    amounts = SaleAmounts();
-    if (const auto found = json.find("totals"); found != json.end() && found->is_object()) {
-        amounts.totals = found->get<Totals>();
-    }
-    if (const auto found = json.find("payments"); found != json.end() && found->is_array()) {
-        amounts.payments = found->get<std::vector<Payment>>();
-    }
-    amounts.stamp = numberAt(json, "stamp").value_or(0);
-    amounts.amount_due = numberAt(json, "amount_due").value_or(0);
-    amounts.cash_due = numberAt(json, "cash_due").value_or(0);
-    amounts.change_due = numberAt(json, "change_due").value_or(0);
-}
+QUELVO_JSON_RECORD(Line, "line", kSaleRecord, quantity, unit_price, discount_percent, tax_rate)
+QUELVO_JSON_RECORD(TaxEntry, "tax", kSaleRecord, rate, base, tax)
+QUELVO_JSON_RECORD(Totals, "totals", kSaleRecord, line_amounts, subtotal, tax_total, total,
+                   tax_breakdown)
+// An open amount (the rest of the sale) is left out rather than null.
+QUELVO_JSON_RECORD(PaymentRequest, "payment request",
+                   (json_record::Format{AbsentField::Omit, OtherType::Convert, NotObject::Default,
+                                        Numbers::Whole}),
+                   method, amount)
+QUELVO_JSON_RECORD(Payment, "payment", kSaleRecord, method, amount)
+QUELVO_JSON_RECORD(SaleAmounts, "amounts", kSaleRecord, totals, payments, stamp, amount_due,
+                   cash_due, change_due)
 
 }  // namespace selling

@@ -20,6 +20,8 @@
 #include <QStringView>
 
 #include "base/json.h"
+#include "base/json_fields.h"
+#include "base/json_record.h"
 
 namespace selling {
 
@@ -44,7 +46,7 @@ double roundAmount(double amount);
 
 // An amount or rate as a JSON number; whole values are written without a
 // fraction (12, not 12.0), negative zero as 0.
-Json numberJson(double value);
+using json_fields::numberJson;
 
 // ---- Lines and totals -------------------------------------------------------
 
@@ -194,16 +196,11 @@ std::optional<double> parseAmountEntry(QStringView text);
 
 // ---- JSON ---------------------------------------------------------------------
 
-void to_json(Json& json, const Line& line);
-void to_json(Json& json, const TaxEntry& entry);
-void from_json(const Json& json, TaxEntry& entry);
-void to_json(Json& json, const Totals& totals);
-void from_json(const Json& json, Totals& totals);
-void to_json(Json& json, const PaymentRequest& request);  // no "amount" key when open
-void from_json(const Json& json, PaymentRequest& request);
-void to_json(Json& json, const Payment& payment);
-void from_json(const Json& json, Payment& payment);
-void to_json(Json& json, const SaleAmounts& amounts);
-void from_json(const Json& json, SaleAmounts& amounts);
+QUELVO_JSON_RECORD_DECLARE(Line)
+QUELVO_JSON_RECORD_DECLARE(TaxEntry)
+QUELVO_JSON_RECORD_DECLARE(Totals)
+QUELVO_JSON_RECORD_DECLARE(PaymentRequest)  // no "amount" key when open
+QUELVO_JSON_RECORD_DECLARE(Payment)
+QUELVO_JSON_RECORD_DECLARE(SaleAmounts)
 
 }  // namespace selling

@@ -1,5 +1,6 @@
 #include "selling/sale_ticket.h"
 
+#include "base/json_fields.h"
 #include "selling/ticket.h"
 
 namespace selling {
@@ -18,10 +19,9 @@ QString methodLabel(const QString& lang, const std::string& method) {
     return QString::fromStdString(method);
 }
 
+// The profile's texts: a member of another kind prints as nothing.
 std::string textField(const Json& object, const char* name) {
-    if (!object.is_object()) return std::string();
-    const auto found = object.find(name);
-    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+    return json_fields::strict::textAt(object, name).value_or(std::string());
 }
 
 }  // namespace

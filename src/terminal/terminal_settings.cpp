@@ -2,27 +2,12 @@
 
 #include <algorithm>
 
+#include "base/json_fields.h"
 #include "terminal/terminal_port.h"
 
 namespace terminal {
 
-namespace {
-
-std::string textAt(const Json& object, const char* name, std::string fallback) {
-    if (!object.is_object()) return fallback;
-    const auto it = object.find(name);
-    if (it == object.end() || !it->is_string()) return fallback;
-    return it->get<std::string>();
-}
-
-std::int64_t numberAt(const Json& object, const char* name, std::int64_t fallback) {
-    if (!object.is_object()) return fallback;
-    const auto it = object.find(name);
-    if (it == object.end() || !it->is_number_integer()) return fallback;
-    return it->get<std::int64_t>();
-}
-
-}  // namespace
+namespace strict = json_fields::strict;
 
 std::vector<PortEntry> portsFromJson(const Json& list) {
     std::vector<PortEntry> ports;
@@ -87,10 +72,10 @@ int tillNumber(const QString& typed) {
 
 TerminalRequest pingRequest(const Json& tpe) {
     TerminalRequest request;
-    request.port = textAt(tpe, "port", "COM1");
-    request.baud = numberAt(tpe, "baud", 9600);
-    request.framing = textAt(tpe, "framing", "7E1");
-    request.pos = numberAt(tpe, "pos", 1);
+    request.port = strict::textAt(tpe, "port").value_or("COM1");
+    request.baud = strict::integerAt(tpe, "baud").value_or(9600);
+    request.framing = strict::textAt(tpe, "framing").value_or("7E1");
+    request.pos = strict::integerAt(tpe, "pos").value_or(1);
     request.amount_cents = 1;
     request.currency = "eur";
     request.kind = "payment";

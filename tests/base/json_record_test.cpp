@@ -42,10 +42,24 @@ struct Salvaged {
     bool operator==(const Salvaged&) const = default;
 };
 
+// The converting format of the records that also travel to the server.
+struct Loose {
+    std::string text;
+    double amount = 0;
+    int count = 5;
+    long long big = 0;
+    std::optional<double> maybe;
+    std::vector<double> amounts;
+    std::vector<Inner> inners;
+    bool flag = false;
+    bool operator==(const Loose&) const = default;
+};
+
 QUELVO_JSON_RECORD_DECLARE(Inner)
 QUELVO_JSON_RECORD_DECLARE(Strict)
 QUELVO_JSON_RECORD_DECLARE(Tolerant)
 QUELVO_JSON_RECORD_DECLARE(Salvaged)
+QUELVO_JSON_RECORD_DECLARE(Loose)
 
 }  // namespace sample
 
@@ -66,6 +80,8 @@ QUELVO_JSON_RECORD(Tolerant, "tolerant",
 QUELVO_JSON_RECORD(Salvaged, "salvaged",
                    (json_record::Format{AbsentField::Null, OtherType::Default, NotObject::Default}),
                    name, count)
+QUELVO_JSON_RECORD(Loose, "loose", json_record::kSaleRecord, text, amount, count, big, maybe,
+                   amounts, inners, flag)
 
 }  // namespace sample
 
@@ -159,6 +175,38 @@ TEST(JsonRecord, AMemberWithItsOwnReaderUsesIt) {
     EXPECT_EQ(Json::parse(R"({"tries":4})").get<Tolerant>().tries, 4);
     EXPECT_EQ(Json::parse("{}").get<Tolerant>().tries, 0);
     EXPECT_EQ(Json::parse(R"({"tries":null})").get<Tolerant>().tries, 0);
+}
+
+TEST(JsonRecord, TheConvertingFormatReadsWhatMakesSenseAndWritesWholeAmountsPlain) {
+    using sample::Loose;
+    const struct {
+        const char* text;
+        Loose expected;
+    } cases[] = {
+        {R"({"text":12,"amount":"3.50","maybe":"0.25","flag":1})",
+         {"12", 3.5, 5, 0, 0.25, {}, {}, true}},
+        // Not a number, or a number the member cannot hold: as if missing.
+        {R"({"amount":"abc","maybe":"abc","count":2.5,"flag":"yes"})", {}},
+        {R"({"count":3000000000,"big":1e19})", {}},
+        {R"({"count":"-7","big":-9007199254740992})",
+         {"", 0, -7, -9007199254740992LL, std::nullopt, {}, {}, false}},
+        // Lists convert element by element; a damaged element reads as its default.
+        {R"({"amounts":[1,"2.5",null,"x"],"inners":[{"count":2},"junk"]})",
+         {"", 0, 5, 0, std::nullopt, {1, 2.5, 0, 0}, {{2}, {0}}, false}},
+        {R"({"amounts":{},"inners":3})", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Json::parse(c.text).get<Loose>(), c.expected) << c.text;
+
+    // Not an object at all: the default record, never a refusal.
+    EXPECT_EQ(Json::parse("[1]").get<Loose>(), Loose{});
+
+    Loose loose;
+    loose.amount = 12.0;
+    loose.maybe = -0.0;
+    loose.amounts = {2.0, 2.5};
+    EXPECT_EQ(Json(loose).dump(),
+              R"({"text":"","amount":12,"count":5,"big":0,"maybe":0,"amounts":[2,2.5],)"
+              R"("inners":[],"flag":false})");
 }
 
 }  // namespace
