@@ -127,8 +127,8 @@ Engine::~Engine() = default;
 OutboxService::Neighbours Engine::outboxNeighbours() {
     OutboxService::Neighbours neighbours;
     neighbours.requireCurrentOperator = [this] { return requireCurrentOperator(); };
-    neighbours.openDrawerQuietly = [self = QPointer<Engine>(this)] {
-        return openDrawerQuietly(self);
+    neighbours.openDrawerQuietly = [printing = QPointer<PrintingService>(&m_printing)] {
+        return PrintingService::openDrawerQuietly(printing);
     };
     return neighbours;
 }
@@ -272,6 +272,10 @@ QCoro::Task<void> Engine::track<void>(QCoro::Task<void> call) {
 
 QCoro::Task<Json> Engine::track(QCoro::Task<Json> call) {
     return track<Json>(std::move(call));
+}
+
+QCoro::Task<QByteArray> Engine::track(QCoro::Task<QByteArray> call) {
+    return track<QByteArray>(std::move(call));
 }
 
 QCoro::Task<void> Engine::track(QCoro::Task<void> call) {

@@ -1,5 +1,5 @@
 // The engine's charge of a sale, online and offline, the pending online charge
-// and its resolution, and everything the engine prints.
+// and its resolution.
 //
 // An online charge writes its pending record before the sale is posted and
 // lets go of it only when the server's answer proves what happened; until
@@ -12,15 +12,13 @@
 #include <QMetaObject>
 #include <chrono>
 
-#include "outbox/device_book.h"
-#include "engine/engine.h"
 #include "base/errors.h"
-#include "outbox/outbox.h"
 #include "base/json_fields.h"
+#include "engine/engine.h"
+#include "outbox/device_book.h"
+#include "outbox/outbox.h"
 #include "selling/offline_sale.h"
 #include "selling/pending_store.h"
-#include "selling/sale_ticket.h"
-#include "selling/ticket.h"
 #include "terminal/card_records.h"
 
 namespace {
@@ -35,10 +33,6 @@ std::string openSessionId(const Json& session) {
 
 Json fiscalRules(const EngineState& s) {
     return s.fiscal && s.fiscal->rules.is_object() ? s.fiscal->rules : Json::object();
-}
-
-int printerWidth(const PrinterSetting& setting) {
-    return setting.width.value_or(selling::kWideColumns);
 }
 
 // Lets go of a pending charge that definitely did not happen, giving back the
@@ -216,7 +210,7 @@ QCoro::Task<selling::ChargeResult> Engine::chargeOnline(
     }
     if (!released) keepPending(self, pending);
     if (!self) throw CodeError("not_ready");
-    const bool printed = co_await self->printSaleTicket(sale, true);
+    const bool printed = co_await self->m_printing.printSaleTicket(sale, true);
     selling::ChargeResult result = selling::chargeResultFromSale(sale, printed);
     co_return result;
 }
@@ -278,7 +272,7 @@ QCoro::Task<selling::ChargeResult> Engine::chargeOffline(
     result.printed = true;
     if (!self) co_return result;
 
-    TicketToPrint ticket;
+    PrintingService::TicketToPrint ticket;
     ticket.number = result.number;
     ticket.sold_at = moment;
     ticket.lines = std::move(cart);
@@ -286,7 +280,7 @@ QCoro::Task<selling::ChargeResult> Engine::chargeOffline(
     ticket.served_by = std::move(servedBy);
     ticket.offline = true;
     try {
-        co_await self->printTicket(std::move(ticket));
+        co_await self->m_printing.printTicket(std::move(ticket));
     } catch (...) {
         result.printed = false;  // the sale stands; the done view says so
     }
@@ -336,7 +330,7 @@ QCoro::Task<Json> Engine::runResolve() {
     if (!released || !self) co_return sale;
 
     if (completed) {
-        const bool printed = co_await self->printSaleTicket(sale, true);
+        const bool printed = co_await self->m_printing.printSaleTicket(sale, true);
         if (!self) co_return sale;
         selling::Outcome outcome;
         outcome.type = selling::Outcome::Type::Sold;
@@ -373,96 +367,4 @@ void Engine::followConnection() {
     // After every listener has seen the change that brought the connection back.
     QMetaObject::invokeMethod(
         this, [self] { resolveQuietly(self); }, Qt::QueuedConnection);
-}
-
-// ---- printing ----------------------------------------------------------------------
-
-QCoro::Task<void> Engine::sendToPrinter(QByteArray bytes) {
-    const PrinterSetting setting = m_state.config.printer;
-    if (setting.kind == "none") co_return;
-    if (!m_printerPort) throw std::runtime_error("No hay salida de impresora en este programa");
-    std::shared_ptr<selling::PrinterPort> port = m_printerPort;
-    co_await port->send(setting, std::move(bytes));
-}
-
-QCoro::Task<void> Engine::printTicket(TicketToPrint ticket) {
-    if (!m_state.fiscal || m_state.config.printer.kind == "none") co_return;
-    const PrinterSetting setting = m_state.config.printer;
-    const FiscalRecord fiscal = *m_state.fiscal;
-
-    selling::AmountsOptions options;
-    options.stamp_duty = fiscal.rules.is_object() && flagAt(fiscal.rules, "stamp_duty");
-    options.cash_tendered = ticket.pay.cash_tendered;
-    selling::SaleTicketInput input;
-    input.profile = selling::ticketProfileFromJson(fiscal.profile);
-    input.rules = selling::ticketRulesFromJson(fiscal.rules);
-    input.number = ticket.number;
-    input.sold_at = ticket.sold_at;
-    input.lines = selling::saleLines(ticket.lines);
-    input.amounts = selling::saleAmounts(ticket.lines, ticket.pay.requested, options);
-    input.payments = input.amounts.payments;
-    input.cash_tendered = ticket.pay.cash_tendered;
-    input.served_by = ticket.served_by;
-    input.offline = ticket.offline;
-    input.width = printerWidth(setting);
-    input.open_drawer = setting.drawer.value_or(false) && selling::planHasCash(ticket.pay);
-    QByteArray bytes = selling::buildSaleTicket(input);
-    co_await sendToPrinter(std::move(bytes));
-}
-
-QCoro::Task<bool> Engine::printSaleTicket(Json sale, bool drawer) {
-    QPointer<Engine> self(this);
-    const PrinterSetting setting = m_state.config.printer;
-    if (setting.kind == "none") co_return true;
-    const bool openIt = drawer && setting.drawer.value_or(false) && selling::saleHasCash(sale);
-    const std::string saleId = sale.is_object() ? textAt(sale, "id") : std::string();
-
-    bool printed = false;
-    try {
-        QByteArray bytes = co_await track(m_api.saleTicket(saleId, printerWidth(setting)));
-        if (openIt) bytes.prepend(selling::buildDrawerPulse());
-        if (!self) co_return false;
-        co_await self->sendToPrinter(std::move(bytes));
-        printed = true;
-    } catch (...) {
-        printed = false;
-    }
-    if (!printed && openIt && self) {
-        // The customer's change is still in the drawer.
-        try {
-            QByteArray pulse = selling::buildDrawerPulse();
-            co_await self->sendToPrinter(std::move(pulse));
-        } catch (...) {
-        }
-    }
-    co_return printed;
-}
-
-QCoro::Task<void> Engine::openDrawerQuietly(QPointer<Engine> self) {
-    if (!self) co_return;
-    DrawerOpener opener = self->m_openDrawer;
-    try {
-        if (opener) {
-            co_await opener();
-        } else {
-            co_await self->openDrawer();
-        }
-    } catch (...) {
-        // The movement is recorded; a drawer that does not open is opened by hand.
-    }
-}
-
-QCoro::Task<void> Engine::openDrawer() {
-    QByteArray pulse = selling::buildDrawerPulse();
-    co_await sendToPrinter(std::move(pulse));
-}
-
-QCoro::Task<void> Engine::printTest() {
-    const PrinterSetting setting = m_state.config.printer;
-    if (setting.kind == "none") co_return;
-    const Json profile =
-        m_state.fiscal && m_state.fiscal->profile.is_object() ? m_state.fiscal->profile : Json::object();
-    const QString lang = textAt(profile, "country") == "DZ" ? QStringLiteral("fr") : QStringLiteral("es");
-    QByteArray page = selling::buildTestTicket(printerWidth(setting), lang);
-    co_await sendToPrinter(std::move(page));
 }

@@ -285,7 +285,7 @@ TEST_F(SaleThroughWidgets, OfflineSaleLandsOnThePrinterSimulator) {
     QTemporaryDir out;
     const quint16 port = test::freeLoopbackPort();
     test::PrinterSim printer(port, out.path());
-    engine->setPrinterPort(std::make_shared<host::HostPrinters>());
+    engine->printing().setPrinterPort(std::make_shared<host::HostPrinters>());
     saveConfig([&](Config& config) {
         config.printer.kind = "network";
         config.printer.host = "127.0.0.1";
@@ -320,7 +320,7 @@ TEST_F(SaleThroughWidgets, OfflineSaleLandsOnThePrinterSimulator) {
 TEST_F(SaleThroughWidgets, ReprintAfterAFailedPrintClearsTheWarning) {
     QTemporaryDir out;
     const quint16 port = test::freeLoopbackPort();
-    engine->setPrinterPort(std::make_shared<host::HostPrinters>());
+    engine->printing().setPrinterPort(std::make_shared<host::HostPrinters>());
     saveConfig([&](Config& config) {
         config.printer.kind = "network";
         config.printer.host = "127.0.0.1";

@@ -111,7 +111,7 @@ protected:
         }
         engine = std::make_unique<Engine>([s = store] { return test::openFake(s); }, &network);
         engine->setSalePollWait(5);
-        engine->setPrinterPort(std::make_shared<FakePrinterPort>(&printer));
+        engine->printing().setPrinterPort(std::make_shared<FakePrinterPort>(&printer));
         engine->start();
         EXPECT_TRUE(test::waitUntil([this] { return engine->state().ready; }));
         // The first synchronisation runs by itself and finds the server.
@@ -510,24 +510,22 @@ TEST_F(ChargeTest, TheDrawerGoesInFrontOfTheServersTicketOrAloneWhenTheTicketFai
     // The ticket does not print: the drawer still opens for the change.
     printer.jobs.clear();
     printer.failNext = 1;
-    EXPECT_FALSE(test::runTask(e.printSaleTicket(Json{{"id", *cash.sale_id},
-                                                      {"payments", Json::array({{{"method", "cash"}}})}},
-                                                 true)));
+    EXPECT_FALSE(test::runTask(e.printing().printSaleTicket(
+        Json{{"id", *cash.sale_id}, {"payments", Json::array({{{"method", "cash"}}})}}, true)));
     ASSERT_EQ(printer.jobs.size(), 2u);
     EXPECT_EQ(printer.jobs[1], pulse);
 
     // A reprint without the drawer.
     printer.jobs.clear();
-    EXPECT_TRUE(test::runTask(e.printSaleTicket(Json{{"id", *cash.sale_id},
-                                                     {"payments", Json::array({{{"method", "cash"}}})}},
-                                                false)));
+    EXPECT_TRUE(test::runTask(e.printing().printSaleTicket(
+        Json{{"id", *cash.sale_id}, {"payments", Json::array({{{"method", "cash"}}})}}, false)));
     ASSERT_EQ(printer.jobs.size(), 1u);
     EXPECT_FALSE(printer.jobs[0].startsWith(pulse));
 
     // The drawer on its own, and the test page.
     printer.jobs.clear();
-    test::runTask(e.openDrawer());
-    test::runTask(e.printTest());
+    test::runTask(e.printing().openDrawer());
+    test::runTask(e.printing().printTest());
     ASSERT_EQ(printer.jobs.size(), 2u);
     EXPECT_EQ(printer.jobs[0], pulse);
     EXPECT_EQ(printer.jobs[1], selling::buildTestTicket(48, QStringLiteral("es")));
@@ -539,8 +537,8 @@ TEST_F(ChargeTest, WithoutAPrinterNothingIsSentAndTheSaleCountsAsPrinted) {
     EXPECT_TRUE(charge(cart, planFor(cart)).printed);
     goOffline();
     EXPECT_TRUE(charge(cart, planFor(cart)).printed);
-    test::runTask(e.openDrawer());
-    test::runTask(e.printTest());
+    test::runTask(e.printing().openDrawer());
+    test::runTask(e.printing().printTest());
     EXPECT_TRUE(printer.jobs.empty());
 }
 
@@ -551,7 +549,7 @@ TEST_F(ChargeTest, OfflineAndOnlineTicketsReachThePrinterSimulator) {
     PrinterSetting setting = networkPrinter(true);
     setting.port = port;
     Engine& e = start(setting);
-    e.setPrinterPort(std::make_shared<host::HostPrinters>());
+    e.printing().setPrinterPort(std::make_shared<host::HostPrinters>());
     const Cart cart = cartOf({{0, 1}});
 
     const ChargeResult online = charge(cart, planFor(cart));
