@@ -49,7 +49,7 @@ StoreOpener localStore(const QString& folder, host::Host& system) {
 
 // "Comprobar ahora": settles a pending charge against the server.
 QCoro::Task<void> checkPending(Engine* engine) {
-    Json sale = co_await engine->resolvePending();
+    Json sale = co_await engine->charging().resolvePending();
     (void)sale;  // the outcome reaches the screens through the engine's state
 }
 

@@ -119,7 +119,7 @@ Engine::Engine(StoreOpener openStore, QNetworkAccessManager* network, QObject* p
                                    },
                                    api::kDefaultTimeoutMs}) {
     connect(this, &Engine::changed, &m_outbox, &OutboxService::followSyncTarget);
-    connect(this, &Engine::changed, this, &Engine::followConnection);
+    connect(this, &Engine::changed, &m_charging, &ChargingService::followConnection);
 }
 
 Engine::~Engine() = default;
@@ -130,6 +130,19 @@ OutboxService::Neighbours Engine::outboxNeighbours() {
     neighbours.openDrawerQuietly = [printing = QPointer<PrintingService>(&m_printing)] {
         return PrintingService::openDrawerQuietly(printing);
     };
+    return neighbours;
+}
+
+ChargingService::Neighbours Engine::chargingNeighbours() {
+    ChargingService::Neighbours neighbours;
+    neighbours.requireCurrentOperator = [this] { return requireCurrentOperator(); };
+    neighbours.printTicket = [this](PrintingService::TicketToPrint ticket) {
+        return m_printing.printTicket(std::move(ticket));
+    };
+    neighbours.printSaleTicket = [this](Json sale, bool drawer) {
+        return m_printing.printSaleTicket(std::move(sale), drawer);
+    };
+    neighbours.syncNow = [this] { return m_outbox.syncNow(); };
     return neighbours;
 }
 

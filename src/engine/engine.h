@@ -16,14 +16,13 @@
 #include "api/client.h"
 #include "base/async_fifo.h"
 #include "base/clock.h"
-#include "base/shared_task.h"
 #include "engine/card_records_service.h"
+#include "engine/charging_service.h"
 #include "engine/engine_state.h"
 #include "engine/outbox_service.h"
 #include "engine/printing_service.h"
 #include "engine/state_owner.h"
 #include "operators/operators.h"
-#include "selling/charge.h"
 #include "store/store.h"
 #include "terminal/terminal_port.h"
 
@@ -119,31 +118,12 @@ public:
     }
     std::shared_ptr<terminal::TerminalPort> terminalPort() const { return m_terminalPort; }
 
-    // ---- printing and the drawer ----
+    // ---- charging and printing ----
 
+    // Charging a sale and resolving the pending online charge.
+    ChargingService& charging() { return m_charging; }
     // The printer port, the drawer opener, the tickets and the test page.
     PrintingService& printing() { return m_printing; }
-
-    // ---- charging a sale (engine_charge.cpp) ----
-
-    // Charges the cart with the plan: online on the server (a pending record
-    // guards the sale until its fate is known), offline numbered from the
-    // device's series and queued in the outbox. Fails with a code ("charging",
-    // "uncertain", "mode_changed", "tpe_attempt", "not_ready", "pin_again",
-    // "over_simplified_max", "tracked_offline", "sale_failed"), the server's
-    // refusal, the series date error or the book's errors.
-    QCoro::Task<selling::ChargeResult> charge(selling::Cart cart, selling::PaymentPlan plan,
-                                              std::optional<DiscountAuthorization> authorization,
-                                              std::optional<selling::Cents> bankCents,
-                                              std::optional<bool> onlineAtCheck);
-    // Settles the pending online charge against the server; gives the server
-    // sale, or null when there was nothing to settle or it is still pending.
-    // Concurrent callers share one run and its result.
-    QCoro::Task<Json> resolvePending();
-    void clearOutcome();
-
-    // Test seam: the wait between two reads of a sale still "pending".
-    void setSalePollWait(int ms) { m_salePollWaitMs = ms; }
 
 signals:
     void changed();
@@ -156,6 +136,7 @@ private:
     // Writes "app:operator" (null to clear), then sets it in the state.
     QCoro::Task<void> setOperator(std::optional<OperatorRecord> op);
     OutboxService::Neighbours outboxNeighbours();
+    ChargingService::Neighbours chargingNeighbours();
 
     StoreOpener m_openStore;
     api::Client m_api;
@@ -166,28 +147,13 @@ private:
 
     // Shared with the saves under way, which may outlive the engine.
     std::shared_ptr<AsyncFifo> m_configTurns = std::make_shared<AsyncFifo>();
-
-    // Charging (engine_charge.cpp).
-    QCoro::Task<selling::ChargeResult> chargeOnline(selling::Cart cart, selling::PaymentPlan plan,
-                                                    std::optional<DiscountAuthorization> authorization,
-                                                    std::optional<selling::Cents> bankCents,
-                                                    std::optional<std::string> servedBy);
-    QCoro::Task<selling::ChargeResult> chargeOffline(selling::Cart cart, selling::PaymentPlan plan,
-                                                     std::optional<DiscountAuthorization> authorization,
-                                                     std::optional<selling::Cents> bankCents,
-                                                     std::optional<std::string> servedBy);
-    QCoro::Task<Json> runResolve();
-    // Starts a resolution when the connection comes back with a pending charge.
-    void followConnection();
     std::shared_ptr<terminal::TerminalPort> m_terminalPort;
-    SharedTask<Json> m_resolveRuns;
-    int m_salePollWaitMs = selling::kSalePollWaitMs;
 
     // The services, last: they work on the members above.
     CardRecordsService m_cardRecords{*this};
     PrintingService m_printing{*this};
     OutboxService m_outbox{*this, outboxNeighbours()};
-    bool m_wasOnline = false;
+    ChargingService m_charging{*this, chargingNeighbours()};
 };
 
 template <typename T>

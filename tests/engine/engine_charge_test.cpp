@@ -110,7 +110,7 @@ protected:
             if (!store->data.count(r.key)) store->data[r.key] = *r.value;
         }
         engine = std::make_unique<Engine>([s = store] { return test::openFake(s); }, &network);
-        engine->setSalePollWait(5);
+        engine->charging().setSalePollWait(5);
         engine->printing().setPrinterPort(std::make_shared<FakePrinterPort>(&printer));
         engine->start();
         EXPECT_TRUE(test::waitUntil([this] { return engine->state().ready; }));
@@ -158,7 +158,8 @@ protected:
 
     ChargeResult charge(const Cart& cart, const PaymentPlan& plan,
                         std::optional<selling::Cents> bankCents = std::nullopt) {
-        return test::runTask(engine->charge(cart, plan, std::nullopt, bankCents, std::nullopt));
+        return test::runTask(
+            engine->charging().charge(cart, plan, std::nullopt, bankCents, std::nullopt));
     }
 
     Json serverSales() { return server().state()["sales"]; }
@@ -333,7 +334,7 @@ TEST_F(ChargeTest, ASaleTheServerNeverReceivedIsCancelledWhenTheConnectionReturn
     ASSERT_EQ(sales.size(), 1u);
     EXPECT_EQ(sales[0]["status"], "cancelled");
     EXPECT_EQ(serverSalesWithStatus("completed"), 0);
-    e.clearOutcome();
+    e.charging().clearOutcome();
     EXPECT_TRUE(e.state().outcome.is_null());
 }
 
@@ -360,7 +361,7 @@ TEST_F(ChargeTest, ASaleCompletedWhoseAnswerWasDroppedResolvesAsSoldAndIsPrinted
     EXPECT_FALSE(store->data.count(keys::kPendingCharge));
 
     // Asking again finds nothing to settle and prints nothing more.
-    EXPECT_TRUE(test::runTask(e.resolvePending()).is_null());
+    EXPECT_TRUE(test::runTask(e.charging().resolvePending()).is_null());
     EXPECT_EQ(printer.jobs.size(), 1u);
     EXPECT_EQ(serverSales().size(), 1u);
 }
@@ -382,8 +383,8 @@ TEST_F(ChargeTest, ConcurrentResolutionsShareOneRun) {
                                                 Json{{"method", "GET"},
                                                      {"path", "/vendor/pos/sales"},
                                                      {"status", 503}}})}});
-    auto first = e.resolvePending();
-    auto second = e.resolvePending();
+    auto first = e.charging().resolvePending();
+    auto second = e.charging().resolvePending();
     const Json a = test::runTask(std::move(first));
     const Json b = test::runTask(std::move(second));
     EXPECT_EQ(a["status"], "cancelled");
@@ -439,8 +440,8 @@ TEST_F(ChargeTest, ChargeRefusalsComeBeforeAnythingIsWritten) {
         SCOPED_TRACE(c.code);
         e.patch(c.set);
         EXPECT_EQ(codeOf([&] {
-                      test::runTask(e.charge(cart, planFor(cart), std::nullopt, std::nullopt,
-                                             c.onlineAtCheck));
+                      test::runTask(e.charging().charge(cart, planFor(cart), std::nullopt,
+                                                        std::nullopt, c.onlineAtCheck));
                   }),
                   c.code);
         e.patch([&](EngineState& s) {
@@ -451,10 +452,12 @@ TEST_F(ChargeTest, ChargeRefusalsComeBeforeAnythingIsWritten) {
     }
     // A second press while a charge runs.
     server().pendingReads(2);
-    auto running = e.charge(cart, planFor(cart), std::nullopt, std::nullopt, std::nullopt);
+    auto running =
+        e.charging().charge(cart, planFor(cart), std::nullopt, std::nullopt, std::nullopt);
     EXPECT_TRUE(e.state().charging);
     EXPECT_EQ(codeOf([&] {
-                  test::runTask(e.charge(cart, planFor(cart), std::nullopt, std::nullopt, std::nullopt));
+                  test::runTask(e.charging().charge(cart, planFor(cart), std::nullopt, std::nullopt,
+                                                    std::nullopt));
               }),
               "charging");
     EXPECT_TRUE(test::runTask(std::move(running)).sale_id);

@@ -1,6 +1,3 @@
-// The engine's charge of a sale, online and offline, the pending online charge
-// and its resolution.
-//
 // An online charge writes its pending record before the sale is posted and
 // lets go of it only when the server's answer proves what happened; until
 // then no other charge can start, and the record survives restarts. The card
@@ -8,13 +5,16 @@
 // as prepaid in the same write that records the charge, given back as prepaid
 // in the same write that lets go of a charge that did not happen.
 
+#include "engine/charging_service.h"
+
 #include <QCoro/QCoroTimer>
 #include <QMetaObject>
+#include <QPointer>
 #include <chrono>
 
+#include "base/clock.h"
 #include "base/errors.h"
 #include "base/json_fields.h"
-#include "engine/engine.h"
 #include "outbox/device_book.h"
 #include "outbox/outbox.h"
 #include "selling/offline_sale.h"
@@ -37,14 +37,15 @@ Json fiscalRules(const EngineState& s) {
 
 // Lets go of a pending charge that definitely did not happen, giving back the
 // card money it held as prepaid. When the write fails the record stays, in
-// the store and in the state, to be resolved later.
-QCoro::Task<void> giveBack(QPointer<Engine> self, std::shared_ptr<Store> store,
-                           selling::PendingCharge pending) {
+// the store and in the state, to be resolved later. `owner` is touched only
+// while the service lives.
+QCoro::Task<void> giveBack(QPointer<ChargingService> self, StateOwner& owner,
+                           std::shared_ptr<Store> store, selling::PendingCharge pending) {
     std::optional<terminal::CardRecord> prepaid;
     if (pending.bank_cents) {
-        const QDateTime at = self ? self->now() : QDateTime::currentDateTimeUtc();
-        prepaid = selling::restoredPrepaid(*pending.bank_cents, pending.request_currency,
-                                           isoText(at));
+        const QDateTime at = self ? owner.now() : QDateTime::currentDateTimeUtc();
+        prepaid =
+            selling::restoredPrepaid(*pending.bank_cents, pending.request_currency, isoText(at));
     }
     bool released = false;
     bool failed = false;
@@ -56,20 +57,21 @@ QCoro::Task<void> giveBack(QPointer<Engine> self, std::shared_ptr<Store> store,
     if (!self) co_return;
     if (failed) {
         const Json record = pending;
-        self->patch([&](EngineState& s) { s.pending = record; });
+        owner.patch([&](EngineState& s) { s.pending = record; });
     } else if (released && prepaid) {
-        self->patch([&](EngineState& s) { s.prepaid = terminal::toJson(*prepaid); });
+        owner.patch([&](EngineState& s) { s.prepaid = terminal::toJson(*prepaid); });
     }
 }
 
 // The charge's fate is unknown: its record stays and the till shows it.
-void keepPending(QPointer<Engine> self, const selling::PendingCharge& pending) {
+void keepPending(QPointer<ChargingService> self, StateOwner& owner,
+                 const selling::PendingCharge& pending) {
     if (!self) return;
     const Json record = pending;
-    self->patch([&](EngineState& s) { s.pending = record; });
+    owner.patch([&](EngineState& s) { s.pending = record; });
 }
 
-QCoro::Task<void> resolveQuietly(QPointer<Engine> self) {
+QCoro::Task<void> resolveQuietly(QPointer<ChargingService> self) {
     if (!self) co_return;
     try {
         co_await self->resolvePending();
@@ -80,64 +82,70 @@ QCoro::Task<void> resolveQuietly(QPointer<Engine> self) {
 
 }  // namespace
 
+ChargingService::ChargingService(StateOwner& owner, Neighbours neighbours)
+    : m_owner(owner), m_neighbours(std::move(neighbours)) {}
+
 // ---- charge ------------------------------------------------------------------------
 
-QCoro::Task<selling::ChargeResult> Engine::charge(selling::Cart cart, selling::PaymentPlan plan,
-                                                  std::optional<DiscountAuthorization> authorization,
-                                                  std::optional<selling::Cents> bankCents,
-                                                  std::optional<bool> onlineAtCheck) {
-    QPointer<Engine> self(this);
+QCoro::Task<selling::ChargeResult> ChargingService::charge(
+    selling::Cart cart, selling::PaymentPlan plan,
+    std::optional<DiscountAuthorization> authorization, std::optional<selling::Cents> bankCents,
+    std::optional<bool> onlineAtCheck) {
+    QPointer<ChargingService> self(this);
+    const EngineState& state = m_owner.state();
     selling::ChargeGuardInput guard;
-    guard.charging = m_state.charging;
-    guard.pendingExists = !m_state.pending.is_null();
-    guard.online = m_state.online;
+    guard.charging = state.charging;
+    guard.pendingExists = !state.pending.is_null();
+    guard.online = state.online;
     guard.onlineAtCheck = onlineAtCheck;
-    guard.attemptExists = !m_state.attempt.is_null();
-    guard.sessionOpen = !openSessionId(m_state.session).empty();
-    guard.fiscalExists = m_state.fiscal.has_value();
+    guard.attemptExists = !state.attempt.is_null();
+    guard.sessionOpen = !openSessionId(state.session).empty();
+    guard.fiscalExists = state.fiscal.has_value();
     guard.planHasAmounts = plan.amounts.has_value();
     if (auto refusal = selling::chargeRefusal(guard)) throw CodeError(*refusal);
-    if (!m_store || !m_state.ready || m_state.storeError) throw CodeError("not_ready");
+    if (!m_owner.store() || !state.ready || state.storeError) throw CodeError("not_ready");
 
-    patch([](EngineState& s) { s.charging = true; });
+    m_owner.patch([](EngineState& s) { s.charging = true; });
     std::optional<std::string> operatorName;
-    if (m_state.operator_) operatorName = m_state.operator_->name;
+    if (state.operator_) operatorName = state.operator_->name;
     std::optional<std::string> email;
-    if (m_state.auth) email = m_state.auth->email;
+    if (state.auth) email = state.auth->email;
     std::optional<std::string> servedBy = selling::servedBy(operatorName, email);
 
     std::optional<selling::ChargeResult> result;
     std::exception_ptr failure;
     try {
-        if (m_state.online) {
-            result = co_await chargeOnline(std::move(cart), std::move(plan), std::move(authorization),
-                                           bankCents, std::move(servedBy));
+        if (state.online) {
+            result =
+                co_await chargeOnline(std::move(cart), std::move(plan), std::move(authorization),
+                                      bankCents, std::move(servedBy));
         } else {
-            result = co_await chargeOffline(std::move(cart), std::move(plan),
-                                            std::move(authorization), bankCents,
-                                            std::move(servedBy));
+            result =
+                co_await chargeOffline(std::move(cart), std::move(plan), std::move(authorization),
+                                       bankCents, std::move(servedBy));
         }
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self) self->patch([](EngineState& s) { s.charging = false; });
+    if (self) self->m_owner.patch([](EngineState& s) { s.charging = false; });
     if (failure) std::rethrow_exception(failure);
     selling::ChargeResult done = *result;
     co_return done;
 }
 
-QCoro::Task<selling::ChargeResult> Engine::chargeOnline(
+QCoro::Task<selling::ChargeResult> ChargingService::chargeOnline(
     selling::Cart cart, selling::PaymentPlan plan,
     std::optional<DiscountAuthorization> authorization, std::optional<selling::Cents> bankCents,
     std::optional<std::string> servedBy) {
-    QPointer<Engine> self(this);
-    std::shared_ptr<Store> store = m_store;
-    co_await requireCurrentOperator();  // "pin_again"
+    QPointer<ChargingService> self(this);
+    StateOwner& owner = m_owner;
+    std::shared_ptr<Store> store = owner.store();
+    co_await m_neighbours.requireCurrentOperator();  // "pin_again"
     if (!self) throw CodeError("not_ready");
 
     selling::PendingCharge pending;
     pending.key = outbox::newClientId();
-    pending.session_id = openSessionId(m_state.session);
+    pending.session_id = openSessionId(owner.state().session);
     std::optional<std::string> token;
     if (authorization) token = authorization->token;
     pending.request =
@@ -147,31 +155,32 @@ QCoro::Task<selling::ChargeResult> Engine::chargeOnline(
     pending.served_by = std::move(servedBy);
     pending.sent = 1;
     pending.bank_cents = bankCents;
-    pending.request_currency = textAt(fiscalRules(m_state), "currency_code");
+    pending.request_currency = textAt(fiscalRules(owner.state()), "currency_code");
 
     // Before anything is sent: from here on a restart still knows this charge.
     co_await selling::storePending(store.get(), pending, bankCents.has_value());
-    if (bankCents && self) self->patch([](EngineState& s) { s.prepaid = nullptr; });
+    if (bankCents && self) owner.patch([](EngineState& s) { s.prepaid = nullptr; });
     if (!self) throw CodeError(selling::kUncertain);
 
     Json sale;
     std::exception_ptr postFailure;
     try {
         const Json body = pending.request;
-        sale = co_await track(m_api.createSale(body));
+        sale = co_await owner.track(owner.api().createSale(body));
     } catch (...) {
         postFailure = std::current_exception();
     }
     if (postFailure) {
         if (selling::definitelyFailed(postFailure)) {
-            co_await giveBack(self, store, pending);
+            co_await giveBack(self, owner, store, pending);
             std::rethrow_exception(postFailure);
         }
-        keepPending(self, pending);
+        keepPending(self, owner, pending);
         throw CodeError(selling::kUncertain);
     }
 
-    for (int read = 0; read < selling::kSalePolls && selling::saleStatus(sale) == "pending"; ++read) {
+    for (int read = 0; read < selling::kSalePolls && selling::saleStatus(sale) == "pending";
+         ++read) {
         if (!self) throw CodeError(selling::kUncertain);
         const std::chrono::milliseconds wait(self->m_salePollWaitMs);
         co_await QCoro::sleepFor(wait);
@@ -179,12 +188,12 @@ QCoro::Task<selling::ChargeResult> Engine::chargeOnline(
         Json again;
         bool failed = false;
         try {
-            again = co_await self->track(self->m_api.saleByKey(pending.key));
+            again = co_await owner.track(owner.api().saleByKey(pending.key));
         } catch (...) {
             failed = true;
         }
         if (failed) {
-            keepPending(self, pending);
+            keepPending(self, owner, pending);
             throw CodeError(selling::kUncertain);
         }
         if (again.is_object()) sale = std::move(again);
@@ -192,13 +201,13 @@ QCoro::Task<selling::ChargeResult> Engine::chargeOnline(
 
     const std::string status = selling::saleStatus(sale);
     if (status == "failed" || status == "cancelled") {
-        co_await giveBack(self, store, pending);
+        co_await giveBack(self, owner, store, pending);
         throw CodeError(selling::saleFailure(sale));
     }
     if (status != "completed") {
         // Still pending after every read, or an answer that says nothing
         // about the sale: only the server can tell later.
-        keepPending(self, pending);
+        keepPending(self, owner, pending);
         throw CodeError(selling::kUncertain);
     }
 
@@ -208,34 +217,36 @@ QCoro::Task<selling::ChargeResult> Engine::chargeOnline(
     } catch (...) {
         released = false;
     }
-    if (!released) keepPending(self, pending);
+    if (!released) keepPending(self, owner, pending);
     if (!self) throw CodeError("not_ready");
-    const bool printed = co_await self->m_printing.printSaleTicket(sale, true);
+    const bool printed = co_await self->m_neighbours.printSaleTicket(sale, true);
     selling::ChargeResult result = selling::chargeResultFromSale(sale, printed);
     co_return result;
 }
 
-QCoro::Task<selling::ChargeResult> Engine::chargeOffline(
+QCoro::Task<selling::ChargeResult> ChargingService::chargeOffline(
     selling::Cart cart, selling::PaymentPlan plan,
     std::optional<DiscountAuthorization> authorization, std::optional<selling::Cents> bankCents,
     std::optional<std::string> servedBy) {
-    QPointer<Engine> self(this);
-    std::shared_ptr<Store> store = m_store;
-    const Json rules = fiscalRules(m_state);
+    QPointer<ChargingService> self(this);
+    StateOwner& owner = m_owner;
+    std::shared_ptr<Store> store = owner.store();
+    const EngineState& state = owner.state();
+    const Json rules = fiscalRules(state);
     if (auto refusal = selling::offlineRefusal(cart, plan.amounts->amount_due,
                                                numberAt(rules, "simplified_max_total"))) {
         throw CodeError(*refusal);
     }
 
     selling::SaleToRecord sale;
-    sale.session_id = openSessionId(m_state.session);
+    sale.session_id = openSessionId(state.session);
     sale.lines = cart;
     sale.pay = plan;
     sale.stamp_duty = flagAt(rules, "stamp_duty");
     sale.time_zone = textAt(rules, "time_zone");
-    sale.moment = now();
-    if (m_state.operator_ && !m_state.operator_->member_id.empty()) {
-        sale.operator_id = m_state.operator_->member_id;
+    sale.moment = owner.now();
+    if (state.operator_ && !state.operator_->member_id.empty()) {
+        sale.operator_id = state.operator_->member_id;
     }
     if (authorization) sale.discount_authorized_by = authorization->offline_by;
     const QDateTime moment = sale.moment;
@@ -255,7 +266,7 @@ QCoro::Task<selling::ChargeResult> Engine::chargeOffline(
     } catch (...) {
     }
     if (self) {
-        self->patch([&](EngineState& s) {
+        owner.patch([&](EngineState& s) {
             if (readBack) {
                 s.book = book;
                 s.unsent = count;
@@ -280,40 +291,41 @@ QCoro::Task<selling::ChargeResult> Engine::chargeOffline(
     ticket.served_by = std::move(servedBy);
     ticket.offline = true;
     try {
-        co_await self->m_printing.printTicket(std::move(ticket));
+        co_await self->m_neighbours.printTicket(std::move(ticket));
     } catch (...) {
         result.printed = false;  // the sale stands; the done view says so
     }
-    if (self) self->m_outbox.syncNow();  // in the background; it never fails
+    if (self) self->m_neighbours.syncNow();  // in the background; it never fails
     co_return result;
 }
 
 // ---- pending charge ----------------------------------------------------------------
 
-QCoro::Task<Json> Engine::resolvePending() {
+QCoro::Task<Json> ChargingService::resolvePending() {
     return m_resolveRuns.join([this] { return runResolve(); });
 }
 
-QCoro::Task<Json> Engine::runResolve() {
-    QPointer<Engine> self(this);
+QCoro::Task<Json> ChargingService::runResolve() {
+    QPointer<ChargingService> self(this);
+    StateOwner& owner = m_owner;
     // A charge under way owns its pending record until it ends.
-    if (m_state.charging) co_return Json(nullptr);
-    std::shared_ptr<Store> store = requireStore();
+    if (owner.state().charging) co_return Json(nullptr);
+    std::shared_ptr<Store> store = owner.requireStore();
     const std::optional<std::string> stored = co_await store->get(selling::kPendingChargeKey);
     const std::optional<selling::PendingCharge> pending = selling::pendingFromStored(stored);
     if (!self) co_return Json(nullptr);
     if (!pending) {
-        if (!self->m_state.pending.is_null()) {
-            self->patch([](EngineState& s) { s.pending = nullptr; });
+        if (!owner.state().pending.is_null()) {
+            owner.patch([](EngineState& s) { s.pending = nullptr; });
         }
         co_return Json(nullptr);
     }
 
-    Json sale = co_await self->track(self->m_api.saleByKey(pending->key));
+    Json sale = co_await owner.track(owner.api().saleByKey(pending->key));
     if (selling::needsCancel(sale)) {
         // Also stops a request still on its way from creating the sale later.
         if (!self) co_return Json(nullptr);
-        sale = co_await self->track(self->m_api.cancelSale(pending->session_id, pending->key));
+        sale = co_await owner.track(owner.api().cancelSale(pending->session_id, pending->key));
     }
     const std::string status = selling::saleStatus(sale);
     const bool completed = status == "completed";
@@ -322,21 +334,22 @@ QCoro::Task<Json> Engine::runResolve() {
     std::optional<terminal::CardRecord> prepaid;
     if (!completed && pending->bank_cents) {
         std::string currency = pending->request_currency;
-        if (currency.empty() && self) currency = textAt(fiscalRules(self->m_state), "currency_code");
-        const QDateTime at = self ? self->now() : QDateTime::currentDateTimeUtc();
+        if (currency.empty() && self)
+            currency = textAt(fiscalRules(owner.state()), "currency_code");
+        const QDateTime at = self ? owner.now() : QDateTime::currentDateTimeUtc();
         prepaid = selling::restoredPrepaid(*pending->bank_cents, std::move(currency), isoText(at));
     }
     const bool released = co_await selling::releasePending(store.get(), pending->key, prepaid);
     if (!released || !self) co_return sale;
 
     if (completed) {
-        const bool printed = co_await self->m_printing.printSaleTicket(sale, true);
+        const bool printed = co_await self->m_neighbours.printSaleTicket(sale, true);
         if (!self) co_return sale;
         selling::Outcome outcome;
         outcome.type = selling::Outcome::Type::Sold;
         outcome.result = selling::chargeResultFromSale(sale, printed);
         const Json value = outcome;
-        self->patch([&](EngineState& s) {
+        owner.patch([&](EngineState& s) {
             s.pending = nullptr;
             s.outcome = value;
         });
@@ -345,7 +358,7 @@ QCoro::Task<Json> Engine::runResolve() {
         outcome.type = selling::Outcome::Type::NotSold;
         outcome.lines = pending->lines;
         const Json value = outcome;
-        self->patch([&](EngineState& s) {
+        owner.patch([&](EngineState& s) {
             s.pending = nullptr;
             if (prepaid) s.prepaid = terminal::toJson(*prepaid);
             s.outcome = value;
@@ -354,16 +367,17 @@ QCoro::Task<Json> Engine::runResolve() {
     co_return sale;
 }
 
-void Engine::clearOutcome() {
-    if (m_state.outcome.is_null()) return;
-    patch([](EngineState& s) { s.outcome = nullptr; });
+void ChargingService::clearOutcome() {
+    if (m_owner.state().outcome.is_null()) return;
+    m_owner.patch([](EngineState& s) { s.outcome = nullptr; });
 }
 
-void Engine::followConnection() {
-    const bool cameOnline = m_state.online && !m_wasOnline;
-    m_wasOnline = m_state.online;
-    if (!cameOnline || m_state.pending.is_null()) return;
-    QPointer<Engine> self(this);
+void ChargingService::followConnection() {
+    const EngineState& state = m_owner.state();
+    const bool cameOnline = state.online && !m_wasOnline;
+    m_wasOnline = state.online;
+    if (!cameOnline || state.pending.is_null()) return;
+    QPointer<ChargingService> self(this);
     // After every listener has seen the change that brought the connection back.
     QMetaObject::invokeMethod(
         this, [self] { resolveQuietly(self); }, Qt::QueuedConnection);
