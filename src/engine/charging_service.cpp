@@ -8,11 +8,11 @@
 #include "engine/charging_service.h"
 
 #include <QCoro/QCoroTimer>
-#include <QMetaObject>
 #include <QPointer>
 #include <chrono>
 
 #include "base/clock.h"
+#include "base/detached_task.h"
 #include "base/errors.h"
 #include "base/json_fields.h"
 #include "outbox/device_book.h"
@@ -71,13 +71,12 @@ void keepPending(QPointer<ChargingService> self, StateOwner& owner,
     owner.patch([&](EngineState& s) { s.pending = record; });
 }
 
-QCoro::Task<void> resolveQuietly(QPointer<ChargingService> self) {
+// A resolution nobody waits for: its outcome reaches the screens through the
+// state. A failure is tried again the next time the connection comes back, or
+// by hand.
+QCoro::Task<void> resolveInBackground(QPointer<ChargingService> self) {
     if (!self) co_return;
-    try {
-        co_await self->resolvePending();
-    } catch (...) {
-        // Tried again the next time the connection comes back, or by hand.
-    }
+    co_await self->resolvePending();
 }
 
 }  // namespace
@@ -229,9 +228,8 @@ QCoro::Task<selling::ChargeResult> ChargingService::chargeOffline(
     std::optional<DiscountAuthorization> authorization, std::optional<selling::Cents> bankCents,
     std::optional<std::string> servedBy) {
     QPointer<ChargingService> self(this);
-    StateOwner& owner = m_owner;
-    std::shared_ptr<Store> store = owner.store();
-    const EngineState& state = owner.state();
+    const EngineState& state = m_owner.state();
+    std::shared_ptr<Store> store = m_owner.store();
     const Json rules = fiscalRules(state);
     if (auto refusal = selling::offlineRefusal(cart, plan.amounts->amount_due,
                                                numberAt(rules, "simplified_max_total"))) {
@@ -244,7 +242,7 @@ QCoro::Task<selling::ChargeResult> ChargingService::chargeOffline(
     sale.pay = plan;
     sale.stamp_duty = flagAt(rules, "stamp_duty");
     sale.time_zone = textAt(rules, "time_zone");
-    sale.moment = owner.now();
+    sale.moment = m_owner.now();
     if (state.operator_ && !state.operator_->member_id.empty()) {
         sale.operator_id = state.operator_->member_id;
     }
@@ -266,7 +264,7 @@ QCoro::Task<selling::ChargeResult> ChargingService::chargeOffline(
     } catch (...) {
     }
     if (self) {
-        owner.patch([&](EngineState& s) {
+        self->m_owner.patch([&](EngineState& s) {
             if (readBack) {
                 s.book = book;
                 s.unsent = count;
@@ -295,7 +293,7 @@ QCoro::Task<selling::ChargeResult> ChargingService::chargeOffline(
     } catch (...) {
         result.printed = false;  // the sale stands; the done view says so
     }
-    if (self) self->m_neighbours.syncNow();  // in the background; it never fails
+    if (self) startDetached(self->m_neighbours.syncNow(), "sync after an offline sale");
     co_return result;
 }
 
@@ -377,8 +375,7 @@ void ChargingService::followConnection() {
     const bool cameOnline = state.online && !m_wasOnline;
     m_wasOnline = state.online;
     if (!cameOnline || state.pending.is_null()) return;
-    QPointer<ChargingService> self(this);
     // After every listener has seen the change that brought the connection back.
-    QMetaObject::invokeMethod(
-        this, [self] { resolveQuietly(self); }, Qt::QueuedConnection);
+    startDetachedLater(
+        this, [this] { return resolveInBackground(this); }, "ChargingService::resolvePending");
 }

@@ -2,8 +2,9 @@
 
 #include <QString>
 
-#include "catalog/catalog_download.h"
+#include "base/detached_task.h"
 #include "base/errors.h"
+#include "catalog/catalog_download.h"
 #include "i18n/i18n.h"
 
 namespace {
@@ -149,7 +150,7 @@ ChargingService::Neighbours Engine::chargingNeighbours() {
 void Engine::start() {
     if (m_started) return;
     m_started = true;
-    startUp();  // reports through the state; never throws
+    startDetached(startUp(), "Engine::startUp");  // reports through the state
 }
 
 void Engine::patch(const std::function<void(EngineState&)>& change) {

@@ -242,7 +242,8 @@ int main(int argc, char** argv) {
 
     std::optional<selling::ChargeResult> result;
     std::string error;
-    runBlocking(engine.charging().charge(cart, plan, std::nullopt, std::nullopt, std::nullopt), &result, &error);
+    runBlocking(engine.charging().charge(cart, plan, std::nullopt, std::nullopt, std::nullopt),
+                &result, &error);
     if (!result) {
         say("error " + error);
         return 0;
