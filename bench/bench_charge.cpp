@@ -68,7 +68,7 @@ void spinUntil(F done) {
 }
 
 QCoro::Task<void> chargeOnce(Engine* engine, selling::Cart cart, selling::PaymentPlan plan, bool* done) {
-    co_await engine->charge(cart, plan, std::nullopt, std::nullopt, std::nullopt);
+    co_await engine->charging().charge(cart, plan, std::nullopt, std::nullopt, std::nullopt);
     *done = true;
 }
 

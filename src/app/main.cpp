@@ -49,7 +49,7 @@ StoreOpener localStore(const QString& folder, host::Host& system) {
 
 // "Comprobar ahora": settles a pending charge against the server.
 QCoro::Task<void> checkPending(Engine* engine) {
-    Json sale = co_await engine->resolvePending();
+    Json sale = co_await engine->charging().resolvePending();
     (void)sale;  // the outcome reaches the screens through the engine's state
 }
 
@@ -107,7 +107,7 @@ int main(int argc, char* argv[]) {
     Engine engine(std::move(opener), &network);
     // Tickets, test pages and the drawer go to the configured printer, and
     // card amounts to the terminal on the configured line.
-    engine.setPrinterPort(std::make_shared<host::HostPrinters>());
+    engine.printing().setPrinterPort(std::make_shared<host::HostPrinters>());
     engine.setTerminalPort(std::make_shared<host::HostTerminal>(systemHost));
     MainWindow window;
     ScreenRouter router(engine, window);

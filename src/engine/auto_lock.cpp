@@ -1,5 +1,7 @@
 #include "engine/auto_lock.h"
 
+#include "base/detached_task.h"
+
 namespace {
 
 // Waits for the lock's clean-up to finish and reports nothing: the timer's
@@ -23,5 +25,5 @@ AutoLock::AutoLock(OperatorService& operators, QObject* parent)
 }
 
 void AutoLock::check() {
-    lockQuietly(m_operators);
+    startDetached(lockQuietly(m_operators), "the automatic lock");
 }

@@ -2,8 +2,9 @@
 
 #include <QString>
 
-#include "catalog/catalog_download.h"
+#include "base/detached_task.h"
 #include "base/errors.h"
+#include "catalog/catalog_download.h"
 #include "i18n/i18n.h"
 
 namespace {
@@ -119,7 +120,7 @@ Engine::Engine(StoreOpener openStore, QNetworkAccessManager* network, QObject* p
                                    },
                                    api::kDefaultTimeoutMs}) {
     connect(this, &Engine::changed, &m_outbox, &OutboxService::followSyncTarget);
-    connect(this, &Engine::changed, this, &Engine::followConnection);
+    connect(this, &Engine::changed, &m_charging, &ChargingService::followConnection);
 }
 
 Engine::~Engine() = default;
@@ -127,16 +128,29 @@ Engine::~Engine() = default;
 OutboxService::Neighbours Engine::outboxNeighbours() {
     OutboxService::Neighbours neighbours;
     neighbours.requireCurrentOperator = [this] { return m_operators.requireCurrentOperator(); };
-    neighbours.openDrawerQuietly = [self = QPointer<Engine>(this)] {
-        return openDrawerQuietly(self);
+    neighbours.openDrawerQuietly = [printing = QPointer<PrintingService>(&m_printing)] {
+        return PrintingService::openDrawerQuietly(printing);
     };
+    return neighbours;
+}
+
+ChargingService::Neighbours Engine::chargingNeighbours() {
+    ChargingService::Neighbours neighbours;
+    neighbours.requireCurrentOperator = [this] { return m_operators.requireCurrentOperator(); };
+    neighbours.printTicket = [this](PrintingService::TicketToPrint ticket) {
+        return m_printing.printTicket(std::move(ticket));
+    };
+    neighbours.printSaleTicket = [this](Json sale, bool drawer) {
+        return m_printing.printSaleTicket(std::move(sale), drawer);
+    };
+    neighbours.syncNow = [this] { return m_outbox.syncNow(); };
     return neighbours;
 }
 
 void Engine::start() {
     if (m_started) return;
     m_started = true;
-    startUp();  // reports through the state; never throws
+    startDetached(startUp(), "Engine::startUp");  // reports through the state
 }
 
 void Engine::setClock(Clock clock) {
@@ -280,6 +294,10 @@ QCoro::Task<void> Engine::track<void>(QCoro::Task<void> call) {
 
 QCoro::Task<Json> Engine::track(QCoro::Task<Json> call) {
     return track<Json>(std::move(call));
+}
+
+QCoro::Task<QByteArray> Engine::track(QCoro::Task<QByteArray> call) {
+    return track<QByteArray>(std::move(call));
 }
 
 QCoro::Task<void> Engine::track(QCoro::Task<void> call) {

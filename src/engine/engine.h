@@ -16,17 +16,16 @@
 #include "api/client.h"
 #include "base/async_fifo.h"
 #include "base/clock.h"
-#include "base/shared_task.h"
 #include "engine/account_service.h"
 #include "engine/card_records_service.h"
 #include "engine/catalogue_service.h"
+#include "engine/charging_service.h"
 #include "engine/engine_state.h"
 #include "engine/operator_service.h"
 #include "engine/outbox_service.h"
+#include "engine/printing_service.h"
 #include "engine/state_owner.h"
 #include "operators/operators.h"
-#include "selling/charge.h"
-#include "selling/printer_port.h"
 #include "store/store.h"
 #include "terminal/terminal_port.h"
 
@@ -61,6 +60,7 @@ public:
     template <typename T>
     QCoro::Task<T> track(QCoro::Task<T> call);
     QCoro::Task<Json> track(QCoro::Task<Json> call) override;
+    QCoro::Task<QByteArray> track(QCoro::Task<QByteArray> call) override;
     QCoro::Task<void> track(QCoro::Task<void> call) override;
 
     // Applies `change` to the configuration as it stands when the change gets
@@ -103,60 +103,12 @@ public:
     }
     std::shared_ptr<terminal::TerminalPort> terminalPort() const { return m_terminalPort; }
 
-    // How the drawer is opened; failures are ignored by the callers. None
-    // set: the drawer-only job goes to the printer (openDrawer).
-    using DrawerOpener = std::function<QCoro::Task<void>()>;
-    void setDrawerOpener(DrawerOpener opener) { m_openDrawer = std::move(opener); }
-    // The same opener for the till's own "open the drawer" button, which shows
-    // its failure; empty when none is set.
-    const DrawerOpener& drawerOpener() const { return m_openDrawer; }
+    // ---- charging and printing ----
 
-    // ---- charging a sale and printing (engine_charge.cpp) ----
-
-    // Where the jobs for the configured printer go: the application passes
-    // the host's printers, tests a simulator or a double. The engine never
-    // sends to the printer kind "none".
-    void setPrinterPort(std::shared_ptr<selling::PrinterPort> port) {
-        m_printerPort = std::move(port);
-    }
-    std::shared_ptr<selling::PrinterPort> printerPort() const { return m_printerPort; }
-
-    // Charges the cart with the plan: online on the server (a pending record
-    // guards the sale until its fate is known), offline numbered from the
-    // device's series and queued in the outbox. Fails with a code ("charging",
-    // "uncertain", "mode_changed", "tpe_attempt", "not_ready", "pin_again",
-    // "over_simplified_max", "tracked_offline", "sale_failed"), the server's
-    // refusal, the series date error or the book's errors.
-    QCoro::Task<selling::ChargeResult> charge(selling::Cart cart, selling::PaymentPlan plan,
-                                              std::optional<DiscountAuthorization> authorization,
-                                              std::optional<selling::Cents> bankCents,
-                                              std::optional<bool> onlineAtCheck);
-    // Settles the pending online charge against the server; gives the server
-    // sale, or null when there was nothing to settle or it is still pending.
-    // Concurrent callers share one run and its result.
-    QCoro::Task<Json> resolvePending();
-    void clearOutcome();
-
-    // What printTicket lays out: a sale made on the device.
-    struct TicketToPrint {
-        std::string number;
-        QDateTime sold_at;
-        selling::Cart lines;
-        selling::PaymentPlan pay;
-        std::optional<std::string> served_by;
-        bool offline = true;
-    };
-    // Prints a ticket laid out on the device; fails when printing failed.
-    QCoro::Task<void> printTicket(TicketToPrint ticket);
-    // Prints the server's ticket of `sale`, with the drawer pulse in front
-    // when `drawer` is allowed, the setting opens it and the sale has cash.
-    // True when printed or no printer is set up.
-    QCoro::Task<bool> printSaleTicket(Json sale, bool drawer);
-    QCoro::Task<void> openDrawer();
-    QCoro::Task<void> printTest();
-
-    // Test seam: the wait between two reads of a sale still "pending".
-    void setSalePollWait(int ms) { m_salePollWaitMs = ms; }
+    // Charging a sale and resolving the pending online charge.
+    ChargingService& charging() { return m_charging; }
+    // The printer port, the drawer opener, the tickets and the test page.
+    PrintingService& printing() { return m_printing; }
 
 signals:
     void changed();
@@ -166,8 +118,8 @@ private:
     static QCoro::Task<void> settleCall(QPointer<Engine> self, std::exception_ptr failure);
     QCoro::Task<void> startUp();
     std::shared_ptr<Store> requireStore() const override;
-    static QCoro::Task<void> openDrawerQuietly(QPointer<Engine> self);
     OutboxService::Neighbours outboxNeighbours();
+    ChargingService::Neighbours chargingNeighbours();
 
     StoreOpener m_openStore;
     api::Client m_api;
@@ -178,33 +130,16 @@ private:
 
     // Shared with the saves under way, which may outlive the engine.
     std::shared_ptr<AsyncFifo> m_configTurns = std::make_shared<AsyncFifo>();
-    DrawerOpener m_openDrawer;
-
-    // Charging (engine_charge.cpp).
-    QCoro::Task<selling::ChargeResult> chargeOnline(selling::Cart cart, selling::PaymentPlan plan,
-                                                    std::optional<DiscountAuthorization> authorization,
-                                                    std::optional<selling::Cents> bankCents,
-                                                    std::optional<std::string> servedBy);
-    QCoro::Task<selling::ChargeResult> chargeOffline(selling::Cart cart, selling::PaymentPlan plan,
-                                                     std::optional<DiscountAuthorization> authorization,
-                                                     std::optional<selling::Cents> bankCents,
-                                                     std::optional<std::string> servedBy);
-    QCoro::Task<Json> runResolve();
-    QCoro::Task<void> sendToPrinter(QByteArray bytes);
-    // Starts a resolution when the connection comes back with a pending charge.
-    void followConnection();
-    std::shared_ptr<selling::PrinterPort> m_printerPort;
     std::shared_ptr<terminal::TerminalPort> m_terminalPort;
-    SharedTask<Json> m_resolveRuns;
-    int m_salePollWaitMs = selling::kSalePollWaitMs;
 
     // The services, last: they work on the members above.
     AccountService m_account{*this};
     CatalogueService m_catalogue{*this};
     OperatorService m_operators{*this};
     CardRecordsService m_cardRecords{*this};
+    PrintingService m_printing{*this};
     OutboxService m_outbox{*this, outboxNeighbours()};
-    bool m_wasOnline = false;
+    ChargingService m_charging{*this, chargingNeighbours()};
 };
 
 template <typename T>

@@ -1,8 +1,8 @@
 #include "engine/outbox_service.h"
 
-#include <QMetaObject>
 #include <QPointer>
 
+#include "base/detached_task.h"
 #include "base/errors.h"
 #include "operators/operator_rights.h"
 
@@ -36,7 +36,8 @@ std::string sessionId(const Json& session) {
 
 OutboxService::OutboxService(StateOwner& owner, Neighbours neighbours)
     : m_owner(owner), m_neighbours(std::move(neighbours)) {
-    connect(&m_syncTimer, &QTimer::timeout, this, [this] { syncNow(); });
+    connect(&m_syncTimer, &QTimer::timeout, this,
+            [this] { startDetached(syncNow(), "OutboxService::syncNow"); });
 }
 
 void OutboxService::followSyncTarget() {
@@ -47,8 +48,8 @@ void OutboxService::followSyncTarget() {
     if (m_syncTarget.empty()) return;
     m_syncTimer.start(outbox::kAutoSyncMs);
     // At once, but after the change that led here has been seen by everyone.
-    QMetaObject::invokeMethod(
-        this, [this] { syncNow(); }, Qt::QueuedConnection);
+    startDetachedLater(
+        this, [this] { return syncNow(); }, "OutboxService::syncNow");
 }
 
 QCoro::Task<void> OutboxService::syncNow() {

@@ -56,7 +56,7 @@ protected:
         ui::applyLanguage(QStringLiteral("es"));
         store->data["app:config"] = Json{{"backend_url", baseUrl.toStdString()}}.dump();
         engine = std::make_unique<Engine>([s = store] { return test::openFake(s); }, &network);
-        engine->setSalePollWait(20);
+        engine->charging().setSalePollWait(20);
         engine->setTerminalPort(std::make_shared<host::HostTerminal>(system));
         engine->start();
         EXPECT_TRUE(test::waitUntil([this] { return engine->state().ready; }));
@@ -285,7 +285,7 @@ TEST_F(SaleThroughWidgets, OfflineSaleLandsOnThePrinterSimulator) {
     QTemporaryDir out;
     const quint16 port = test::freeLoopbackPort();
     test::PrinterSim printer(port, out.path());
-    engine->setPrinterPort(std::make_shared<host::HostPrinters>());
+    engine->printing().setPrinterPort(std::make_shared<host::HostPrinters>());
     saveConfig([&](Config& config) {
         config.printer.kind = "network";
         config.printer.host = "127.0.0.1";
@@ -320,7 +320,7 @@ TEST_F(SaleThroughWidgets, OfflineSaleLandsOnThePrinterSimulator) {
 TEST_F(SaleThroughWidgets, ReprintAfterAFailedPrintClearsTheWarning) {
     QTemporaryDir out;
     const quint16 port = test::freeLoopbackPort();
-    engine->setPrinterPort(std::make_shared<host::HostPrinters>());
+    engine->printing().setPrinterPort(std::make_shared<host::HostPrinters>());
     saveConfig([&](Config& config) {
         config.printer.kind = "network";
         config.printer.host = "127.0.0.1";
@@ -384,7 +384,7 @@ TEST_F(SaleThroughWidgets, AnUnansweredChargeBlocksChargingUntilItIsResolved) {
     EXPECT_FALSE(page->ticket()->chargeButton()->isEnabled());
 
     // The connection is back: the sale turns out to have been made.
-    test::runTask(engine->resolvePending());
+    test::runTask(engine->charging().resolvePending());
     EXPECT_TRUE(engine->state().pending.is_null());
     DoneView* done = waitDone();
     ASSERT_TRUE(done);

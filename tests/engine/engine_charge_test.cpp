@@ -110,8 +110,8 @@ protected:
             if (!store->data.count(r.key)) store->data[r.key] = *r.value;
         }
         engine = std::make_unique<Engine>([s = store] { return test::openFake(s); }, &network);
-        engine->setSalePollWait(5);
-        engine->setPrinterPort(std::make_shared<FakePrinterPort>(&printer));
+        engine->charging().setSalePollWait(5);
+        engine->printing().setPrinterPort(std::make_shared<FakePrinterPort>(&printer));
         engine->start();
         EXPECT_TRUE(test::waitUntil([this] { return engine->state().ready; }));
         // The first synchronisation runs by itself and finds the server.
@@ -158,7 +158,8 @@ protected:
 
     ChargeResult charge(const Cart& cart, const PaymentPlan& plan,
                         std::optional<selling::Cents> bankCents = std::nullopt) {
-        return test::runTask(engine->charge(cart, plan, std::nullopt, bankCents, std::nullopt));
+        return test::runTask(
+            engine->charging().charge(cart, plan, std::nullopt, bankCents, std::nullopt));
     }
 
     Json serverSales() { return server().state()["sales"]; }
@@ -333,7 +334,7 @@ TEST_F(ChargeTest, ASaleTheServerNeverReceivedIsCancelledWhenTheConnectionReturn
     ASSERT_EQ(sales.size(), 1u);
     EXPECT_EQ(sales[0]["status"], "cancelled");
     EXPECT_EQ(serverSalesWithStatus("completed"), 0);
-    e.clearOutcome();
+    e.charging().clearOutcome();
     EXPECT_TRUE(e.state().outcome.is_null());
 }
 
@@ -360,7 +361,7 @@ TEST_F(ChargeTest, ASaleCompletedWhoseAnswerWasDroppedResolvesAsSoldAndIsPrinted
     EXPECT_FALSE(store->data.count(keys::kPendingCharge));
 
     // Asking again finds nothing to settle and prints nothing more.
-    EXPECT_TRUE(test::runTask(e.resolvePending()).is_null());
+    EXPECT_TRUE(test::runTask(e.charging().resolvePending()).is_null());
     EXPECT_EQ(printer.jobs.size(), 1u);
     EXPECT_EQ(serverSales().size(), 1u);
 }
@@ -382,8 +383,8 @@ TEST_F(ChargeTest, ConcurrentResolutionsShareOneRun) {
                                                 Json{{"method", "GET"},
                                                      {"path", "/vendor/pos/sales"},
                                                      {"status", 503}}})}});
-    auto first = e.resolvePending();
-    auto second = e.resolvePending();
+    auto first = e.charging().resolvePending();
+    auto second = e.charging().resolvePending();
     const Json a = test::runTask(std::move(first));
     const Json b = test::runTask(std::move(second));
     EXPECT_EQ(a["status"], "cancelled");
@@ -439,8 +440,8 @@ TEST_F(ChargeTest, ChargeRefusalsComeBeforeAnythingIsWritten) {
         SCOPED_TRACE(c.code);
         e.patch(c.set);
         EXPECT_EQ(codeOf([&] {
-                      test::runTask(e.charge(cart, planFor(cart), std::nullopt, std::nullopt,
-                                             c.onlineAtCheck));
+                      test::runTask(e.charging().charge(cart, planFor(cart), std::nullopt,
+                                                        std::nullopt, c.onlineAtCheck));
                   }),
                   c.code);
         e.patch([&](EngineState& s) {
@@ -451,10 +452,12 @@ TEST_F(ChargeTest, ChargeRefusalsComeBeforeAnythingIsWritten) {
     }
     // A second press while a charge runs.
     server().pendingReads(2);
-    auto running = e.charge(cart, planFor(cart), std::nullopt, std::nullopt, std::nullopt);
+    auto running =
+        e.charging().charge(cart, planFor(cart), std::nullopt, std::nullopt, std::nullopt);
     EXPECT_TRUE(e.state().charging);
     EXPECT_EQ(codeOf([&] {
-                  test::runTask(e.charge(cart, planFor(cart), std::nullopt, std::nullopt, std::nullopt));
+                  test::runTask(e.charging().charge(cart, planFor(cart), std::nullopt, std::nullopt,
+                                                    std::nullopt));
               }),
               "charging");
     EXPECT_TRUE(test::runTask(std::move(running)).sale_id);
@@ -510,24 +513,22 @@ TEST_F(ChargeTest, TheDrawerGoesInFrontOfTheServersTicketOrAloneWhenTheTicketFai
     // The ticket does not print: the drawer still opens for the change.
     printer.jobs.clear();
     printer.failNext = 1;
-    EXPECT_FALSE(test::runTask(e.printSaleTicket(Json{{"id", *cash.sale_id},
-                                                      {"payments", Json::array({{{"method", "cash"}}})}},
-                                                 true)));
+    EXPECT_FALSE(test::runTask(e.printing().printSaleTicket(
+        Json{{"id", *cash.sale_id}, {"payments", Json::array({{{"method", "cash"}}})}}, true)));
     ASSERT_EQ(printer.jobs.size(), 2u);
     EXPECT_EQ(printer.jobs[1], pulse);
 
     // A reprint without the drawer.
     printer.jobs.clear();
-    EXPECT_TRUE(test::runTask(e.printSaleTicket(Json{{"id", *cash.sale_id},
-                                                     {"payments", Json::array({{{"method", "cash"}}})}},
-                                                false)));
+    EXPECT_TRUE(test::runTask(e.printing().printSaleTicket(
+        Json{{"id", *cash.sale_id}, {"payments", Json::array({{{"method", "cash"}}})}}, false)));
     ASSERT_EQ(printer.jobs.size(), 1u);
     EXPECT_FALSE(printer.jobs[0].startsWith(pulse));
 
     // The drawer on its own, and the test page.
     printer.jobs.clear();
-    test::runTask(e.openDrawer());
-    test::runTask(e.printTest());
+    test::runTask(e.printing().openDrawer());
+    test::runTask(e.printing().printTest());
     ASSERT_EQ(printer.jobs.size(), 2u);
     EXPECT_EQ(printer.jobs[0], pulse);
     EXPECT_EQ(printer.jobs[1], selling::buildTestTicket(48, QStringLiteral("es")));
@@ -539,8 +540,8 @@ TEST_F(ChargeTest, WithoutAPrinterNothingIsSentAndTheSaleCountsAsPrinted) {
     EXPECT_TRUE(charge(cart, planFor(cart)).printed);
     goOffline();
     EXPECT_TRUE(charge(cart, planFor(cart)).printed);
-    test::runTask(e.openDrawer());
-    test::runTask(e.printTest());
+    test::runTask(e.printing().openDrawer());
+    test::runTask(e.printing().printTest());
     EXPECT_TRUE(printer.jobs.empty());
 }
 
@@ -551,7 +552,7 @@ TEST_F(ChargeTest, OfflineAndOnlineTicketsReachThePrinterSimulator) {
     PrinterSetting setting = networkPrinter(true);
     setting.port = port;
     Engine& e = start(setting);
-    e.setPrinterPort(std::make_shared<host::HostPrinters>());
+    e.printing().setPrinterPort(std::make_shared<host::HostPrinters>());
     const Cart cart = cartOf({{0, 1}});
 
     const ChargeResult online = charge(cart, planFor(cart));

@@ -99,7 +99,7 @@ protected:
     Engine& started() {
         m_syncBaseline = syncRequests();
         engine = std::make_unique<Engine>([s = store] { return test::openFake(s); }, &network);
-        engine->setDrawerOpener([this]() -> QCoro::Task<void> {
+        engine->printing().setDrawerOpener([this]() -> QCoro::Task<void> {
             ++drawerOpens;
             return []() -> QCoro::Task<void> { co_return; }();
         });

@@ -219,7 +219,7 @@ int main(int argc, char** argv) {
             if (!engine.state().pending.is_null()) {
                 std::optional<Json> sale;
                 std::string error;
-                runBlocking(engine.resolvePending(), &sale, &error);
+                runBlocking(engine.charging().resolvePending(), &sale, &error);
             }
             if (engine.state().unsent > 0 && !engine.outbox().syncRunning())
                 runBlocking(engine.outbox().syncNow());
@@ -242,7 +242,8 @@ int main(int argc, char** argv) {
 
     std::optional<selling::ChargeResult> result;
     std::string error;
-    runBlocking(engine.charge(cart, plan, std::nullopt, std::nullopt, std::nullopt), &result, &error);
+    runBlocking(engine.charging().charge(cart, plan, std::nullopt, std::nullopt, std::nullopt),
+                &result, &error);
     if (!result) {
         say("error " + error);
         return 0;

@@ -15,21 +15,7 @@ ErrorTextFunction& currentRule() {
     return rule;
 }
 
-QCoro::Task<void> awaitReporting(QCoro::Task<void> task, const char* what) {
-    try {
-        co_await std::move(task);
-    } catch (const std::exception& failure) {
-        qWarning("%s failed: %s", what, failure.what());
-    } catch (...) {
-        qWarning("%s failed", what);
-    }
-}
-
 }  // namespace
-
-void startDetached(QCoro::Task<void> task, const char* what) {
-    awaitReporting(std::move(task), what);  // every failure is caught inside
-}
 
 void setErrorTextFunction(ErrorTextFunction function) {
     currentRule() = function ? std::move(function) : ErrorTextFunction(catalogueRule);

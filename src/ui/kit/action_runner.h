@@ -9,14 +9,12 @@
 #include <exception>
 #include <functional>
 
+// Screens start their reads in the background, and their steps that report
+// through their own state, with the core's startDetached.
+#include "base/detached_task.h"
+
 // Turns any failure into the text a screen shows.
 using ErrorTextFunction = std::function<QString(std::exception_ptr)>;
-
-// Starts a task that nothing waits for: a read in the background, a step that
-// reports through the screen's own state. QCoro drops the exception of a
-// task nobody awaits, so this one awaits it and logs what escaped, naming
-// `what`; a task that catches its own failures logs nothing.
-void startDetached(QCoro::Task<void> task, const char* what);
 
 // Replaces the rule the runners use (the catalogue's error text rule unless a
 // test puts another one in); an empty function brings the catalogue's back.

@@ -303,7 +303,7 @@ QCoro::Task<void> SessionOverlay::moveCash(QPointer<SessionOverlay> self, std::s
 
 QCoro::Task<void> SessionOverlay::openDrawer(QPointer<SessionOverlay> self) {
     // The drawer-only job on the configured printer (or the opener set instead).
-    co_await self->m_engine.openDrawer();
+    co_await self->m_engine.printing().openDrawer();
 }
 
 QCoro::Task<void> SessionOverlay::readAgain(QPointer<SessionOverlay> self) {

@@ -102,7 +102,7 @@ QCoro::Task<void> DoneView::reprint(QPointer<DoneView> self, std::string saleId)
     Json sale = Json::object();
     sale["id"] = saleId;
     sale["payments"] = Json::array();
-    const bool printed = co_await engine->printSaleTicket(std::move(sale), false);
+    const bool printed = co_await engine->printing().printSaleTicket(std::move(sale), false);
     if (!self) co_return;
     self->m_result.printed = printed;
     self->refresh();

@@ -673,8 +673,8 @@ QCoro::Task<void> PayDialog::chargeSale(QPointer<PayDialog> self,
     selling::ChargeResult result;
     std::exception_ptr failure;
     try {
-        auto charging = engine->charge(std::move(cart), std::move(plan), std::move(authorization),
-                                       bankCents, onlineAtCheck);
+        auto charging = engine->charging().charge(
+            std::move(cart), std::move(plan), std::move(authorization), bankCents, onlineAtCheck);
         result = co_await std::move(charging);
     } catch (...) {
         failure = std::current_exception();

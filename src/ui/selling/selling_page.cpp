@@ -329,7 +329,7 @@ void SellingPage::takeOutcome() {
         if (m_ticket->cart().empty() && !m_payDialog) m_ticket->setCart(outcome->lines);
         setNotice(i18n::t(QStringLiteral("pending.not_sold")));
     }
-    m_engine.clearOutcome();
+    m_engine.charging().clearOutcome();
     m_takingOutcome = false;
 }
 

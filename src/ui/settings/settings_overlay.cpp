@@ -384,7 +384,8 @@ bool SettingsOverlay::busy() const {
 QCoro::Task<void> SettingsOverlay::loadPrinters(QPointer<SettingsOverlay> self) {
     std::vector<std::string> names;
     try {
-        if (std::shared_ptr<selling::PrinterPort> printers = self->m_engine.printerPort()) {
+        if (std::shared_ptr<selling::PrinterPort> printers =
+                self->m_engine.printing().printerPort()) {
             names = co_await printers->installedPrinters();
         }
     } catch (...) {
@@ -412,7 +413,7 @@ QCoro::Task<void> SettingsOverlay::savePrinter(QPointer<SettingsOverlay> self) {
 
 QCoro::Task<void> SettingsOverlay::testPrint(QPointer<SettingsOverlay> self) {
     Engine& engine = self->m_engine;
-    co_await engine.printTest();
+    co_await engine.printing().printTest();
 }
 
 QCoro::Task<void> SettingsOverlay::downloadCatalog(QPointer<SettingsOverlay> self) {

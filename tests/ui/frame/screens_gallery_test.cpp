@@ -93,7 +93,7 @@ TEST(ScreensGallery, TheTillInBothDirectionsAndBothSizes) {
                                      {"width", 48}, {"drawer", true}};
             store->data["app:config"] = config.dump();
             Engine engine([store] { return test::openFake(store); }, &network);
-            engine.setPrinterPort(std::make_shared<GalleryPrinters>());
+            engine.printing().setPrinterPort(std::make_shared<GalleryPrinters>());
             engine.setTerminalPort(std::make_shared<GalleryTerminal>());
             engine.start();
             ASSERT_TRUE(test::waitUntil([&] { return engine.state().ready && engine.state().online; }));

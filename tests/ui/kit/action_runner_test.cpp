@@ -105,35 +105,4 @@ TEST(ActionRunner, ARunnerThatGoesAwayMidActionIsLeftAlone) {
     EXPECT_EQ(runs, 1);
 }
 
-// Detached tasks: what escapes one is logged with its name instead of being
-// dropped, whether it fails at once or after waiting; one that ends well
-// logs nothing.
-std::vector<std::string>* g_logged = nullptr;
-
-void keepWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type == QtWarningMsg && g_logged) g_logged->push_back(message.toStdString());
-}
-
-TEST(StartDetached, LogsWhatEscapesATaskNobodyAwaits) {
-    std::vector<std::string> logged;
-    g_logged = &logged;
-    const QtMessageHandler previous = qInstallMessageHandler(keepWarnings);
-
-    int runs = 0;
-    startDetached(succeedAfter(10, &runs), "quiet");
-    startDetached(failAfter(20, std::runtime_error("printer gone")), "later");
-    startDetached(failAfter(0, 42), "odd");
-    const bool done = test::waitUntil([&] { return logged.size() >= 2; });
-    QTimer settle;  // lets the task that ends well end too
-    settle.setSingleShot(true);
-    settle.start(30);
-    test::waitUntil([&] { return !settle.isActive(); });
-
-    qInstallMessageHandler(previous);
-    g_logged = nullptr;
-    ASSERT_TRUE(done);
-    EXPECT_EQ(runs, 1);
-    EXPECT_EQ(logged, (std::vector<std::string>{"odd failed", "later failed: printer gone"}));
-}
-
 }  // namespace

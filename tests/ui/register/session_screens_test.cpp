@@ -83,7 +83,7 @@ protected:
         till = test::registerDemoTill(server(), email, password);
         store->data = till.records;
         engine = std::make_unique<Engine>([s = store] { return test::openFake(s); }, &network);
-        engine->setDrawerOpener([this]() -> QCoro::Task<void> {
+        engine->printing().setDrawerOpener([this]() -> QCoro::Task<void> {
             ++drawerOpens;
             return []() -> QCoro::Task<void> { co_return; }();
         });

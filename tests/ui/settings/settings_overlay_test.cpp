@@ -74,7 +74,7 @@ protected:
         config["printer"] = printer;
         store->data["app:config"] = config.dump();
         engine = std::make_unique<Engine>([s = store] { return test::openFake(s); }, &network);
-        engine->setPrinterPort(hostPrinters);
+        engine->printing().setPrinterPort(hostPrinters);
         engine->start();
         EXPECT_TRUE(test::waitUntil([this] { return engine->state().ready && engine->state().online; }));
         EXPECT_TRUE(test::waitUntil([this] { return !engine->outbox().syncRunning(); }));

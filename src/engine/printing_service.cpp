@@ -1,0 +1,112 @@
+#include "engine/printing_service.h"
+
+#include <stdexcept>
+
+#include "base/json_fields.h"
+#include "selling/sale_ticket.h"
+#include "selling/ticket.h"
+
+namespace {
+
+using json_fields::flagAt;
+using json_fields::textAt;
+
+int printerWidth(const PrinterSetting& setting) {
+    return setting.width.value_or(selling::kWideColumns);
+}
+
+}  // namespace
+
+QCoro::Task<void> PrintingService::sendToPrinter(QByteArray bytes) {
+    const PrinterSetting setting = m_owner.state().config.printer;
+    if (setting.kind == "none") co_return;
+    if (!m_printerPort) throw std::runtime_error("No hay salida de impresora en este programa");
+    std::shared_ptr<selling::PrinterPort> port = m_printerPort;
+    co_await port->send(setting, std::move(bytes));
+}
+
+QCoro::Task<void> PrintingService::printTicket(TicketToPrint ticket) {
+    const EngineState& state = m_owner.state();
+    if (!state.fiscal || state.config.printer.kind == "none") co_return;
+    const PrinterSetting setting = state.config.printer;
+    const FiscalRecord fiscal = *state.fiscal;
+
+    selling::AmountsOptions options;
+    options.stamp_duty = fiscal.rules.is_object() && flagAt(fiscal.rules, "stamp_duty");
+    options.cash_tendered = ticket.pay.cash_tendered;
+    selling::SaleTicketInput input;
+    input.profile = selling::ticketProfileFromJson(fiscal.profile);
+    input.rules = selling::ticketRulesFromJson(fiscal.rules);
+    input.number = ticket.number;
+    input.sold_at = ticket.sold_at;
+    input.lines = selling::saleLines(ticket.lines);
+    input.amounts = selling::saleAmounts(ticket.lines, ticket.pay.requested, options);
+    input.payments = input.amounts.payments;
+    input.cash_tendered = ticket.pay.cash_tendered;
+    input.served_by = ticket.served_by;
+    input.offline = ticket.offline;
+    input.width = printerWidth(setting);
+    input.open_drawer = setting.drawer.value_or(false) && selling::planHasCash(ticket.pay);
+    QByteArray bytes = selling::buildSaleTicket(input);
+    co_await sendToPrinter(std::move(bytes));
+}
+
+QCoro::Task<bool> PrintingService::printSaleTicket(Json sale, bool drawer) {
+    QPointer<PrintingService> self(this);
+    const PrinterSetting setting = m_owner.state().config.printer;
+    if (setting.kind == "none") co_return true;
+    const bool openIt = drawer && setting.drawer.value_or(false) && selling::saleHasCash(sale);
+    const std::string saleId = sale.is_object() ? textAt(sale, "id") : std::string();
+
+    bool printed = false;
+    try {
+        QByteArray bytes =
+            co_await m_owner.track(m_owner.api().saleTicket(saleId, printerWidth(setting)));
+        if (openIt) bytes.prepend(selling::buildDrawerPulse());
+        if (!self) co_return false;
+        co_await self->sendToPrinter(std::move(bytes));
+        printed = true;
+    } catch (...) {
+        printed = false;
+    }
+    if (!printed && openIt && self) {
+        // The customer's change is still in the drawer.
+        try {
+            QByteArray pulse = selling::buildDrawerPulse();
+            co_await self->sendToPrinter(std::move(pulse));
+        } catch (...) {
+        }
+    }
+    co_return printed;
+}
+
+QCoro::Task<void> PrintingService::openDrawerQuietly(QPointer<PrintingService> self) {
+    if (!self) co_return;
+    DrawerOpener opener = self->m_openDrawer;
+    try {
+        if (opener) {
+            co_await opener();
+        } else {
+            co_await self->openDrawer();
+        }
+    } catch (...) {
+        // The movement is recorded; a drawer that does not open is opened by hand.
+    }
+}
+
+QCoro::Task<void> PrintingService::openDrawer() {
+    QByteArray pulse = selling::buildDrawerPulse();
+    co_await sendToPrinter(std::move(pulse));
+}
+
+QCoro::Task<void> PrintingService::printTest() {
+    const EngineState& state = m_owner.state();
+    const PrinterSetting setting = state.config.printer;
+    if (setting.kind == "none") co_return;
+    const Json profile =
+        state.fiscal && state.fiscal->profile.is_object() ? state.fiscal->profile : Json::object();
+    const QString lang =
+        textAt(profile, "country") == "DZ" ? QStringLiteral("fr") : QStringLiteral("es");
+    QByteArray page = selling::buildTestTicket(printerWidth(setting), lang);
+    co_await sendToPrinter(std::move(page));
+}
