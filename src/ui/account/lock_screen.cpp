@@ -136,13 +136,6 @@ LockScreen::LockScreen(Engine& engine, QWidget* parent)
     m_loader->run([self = QPointer<LockScreen>(this)] { return load(self); });
 }
 
-QPushButton* LockScreen::personButton(const QString& memberId) const {
-    for (const auto& [id, button] : m_personButtons) {
-        if (qs(id) == memberId) return button;
-    }
-    return nullptr;
-}
-
 QString LockScreen::errorText() const {
     return m_error->isHidden() ? QString() : m_error->text();
 }
@@ -175,7 +168,7 @@ void LockScreen::showOptions(OperatorOptions options) {
     int row = 0;
     for (const OperatorEntry& entry : options.operators) {
         auto* button = new QPushButton(m_nobody->parentWidget());
-        button->setObjectName(QStringLiteral("lockPerson"));
+        button->setObjectName(QStringLiteral("lockPerson_") + qs(entry.member_id));
         button->setCheckable(true);
         button->setMinimumHeight(68);
         button->setStyleSheet(kPersonStyle);

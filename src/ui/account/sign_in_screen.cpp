@@ -108,12 +108,6 @@ SignInScreen::SignInScreen(Engine& engine, QWidget* parent)
     else m_password->setFocus();
 }
 
-std::vector<QPushButton*> SignInScreen::storeButtons() const {
-    std::vector<QPushButton*> buttons;
-    for (const auto& [seller, button] : m_stores) buttons.push_back(button);
-    return buttons;
-}
-
 QString SignInScreen::errorText() const {
     return m_error->isHidden() ? QString() : m_error->text();
 }
