@@ -348,15 +348,6 @@ void TillFrame::setCount(const QString& view, long long count) {
     refreshRail();
 }
 
-QToolButton* TillFrame::railButton(const QString& name) const {
-    const auto found = m_buttons.find(name);
-    return found == m_buttons.end() ? nullptr : found->second;
-}
-
-QWidget* TillFrame::pendingBanner() const {
-    return m_pendingBanner;
-}
-
 void TillFrame::onEngineChanged() {
     const EngineState& state = m_engine.state();
     m_context.online = state.online;

@@ -127,6 +127,7 @@ PickupDesk::PickupDesk(Engine& engine, QWidget* parent) : QWidget(parent), m_eng
     m_scan->setMinimumHeight(52);
     form->addWidget(m_scan, 1);
     m_search = new QPushButton(this);
+    m_search->setObjectName(QStringLiteral("pickupSearch"));
     m_search->setMinimumWidth(140);
     m_search->setStyleSheet(theme::sheet(QStringLiteral(
         "QPushButton { background: @accent; color: @onAccent; border-radius: @radiusS;"

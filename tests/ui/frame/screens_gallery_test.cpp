@@ -16,6 +16,7 @@
 #include "engine/catalog.h"
 #include "engine/engine.h"
 #include "fake_store.h"
+#include "find_widget.h"
 #include "i18n/i18n.h"
 #include "run_task.h"
 #include "ui/register/closed_till_screen.h"
@@ -125,10 +126,10 @@ TEST(ScreensGallery, TheTillInBothDirectionsAndBothSizes) {
                 session->close();
                 settings->close();
 
-                if (test::waitUntil([&] { return !frame.railButton("punto")->isHidden(); }) &&
+                if (test::waitUntil([&] { return !test::child<QToolButton>(frame, "rail_punto")->isHidden(); }) &&
                     frame.showView(QStringLiteral("punto"))) {
-                    frame.pickupDesk()->scanField()->setText(QStringLiteral("PR-ES-1007"));
-                    QTest::keyClick(frame.pickupDesk()->scanField(), Qt::Key_Return);
+                    test::child<QLineEdit>(*frame.pickupDesk(), "pickupScan")->setText(QStringLiteral("PR-ES-1007"));
+                    QTest::keyClick(test::child<QLineEdit>(*frame.pickupDesk(), "pickupScan"), Qt::Key_Return);
                     test::waitUntil([&] { return !frame.pickupDesk()->parcels().empty(); });
                     save(frame, QStringLiteral("pickup"), size);
                 }

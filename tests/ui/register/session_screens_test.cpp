@@ -17,6 +17,7 @@
 #include "demo_till.h"
 #include "engine/engine.h"
 #include "fake_store.h"
+#include "find_widget.h"
 #include "i18n/i18n.h"
 #include "run_task.h"
 #include "screenshot.h"
@@ -151,7 +152,7 @@ TEST_F(SessionScreensTest, TheClosedTillOpensWithTheCountedCashAndGivesWayToSell
         EXPECT_EQ(Json::parse(store->data.at("app:session"))["id"], id) << "kept for a restart without connection";
 
         // The rail's till button opens the register overlay.
-        QTest::mouseClick(gate.frame.railButton("register"), Qt::LeftButton);
+        QTest::mouseClick(test::child<QToolButton>(gate.frame, "rail_register"), Qt::LeftButton);
         SessionOverlay* overlay = gate.frame.findChild<SessionOverlay*>();
         ASSERT_NE(overlay, nullptr);
         EXPECT_TRUE(overlay->isVisible());
@@ -265,7 +266,7 @@ TEST_F(SessionScreensTest, CashInAndOutOnlineAndOfflineThenTheCloseWaitsForTheQu
     screenshot(*overlay, "session_close_refused");
 
     // The queue view lists it; once sent, the close opens.
-    QTest::mouseClick(gate.frame.railButton("pending"), Qt::LeftButton);
+    QTest::mouseClick(test::child<QToolButton>(gate.frame, "rail_pending"), Qt::LeftButton);
     PendingOverlay* queue = gate.frame.findChild<PendingOverlay*>();
     ASSERT_NE(queue, nullptr);
     ASSERT_TRUE(test::waitUntil([&] { return queue->loaded(); }));

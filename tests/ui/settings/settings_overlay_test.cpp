@@ -20,6 +20,7 @@
 #include "demo_till.h"
 #include "engine/engine.h"
 #include "fake_store.h"
+#include "find_widget.h"
 #include "i18n/i18n.h"
 #include "run_task.h"
 #include "screenshot.h"
@@ -341,14 +342,14 @@ TEST_F(SettingsOverlayTest, TheRailOpensItInEveryLanguage) {
             QObject::connect(&frame, &TillFrame::overlayRequested, overlays, &TillOverlays::open);
             frame.resize(1366, 800);
             frame.show();
-            click(frame.railButton("settings"));
+            click(test::child<QToolButton>(frame, "rail_settings"));
             auto* opened = frame.findChild<SettingsOverlay*>();
             ASSERT_NE(opened, nullptr);
             EXPECT_TRUE(opened->isVisible());
             EXPECT_EQ(opened->title(), i18n::t("settings.title"));
             EXPECT_EQ(opened->layoutDirection(), lang == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
             // A second press raises the same overlay.
-            click(frame.railButton("settings"));
+            click(test::child<QToolButton>(frame, "rail_settings"));
             EXPECT_EQ(frame.findChildren<SettingsOverlay*>().size(), 1);
             screenshot(*opened, "settings_overlay");
             opened->close();
