@@ -340,19 +340,6 @@ SettingsOverlay::SettingsOverlay(Engine& engine, QWidget* parent)
     startDetached(loadPrinters(QPointer<SettingsOverlay>(this)), "SettingsOverlay::loadPrinters");
 }
 
-QPushButton* SettingsOverlay::printerKindButton(const QString& kind) const {
-    if (kind == QLatin1String("none")) return m_kindNone;
-    if (kind == QLatin1String("system")) return m_kindSystem;
-    if (kind == QLatin1String("network")) return m_kindNetwork;
-    return nullptr;
-}
-
-QPushButton* SettingsOverlay::paperButton(int columns) const {
-    if (columns == selling::kWideColumns) return m_paperWide;
-    if (columns == selling::kNarrowColumns) return m_paperNarrow;
-    return nullptr;
-}
-
 QString SettingsOverlay::testText() const {
     return m_testResult->isHidden() ? QString() : m_testResult->text();
 }

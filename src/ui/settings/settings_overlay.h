@@ -30,31 +30,14 @@ public:
     // `host` answers the host commands (list_printers, and the terminal's).
     explicit SettingsOverlay(Engine& engine, QWidget* parent = nullptr);
 
-    // For tests and screenshots.
-    LanguageButtons* languageButtons() const { return m_languages; }
-    // "none", "system" or "network".
-    QPushButton* printerKindButton(const QString& kind) const;
-    QComboBox* printerList() const { return m_printerList; }
-    QLineEdit* hostField() const { return m_host; }
-    QLineEdit* portField() const { return m_port; }
-    // 48 (80 mm) or 32 (58 mm).
-    QPushButton* paperButton(int columns) const;
-    QCheckBox* drawerBox() const { return m_drawer; }
-    QPushButton* testButton() const { return m_test; }
+    // What the overlay shows and whether it is at work.
     QString testText() const;
     bool printersLoaded() const { return m_printersLoaded; }
     // The printer setting as shown (saved, or being saved).
     const PrinterSetting& printer() const { return m_printer; }
     bool saving() const;
-    TerminalSettingsSection* terminalSection() const { return m_terminal; }
     QString catalogText() const;
-    QPushButton* catalogButton() const { return m_catalogRefresh; }
     QString deviceText() const;
-    QPushButton* lockButton() const { return m_lock; }
-    QPushButton* logoutButton() const { return m_logout; }
-    QPushButton* forgetButton() const { return m_forget; }
-    QPushButton* forgetYesButton() const { return m_forgetYes; }
-    QPushButton* forgetNoButton() const { return m_forgetNo; }
     bool confirmingForget() const;
     QString errorText() const;
     bool busy() const;
