@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QObject>
 #include <QString>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 
@@ -29,6 +30,18 @@ T* child(const QObject& root, const QString& name) {
 template <typename T>
 T* child(const QObject& root, const char* name) {
     return child<T>(root, QString::fromLatin1(name));
+}
+
+// The widget of type T at the end of `path`: each name is looked for under
+// the widget the name before it found, as in {"line:i:a1", "less"} for the
+// "less" button of one ticket line among many.
+template <typename T>
+T* child(const QObject& root, std::initializer_list<const char*> path) {
+    const QObject* under = &root;
+    const char* const* last = path.end() - 1;
+    for (const char* const* name = path.begin(); name != last; ++name)
+        under = child<QObject>(*under, *name);
+    return child<T>(*under, *last);
 }
 
 // The text of the label `name` under `root`, empty while it is hidden there

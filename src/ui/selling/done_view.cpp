@@ -90,12 +90,6 @@ bool DoneView::reprinting() const {
     return m_printing->busy();
 }
 
-QString DoneView::shownText(const QString& place) const {
-    const auto* label = findChild<QLabel*>(place);
-    if (!label || !label->isVisibleTo(this)) return {};
-    return label->text();
-}
-
 QCoro::Task<void> DoneView::reprint(QPointer<DoneView> self, std::string saleId) {
     Engine* engine = &self->m_engine;
     // The server's ticket again, without opening the drawer.

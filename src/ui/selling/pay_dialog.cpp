@@ -416,25 +416,6 @@ bool PayDialog::entriesLocked() const {
     return busy() || m_charged || m_card->locked() || state.charging || state.bankBusy;
 }
 
-QPushButton* PayDialog::modeButton(const QString& mode) const {
-    for (const auto& [name, button] : m_modes) {
-        if (QString::fromStdString(name) == mode) return button;
-    }
-    return nullptr;
-}
-
-QPushButton* PayDialog::quickTender(int index) const {
-    if (index < 0 || index >= static_cast<int>(m_quick.size())) return nullptr;
-    QPushButton* button = m_quick[static_cast<std::size_t>(index)];
-    return button->isVisibleTo(this) ? button : nullptr;
-}
-
-QString PayDialog::shownText(const QString& place) const {
-    const auto* label = findChild<QLabel*>(place);
-    if (!label || !label->isVisibleTo(this)) return {};
-    return label->text();
-}
-
 void PayDialog::setMode(const QString& mode) {
     const std::string wanted = mode.toStdString();
     bool known = false;

@@ -43,25 +43,6 @@ public:
     selling::PromotionsStatus promotionsStatus() const { return m_promotions.status(); }
     const terminal::CardStep& cardStep() const { return *m_card; }
 
-    // For tests and screenshots.
-    QPushButton* modeButton(const QString& mode) const;
-    Keypad* tenderedKeypad() const { return m_tendered; }
-    Keypad* cardKeypad() const { return m_cardPart; }
-    QPushButton* quickTender(int index) const;
-    QPushButton* confirmButton() const { return m_confirm; }
-    QPushButton* promotionsRetry() const { return m_retry; }
-    QPushButton* wasPaidButton() const { return m_wasPaid; }
-    QPushButton* wasNotPaidButton() const { return m_wasNotPaid; }
-    QPushButton* manualLink() const { return m_manual; }
-    QPushButton* refundedButton() const { return m_refunded; }
-    QPushButton* cancelLink() const { return m_cancel; }
-    DiscountDialog* discountDialog() const { return m_discount; }
-    // The text shown in the labelled place: "total", "stamp", "cashDue",
-    // "change", "offlineNote", "needsAuthorization", "terminalLine",
-    // "prepaidWarning", "waiting", "question", "promotions", "error";
-    // empty when hidden.
-    QString shownText(const QString& place) const;
-
 signals:
     // The sale was charged; the dialog closes after this.
     void charged(const selling::ChargeResult& result);

@@ -257,14 +257,6 @@ void SellingPage::setChargeAllowed(bool allowed) {
     refreshCharge();
 }
 
-PayDialog* SellingPage::payDialog() const {
-    return m_payDialog;
-}
-
-DoneView* SellingPage::doneView() const {
-    return m_doneView;
-}
-
 void SellingPage::refreshCharge() {
     const EngineState& state = m_engine.state();
     // No second charge while the fate of one is unknown or the terminal's
@@ -287,7 +279,10 @@ void SellingPage::openPayDialog(const selling::Cart& cart) {
     // The pending charge banner takes over; the lines are kept in the pending
     // record and come back if the sale did not happen.
     connect(dialog, &PayDialog::uncertain, this, [this] { setCart({}); });
-    connect(dialog, &QDialog::finished, this, [this] {
+    connect(dialog, &QDialog::finished, this, [this, dialog] {
+        // It is deleted from the event loop; meanwhile a search by name
+        // finds only the dialog that is open.
+        dialog->setObjectName(QString());
         m_payDialog = nullptr;
         setPayDialogOpen(false);
         refreshCharge();
@@ -301,11 +296,15 @@ void SellingPage::openPayDialog(const selling::Cart& cart) {
 }
 
 void SellingPage::openDoneView(const selling::ChargeResult& result) {
-    if (m_doneView) m_doneView->close();
+    if (m_doneView) {
+        m_doneView->setObjectName(QString());
+        m_doneView->close();
+    }
     auto* view = new DoneView(m_engine, result, this);
     view->setAttribute(Qt::WA_DeleteOnClose);
     m_doneView = view;
-    connect(view, &QDialog::finished, this, [this] {
+    connect(view, &QDialog::finished, this, [this, view] {
+        view->setObjectName(QString());  // as the pay dialog's
         m_doneView = nullptr;
         m_search->setFocus();
     });
@@ -346,10 +345,6 @@ QString SellingPage::noticeText() const {
     return m_notice->isHidden() ? QString() : m_notice->text();
 }
 
-QPushButton* SellingPage::tile(int index) const {
-    return index >= 0 && index < kTiles ? m_tiles[static_cast<std::size_t>(index)] : nullptr;
-}
-
 void SellingPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     reflowTiles();
@@ -373,13 +368,6 @@ void SellingPage::reflowTiles() {
 void SellingPage::setPictureNetwork(QNetworkAccessManager* network) {
     m_pictureNetwork = network;
     showResults(m_results);
-}
-
-bool SellingPage::tileShowsPicture(int index) const {
-    const QPushButton* shown = tile(index);
-    if (!shown) return false;
-    const auto* badge = shown->findChild<QLabel*>(QStringLiteral("initials"));
-    return badge && badge->text().isEmpty() && !badge->pixmap().isNull();
 }
 
 void SellingPage::showTilePicture(QPushButton* tile, const Json& item) {

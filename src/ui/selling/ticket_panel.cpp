@@ -172,15 +172,6 @@ QString TicketPanel::totalText() const {
     return m_total->text();
 }
 
-QPushButton* TicketPanel::lineControl(const std::string& key, const char* name) const {
-    auto* row = findChild<QWidget*>(QStringLiteral("line:") + QString::fromStdString(key));
-    return row ? row->findChild<QPushButton*>(QString::fromLatin1(name)) : nullptr;
-}
-
-Keypad* TicketPanel::discountKeypad() const {
-    return m_discountDialog ? m_discountDialog->findChild<Keypad*>() : nullptr;
-}
-
 void TicketPanel::edit(selling::Cart cart) {
     m_cart = std::move(cart);
     rebuild();
@@ -293,7 +284,6 @@ void TicketPanel::askDiscount(const std::string& key) {
         dialog->accept();
         edit(selling::setLineDiscount(m_cart, key, percent));
     });
-    m_discountDialog = dialog;
     dialog->open();
 }
 

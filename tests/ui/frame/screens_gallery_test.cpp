@@ -19,16 +19,16 @@
 #include "find_widget.h"
 #include "i18n/i18n.h"
 #include "run_task.h"
-#include "ui/register/closed_till_screen.h"
-#include "ui/pickup/pickup_desk.h"
-#include "ui/selling/selling_page.h"
-#include "ui/register/session_overlay.h"
-#include "ui/settings/settings_overlay.h"
-#include "ui/selling/ticket_panel.h"
 #include "ui/frame/till_frame.h"
 #include "ui/frame/till_overlays.h"
 #include "ui/kit/language.h"
 #include "ui/kit/theme.h"
+#include "ui/pickup/pickup_desk.h"
+#include "ui/register/closed_till_screen.h"
+#include "ui/register/session_overlay.h"
+#include "ui/selling/selling_page.h"
+#include "ui/selling/ticket_panel.h"
+#include "ui/settings/settings_overlay.h"
 
 namespace {
 
@@ -109,8 +109,14 @@ TEST(ScreensGallery, TheTillInBothDirectionsAndBothSizes) {
                 frame.show();
                 ASSERT_TRUE(frame.showView(QStringLiteral("vender")));
                 // A ticket with a few lines.
-                for (int i = 0; i < 3; ++i) QTest::mouseClick(selling->tile(i), Qt::LeftButton);
-                test::waitUntil([&] { return !selling->searching() && selling->ticket()->cart().size() >= 3; });
+                for (int i = 0; i < 3; ++i)
+                    QTest::mouseClick(
+                        test::child<QPushButton>(*selling, QStringLiteral("tile%1").arg(i)),
+                        Qt::LeftButton);
+                test::waitUntil([&] {
+                    return !selling->searching() &&
+                           test::child<TicketPanel>(*selling, "ticketPanel")->cart().size() >= 3;
+                });
                 save(frame, QStringLiteral("frame_selling"), size);
 
                 SettingsOverlay* settings = overlays->openSettings();
@@ -126,10 +132,14 @@ TEST(ScreensGallery, TheTillInBothDirectionsAndBothSizes) {
                 session->close();
                 settings->close();
 
-                if (test::waitUntil([&] { return !test::child<QToolButton>(frame, "rail_punto")->isHidden(); }) &&
+                if (test::waitUntil([&] {
+                        return !test::child<QToolButton>(frame, "rail_punto")->isHidden();
+                    }) &&
                     frame.showView(QStringLiteral("punto"))) {
-                    test::child<QLineEdit>(*frame.pickupDesk(), "pickupScan")->setText(QStringLiteral("PR-ES-1007"));
-                    QTest::keyClick(test::child<QLineEdit>(*frame.pickupDesk(), "pickupScan"), Qt::Key_Return);
+                    test::child<QLineEdit>(*frame.pickupDesk(), "pickupScan")
+                        ->setText(QStringLiteral("PR-ES-1007"));
+                    QTest::keyClick(test::child<QLineEdit>(*frame.pickupDesk(), "pickupScan"),
+                                    Qt::Key_Return);
                     test::waitUntil([&] { return !frame.pickupDesk()->parcels().empty(); });
                     save(frame, QStringLiteral("pickup"), size);
                 }

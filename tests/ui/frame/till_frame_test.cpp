@@ -14,9 +14,9 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "fake_team.h"
 #include "engine/engine.h"
 #include "fake_store.h"
+#include "fake_team.h"
 #include "find_widget.h"
 #include "i18n/i18n.h"
 #include "run_task.h"
@@ -60,12 +60,15 @@ protected:
     }
 
     bool shown(TillFrame& frame, const char* name) {
-        QToolButton* button = test::child<QToolButton>(frame, QStringLiteral("rail_") + QString::fromLatin1(name));
+        auto* button =
+            frame.findChild<QToolButton*>(QStringLiteral("rail_") + QString::fromLatin1(name));
         return button && !button->isHidden();
     }
 
     QString badge(TillFrame& frame, const char* name) {
-        auto* label = test::child<QToolButton>(frame, QStringLiteral("rail_") + QString::fromLatin1(name))->findChild<QLabel*>("railBadge");
+        auto* label =
+            test::child<QToolButton>(frame, QStringLiteral("rail_") + QString::fromLatin1(name))
+                ->findChild<QLabel*>("railBadge");
         return label && !label->isHidden() ? label->text() : QString();
     }
 
@@ -137,7 +140,8 @@ TEST_F(TillFrameTest, BadgesBannerAndSessionGateFollowTheState) {
     e.patch([](EngineState& s) { s.pending = Json{{"key", "k1"}}; });
     EXPECT_FALSE(test::child<QWidget>(frame, "pendingBanner")->isHidden());
     QSignalSpy overlays(&frame, &TillFrame::overlayRequested);
-    QTest::mouseClick(test::child<QWidget>(frame, "pendingBanner")->findChild<QPushButton*>(), Qt::LeftButton);
+    QTest::mouseClick(test::child<QWidget>(frame, "pendingBanner")->findChild<QPushButton*>(),
+                      Qt::LeftButton);
     QTest::mouseClick(test::child<QToolButton>(frame, "rail_register"), Qt::LeftButton);
     QTest::mouseClick(test::child<QToolButton>(frame, "rail_settings"), Qt::LeftButton);
     ASSERT_EQ(overlays.count(), 3);
@@ -194,7 +198,8 @@ TEST_F(TillFrameTest, ScreenshotsInSpanishAndArabic) {
         TillFrame frame(e);
         frame.resize(1366, 800);
         frame.show();
-        ASSERT_TRUE(test::waitUntil([&] { return !test::child<QToolButton>(frame, "rail_equipo")->isHidden(); }));
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return !test::child<QToolButton>(frame, "rail_equipo")->isHidden(); }));
         frame.showView("equipo");
         e.patch([](EngineState& s) { s.unsent = 142; });
         EXPECT_EQ(frame.layoutDirection(),

@@ -23,10 +23,10 @@
 #include "run_task.h"
 #include "screenshot.h"
 #include "selling/money.h"
-#include "ui/pickup/pickup_desk.h"
 #include "ui/frame/till_frame.h"
 #include "ui/kit/language.h"
 #include "ui/kit/theme.h"
+#include "ui/pickup/pickup_desk.h"
 
 namespace {
 
@@ -70,7 +70,9 @@ protected:
     }
 
     QString badge(TillFrame& frame, const char* name) {
-        auto* label = test::child<QToolButton>(frame, QStringLiteral("rail_") + QString::fromLatin1(name))->findChild<QLabel*>("railBadge");
+        auto* label =
+            test::child<QToolButton>(frame, QStringLiteral("rail_") + QString::fromLatin1(name))
+                ->findChild<QLabel*>("railBadge");
         return label && !label->isHidden() ? label->text() : QString();
     }
 
@@ -106,7 +108,8 @@ TEST_F(PickupDeskTest, ReceiveAndHandOverParcels) {
     frame.resize(1366, 800);
     frame.show();
     // Three parcels are in the store: two received, one past its deadline.
-    ASSERT_TRUE(test::waitUntil([&] { return !test::child<QToolButton>(frame, "rail_punto")->isHidden(); }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return !test::child<QToolButton>(frame, "rail_punto")->isHidden(); }));
     EXPECT_EQ(badge(frame, "punto"), "3");
     ASSERT_TRUE(frame.showView("punto"));
     PickupDesk& desk = *frame.pickupDesk();
@@ -172,13 +175,15 @@ TEST_F(PickupDeskTest, ArabicScreenshot) {
     TillFrame frame(e);
     frame.resize(1024, 640);
     frame.show();
-    ASSERT_TRUE(test::waitUntil([&] { return !test::child<QToolButton>(frame, "rail_punto")->isHidden(); }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return !test::child<QToolButton>(frame, "rail_punto")->isHidden(); }));
     ASSERT_TRUE(frame.showView("punto"));
     scan(*frame.pickupDesk(), "PR-ES-1007");
     EXPECT_EQ(frame.pickupDesk()->parcels().size(), 1u);
     EXPECT_LE(frame.width(), 1024) << "the desk fits the smallest window";
     EXPECT_EQ(frame.pickupDesk()->layoutDirection(), Qt::RightToLeft);
-    EXPECT_EQ(test::child<QLineEdit>(*frame.pickupDesk(), "pickupScan")->layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(test::child<QLineEdit>(*frame.pickupDesk(), "pickupScan")->layoutDirection(),
+              Qt::LeftToRight);
     test::screenshot(frame, "pickup_desk_ar");
     ui::applyLanguage(QStringLiteral("es"));
 }
