@@ -17,8 +17,9 @@ PayAmounts::PayAmounts(QWidget* parent) : QWidget(parent) {
         "#payAmounts { background: @coolSurface; border: @hairline solid @lineCoolSoft;"
         " border-radius: @radiusL; }")));
     auto* amountsLayout = new QVBoxLayout(this);
-    amountsLayout->setContentsMargins(18, 12, 18, 12);
-    amountsLayout->setSpacing(6);
+    amountsLayout->setContentsMargins(theme::kSpace18, theme::kSpace12, theme::kSpace18,
+                                      theme::kSpace12);
+    amountsLayout->setSpacing(theme::kSpace6);
     addRow(this, m_totalLabel, m_total, QStringLiteral("total"),
            theme::sheet(QStringLiteral("font-size: @fontTitle; font-weight: 800;")));
     m_stampRow = ui::makeBox(QStringLiteral("stampRow"), this);
@@ -30,7 +31,7 @@ PayAmounts::PayAmounts(QWidget* parent) : QWidget(parent) {
     m_cashRows = ui::makeBox(QStringLiteral("cashRows"), this);
     auto* cashLayout = new QVBoxLayout(m_cashRows);
     cashLayout->setContentsMargins(0, 0, 0, 0);
-    cashLayout->setSpacing(6);
+    cashLayout->setSpacing(theme::kSpace6);
     addRow(m_cashRows, m_cashDueLabel, m_cashDue, QStringLiteral("cashDue"),
            theme::sheet(QStringLiteral("font-size: @fontSection; font-weight: 700;")));
     addRow(m_cashRows, m_changeLabel, m_change, QStringLiteral("change"),

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr int kPollMs = 150;
-
 QString confirmStyle() {
     return theme::sheet(QStringLiteral(
         "QPushButton { background: @paid; color: @onAccent; border: none; border-radius: @radiusL;"
@@ -30,6 +28,14 @@ QString confirmStyle() {
         " QPushButton:pressed { background: @paidStrong; }"
         " QPushButton:disabled { background: @lineCool; color: @coolSurface; }"));
 }
+
+// The smallest dialog, within the smallest window, and the least its left
+// column (modes, figures, notes) takes.
+constexpr int kMinimumWidth = 940;
+constexpr int kMinimumHeight = 600;
+constexpr int kLeftWidth = 400;
+
+constexpr int kPollMs = 150;
 
 }  // namespace
 
@@ -68,19 +74,19 @@ void PayDialog::build() {
     // at the narrowest width: the window keeps a size that fits a 1024×640
     // screen and the texts wrap inside it.
     layout()->setSizeConstraint(QLayout::SetNoConstraint);
-    setMinimumSize(940, 600);
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
     auto* columns = new QHBoxLayout();
-    columns->setSpacing(28);
+    columns->setSpacing(theme::kSpace28);
     body()->addLayout(columns, 1);
 
     // ---- left: modes, amounts, notes, terminal, errors, confirm ----
     // A width of its own, so that its wrapped texts never ask for a window
     // taller than the screen.
     auto* leftBox = new QWidget(this);
-    leftBox->setMinimumWidth(400);
+    leftBox->setMinimumWidth(kLeftWidth);
     auto* left = new QVBoxLayout(leftBox);
     left->setContentsMargins(0, 0, 0, 0);
-    left->setSpacing(10);
+    left->setSpacing(theme::kSpace10);
     m_modes = new PayModes(this);
     connect(m_modes, &PayModes::chosen, this, &PayDialog::setMode);
     left->addWidget(m_modes);

@@ -15,6 +15,9 @@
 
 namespace {
 
+// The keypad's column: its keys and the quick amounts above them.
+constexpr int kPanelWidth = 420;
+
 constexpr int kQuickTenders = 5;
 constexpr int kEntryLength = 10;
 
@@ -36,10 +39,10 @@ QString captionStyle() {
 
 PayEntryPanel::PayEntryPanel(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("payEntry"));
-    setFixedWidth(420);
+    setFixedWidth(kPanelWidth);
     auto* rightLayout = new QVBoxLayout(this);
     rightLayout->setContentsMargins(0, 0, 0, 0);
-    rightLayout->setSpacing(10);
+    rightLayout->setSpacing(theme::kSpace10);
 
     m_dueHint = ui::makeLabel(
         QStringLiteral("dueHint"),
@@ -53,11 +56,11 @@ PayEntryPanel::PayEntryPanel(QWidget* parent) : QWidget(parent) {
     m_cashColumn = ui::makeBox(QStringLiteral("cashColumn"), this);
     auto* cashColumn = new QVBoxLayout(m_cashColumn);
     cashColumn->setContentsMargins(0, 0, 0, 0);
-    cashColumn->setSpacing(10);
+    cashColumn->setSpacing(theme::kSpace10);
     m_tenderedLabel = ui::makeLabel(QStringLiteral("tenderedLabel"), captionStyle(), m_cashColumn);
     cashColumn->addWidget(m_tenderedLabel);
     auto* quick = new QHBoxLayout();
-    quick->setSpacing(5);
+    quick->setSpacing(theme::kSpace5);
     for (int i = 0; i < kQuickTenders; ++i) {
         QPushButton* button =
             ui::makeButton(QStringLiteral("quick%1").arg(i), quickStyle(), m_cashColumn);
@@ -77,7 +80,7 @@ PayEntryPanel::PayEntryPanel(QWidget* parent) : QWidget(parent) {
     m_cardColumn = ui::makeBox(QStringLiteral("cardColumn"), this);
     auto* cardColumn = new QVBoxLayout(m_cardColumn);
     cardColumn->setContentsMargins(0, 0, 0, 0);
-    cardColumn->setSpacing(10);
+    cardColumn->setSpacing(theme::kSpace10);
     m_cardPartLabel = ui::makeLabel(QStringLiteral("cardPartLabel"), captionStyle(), m_cardColumn);
     cardColumn->addWidget(m_cardPartLabel);
     m_cardPart = amountKeypad(m_cardColumn, QStringLiteral("cardKeypad"));

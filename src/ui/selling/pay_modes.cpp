@@ -30,7 +30,7 @@ PayModes::PayModes(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("payModes"));
     auto* modes = new QGridLayout(this);
     modes->setContentsMargins(0, 0, 0, 0);
-    modes->setSpacing(8);
+    modes->setSpacing(theme::kSpace8);
     int index = 0;
     for (std::string_view mode : selling::kPaymentModes) {
         const std::string name(mode);

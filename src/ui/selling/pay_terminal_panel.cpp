@@ -17,10 +17,10 @@ PayTerminalPanel::PayTerminalPanel(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("payTerminal"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    column->setSpacing(theme::kSpace10);
 
     auto* terminalRow = new QHBoxLayout();
-    terminalRow->setSpacing(8);
+    terminalRow->setSpacing(theme::kSpace8);
     m_terminalLine = ui::makeLabel(
         QStringLiteral("terminalLine"),
         theme::sheet(QStringLiteral("font-size: @fontLead; color: @accentDeep;")), this);
@@ -34,7 +34,7 @@ PayTerminalPanel::PayTerminalPanel(QWidget* parent) : QWidget(parent) {
     m_prepaidBox = ui::makeBox(QStringLiteral("prepaidBox"), this);
     auto* prepaidLayout = new QVBoxLayout(m_prepaidBox);
     prepaidLayout->setContentsMargins(0, 0, 0, 0);
-    prepaidLayout->setSpacing(6);
+    prepaidLayout->setSpacing(theme::kSpace6);
     m_prepaidWarning =
         ui::makeLabel(QStringLiteral("prepaidWarning"), modal_style::warning(), m_prepaidBox);
     prepaidLayout->addWidget(m_prepaidWarning);
@@ -62,11 +62,11 @@ PayTerminalPanel::PayTerminalPanel(QWidget* parent) : QWidget(parent) {
     m_questionBox = ui::makeBox(QStringLiteral("questionBox"), this);
     auto* questionLayout = new QVBoxLayout(m_questionBox);
     questionLayout->setContentsMargins(0, 0, 0, 0);
-    questionLayout->setSpacing(8);
+    questionLayout->setSpacing(theme::kSpace8);
     m_question = ui::makeLabel(QStringLiteral("question"), modal_style::warning(), m_questionBox);
     questionLayout->addWidget(m_question);
     auto* answers = new QHBoxLayout();
-    answers->setSpacing(10);
+    answers->setSpacing(theme::kSpace10);
     m_wasPaid = ui::makeButton(QStringLiteral("wasPaid"), modal_style::button(), m_questionBox);
     connect(m_wasPaid, &QPushButton::clicked, this, [this] { emit answered(true); });
     answers->addWidget(m_wasPaid, 1);

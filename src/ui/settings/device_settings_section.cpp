@@ -13,6 +13,7 @@
 #include "ui/kit/action_runner.h"
 #include "ui/kit/language.h"
 #include "ui/kit/modal.h"
+#include "ui/kit/theme.h"
 #include "ui/settings/settings_widgets.h"
 
 using settings_ui::button;
@@ -23,7 +24,7 @@ DeviceSettingsSection::DeviceSettingsSection(Engine& engine, ActionRunner& runne
     QVBoxLayout* device = settings_ui::sectionCard(this, "settingsDevice", &m_title);
     m_device = label(QStringLiteral("deviceLine"), modal_style::hint(), this);
     auto* deviceButtons = new QHBoxLayout;
-    deviceButtons->setSpacing(12);
+    deviceButtons->setSpacing(theme::kSpace12);
     m_lock = button(QStringLiteral("deviceLock"), modal_style::button(), this);
     m_logout = button(QStringLiteral("deviceLogout"), modal_style::button(), this);
     m_forget = button(QStringLiteral("deviceForget"), modal_style::dangerButton(), this);
@@ -34,11 +35,11 @@ DeviceSettingsSection::DeviceSettingsSection(Engine& engine, ActionRunner& runne
     m_forgetConfirm->setObjectName(QStringLiteral("forgetConfirm"));
     auto* confirm = new QVBoxLayout(m_forgetConfirm);
     confirm->setContentsMargins(0, 0, 0, 0);
-    confirm->setSpacing(10);
+    confirm->setSpacing(theme::kSpace10);
     m_forgetText =
         label(QStringLiteral("forgetConfirmText"), modal_style::warning(), m_forgetConfirm);
     auto* answers = new QHBoxLayout;
-    answers->setSpacing(12);
+    answers->setSpacing(theme::kSpace12);
     m_forgetNo = button(QStringLiteral("forgetNo"), modal_style::button(), m_forgetConfirm);
     m_forgetYes = button(QStringLiteral("forgetYes"), modal_style::dangerButton(), m_forgetConfirm);
     answers->addWidget(m_forgetNo, 1);

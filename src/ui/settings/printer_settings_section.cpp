@@ -35,7 +35,7 @@ PrinterSettingsSection::PrinterSettingsSection(Engine& engine, QWidget* parent)
       m_tester(new ActionRunner(this)) {
     QVBoxLayout* printer = settings_ui::sectionCard(this, "settingsPrinter", &m_title);
     auto* kinds = new QHBoxLayout;
-    kinds->setSpacing(12);
+    kinds->setSpacing(theme::kSpace12);
     m_kindNone = choice(QStringLiteral("printerNone"), this);
     m_kindSystem = choice(QStringLiteral("printerSystem"), this);
     m_kindNetwork = choice(QStringLiteral("printerNetwork"), this);
@@ -44,8 +44,8 @@ PrinterSettingsSection::PrinterSettingsSection(Engine& engine, QWidget* parent)
 
     m_systemBox = new QWidget(this);
     auto* systemColumn = new QVBoxLayout(m_systemBox);
-    systemColumn->setContentsMargins(0, 4, 0, 0);
-    systemColumn->setSpacing(6);
+    systemColumn->setContentsMargins(0, theme::kSpace4, 0, 0);
+    systemColumn->setSpacing(theme::kSpace6);
     m_nameLabel = label(QStringLiteral("printerNameLabel"), captionStyle(), m_systemBox);
     m_printerList = new QComboBox(m_systemBox);
     m_printerList->setObjectName(QStringLiteral("printerList"));
@@ -56,9 +56,9 @@ PrinterSettingsSection::PrinterSettingsSection(Engine& engine, QWidget* parent)
 
     m_networkBox = new QWidget(this);
     auto* network = new QGridLayout(m_networkBox);
-    network->setContentsMargins(0, 4, 0, 0);
-    network->setHorizontalSpacing(16);
-    network->setVerticalSpacing(6);
+    network->setContentsMargins(0, theme::kSpace4, 0, 0);
+    network->setHorizontalSpacing(theme::kSpace16);
+    network->setVerticalSpacing(theme::kSpace6);
     m_hostLabel = label(QStringLiteral("printerHostLabel"), captionStyle(), m_networkBox);
     m_host = new QLineEdit(m_networkBox);
     m_host->setObjectName(QStringLiteral("printerHost"));
@@ -84,11 +84,11 @@ PrinterSettingsSection::PrinterSettingsSection(Engine& engine, QWidget* parent)
 
     m_commonBox = new QWidget(this);
     auto* common = new QVBoxLayout(m_commonBox);
-    common->setContentsMargins(0, 4, 0, 0);
-    common->setSpacing(10);
+    common->setContentsMargins(0, theme::kSpace4, 0, 0);
+    common->setSpacing(theme::kSpace10);
     m_paperLabel = label(QStringLiteral("paperLabel"), captionStyle(), m_commonBox);
     auto* papers = new QHBoxLayout;
-    papers->setSpacing(12);
+    papers->setSpacing(theme::kSpace12);
     m_paperWide = choice(QStringLiteral("paper80"), m_commonBox);
     m_paperNarrow = choice(QStringLiteral("paper58"), m_commonBox);
     // Measures read left to right in Arabic too.

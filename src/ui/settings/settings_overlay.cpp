@@ -11,6 +11,7 @@
 #include "i18n/i18n.h"
 #include "ui/kit/action_runner.h"
 #include "ui/kit/layouts.h"
+#include "ui/kit/theme.h"
 #include "ui/settings/catalog_settings_section.h"
 #include "ui/settings/device_settings_section.h"
 #include "ui/settings/language_settings_section.h"
@@ -18,13 +19,23 @@
 #include "ui/settings/settings_widgets.h"
 #include "ui/settings/terminal_settings_section.h"
 
+namespace {
+
+// The overlay opens roomy and shrinks to fit the smallest window.
+constexpr int kMinimumWidth = 860;
+constexpr int kMinimumHeight = 600;
+constexpr int kOpeningWidth = 980;
+constexpr int kOpeningHeight = 760;
+
+}  // namespace
+
 SettingsOverlay::SettingsOverlay(Engine& engine, QWidget* parent)
     : Modal(parent), m_runner(new ActionRunner(this)) {
     setObjectName(QStringLiteral("settingsOverlay"));
-    setMinimumSize(860, 600);
-    resize(980, 760);
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    resize(kOpeningWidth, kOpeningHeight);
 
-    const ui::ScrollingColumn sections = ui::scrollingColumn(this, 16, 8);
+    const ui::ScrollingColumn sections = ui::scrollingColumn(this, theme::kSpace16, theme::kSpace8);
     QScrollArea* scroll = sections.area;
     scroll->setObjectName(QStringLiteral("settingsScroll"));
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

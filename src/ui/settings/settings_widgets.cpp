@@ -14,8 +14,8 @@ QVBoxLayout* sectionCard(QFrame* card, const char* name, QLabel** heading) {
     card->setObjectName(QString::fromLatin1(name));
     card->setStyleSheet(theme::sectionStyle(card->objectName()));
     auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(24, 20, 24, 22);
-    layout->setSpacing(12);
+    layout->setContentsMargins(theme::kSpace24, theme::kSpace20, theme::kSpace24, theme::kSpace22);
+    layout->setSpacing(theme::kSpace12);
     if (heading) {
         *heading = label(QString::fromLatin1(name) + QStringLiteral("Title"),
                          theme::sectionTitleStyle(), card);
