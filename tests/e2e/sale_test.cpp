@@ -13,6 +13,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,6 +25,7 @@
 #include "engine/catalogue_service.h"
 #include "engine/engine.h"
 #include "fake_store.h"
+#include "find_widget.h"
 #include "host/system_host.h"
 #include "i18n/i18n.h"
 #include "run_task.h"
@@ -89,20 +91,28 @@ protected:
     // Scans the article's barcode into the search box, as the scanner does.
     void scan(const std::string& id) {
         const Json article = item(id);
-        page->searchField()->setText(QString::fromStdString(article["ean"].get<std::string>()));
-        QTest::keyClick(page->searchField(), Qt::Key_Return);
+        test::child<QLineEdit>(*page, "search")
+            ->setText(QString::fromStdString(article["ean"].get<std::string>()));
+        QTest::keyClick(test::child<QLineEdit>(*page, "search"), Qt::Key_Return);
         test::waitUntil([this] { return !page->searching(); });
         QCoreApplication::processEvents();
     }
 
-    const selling::Cart& cart() { return page->ticket()->cart(); }
+    // The page's pay dialog and done view while they are open: one that
+    // closed has left its name behind.
+    PayDialog* payDialog() const {
+        return page->findChild<PayDialog*>(QStringLiteral("payDialog"));
+    }
+    DoneView* doneView() const { return page->findChild<DoneView*>(QStringLiteral("doneView")); }
+
+    const selling::Cart& cart() { return test::child<TicketPanel>(*page, "ticketPanel")->cart(); }
     double cartTotal() { return selling::saleTotals(cart()).total; }
 
     PayDialog* pressCharge() {
-        QPushButton* charge = page->ticket()->chargeButton();
+        QPushButton* charge = test::child<TicketPanel>(*page, "ticketPanel")->chargeButton();
         EXPECT_TRUE(charge->isEnabled());
         QTest::mouseClick(charge, Qt::LeftButton);
-        PayDialog* dialog = page->payDialog();
+        PayDialog* dialog = payDialog();
         EXPECT_TRUE(dialog);
         return dialog;
     }
@@ -113,15 +123,16 @@ protected:
 
     // Waits until the promotions check lets the sale be charged, then confirms.
     void confirm(PayDialog* dialog) {
-        ASSERT_TRUE(test::waitUntil([dialog] { return dialog->confirmButton()->isEnabled(); }));
-        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        ASSERT_TRUE(test::waitUntil(
+            [dialog] { return test::child<QPushButton>(*dialog, "confirm")->isEnabled(); }));
+        QTest::mouseClick(test::child<QPushButton>(*dialog, "confirm"), Qt::LeftButton);
     }
 
     DoneView* waitDone(int timeoutMs = 15000) {
-        EXPECT_TRUE(test::waitUntil([this] { return page->doneView() != nullptr; }, timeoutMs))
+        EXPECT_TRUE(test::waitUntil([this] { return doneView() != nullptr; }, timeoutMs))
             << "error in the pay dialog: "
-            << (page->payDialog() ? page->payDialog()->shownText("error").toStdString() : "");
-        return page->doneView();
+            << (payDialog() ? test::shownText(*payDialog(), "error").toStdString() : "");
+        return doneView();
     }
 
     Json lastServerSale() {
@@ -190,25 +201,30 @@ TEST_F(SaleThroughWidgets, CashWithChangeEmptiesTheCartAndShowsTheDoneView) {
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->mode(), "cash");
     // Nothing typed: the exact cash due, no change.
-    EXPECT_EQ(dialog->shownText("change"), selling::formatMoney(0, "eur"));
-    EXPECT_EQ(dialog->quickTender(0)->text(), ui::leftToRightRun(selling::formatMoney(total, "eur")));
+    EXPECT_EQ(test::shownText(*dialog, "change"), selling::formatMoney(0, "eur"));
+    EXPECT_EQ(test::child<QPushButton>(*dialog, "quick0")->text(),
+              ui::leftToRightRun(selling::formatMoney(total, "eur")));
 
-    type(dialog->tenderedKeypad(), QStringLiteral("200"));
-    EXPECT_EQ(dialog->shownText("change"), selling::formatMoney(200 - total, "eur"));
-    EXPECT_EQ(dialog->confirmButton()->text(),
-              i18n::t("pay.confirm", {{"amount", ui::leftToRightRun(selling::formatMoney(total, "eur"))}}));
+    type(test::child<Keypad>(*dialog, "tenderedKeypad"), QStringLiteral("200"));
+    EXPECT_EQ(test::shownText(*dialog, "change"), selling::formatMoney(200 - total, "eur"));
+    EXPECT_EQ(test::child<QPushButton>(*dialog, "confirm")->text(),
+              i18n::t("pay.confirm",
+                      {{"amount", ui::leftToRightRun(selling::formatMoney(total, "eur"))}}));
     test::screenshot(*dialog, "pay_dialog_cash_es");
     confirm(dialog);
 
     DoneView* done = waitDone();
     ASSERT_TRUE(done);
-    EXPECT_FALSE(page->payDialog());
+    EXPECT_FALSE(payDialog());
     EXPECT_TRUE(cart().empty());
     EXPECT_DOUBLE_EQ(done->result().change, selling::roundAmount(200 - total));
-    EXPECT_TRUE(done->shownText("change").contains(ui::leftToRightRun(selling::formatMoney(200 - total, "eur"))));
-    EXPECT_TRUE(done->shownText("number").contains(QString::fromStdString(done->result().number)));
-    EXPECT_TRUE(done->shownText("offlineBadge").isEmpty());
-    EXPECT_TRUE(done->shownText("notPrinted").isEmpty());  // no printer set up: nothing to print
+    EXPECT_TRUE(test::shownText(*done, "change")
+                    .contains(ui::leftToRightRun(selling::formatMoney(200 - total, "eur"))));
+    EXPECT_TRUE(
+        test::shownText(*done, "number").contains(QString::fromStdString(done->result().number)));
+    EXPECT_TRUE(test::shownText(*done, "offlineBadge").isEmpty());
+    EXPECT_TRUE(
+        test::shownText(*done, "notPrinted").isEmpty());  // no printer set up: nothing to print
     EXPECT_EQ(done->focusWidget(), done->nextButton());
     test::screenshot(*done, "done_view_es");
 
@@ -216,7 +232,7 @@ TEST_F(SaleThroughWidgets, CashWithChangeEmptiesTheCartAndShowsTheDoneView) {
     EXPECT_EQ(sale.value("status", std::string()), "completed");
     EXPECT_EQ(methodsOf(sale), std::vector<std::string>{"cash"});
     QTest::mouseClick(done->nextButton(), Qt::LeftButton);
-    EXPECT_TRUE(test::waitUntil([this] { return page->doneView() == nullptr; }));
+    EXPECT_TRUE(test::waitUntil([this] { return doneView() == nullptr; }));
 }
 
 TEST_F(SaleThroughWidgets, MixedSendsTheCardPartAndTheRestInCash) {
@@ -227,15 +243,15 @@ TEST_F(SaleThroughWidgets, MixedSendsTheCardPartAndTheRestInCash) {
     ASSERT_GT(total, 1.0);
     PayDialog* dialog = pressCharge();
     ASSERT_TRUE(dialog);
-    QTest::mouseClick(dialog->modeButton("mixed"), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(*dialog, "mode_mixed"), Qt::LeftButton);
     ASSERT_EQ(dialog->mode(), "mixed");
     // More on the card than the total is refused before anything is sent.
-    type(dialog->cardKeypad(), QStringLiteral("99999"));
+    type(test::child<Keypad>(*dialog, "cardKeypad"), QStringLiteral("99999"));
     confirm(dialog);
-    EXPECT_EQ(dialog->shownText("error"), i18n::t("pay.card_over_total"));
-    dialog->cardKeypad()->clear();
-    type(dialog->cardKeypad(), QStringLiteral("1"));
-    EXPECT_EQ(dialog->shownText("cashDue"), selling::formatMoney(total - 1, "eur"));
+    EXPECT_EQ(test::shownText(*dialog, "error"), i18n::t("pay.card_over_total"));
+    test::child<Keypad>(*dialog, "cardKeypad")->clear();
+    type(test::child<Keypad>(*dialog, "cardKeypad"), QStringLiteral("1"));
+    EXPECT_EQ(test::shownText(*dialog, "cashDue"), selling::formatMoney(total - 1, "eur"));
     confirm(dialog);
 
     ASSERT_TRUE(waitDone());
@@ -262,8 +278,8 @@ TEST_F(SaleThroughWidgets, CardThroughTheTerminalSimulator) {
     const selling::Cents cents = selling::toCents(cartTotal());
     PayDialog* dialog = pressCharge();
     ASSERT_TRUE(dialog);
-    QTest::mouseClick(dialog->modeButton("card"), Qt::LeftButton);
-    EXPECT_EQ(dialog->shownText("terminalLine"),
+    QTest::mouseClick(test::child<QPushButton>(*dialog, "mode_card"), Qt::LeftButton);
+    EXPECT_EQ(test::shownText(*dialog, "terminalLine"),
               i18n::t("tpe.will_send", {{"amount", terminal::centsText(cents, "EUR")}}));
     confirm(dialog);
 
@@ -297,15 +313,15 @@ TEST_F(SaleThroughWidgets, OfflineSaleLandsOnThePrinterSimulator) {
     scan(kPlainItem);
     PayDialog* dialog = pressCharge();
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(dialog->shownText("offlineNote"), i18n::t("pay.offline_note"));
+    EXPECT_EQ(test::shownText(*dialog, "offlineNote"), i18n::t("pay.offline_note"));
     confirm(dialog);
 
     DoneView* done = waitDone();
     ASSERT_TRUE(done);
     const std::string number = done->result().number;
     EXPECT_FALSE(number.empty());
-    EXPECT_EQ(done->shownText("offlineBadge"), i18n::t("sale.saved_offline"));
-    EXPECT_TRUE(done->shownText("notPrinted").isEmpty());
+    EXPECT_EQ(test::shownText(*done, "offlineBadge"), i18n::t("sale.saved_offline"));
+    EXPECT_TRUE(test::shownText(*done, "notPrinted").isEmpty());
     // A sale without a server id has no server ticket to print again.
     EXPECT_FALSE(done->reprintButton()->isVisibleTo(done));
     test::screenshot(*done, "done_view_offline_es");
@@ -332,14 +348,14 @@ TEST_F(SaleThroughWidgets, ReprintAfterAFailedPrintClearsTheWarning) {
     confirm(pressCharge());
     DoneView* done = waitDone(30000);
     ASSERT_TRUE(done);
-    EXPECT_EQ(done->shownText("notPrinted"), i18n::t("sale.not_printed"));
+    EXPECT_EQ(test::shownText(*done, "notPrinted"), i18n::t("sale.not_printed"));
     ASSERT_TRUE(done->reprintButton()->isVisibleTo(done));
 
     test::PrinterSim printer(port, out.path());
     QTest::mouseClick(done->reprintButton(), Qt::LeftButton);
     EXPECT_FALSE(done->reprintButton()->isEnabled());  // while printing
     ASSERT_TRUE(test::waitUntil([done] { return !done->reprinting(); }, 30000));
-    EXPECT_TRUE(done->shownText("notPrinted").isEmpty());
+    EXPECT_TRUE(test::shownText(*done, "notPrinted").isEmpty());
     EXPECT_TRUE(done->reprintButton()->isEnabled());
     const QString job = QDir(out.path()).filePath(QStringLiteral("job-0001.bin"));
     ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(job); }));
@@ -353,16 +369,16 @@ TEST_F(SaleThroughWidgets, LeavingTheViewAndComingBackKeepsTheCartAndTheOpenDial
     scan(kPlainItem);
     PayDialog* dialog = pressCharge();
     ASSERT_TRUE(dialog);
-    type(dialog->tenderedKeypad(), QStringLiteral("200"));
+    type(test::child<Keypad>(*dialog, "tenderedKeypad"), QStringLiteral("200"));
     ASSERT_TRUE(frame->showView(QStringLiteral("inicio")));
     QCoreApplication::processEvents();
     EXPECT_FALSE(dialog->isVisible());
 
     ASSERT_TRUE(frame->showView(QStringLiteral("vender")));
     QCoreApplication::processEvents();
-    ASSERT_EQ(page->payDialog(), dialog);
+    ASSERT_EQ(payDialog(), dialog);
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(dialog->tenderedKeypad()->text(), "200");
+    EXPECT_EQ(test::child<Keypad>(*dialog, "tenderedKeypad")->text(), "200");
     EXPECT_EQ(cart().size(), 1u);
     confirm(dialog);
     EXPECT_TRUE(waitDone());
@@ -375,13 +391,13 @@ TEST_F(SaleThroughWidgets, AnUnansweredChargeBlocksChargingUntilItIsResolved) {
     const selling::Cart paid = cart();
     confirm(pressCharge());
     ASSERT_TRUE(test::waitUntil([this] { return !engine->state().pending.is_null(); }, 30000));
-    ASSERT_TRUE(test::waitUntil([this] { return page->payDialog() == nullptr; }));
+    ASSERT_TRUE(test::waitUntil([this] { return payDialog() == nullptr; }));
     EXPECT_TRUE(cart().empty());
-    EXPECT_FALSE(page->doneView());
+    EXPECT_FALSE(doneView());
 
     scan(kPlainItem);
     ASSERT_EQ(cart().size(), 1u);
-    EXPECT_FALSE(page->ticket()->chargeButton()->isEnabled());
+    EXPECT_FALSE(test::child<TicketPanel>(*page, "ticketPanel")->chargeButton()->isEnabled());
 
     // The connection is back: the sale turns out to have been made.
     test::runTask(engine->charging().resolvePending());
@@ -390,7 +406,7 @@ TEST_F(SaleThroughWidgets, AnUnansweredChargeBlocksChargingUntilItIsResolved) {
     ASSERT_TRUE(done);
     EXPECT_EQ(page->noticeText(), i18n::t("pending.sold"));
     EXPECT_TRUE(engine->state().outcome.is_null());
-    EXPECT_TRUE(page->ticket()->chargeButton()->isEnabled());
+    EXPECT_TRUE(test::child<TicketPanel>(*page, "ticketPanel")->chargeButton()->isEnabled());
     EXPECT_EQ(cart().size(), 1u);  // the new ticket is untouched
 }
 
@@ -398,26 +414,26 @@ TEST_F(SaleThroughWidgets, AnUnansweredTerminalAmountIsAskedUnderTheTicket) {
     scan(kPlainItem);
     // The till was closed while the terminal had 25,00 € and no answer came.
     test::runTask(engine->cardRecords().setAttempt(2500));
-    TerminalBanner* banner = page->terminalBanner();
+    TerminalBanner* banner = test::child<TerminalBanner>(*page, "terminalBanner");
     EXPECT_EQ(banner->text(), i18n::t("tpe.attempt_saved", {{"amount", terminal::centsText(2500, "EUR")}}));
-    EXPECT_FALSE(page->ticket()->chargeButton()->isEnabled());
+    EXPECT_FALSE(test::child<TicketPanel>(*page, "ticketPanel")->chargeButton()->isEnabled());
 
     // Paid after all: the amount waits as prepaid for the next card sale.
     QTest::mouseClick(banner->wasPaidButton(), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([this] { return engine->state().attempt.is_null(); }));
     EXPECT_EQ(banner->text(), i18n::t("tpe.prepaid", {{"amount", terminal::centsText(2500, "EUR")}}));
-    EXPECT_TRUE(page->ticket()->chargeButton()->isEnabled());
+    EXPECT_TRUE(test::child<TicketPanel>(*page, "ticketPanel")->chargeButton()->isEnabled());
 
     // The pay dialog takes it over and the banner steps aside while it is open.
     PayDialog* dialog = pressCharge();
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(banner->text().isEmpty());
-    EXPECT_FALSE(dialog->shownText("prepaidWarning").isEmpty());
-    QTest::mouseClick(dialog->refundedButton(), Qt::LeftButton);
+    EXPECT_FALSE(test::shownText(*dialog, "prepaidWarning").isEmpty());
+    QTest::mouseClick(test::child<QPushButton>(*dialog, "prepaidRefunded"), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([this] { return engine->state().prepaid.is_null(); }));
-    EXPECT_TRUE(dialog->shownText("prepaidWarning").isEmpty());
+    EXPECT_TRUE(test::shownText(*dialog, "prepaidWarning").isEmpty());
     dialog->reject();
-    ASSERT_TRUE(test::waitUntil([this] { return page->payDialog() == nullptr; }));
+    ASSERT_TRUE(test::waitUntil([this] { return payDialog() == nullptr; }));
     EXPECT_TRUE(banner->text().isEmpty());
 }
 
@@ -442,13 +458,13 @@ TEST_F(SaleThroughWidgets, TheDialogCannotCloseWhileTheChargeRuns) {
     PayDialog* dialog = pressCharge();
     confirm(dialog);
     ASSERT_TRUE(dialog->busy());
-    EXPECT_EQ(dialog->confirmButton()->text(), i18n::t("wait"));
-    EXPECT_FALSE(dialog->confirmButton()->isEnabled());
-    EXPECT_FALSE(dialog->modeButton("card")->isEnabled());
+    EXPECT_EQ(test::child<QPushButton>(*dialog, "confirm")->text(), i18n::t("wait"));
+    EXPECT_FALSE(test::child<QPushButton>(*dialog, "confirm")->isEnabled());
+    EXPECT_FALSE(test::child<QPushButton>(*dialog, "mode_card")->isEnabled());
     QTest::keyClick(dialog, Qt::Key_Escape);
     QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
     QCoreApplication::processEvents();
-    EXPECT_EQ(page->payDialog(), dialog);
+    EXPECT_EQ(payDialog(), dialog);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(waitDone());
 }
@@ -463,25 +479,25 @@ TEST_F(SaleThroughWidgets, AnUncertainTerminalAnswerMustBeSettledBeforeClosing) 
     });
     scan(kPlainItem);
     PayDialog* dialog = pressCharge();
-    QTest::mouseClick(dialog->modeButton("card"), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(*dialog, "mode_card"), Qt::LeftButton);
     confirm(dialog);
     ASSERT_TRUE(test::waitUntil([dialog] { return dialog->cardStep().questionOpen(); }, 60000));
-    EXPECT_FALSE(dialog->confirmButton()->isEnabled());
+    EXPECT_FALSE(test::child<QPushButton>(*dialog, "confirm")->isEnabled());
     EXPECT_FALSE(engine->state().attempt.is_null());
     test::screenshot(*dialog, "pay_dialog_question_es");
 
     dialog->reject();
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(dialog->shownText("error"), i18n::t("tpe.resolve_first"));
+    EXPECT_EQ(test::shownText(*dialog, "error"), i18n::t("tpe.resolve_first"));
 
-    QTest::mouseClick(dialog->wasNotPaidButton(), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(*dialog, "wasNotPaid"), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([dialog] { return !dialog->cardStep().questionOpen(); }));
     EXPECT_TRUE(engine->state().attempt.is_null());
-    EXPECT_TRUE(dialog->confirmButton()->isEnabled());
+    EXPECT_TRUE(test::child<QPushButton>(*dialog, "confirm")->isEnabled());
     dialog->reject();
-    EXPECT_TRUE(test::waitUntil([this] { return page->payDialog() == nullptr; }));
+    EXPECT_TRUE(test::waitUntil([this] { return payDialog() == nullptr; }));
     EXPECT_EQ(cart().size(), 1u);  // closing without a sale keeps the ticket
-    EXPECT_TRUE(page->ticket()->chargeButton()->isEnabled());
+    EXPECT_TRUE(test::child<TicketPanel>(*page, "ticketPanel")->chargeButton()->isEnabled());
 }
 
 TEST_F(SaleThroughWidgets, ADiscountAboveTheSellersLimitAsksForAnAuthoriser) {
@@ -490,12 +506,12 @@ TEST_F(SaleThroughWidgets, ADiscountAboveTheSellersLimitAsksForAnAuthoriser) {
     scan(kPlainItem);
     page->setCart(selling::setLineDiscount(cart(), cart().front().key, 20));
     PayDialog* dialog = pressCharge();
-    EXPECT_EQ(dialog->shownText("needsAuthorization"),
+    EXPECT_EQ(test::shownText(*dialog, "needsAuthorization"),
               i18n::t("pay.needs_authorization", {{"max", ui::leftToRightRun("0")}}));
     confirm(dialog);
-    DiscountDialog* authorise = dialog->discountDialog();
+    DiscountDialog* authorise = test::child<DiscountDialog>(*dialog, "discountDialog");
     ASSERT_TRUE(authorise);
-    EXPECT_FALSE(dialog->confirmButton()->isEnabled());
+    EXPECT_FALSE(test::child<QPushButton>(*dialog, "confirm")->isEnabled());
     ASSERT_TRUE(test::waitUntil([authorise] { return authorise->listLoaded(); }));
     ASSERT_TRUE(authorise->personButton("mem_es_lucia"));
     QTest::mouseClick(authorise->personButton("mem_es_lucia"), Qt::LeftButton);
@@ -510,13 +526,14 @@ TEST_F(SaleThroughWidgets, ADiscountAboveTheSellersLimitAsksForAnAuthoriser) {
 TEST_F(SaleThroughWidgets, PromotionsOnTheTicketBlockTheChargeWhileOnline) {
     scan(kPromoItem);
     PayDialog* dialog = pressCharge();
-    ASSERT_TRUE(test::waitUntil(
-        [dialog] { return dialog->promotionsStatus() == selling::PromotionsStatus::Some; }))
-        << "status " << static_cast<int>(dialog->promotionsStatus()) << " item "
+    ASSERT_TRUE(test::waitUntil([dialog] {
+        return dialog->promotionsStatus() == selling::PromotionsStatus::Some;
+    })) << "status "
+        << static_cast<int>(dialog->promotionsStatus()) << " item "
         << (cart().empty() ? std::string("none") : cart().front().key) << " "
-        << dialog->shownText("promotionsError").toStdString();
-    EXPECT_EQ(dialog->shownText("promotions"), i18n::t("pay.promotions_panel"));
-    EXPECT_FALSE(dialog->confirmButton()->isEnabled());
+        << test::shownText(*dialog, "promotionsError").toStdString();
+    EXPECT_EQ(test::shownText(*dialog, "promotions"), i18n::t("pay.promotions_panel"));
+    EXPECT_FALSE(test::child<QPushButton>(*dialog, "confirm")->isEnabled());
     // Pressing anyway does nothing.
     dialog->confirm();
     QCoreApplication::processEvents();
@@ -525,8 +542,8 @@ TEST_F(SaleThroughWidgets, PromotionsOnTheTicketBlockTheChargeWhileOnline) {
     // Offline the check cannot be made and the ticket is charged on the device.
     goOffline();
     EXPECT_EQ(dialog->promotionsStatus(), selling::PromotionsStatus::None);
-    EXPECT_TRUE(dialog->confirmButton()->isEnabled());
-    EXPECT_TRUE(dialog->shownText("promotions").isEmpty());
+    EXPECT_TRUE(test::child<QPushButton>(*dialog, "confirm")->isEnabled());
+    EXPECT_TRUE(test::shownText(*dialog, "promotions").isEmpty());
 }
 
 // The till runs on 1024×640 screens too, and in Arabic the layout turns right
@@ -543,8 +560,8 @@ TEST_F(SaleThroughWidgets, TheDialogsFitASmallScreenInBothDirections) {
             frame->resize(size);
             PayDialog* dialog = pressCharge();
             ASSERT_TRUE(dialog);
-            QTest::mouseClick(dialog->modeButton("mixed"), Qt::LeftButton);
-            type(dialog->cardKeypad(), QStringLiteral("2"));
+            QTest::mouseClick(test::child<QPushButton>(*dialog, "mode_mixed"), Qt::LeftButton);
+            type(test::child<Keypad>(*dialog, "cardKeypad"), QStringLiteral("2"));
             // Everything fits a 1024×640 screen, nothing cut off at the bottom.
             dialog->resize(std::min(dialog->width(), 1024), std::min(dialog->height(), 640));
             QCoreApplication::processEvents();
@@ -553,29 +570,35 @@ TEST_F(SaleThroughWidgets, TheDialogsFitASmallScreenInBothDirections) {
             const auto bottomOf = [dialog](QWidget* w) {
                 return w->mapTo(dialog, QPoint(0, w->height())).y();
             };
-            EXPECT_LE(bottomOf(dialog->confirmButton()), dialog->height()) << suffix.toStdString();
-            EXPECT_LE(bottomOf(dialog->cardKeypad()->key("0")), dialog->height()) << suffix.toStdString();
+            EXPECT_LE(bottomOf(test::child<QPushButton>(*dialog, "confirm")), dialog->height())
+                << suffix.toStdString();
+            EXPECT_LE(bottomOf(test::child<Keypad>(*dialog, "cardKeypad")->key("0")),
+                      dialog->height())
+                << suffix.toStdString();
             EXPECT_EQ(dialog->layoutDirection(), arabic ? Qt::RightToLeft : Qt::LeftToRight);
             for (const char* place : {"total", "cashDue", "change"}) {
                 EXPECT_EQ(dialog->findChild<QLabel*>(place)->layoutDirection(), Qt::LeftToRight);
             }
-            EXPECT_GE(dialog->modeButton("cash")->height(), 48);
-            EXPECT_GE(dialog->confirmButton()->height(), 48);
+            EXPECT_GE(test::child<QPushButton>(*dialog, "mode_cash")->height(), 48);
+            EXPECT_GE(test::child<QPushButton>(*dialog, "confirm")->height(), 48);
             test::screenshot(*dialog, "pay_mixed_" + suffix);
-            QTest::mouseClick(dialog->modeButton("cash"), Qt::LeftButton);
+            QTest::mouseClick(test::child<QPushButton>(*dialog, "mode_cash"), Qt::LeftButton);
             QCoreApplication::processEvents();
-            EXPECT_LE(bottomOf(dialog->tenderedKeypad()->key("0")), dialog->height()) << suffix.toStdString();
-            for (int i = 0; dialog->quickTender(i); ++i) {
+            EXPECT_LE(bottomOf(test::child<Keypad>(*dialog, "tenderedKeypad")->key("0")),
+                      dialog->height())
+                << suffix.toStdString();
+            for (QPushButton* quick : dialog->findChildren<QPushButton*>(
+                     QRegularExpression(QStringLiteral("^quick\\d+$")))) {
+                if (!quick->isVisibleTo(dialog)) continue;
                 // Quick amounts are read whole, not cut.
-                QPushButton* quick = dialog->quickTender(i);
                 EXPECT_LE(quick->fontMetrics().horizontalAdvance(quick->text()), quick->contentsRect().width())
                     << quick->text().toStdString();
             }
             test::screenshot(*dialog, "pay_cash_" + suffix);
-            QTest::mouseClick(dialog->modeButton("transfer"), Qt::LeftButton);
+            QTest::mouseClick(test::child<QPushButton>(*dialog, "mode_transfer"), Qt::LeftButton);
             test::screenshot(*dialog, "pay_transfer_" + suffix);
             dialog->reject();
-            ASSERT_TRUE(test::waitUntil([this] { return page->payDialog() == nullptr; }));
+            ASSERT_TRUE(test::waitUntil([this] { return payDialog() == nullptr; }));
 
             selling::ChargeResult result;
             result.number = "T-00042";
@@ -589,7 +612,7 @@ TEST_F(SaleThroughWidgets, TheDialogsFitASmallScreenInBothDirections) {
             EXPECT_LE(done.sizeHint().height(), 640);
             EXPECT_LE(done.height(), 640);
             EXPECT_GE(done.nextButton()->height(), 48);
-            EXPECT_TRUE(done.shownText("number").contains(QStringLiteral("T-00042")));
+            EXPECT_TRUE(test::shownText(done, "number").contains(QStringLiteral("T-00042")));
             test::screenshot(done, "done_" + suffix);
         }
     }

@@ -24,7 +24,7 @@ QLabel* label(const QString& objectName, const QString& style, QWidget* parent) 
 // The account screens' buttons are large and show a pointing hand.
 QPushButton* button(const QString& objectName, const QString& style, QWidget* parent) {
     QPushButton* button = ui::makeButton(objectName, style, parent);
-    button->setMinimumHeight(56);
+    button->setMinimumHeight(theme::kTouchXl);
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
@@ -49,15 +49,15 @@ QVBoxLayout* centredCard(QWidget* screen, int width) {
         theme::sheet(QStringLiteral("#card { background: @surface; border: @hairline solid "
                                     "@lineSoft; border-radius: @radiusCard; }")));
     auto* inside = new QVBoxLayout(card);
-    inside->setContentsMargins(40, 32, 40, 32);
-    inside->setSpacing(14);
+    inside->setContentsMargins(theme::kSpace40, theme::kSpace32, theme::kSpace40, theme::kSpace32);
+    inside->setSpacing(theme::kSpace14);
 
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     row->addWidget(card);
     row->addStretch(1);
     auto* outside = new QVBoxLayout(screen);
-    outside->setContentsMargins(24, 24, 24, 24);
+    outside->setContentsMargins(theme::kSpace24, theme::kSpace24, theme::kSpace24, theme::kSpace24);
     outside->addStretch(1);
     outside->addLayout(row);
     outside->addStretch(2);
@@ -119,7 +119,7 @@ QLineEdit* field(const QString& objectName, QWidget* parent) {
                                     " background: @surface; }"
                                     "QLineEdit:focus { border: @stroke solid @accent; }")),
         parent);
-    edit->setMinimumHeight(theme::kTouchTarget + 4);
+    edit->setMinimumHeight(theme::kTouchL);
     return edit;
 }
 

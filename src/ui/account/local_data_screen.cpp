@@ -10,6 +10,13 @@
 #include "i18n/i18n.h"
 #include "ui/kit/theme.h"
 
+namespace {
+
+// The card in the middle of the screen.
+constexpr int kCardWidth = 760;
+
+}  // namespace
+
 LocalDataScreen::LocalDataScreen(QWidget* parent)
     : QWidget(parent), m_title(new QLabel(this)), m_text(new QLabel(this)), m_error(new QLabel(this)) {
     setObjectName(QStringLiteral("localData"));
@@ -18,7 +25,7 @@ LocalDataScreen::LocalDataScreen(QWidget* parent)
     auto* card = new QFrame(this);
     card->setObjectName(QStringLiteral("localDataCard"));
     // A fixed width lets the wrapped labels take the height their text needs.
-    card->setFixedWidth(760);
+    card->setFixedWidth(kCardWidth);
     card->setStyleSheet(
         theme::sheet(QStringLiteral("#localDataCard { background: @surface; border: @hairline "
                                     "solid @lineSoft; border-radius: @radiusCard; }")));
@@ -52,8 +59,9 @@ LocalDataScreen::LocalDataScreen(QWidget* parent)
     m_error->hide();
 
     auto* cardLayout = new QVBoxLayout(card);
-    cardLayout->setContentsMargins(40, 36, 40, 36);
-    cardLayout->setSpacing(20);
+    cardLayout->setContentsMargins(theme::kSpace40, theme::kSpace36, theme::kSpace40,
+                                   theme::kSpace36);
+    cardLayout->setSpacing(theme::kSpace20);
     cardLayout->addWidget(m_title);
     cardLayout->addWidget(m_text);
     cardLayout->addWidget(m_error);
@@ -65,7 +73,7 @@ LocalDataScreen::LocalDataScreen(QWidget* parent)
     row->addWidget(card);
     row->addStretch(1);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(32, 32, 32, 32);
+    layout->setContentsMargins(theme::kSpace32, theme::kSpace32, theme::kSpace32, theme::kSpace32);
     layout->addStretch(1);
     layout->addLayout(row);
     layout->addStretch(2);

@@ -17,6 +17,9 @@
 
 namespace {
 
+// A person's button: the initials badge and two lines of text.
+constexpr int kPersonHeight = 68;
+
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
 }
@@ -58,12 +61,12 @@ LockScreen::LockScreen(Engine& engine, QWidget* parent)
     m_signIn->setErrorText(&pinErrorText);
 
     auto* columns = new QHBoxLayout(this);
-    columns->setContentsMargins(48, 40, 48, 40);
-    columns->setSpacing(48);
+    columns->setContentsMargins(theme::kSpace48, theme::kSpace40, theme::kSpace48, theme::kSpace40);
+    columns->setSpacing(theme::kSpace48);
 
     // Left: who may sell.
     auto* left = new QVBoxLayout();
-    left->setSpacing(14);
+    left->setSpacing(theme::kSpace14);
     auto* title = ui::makeLabel(
         QStringLiteral("lockTitle"),
         theme::sheet(QStringLiteral("font-size: @fontWelcome; font-weight: 700;")), this);
@@ -87,7 +90,7 @@ LockScreen::LockScreen(Engine& engine, QWidget* parent)
         this);
     left->addWidget(m_listError);
 
-    const ui::ScrollingColumn people = ui::scrollingColumn(this, 10, 8);
+    const ui::ScrollingColumn people = ui::scrollingColumn(this, theme::kSpace10, theme::kSpace8);
     QWidget* peopleHost = people.content;
     m_people = people.column;
     m_nobody = ui::makeLabel(QStringLiteral("lockNobody"),
@@ -100,7 +103,7 @@ LockScreen::LockScreen(Engine& engine, QWidget* parent)
 
     m_asAccount = new QPushButton(this);
     m_asAccount->setObjectName(QStringLiteral("lockAsAccount"));
-    m_asAccount->setMinimumHeight(56);
+    m_asAccount->setMinimumHeight(theme::kTouchXl);
     m_asAccount->setStyleSheet(theme::sheet(QStringLiteral(
         "QPushButton { font-size: @fontLead; border: @stroke solid @line; border-radius: @radiusM;"
         " background: @raised;"
@@ -136,13 +139,6 @@ LockScreen::LockScreen(Engine& engine, QWidget* parent)
     m_loader->run([self = QPointer<LockScreen>(this)] { return load(self); });
 }
 
-QPushButton* LockScreen::personButton(const QString& memberId) const {
-    for (const auto& [id, button] : m_personButtons) {
-        if (qs(id) == memberId) return button;
-    }
-    return nullptr;
-}
-
 QString LockScreen::errorText() const {
     return m_error->isHidden() ? QString() : m_error->text();
 }
@@ -175,14 +171,15 @@ void LockScreen::showOptions(OperatorOptions options) {
     int row = 0;
     for (const OperatorEntry& entry : options.operators) {
         auto* button = new QPushButton(m_nobody->parentWidget());
-        button->setObjectName(QStringLiteral("lockPerson"));
+        button->setObjectName(QStringLiteral("lockPerson_") + qs(entry.member_id));
         button->setCheckable(true);
-        button->setMinimumHeight(68);
+        button->setMinimumHeight(kPersonHeight);
         button->setStyleSheet(kPersonStyle);
         button->setAccessibleName(qs(entry.name));
         auto* inside = new QHBoxLayout(button);
-        inside->setContentsMargins(12, 8, 16, 8);
-        inside->setSpacing(14);
+        inside->setContentsMargins(theme::kSpace12, theme::kSpace8, theme::kSpace16,
+                                   theme::kSpace8);
+        inside->setSpacing(theme::kSpace14);
         inside->addWidget(makeInitialBadge(qs(entry.name), 48, button));
         auto* name = new QLabel(qs(entry.name), button);
         name->setStyleSheet(theme::sheet(

@@ -23,10 +23,6 @@ class LockScreen : public QWidget {
 public:
     explicit LockScreen(Engine& engine, QWidget* parent = nullptr);
 
-    // For tests and the screenshots.
-    Keypad* keypad() const { return m_keypad; }
-    QPushButton* personButton(const QString& memberId) const;
-    QPushButton* asAccountButton() const { return m_asAccount; }
     QString errorText() const;
     bool listLoaded() const { return m_options.has_value(); }
     bool signingIn() const;

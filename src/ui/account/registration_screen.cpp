@@ -21,6 +21,9 @@
 
 namespace {
 
+// The card in the middle of the screen.
+constexpr int kCardWidth = 640;
+
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
 }
@@ -41,7 +44,7 @@ RegistrationScreen::RegistrationScreen(Engine& engine, QWidget* parent)
     setObjectName(QStringLiteral("registration"));
     m_runner->setErrorText(&account_ui::failureText);
 
-    QVBoxLayout* card = account_ui::centredCard(this, 640);
+    QVBoxLayout* card = account_ui::centredCard(this, kCardWidth);
     m_title = account_ui::title(QStringLiteral("registrationTitle"), this);
     m_intro = account_ui::text(QStringLiteral("registrationIntro"), this);
     m_status = account_ui::text(QStringLiteral("registrationStatus"), this);
@@ -55,11 +58,11 @@ RegistrationScreen::RegistrationScreen(Engine& engine, QWidget* parent)
     m_form = new QWidget(this);
     auto* form = new QVBoxLayout(m_form);
     form->setContentsMargins(0, 0, 0, 0);
-    form->setSpacing(8);
+    form->setSpacing(theme::kSpace8);
     m_registerLabel = account_ui::caption(QStringLiteral("registerLabel"), m_form);
     m_register = new QComboBox(m_form);
     m_register->setObjectName(QStringLiteral("register"));
-    m_register->setMinimumHeight(theme::kTouchTarget + 4);
+    m_register->setMinimumHeight(theme::kTouchL);
     m_register->setStyleSheet(
         theme::sheet(QStringLiteral("QComboBox { font-size: @fontControl; border: @hairline solid "
                                     "@line; border-radius: @radiusS; padding: 0 @space12;"
@@ -72,7 +75,7 @@ RegistrationScreen::RegistrationScreen(Engine& engine, QWidget* parent)
     m_name->setText(i18n::t(QStringLiteral("device.default_name")));
     form->addWidget(m_registerLabel);
     form->addWidget(m_register);
-    form->addSpacing(4);
+    form->addSpacing(theme::kSpace4);
     form->addWidget(m_nameLabel);
     form->addWidget(m_name);
     m_form->hide();
@@ -84,7 +87,7 @@ RegistrationScreen::RegistrationScreen(Engine& engine, QWidget* parent)
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("downloadBar"));
     m_progress->setTextVisible(false);
-    m_progress->setFixedHeight(14);
+    m_progress->setFixedHeight(2 * theme::kRadiusBar);
     m_progress->setStyleSheet(theme::sheet(QStringLiteral(
         "QProgressBar { border: none; border-radius: @radiusBar; background: @lineSoft; }"
         "QProgressBar::chunk { border-radius: @radiusBar; background: @accent; }")));

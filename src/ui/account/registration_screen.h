@@ -28,12 +28,6 @@ public:
 
     explicit RegistrationScreen(Engine& engine, QWidget* parent = nullptr);
 
-    // For tests and the screenshots.
-    QComboBox* registerChoice() const { return m_register; }
-    QLineEdit* nameField() const { return m_name; }
-    QPushButton* registerButton() const { return m_submit; }
-    QPushButton* logoutLink() const { return m_logout; }
-    QProgressBar* progressBar() const { return m_progress; }
     QString errorText() const;
     QString progressText() const;
     bool registersLoaded() const { return m_loaded; }

@@ -13,11 +13,18 @@
 #include "ui/kit/action_runner.h"
 #include "ui/kit/theme.h"
 
+namespace {
+
+// The card in the middle of the screen.
+constexpr int kCardWidth = 680;
+
+}  // namespace
+
 RevokedScreen::RevokedScreen(Engine& engine, QWidget* parent)
     : QWidget(parent), m_engine(engine), m_runner(new ActionRunner(this)) {
     setObjectName(QStringLiteral("revoked"));
 
-    QVBoxLayout* card = account_ui::centredCard(this, 680);
+    QVBoxLayout* card = account_ui::centredCard(this, kCardWidth);
     m_title = account_ui::title(QStringLiteral("revokedTitle"), this);
     m_title->setStyleSheet(theme::sheet(
         QStringLiteral("font-size: @fontScreenTitle; font-weight: 700; color: @error;")));
@@ -29,7 +36,7 @@ RevokedScreen::RevokedScreen(Engine& engine, QWidget* parent)
     card->addWidget(m_text);
     card->addWidget(m_pending);
     card->addWidget(m_pendingCheck);
-    card->addSpacing(8);
+    card->addSpacing(theme::kSpace8);
     card->addWidget(m_forget);
 
     // The confirmation, in place of the button.
@@ -37,10 +44,10 @@ RevokedScreen::RevokedScreen(Engine& engine, QWidget* parent)
     m_confirm->setObjectName(QStringLiteral("forgetConfirm"));
     auto* confirm = new QVBoxLayout(m_confirm);
     confirm->setContentsMargins(0, 0, 0, 0);
-    confirm->setSpacing(10);
+    confirm->setSpacing(theme::kSpace10);
     m_confirmText = account_ui::warningBox(QStringLiteral("forgetConfirmText"), m_confirm);
     auto* choices = new QHBoxLayout;
-    choices->setSpacing(12);
+    choices->setSpacing(theme::kSpace12);
     m_confirmNo = account_ui::secondaryButton(QStringLiteral("forgetCancel"), m_confirm);
     m_confirmNo->setStyleSheet(m_confirmNo->styleSheet().replace(QStringLiteral("text-align: left;"), QString()));
     m_confirmYes = account_ui::dangerButton(QStringLiteral("forgetYes"), m_confirm);

@@ -24,11 +24,6 @@ public:
     using PendingCheck = std::function<QCoro::Task<void>()>;
     void setPendingCheck(PendingCheck check);
 
-    // For tests and the screenshots.
-    QPushButton* forgetButton() const { return m_forget; }
-    QPushButton* confirmButton() const { return m_confirmYes; }
-    QPushButton* cancelButton() const { return m_confirmNo; }
-    QPushButton* pendingCheckButton() const { return m_pendingCheck; }
     bool confirming() const;
     QString errorText() const;
     bool busy() const;

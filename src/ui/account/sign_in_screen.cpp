@@ -17,6 +17,9 @@
 
 namespace {
 
+// The card in the middle of the screen: the form, or the list of stores.
+constexpr int kCardWidth = 620;
+
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
 }
@@ -33,19 +36,19 @@ SignInScreen::SignInScreen(Engine& engine, QWidget* parent)
     setObjectName(QStringLiteral("signIn"));
     m_runner->setErrorText(&account_ui::failureText);
 
-    QVBoxLayout* card = account_ui::centredCard(this, 620);
+    QVBoxLayout* card = account_ui::centredCard(this, kCardWidth);
     m_heading = account_ui::title(QStringLiteral("signInHeading"), this);
     m_heading->setText(QStringLiteral("QuelvoPOS"));
     card->addWidget(m_heading);
     m_languages = new LanguageButtons(engine, this);
     card->addWidget(m_languages);
-    card->addSpacing(8);
+    card->addSpacing(theme::kSpace8);
 
     // The form.
     m_form = new QWidget(this);
     auto* form = new QVBoxLayout(m_form);
     form->setContentsMargins(0, 0, 0, 0);
-    form->setSpacing(8);
+    form->setSpacing(theme::kSpace8);
     m_emailLabel = account_ui::caption(QStringLiteral("emailLabel"), m_form);
     m_email = account_ui::field(QStringLiteral("email"), m_form);
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
@@ -65,7 +68,7 @@ SignInScreen::SignInScreen(Engine& engine, QWidget* parent)
     m_enter = account_ui::primaryButton(QStringLiteral("enter"), m_form);
     form->addWidget(m_emailLabel);
     form->addWidget(m_email);
-    form->addSpacing(4);
+    form->addSpacing(theme::kSpace4);
     form->addWidget(m_passwordLabel);
     form->addWidget(m_password);
     form->addWidget(m_changeServer, 0, Qt::AlignLeading);
@@ -77,7 +80,7 @@ SignInScreen::SignInScreen(Engine& engine, QWidget* parent)
     m_storeList = new QWidget(this);
     m_storeLayout = new QVBoxLayout(m_storeList);
     m_storeLayout->setContentsMargins(0, 0, 0, 0);
-    m_storeLayout->setSpacing(10);
+    m_storeLayout->setSpacing(theme::kSpace10);
     m_chooseTitle = account_ui::caption(QStringLiteral("chooseStore"), m_storeList);
     m_chooseTitle->setStyleSheet(
         theme::sheet(QStringLiteral("font-size: @fontSection; font-weight: 600; color: @ink;")));
@@ -106,12 +109,6 @@ SignInScreen::SignInScreen(Engine& engine, QWidget* parent)
     retranslate();
     if (m_email->text().isEmpty()) m_email->setFocus();
     else m_password->setFocus();
-}
-
-std::vector<QPushButton*> SignInScreen::storeButtons() const {
-    std::vector<QPushButton*> buttons;
-    for (const auto& [seller, button] : m_stores) buttons.push_back(button);
-    return buttons;
 }
 
 QString SignInScreen::errorText() const {

@@ -24,15 +24,6 @@ class SignInScreen : public QWidget {
 public:
     explicit SignInScreen(Engine& engine, QWidget* parent = nullptr);
 
-    // For tests and the screenshots.
-    QLineEdit* emailField() const { return m_email; }
-    QLineEdit* passwordField() const { return m_password; }
-    QLineEdit* serverField() const { return m_server; }
-    QPushButton* changeServerLink() const { return m_changeServer; }
-    QPushButton* enterButton() const { return m_enter; }
-    LanguageButtons* languageButtons() const { return m_languages; }
-    // The store buttons in the list, in the server's order (empty while the form shows).
-    std::vector<QPushButton*> storeButtons() const;
     QString errorText() const;
     bool busy() const;
 

@@ -5,13 +5,14 @@
 #include <QVBoxLayout>
 
 #include "app_info.h"
+#include "ui/kit/theme.h"
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_screens(new QStackedWidget(this)) {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QString::fromUtf8(app_info::kWindowTitle));
     setWindowIcon(QIcon(QStringLiteral(":/icons/quelvo-zereraz.svg")));
-    resize(1366, 800);
-    setMinimumSize(1024, 640);
+    resize(theme::kWindowWidth, theme::kWindowHeight);
+    setMinimumSize(theme::kSmallestWidth, theme::kSmallestHeight);
     setCentralWidget(m_screens);
     setScreen(makeWaitScreen());
 }

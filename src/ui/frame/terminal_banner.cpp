@@ -33,8 +33,8 @@ TerminalBanner::TerminalBanner(Engine& engine, QWidget* parent)
         QStringLiteral("#terminalBanner { background: @pendingBg; border-radius: @radiusM; }"
                        "#terminalBanner QLabel { color: @warningInk; }")));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 10, 12, 10);
-    layout->setSpacing(8);
+    layout->setContentsMargins(theme::kSpace12, theme::kSpace10, theme::kSpace12, theme::kSpace10);
+    layout->setSpacing(theme::kSpace8);
     m_text = new QLabel(this);
     m_text->setObjectName(QStringLiteral("terminalBannerText"));
     m_text->setWordWrap(true);
@@ -44,7 +44,7 @@ TerminalBanner::TerminalBanner(Engine& engine, QWidget* parent)
     m_error->setStyleSheet(theme::sheet(QStringLiteral("color: @error; font-weight: 600;")));
     layout->addWidget(m_error);
     auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(8);
+    buttons->setSpacing(theme::kSpace8);
     m_wasPaid = new QPushButton(this);
     m_wasPaid->setObjectName(QStringLiteral("bannerWasPaid"));
     m_wasNotPaid = new QPushButton(this);

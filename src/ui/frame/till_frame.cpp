@@ -123,15 +123,15 @@ void TillFrame::build() {
     railHost->setFixedWidth(theme::kRailWidth);
     railHost->setStyleSheet(railStyle());
     auto* rail = new QVBoxLayout(railHost);
-    rail->setContentsMargins(8, 10, 8, 10);
-    rail->setSpacing(6);
+    rail->setContentsMargins(theme::kSpace8, theme::kSpace10, theme::kSpace8, theme::kSpace10);
+    rail->setSpacing(theme::kSpace6);
 
     auto* logo = new QLabel(railHost);
     logo->setPixmap(QIcon(QStringLiteral(":/icons/quelvo-zereraz.svg")).pixmap(44, 44));
     logo->setAlignment(Qt::AlignCenter);
     logo->setObjectName(QStringLiteral("railLogo"));
     rail->addWidget(logo);
-    rail->addSpacing(6);
+    rail->addSpacing(theme::kSpace6);
 
     // The view buttons scroll when they do not all fit (an owner sees every
     // back-office view); the till's own buttons below always stay in sight.
@@ -148,14 +148,14 @@ void TillFrame::build() {
     viewList->setObjectName(QStringLiteral("railViewList"));
     auto* views = new QVBoxLayout(viewList);
     views->setContentsMargins(0, 0, 0, 0);
-    views->setSpacing(6);
+    views->setSpacing(theme::kSpace6);
     for (std::string_view view : allViews()) {
         const QString name = QString::fromLatin1(view.data(), static_cast<int>(view.size()));
         if (name == QLatin1String("facturas")) {
             m_rightsSeparator = new QWidget(viewList);
             m_rightsSeparator->setObjectName(QStringLiteral("railSeparator"));
             m_rightsSeparator->setAttribute(Qt::WA_StyledBackground);
-            m_rightsSeparator->setFixedHeight(1);
+            m_rightsSeparator->setFixedHeight(theme::kHairline);
             views->addWidget(m_rightsSeparator);
         }
         QToolButton* button = addRailButton(views, name, symbolFor(name));
@@ -168,7 +168,7 @@ void TillFrame::build() {
     views->addStretch(1);
     viewScroll->setWidget(viewList);
     rail->addWidget(viewScroll, 1);
-    rail->addSpacing(6);
+    rail->addSpacing(theme::kSpace6);
     connect(addRailButton(rail, QStringLiteral("panel"), symbolFor("panel")), &QToolButton::clicked,
             this, [this] { emit panelRequested(QStringLiteral("pos")); });
     for (const char* overlay : {"register", "pending", "settings"}) {
@@ -180,7 +180,7 @@ void TillFrame::build() {
     QToolButton* person = addRailButton(rail, QStringLiteral("person"), QString());
     auto* dot = new QLabel(person);
     dot->setObjectName(QStringLiteral("connectionDot"));
-    dot->setFixedSize(12, 12);
+    dot->setFixedSize(2 * theme::kRadiusDot, 2 * theme::kRadiusDot);
     dot->move(theme::kRailButton - 16, 4);
     connect(person, &QToolButton::clicked, this,
             [this] { startDetached(lockNow(QPointer<TillFrame>(this)), "TillFrame::lockNow"); });
@@ -201,7 +201,7 @@ void TillFrame::build() {
         "#pendingBanner QPushButton { color: @pending; font-weight: 600; border: none;"
         " text-decoration: underline; background: transparent; }")));
     auto* bannerRow = new QHBoxLayout(m_pendingBanner);
-    bannerRow->setContentsMargins(20, 8, 20, 8);
+    bannerRow->setContentsMargins(theme::kSpace20, theme::kSpace8, theme::kSpace20, theme::kSpace8);
     auto* warning = new QLabel(m_pendingBanner);
     warning->setPixmap(icons::pixmap(QStringLiteral("dialog-warning"), theme::kBannerSymbol,
                                      theme::color(QStringLiteral("warningIcon"))));
@@ -265,10 +265,10 @@ QWidget* TillFrame::makeViewPage(const QString& view) {
     auto* page = new QWidget(this);
     page->setObjectName(QStringLiteral("view_") + view);
     auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(28, 20, 28, 20);
-    layout->setSpacing(14);
+    layout->setContentsMargins(theme::kSpace28, theme::kSpace20, theme::kSpace28, theme::kSpace20);
+    layout->setSpacing(theme::kSpace14);
     auto* heading = new QHBoxLayout();
-    heading->setSpacing(14);
+    heading->setSpacing(theme::kSpace14);
     auto* title = new QLabel(page);
     title->setObjectName(QStringLiteral("viewTitle"));
     title->setStyleSheet(theme::sheet(QStringLiteral("font-size: @fontTitle; font-weight: 700;")));
@@ -346,15 +346,6 @@ void TillFrame::setPickupStatus(bool shown) {
 void TillFrame::setCount(const QString& view, long long count) {
     m_counts[view] = count;
     refreshRail();
-}
-
-QToolButton* TillFrame::railButton(const QString& name) const {
-    const auto found = m_buttons.find(name);
-    return found == m_buttons.end() ? nullptr : found->second;
-}
-
-QWidget* TillFrame::pendingBanner() const {
-    return m_pendingBanner;
 }
 
 void TillFrame::onEngineChanged() {

@@ -44,10 +44,7 @@ public:
     // The count badges of the orders and pickup buttons.
     void setCount(const QString& view, long long count);
 
-    // For tests and screenshots: a rail button by view name, or "panel",
-    // "register", "pending", "settings", "person".
-    QToolButton* railButton(const QString& name) const;
-    QWidget* pendingBanner() const;
+    // What the rail was last built from: the rights and views of the person at the till.
     const RailContext& railContext() const { return m_context; }
 
 signals:

@@ -25,7 +25,7 @@ Keypad::Keypad(QWidget* parent) : QWidget(parent) {
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    column->setSpacing(theme::kSpace10);
 
     m_display = new QLabel(this);
     m_display->setObjectName(QStringLiteral("keypadDisplay"));
@@ -38,7 +38,7 @@ Keypad::Keypad(QWidget* parent) : QWidget(parent) {
     column->addWidget(m_display);
 
     auto* grid = new QGridLayout();
-    grid->setSpacing(10);
+    grid->setSpacing(theme::kSpace10);
     const QStringList labels = {QStringLiteral("7"), QStringLiteral("8"),
                                 QStringLiteral("9"), QStringLiteral("4"),
                                 QStringLiteral("5"), QStringLiteral("6"),

@@ -15,13 +15,13 @@ LanguageButtons::LanguageButtons(Engine& engine, QWidget* parent)
     setAccessibleName(i18n::t(QStringLiteral("settings.language")));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    row->setSpacing(theme::kSpace8);
     for (const i18n::Language& language : i18n::languages()) {
         auto* button = new QPushButton(language.label, this);
         button->setObjectName(QStringLiteral("language_") + language.code);
         button->setCheckable(true);
         button->setAutoExclusive(false);
-        button->setMinimumHeight(44);
+        button->setMinimumHeight(theme::kFieldHeight);
         button->setCursor(Qt::PointingHandCursor);
         // Each name is written in its own direction, whatever the interface's.
         button->setLayoutDirection(language.direction);

@@ -58,4 +58,10 @@ QLineEdit* makeField(const QString& objectName, const QString& style, QWidget* p
     return field;
 }
 
+QWidget* makeBox(const QString& objectName, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    box->setObjectName(objectName);
+    return box;
+}
+
 }  // namespace ui

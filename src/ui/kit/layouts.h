@@ -46,4 +46,7 @@ QPushButton* makeButton(const QString& objectName, const QString& style, QWidget
 // A one-line entry field.
 QLineEdit* makeField(const QString& objectName, const QString& style, QWidget* parent);
 
+// A plain widget holding a group of others, shown and hidden with them.
+QWidget* makeBox(const QString& objectName, QWidget* parent);
+
 }  // namespace ui

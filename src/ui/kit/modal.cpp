@@ -9,8 +9,8 @@
 Modal::Modal(QWidget* parent) : QDialog(parent) {
     setModal(true);
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(28, 20, 20, 28);
-    outer->setSpacing(16);
+    outer->setContentsMargins(theme::kSpace28, theme::kSpace20, theme::kSpace20, theme::kSpace28);
+    outer->setSpacing(theme::kSpace16);
 
     auto* header = new QHBoxLayout();
     m_title = new QLabel(this);
@@ -21,7 +21,7 @@ Modal::Modal(QWidget* parent) : QDialog(parent) {
     header->addWidget(m_title, 1);
     m_close = new QPushButton(QStringLiteral("×"), this);
     m_close->setObjectName(QStringLiteral("modalClose"));
-    m_close->setFixedSize(52, 52);
+    m_close->setFixedSize(theme::kTouchL, theme::kTouchL);
     m_close->setFocusPolicy(Qt::NoFocus);
     m_close->setAccessibleName(QStringLiteral("×"));
     m_close->setStyleSheet(theme::sheet(QStringLiteral(
@@ -33,7 +33,7 @@ Modal::Modal(QWidget* parent) : QDialog(parent) {
     outer->addLayout(header);
 
     m_body = new QVBoxLayout();
-    m_body->setSpacing(14);
+    m_body->setSpacing(theme::kSpace14);
     outer->addLayout(m_body, 1);
 }
 

@@ -123,28 +123,28 @@ const std::vector<Token>& tokens() {
             {"fontHero", px(44)},
             // Radii: of a status dot, of a bar, of a badge, of controls, of
             // cards, and of round buttons (half their height).
-            {"radiusDot", px(6)},
-            {"radiusBar", px(7)},
+            {"radiusDot", px(kRadiusDot)},
+            {"radiusBar", px(kRadiusBar)},
             {"radiusBadge", px(9)},
             {"radiusS", px(10)},
             {"radiusM", px(12)},
             {"radiusL", px(14)},
             {"radiusCard", px(16)},
-            {"radiusPill", px(22)},
+            {"radiusPill", px(kRadiusPill)},
             {"radiusRound", px(24)},
             {"radiusClose", px(26)},
             // Heights of controls: a badge, the touch target and the larger
             // ones for the main actions and keypads, a product tile.
             {"badgeHeight", px(18)},
             {"touch", px(kTouchTarget)},
-            {"fieldHeight", px(kTouchTarget - 4)},
-            {"touchL", px(52)},
-            {"touchXl", px(56)},
-            {"touchXxl", px(60)},
-            {"touchKey", px(64)},
+            {"fieldHeight", px(kFieldHeight)},
+            {"touchL", px(kTouchL)},
+            {"touchXl", px(kTouchXl)},
+            {"touchXxl", px(kTouchXxl)},
+            {"touchKey", px(kTouchKey)},
             {"tileHeight", px(184)},
             // Line widths: a hairline, a control's border, a focus ring.
-            {"hairline", px(1)},
+            {"hairline", px(kHairline)},
             {"stroke", px(2)},
             {"ring", px(3)},
             // Check box indicators and scroll bars, sized for a finger.
@@ -156,7 +156,7 @@ const std::vector<Token>& tokens() {
             {"railButton", px(kRailButton)},
         };
         // The spacing steps of paddings and gaps.
-        for (const int step : {2, 3, 4, 5, 6, 8, 10, 12, 14, 16, 18, 20, 24, 28, 40}) {
+        for (const int step : kSpaceSteps) {
             t.push_back({QStringLiteral("space%1").arg(step), px(step)});
         }
         return t;

@@ -12,6 +12,54 @@ namespace theme {
 
 // Height in pixels of every pressable control and entry field.
 inline constexpr int kTouchTarget = 48;
+// An entry field a little lower, as in the style sheets (@fieldHeight).
+inline constexpr int kFieldHeight = kTouchTarget - 4;
+// The larger targets of the main actions and keypads (@touchL, @touchXl,
+// @touchXxl, @touchKey).
+inline constexpr int kTouchL = 52;
+inline constexpr int kTouchXl = 56;
+inline constexpr int kTouchXxl = 60;
+inline constexpr int kTouchKey = 64;
+// A hairline: dividers and the thinnest borders (@hairline).
+inline constexpr int kHairline = 1;
+// Radii of round shapes, whose side is twice their radius: a status dot
+// (@radiusDot), a progress bar (@radiusBar), an initials badge (@radiusPill).
+inline constexpr int kRadiusDot = 6;
+inline constexpr int kRadiusBar = 7;
+inline constexpr int kRadiusPill = 22;
+// The size the window opens at, and the smallest screen the till supports:
+// every screen and dialog fits in it.
+inline constexpr int kWindowWidth = 1366;
+inline constexpr int kWindowHeight = 800;
+inline constexpr int kSmallestWidth = 1024;
+inline constexpr int kSmallestHeight = 640;
+
+// The spacing steps in pixels of the layouts' gaps and margins, the same
+// steps as the style sheets' @space2 … @space48: screens name a step rather
+// than write a number, so that gaps stay on the one scale.
+inline constexpr int kSpace2 = 2;
+inline constexpr int kSpace3 = 3;
+inline constexpr int kSpace4 = 4;
+inline constexpr int kSpace5 = 5;
+inline constexpr int kSpace6 = 6;
+inline constexpr int kSpace8 = 8;
+inline constexpr int kSpace10 = 10;
+inline constexpr int kSpace12 = 12;
+inline constexpr int kSpace14 = 14;
+inline constexpr int kSpace16 = 16;
+inline constexpr int kSpace18 = 18;
+inline constexpr int kSpace20 = 20;
+inline constexpr int kSpace22 = 22;
+inline constexpr int kSpace24 = 24;
+inline constexpr int kSpace28 = 28;
+inline constexpr int kSpace32 = 32;
+inline constexpr int kSpace36 = 36;
+inline constexpr int kSpace40 = 40;
+inline constexpr int kSpace48 = 48;
+inline constexpr int kSpaceSteps[] = {kSpace2,  kSpace3,  kSpace4,  kSpace5,  kSpace6,
+                                      kSpace8,  kSpace10, kSpace12, kSpace14, kSpace16,
+                                      kSpace18, kSpace20, kSpace22, kSpace24, kSpace28,
+                                      kSpace32, kSpace36, kSpace40, kSpace48};
 // Base text size in pixels.
 inline constexpr int kBaseTextPx = 16;
 

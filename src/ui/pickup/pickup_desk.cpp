@@ -24,6 +24,9 @@
 
 namespace {
 
+// The search button beside the scan field.
+constexpr int kSearchWidth = 140;
+
 QString text(const Json& value, const char* name) {
     const auto found = value.find(name);
     if (found == value.end() || !found->is_string()) return {};
@@ -90,8 +93,8 @@ PickupDesk::PickupDesk(Engine& engine, QWidget* parent) : QWidget(parent), m_eng
     m_runner->setErrorText([](std::exception_ptr error) { return pickup::errorText(error); });
 
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(28, 20, 28, 20);
-    outer->setSpacing(14);
+    outer->setContentsMargins(theme::kSpace28, theme::kSpace20, theme::kSpace28, theme::kSpace20);
+    outer->setSpacing(theme::kSpace14);
 
     auto* heading = new QHBoxLayout();
     m_title = new QLabel(this);
@@ -103,7 +106,7 @@ PickupDesk::PickupDesk(Engine& engine, QWidget* parent) : QWidget(parent), m_eng
     m_pills = new QWidget(this);
     auto* pillRow = new QHBoxLayout(m_pills);
     pillRow->setContentsMargins(0, 0, 0, 0);
-    pillRow->setSpacing(8);
+    pillRow->setSpacing(theme::kSpace8);
     heading->addWidget(m_pills);
     outer->addLayout(heading);
 
@@ -124,10 +127,11 @@ PickupDesk::PickupDesk(Engine& engine, QWidget* parent) : QWidget(parent), m_eng
     m_scan = new QLineEdit(this);
     m_scan->setObjectName(QStringLiteral("pickupScan"));
     ui::keepLeftToRight(m_scan);
-    m_scan->setMinimumHeight(52);
+    m_scan->setMinimumHeight(theme::kTouchL);
     form->addWidget(m_scan, 1);
     m_search = new QPushButton(this);
-    m_search->setMinimumWidth(140);
+    m_search->setObjectName(QStringLiteral("pickupSearch"));
+    m_search->setMinimumWidth(kSearchWidth);
     m_search->setStyleSheet(theme::sheet(QStringLiteral(
         "QPushButton { background: @accent; color: @onAccent; border-radius: @radiusS;"
         " font-weight: 600; } QPushButton:disabled { background: @faint; }")));
@@ -144,7 +148,7 @@ PickupDesk::PickupDesk(Engine& engine, QWidget* parent) : QWidget(parent), m_eng
     m_notice->hide();
     outer->addWidget(m_notice);
 
-    const ui::ScrollingColumn cards = ui::scrollingColumn(this, 12, 0);
+    const ui::ScrollingColumn cards = ui::scrollingColumn(this, theme::kSpace12, 0);
     m_cards = cards.column;
     m_cards->addStretch(1);
     outer->addWidget(cards.area, 1);
@@ -355,7 +359,7 @@ QWidget* PickupDesk::parcelCard(const Json& parcel) {
                          " border-radius: @radiusM; }"))
             .arg(card->objectName()));
     auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(18, 14, 18, 14);
+    layout->setContentsMargins(theme::kSpace18, theme::kSpace14, theme::kSpace18, theme::kSpace14);
     auto* top = new QHBoxLayout();
     auto* number = new QLabel(text(parcel, "order_number"), card);
     number->setStyleSheet(

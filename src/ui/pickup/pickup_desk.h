@@ -26,9 +26,7 @@ public:
     // The point's status as last read (null while unknown or offline).
     void setStatus(const Json& status);
 
-    // For tests and screenshots.
-    QLineEdit* scanField() const { return m_scan; }
-    QPushButton* searchButton() const { return m_search; }
+    // What the desk shows and whether an action is at work.
     QString noticeText() const;
     const std::vector<Json>& parcels() const { return m_parcels; }
     bool busy() const;

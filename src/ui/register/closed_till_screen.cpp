@@ -14,6 +14,15 @@
 #include "ui/kit/modal.h"
 #include "ui/kit/theme.h"
 
+namespace {
+
+// The texts wrap to the keypad's column; the keypad keeps keys a finger can hit.
+constexpr int kTextWidth = 420;
+constexpr int kKeypadWidth = 380;
+constexpr int kKeypadHeight = 440;
+
+}  // namespace
+
 ClosedTillScreen::ClosedTillScreen(Engine& engine, QWidget* parent)
     : QWidget(parent), m_engine(engine), m_runner(new ActionRunner(this)) {
     setObjectName(QStringLiteral("closedTillScreen"));
@@ -21,11 +30,11 @@ ClosedTillScreen::ClosedTillScreen(Engine& engine, QWidget* parent)
     // Two columns, the texts beside the keypad, so that the screen fits the
     // smallest window the till runs in.
     auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(32, 24, 32, 24);
-    outer->setSpacing(40);
+    outer->setContentsMargins(theme::kSpace32, theme::kSpace24, theme::kSpace32, theme::kSpace24);
+    outer->setSpacing(theme::kSpace40);
     outer->addStretch(1);
     auto* column = new QVBoxLayout();
-    column->setSpacing(16);
+    column->setSpacing(theme::kSpace16);
     outer->addLayout(column, 0);
 
     m_notice = ui::makeLabel(QStringLiteral("closedNotice"), modal_style::success(), this);
@@ -49,14 +58,14 @@ ClosedTillScreen::ClosedTillScreen(Engine& engine, QWidget* parent)
     m_check->setStyleSheet(modal_style::linkButton());
     column->addWidget(m_check, 0, Qt::AlignLeading);
     column->addStretch(1);
-    for (QLabel* text : {title, m_hint, m_offline, m_error}) text->setMaximumWidth(420);
+    for (QLabel* text : {title, m_hint, m_offline, m_error}) text->setMaximumWidth(kTextWidth);
 
     m_keypad = new Keypad(this);
     m_keypad->setDecimals(true);
     m_keypad->setMaxLength(12);
     m_keypad->setOkText(i18n::t(QStringLiteral("session.open")));
-    m_keypad->setFixedWidth(380);
-    m_keypad->setMinimumHeight(440);
+    m_keypad->setFixedWidth(kKeypadWidth);
+    m_keypad->setMinimumHeight(kKeypadHeight);
     outer->addWidget(m_keypad, 0, Qt::AlignTop);
     outer->addStretch(1);
 

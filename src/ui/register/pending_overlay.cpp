@@ -19,6 +19,12 @@
 
 namespace {
 
+// The queue's table: the overlay, and its number and date columns lined up row under row.
+constexpr int kMinimumWidth = 980;
+constexpr int kMinimumHeight = 620;
+constexpr int kSequenceWidth = 64;
+constexpr int kMomentWidth = 170;
+
 QString textField(const Json& object, const char* name) {
     if (!object.is_object()) return {};
     auto it = object.find(name);
@@ -94,7 +100,7 @@ PendingOverlay::PendingOverlay(Engine& engine, QWidget* parent)
       m_runner(new ActionRunner(this)) {
     setObjectName(QStringLiteral("pendingOverlay"));
     setTitle(i18n::t(QStringLiteral("pending.title")));
-    setMinimumSize(980, 620);
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
 
     auto* uncertainRow = new QHBoxLayout();
     m_uncertain = ui::makeLabel(QStringLiteral("pendingUncertain"), modal_style::warning(), this);
@@ -109,7 +115,7 @@ PendingOverlay::PendingOverlay(Engine& engine, QWidget* parent)
     m_syncError = ui::makeLabel(QStringLiteral("pendingSyncError"), modal_style::error(), this);
     body()->addWidget(m_syncError);
 
-    const ui::ScrollingColumn rows = ui::scrollingColumn(this, 8, 8);
+    const ui::ScrollingColumn rows = ui::scrollingColumn(this, theme::kSpace8, theme::kSpace8);
     QWidget* list = rows.content;
     m_rows = rows.column;
     m_none = ui::makeLabel(QStringLiteral("pendingNone"),
@@ -126,7 +132,7 @@ PendingOverlay::PendingOverlay(Engine& engine, QWidget* parent)
     body()->addWidget(m_error);
     m_send = new QPushButton(i18n::t(QStringLiteral("pending.send")), this);
     m_send->setObjectName(QStringLiteral("pendingSend"));
-    m_send->setMinimumHeight(60);
+    m_send->setMinimumHeight(theme::kTouchXxl);
     m_send->setStyleSheet(theme::sheet(QStringLiteral(
         "QPushButton { font-size: @fontNotice; font-weight: 700; border: none; border-radius: "
         "@radiusM;"
@@ -229,22 +235,23 @@ void PendingOverlay::showEvents(std::vector<outbox::OutboxEvent> events) {
                                         "border-radius: @radiusM; background: "
                                         "@surface; }")));
         auto* column = new QVBoxLayout(row);
-        column->setContentsMargins(16, 10, 16, 10);
-        column->setSpacing(4);
+        column->setContentsMargins(theme::kSpace16, theme::kSpace10, theme::kSpace16,
+                                   theme::kSpace10);
+        column->setSpacing(theme::kSpace4);
         auto* line = new QHBoxLayout();
-        line->setSpacing(18);
+        line->setSpacing(theme::kSpace18);
         auto* sequence = ui::makeLabel(
             QStringLiteral("pendingSequence"),
             theme::sheet(QStringLiteral("font-size: @fontControl; font-weight: 700;")), row);
         sequence->setText(QString::number(event.sequence));
-        sequence->setMinimumWidth(64);
+        sequence->setMinimumWidth(kSequenceWidth);
         ui::keepLeftToRight(sequence);
         auto* moment = ui::makeLabel(
             QStringLiteral("pendingMoment"),
             theme::sheet(QStringLiteral("font-size: @fontBody; color: @muted;")), row);
         moment->setText(localMoment(event.occurred_at));
         ui::keepLeftToRight(moment);
-        moment->setMinimumWidth(170);
+        moment->setMinimumWidth(kMomentWidth);
         auto* what = ui::makeLabel(QStringLiteral("pendingWhat"),
                                    theme::sheet(QStringLiteral("font-size: @fontLead;")), row);
         what->setText(pendingEventText(event, currency));

@@ -20,6 +20,11 @@
 
 namespace {
 
+// The overlay within the smallest window, and its keypads beside the figures.
+constexpr int kMinimumWidth = 720;
+constexpr int kMinimumHeight = 640;
+constexpr int kKeypadWidth = 340;
+
 constexpr int kReasonLength = 500;
 constexpr int kNotesLength = 1000;
 
@@ -32,7 +37,7 @@ QLineEdit* makeField(const QString& objectName, int maxLength, QWidget* parent) 
                                     " QLineEdit:focus { border-color: @accent; }")),
         parent);
     field->setMaxLength(maxLength);
-    field->setMinimumHeight(56);
+    field->setMinimumHeight(theme::kTouchXl);
     return field;
 }
 
@@ -62,7 +67,7 @@ QString stateMoney(const EngineState& state, double amount) {
 SessionOverlay::SessionOverlay(Engine& engine, QWidget* parent)
     : Modal(parent), m_engine(engine), m_runner(new ActionRunner(this)) {
     setObjectName(QStringLiteral("sessionOverlay"));
-    setMinimumSize(720, 640);
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
     m_pages = new QStackedWidget(this);
     body()->addWidget(m_pages, 1);
 
@@ -70,10 +75,10 @@ SessionOverlay::SessionOverlay(Engine& engine, QWidget* parent)
     auto* menu = new QWidget(m_pages);
     auto* menuColumn = new QVBoxLayout(menu);
     menuColumn->setContentsMargins(0, 0, 0, 0);
-    menuColumn->setSpacing(14);
+    menuColumn->setSpacing(theme::kSpace14);
     auto* figures = new QGridLayout();
-    figures->setHorizontalSpacing(24);
-    figures->setVerticalSpacing(8);
+    figures->setHorizontalSpacing(theme::kSpace24);
+    figures->setVerticalSpacing(theme::kSpace8);
     const QString caption = theme::sheet(QStringLiteral("font-size: @fontControl; color: @muted;"));
     const QString value =
         theme::sheet(QStringLiteral("font-size: @fontHeading; font-weight: 700;"));
@@ -96,7 +101,7 @@ SessionOverlay::SessionOverlay(Engine& engine, QWidget* parent)
     menuColumn->addWidget(m_saved);
 
     auto* actions = new QGridLayout();
-    actions->setSpacing(12);
+    actions->setSpacing(theme::kSpace12);
     m_cashIn = ui::makeButton(QStringLiteral("sessionCashIn"), modal_style::button(), menu,
                               i18n::t(QStringLiteral("session.cash_in")));
     m_cashOut = ui::makeButton(QStringLiteral("sessionCashOut"), modal_style::button(), menu,
@@ -122,15 +127,15 @@ SessionOverlay::SessionOverlay(Engine& engine, QWidget* parent)
     auto* cash = new QWidget(m_pages);
     auto* cashColumns = new QHBoxLayout(cash);
     cashColumns->setContentsMargins(0, 0, 0, 0);
-    cashColumns->setSpacing(28);
+    cashColumns->setSpacing(theme::kSpace28);
     m_cashPad = new Keypad(cash);
     m_cashPad->setDecimals(true);
     m_cashPad->setMaxLength(12);
     m_cashPad->setOkText(i18n::t(QStringLiteral("ok")));
-    m_cashPad->setFixedWidth(340);
+    m_cashPad->setFixedWidth(kKeypadWidth);
     cashColumns->addWidget(m_cashPad);
     auto* cashSide = new QVBoxLayout();
-    cashSide->setSpacing(10);
+    cashSide->setSpacing(theme::kSpace10);
     auto* reasonLabel = ui::makeLabel(
         QStringLiteral("sessionReasonLabel"),
         theme::sheet(QStringLiteral("font-size: @fontControl; font-weight: 600;")), cash);
@@ -154,18 +159,18 @@ SessionOverlay::SessionOverlay(Engine& engine, QWidget* parent)
     m_closeForm = new QWidget(closing);
     auto* formColumns = new QHBoxLayout(m_closeForm);
     formColumns->setContentsMargins(0, 0, 0, 0);
-    formColumns->setSpacing(28);
+    formColumns->setSpacing(theme::kSpace28);
     m_countPad = new Keypad(m_closeForm);
     m_countPad->setDecimals(true);
     m_countPad->setMaxLength(12);
     m_countPad->setOkText(i18n::t(QStringLiteral("session.close_button")));
-    m_countPad->setFixedWidth(340);
+    m_countPad->setFixedWidth(kKeypadWidth);
     m_countPad->okButton()->setStyleSheet(
         modal_style::dangerButton() +
         theme::sheet(QStringLiteral(" QPushButton { min-height: @touchKey; }")));
     formColumns->addWidget(m_countPad);
     auto* closeSide = new QVBoxLayout();
-    closeSide->setSpacing(10);
+    closeSide->setSpacing(theme::kSpace10);
     auto* countHint =
         ui::makeLabel(QStringLiteral("sessionCountHint"), modal_style::hint(), m_closeForm);
     countHint->setText(i18n::t(QStringLiteral("session.count_hint")));

@@ -19,6 +19,10 @@
 
 namespace {
 
+// The people list beside the keypad, within the smallest window.
+constexpr int kMinimumWidth = 760;
+constexpr int kMinimumHeight = 560;
+
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
 }
@@ -44,12 +48,12 @@ DiscountDialog::DiscountDialog(Engine& engine, double percent, QWidget* parent)
     const QString title = i18n::t(QStringLiteral("discount.authorize"),
                                   {{QStringLiteral("percent"), percentText(percent)}});
     setWindowTitle(title);
-    setMinimumSize(760, 560);
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
     m_submit->setErrorText(&pinErrorText);
 
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(28, 20, 20, 28);
-    outer->setSpacing(16);
+    outer->setContentsMargins(theme::kSpace28, theme::kSpace20, theme::kSpace20, theme::kSpace28);
+    outer->setSpacing(theme::kSpace16);
 
     auto* header = new QHBoxLayout();
     auto* heading = ui::makeLabel(
@@ -59,7 +63,7 @@ DiscountDialog::DiscountDialog(Engine& engine, double percent, QWidget* parent)
     header->addWidget(heading, 1);
     m_close = new QPushButton(QStringLiteral("×"), this);
     m_close->setObjectName(QStringLiteral("discountClose"));
-    m_close->setFixedSize(52, 52);
+    m_close->setFixedSize(theme::kTouchL, theme::kTouchL);
     m_close->setFocusPolicy(Qt::NoFocus);
     m_close->setStyleSheet(theme::sheet(QStringLiteral(
         "QPushButton { font-size: @fontScreenTitle; border: none; border-radius: @radiusClose;"
@@ -70,18 +74,18 @@ DiscountDialog::DiscountDialog(Engine& engine, double percent, QWidget* parent)
     outer->addLayout(header);
 
     auto* columns = new QHBoxLayout();
-    columns->setSpacing(32);
+    columns->setSpacing(theme::kSpace32);
     outer->addLayout(columns, 1);
 
     auto* left = new QVBoxLayout();
-    left->setSpacing(10);
+    left->setSpacing(theme::kSpace10);
     m_listError = ui::makeLabel(
         QStringLiteral("discountListError"),
         theme::sheet(QStringLiteral("font-size: @fontBody; color: @error; background: @errorBg;"
                                     " border-radius: @radiusS; padding: @space10 @space14;")),
         this);
     left->addWidget(m_listError);
-    const ui::ScrollingColumn people = ui::scrollingColumn(this, 10, 8);
+    const ui::ScrollingColumn people = ui::scrollingColumn(this, theme::kSpace10, theme::kSpace8);
     QWidget* host = people.content;
     m_list = people.column;
     m_nobody =
@@ -158,7 +162,7 @@ void DiscountDialog::showOptions(OperatorOptions options) {
         auto* button = new QPushButton(m_nobody->parentWidget());
         button->setObjectName(QStringLiteral("discountPerson"));
         button->setCheckable(true);
-        button->setMinimumHeight(64);
+        button->setMinimumHeight(theme::kTouchKey);
         button->setAccessibleName(qs(entry.name));
         button->setStyleSheet(theme::sheet(QStringLiteral(
             "QPushButton { border: @stroke solid @lineSoft; border-radius: @radiusL; "
@@ -166,8 +170,9 @@ void DiscountDialog::showOptions(OperatorOptions options) {
             "QPushButton:checked { border-color: @accent; background: @accentSoft; }"
             "QPushButton:pressed { background: @accentPressed; }")));
         auto* inside = new QHBoxLayout(button);
-        inside->setContentsMargins(12, 8, 16, 8);
-        inside->setSpacing(14);
+        inside->setContentsMargins(theme::kSpace12, theme::kSpace8, theme::kSpace16,
+                                   theme::kSpace8);
+        inside->setSpacing(theme::kSpace14);
         inside->addWidget(makeInitialBadge(qs(entry.name), 44, button));
         auto* name = new QLabel(qs(entry.name), button);
         name->setAttribute(Qt::WA_TransparentForMouseEvents);

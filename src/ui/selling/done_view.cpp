@@ -16,10 +16,18 @@
 #include "ui/kit/layouts.h"
 #include "ui/kit/theme.h"
 
+namespace {
+
+// The view's least width, and its button to go on selling.
+constexpr int kMinimumWidth = 560;
+constexpr int kNextWidth = 240;
+
+}  // namespace
+
 DoneView::DoneView(Engine& engine, selling::ChargeResult result, QWidget* parent)
     : Modal(parent), m_engine(engine), m_result(std::move(result)), m_printing(new ActionRunner(this)) {
     setObjectName(QStringLiteral("doneView"));
-    setMinimumWidth(560);
+    setMinimumWidth(kMinimumWidth);
     m_currency = terminal::storeCurrency(engine.state());
     if (m_currency.empty()) m_currency = "EUR";
 
@@ -31,7 +39,7 @@ DoneView::DoneView(Engine& engine, selling::ChargeResult result, QWidget* parent
     body()->addWidget(m_change);
 
     auto* numberRow = new QHBoxLayout();
-    numberRow->setSpacing(12);
+    numberRow->setSpacing(theme::kSpace12);
     m_number = ui::makeLabel(QStringLiteral("number"),
                              theme::sheet(QStringLiteral("font-size: @fontHeading;")), this);
     m_number->setWordWrap(false);
@@ -53,7 +61,7 @@ DoneView::DoneView(Engine& engine, selling::ChargeResult result, QWidget* parent
     body()->addStretch(1);
 
     auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(12);
+    buttons->setSpacing(theme::kSpace12);
     m_reprint = new QPushButton(this);
     m_reprint->setObjectName(QStringLiteral("reprint"));
     m_reprint->setStyleSheet(modal_style::button());
@@ -69,7 +77,7 @@ DoneView::DoneView(Engine& engine, selling::ChargeResult result, QWidget* parent
     m_next = new QPushButton(this);
     m_next->setObjectName(QStringLiteral("next"));
     m_next->setDefault(true);
-    m_next->setMinimumWidth(240);
+    m_next->setMinimumWidth(kNextWidth);
     m_next->setStyleSheet(theme::sheet(QStringLiteral(
         "QPushButton { background: @accent; color: @onAccent; border: none; border-radius: "
         "@radiusL;"
@@ -88,12 +96,6 @@ DoneView::DoneView(Engine& engine, selling::ChargeResult result, QWidget* parent
 
 bool DoneView::reprinting() const {
     return m_printing->busy();
-}
-
-QString DoneView::shownText(const QString& place) const {
-    const auto* label = findChild<QLabel*>(place);
-    if (!label || !label->isVisibleTo(this)) return {};
-    return label->text();
 }
 
 QCoro::Task<void> DoneView::reprint(QPointer<DoneView> self, std::string saleId) {

@@ -22,9 +22,6 @@ public:
     const selling::ChargeResult& result() const { return m_result; }
     QPushButton* reprintButton() const { return m_reprint; }
     QPushButton* nextButton() const { return m_next; }
-    // The text shown in the labelled place ("change", "number", "offlineBadge",
-    // "notPrinted", "reprintError"); empty when hidden.
-    QString shownText(const QString& place) const;
     bool reprinting() const;
 
 protected:

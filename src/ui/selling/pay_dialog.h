@@ -7,6 +7,10 @@
 //
 // It refuses to close while a charge or the card terminal is at work, and
 // while the cashier still has to say whether the terminal charged.
+//
+// Its panels are widgets of their own (the ways to pay, the figures, the card
+// terminal's part, what is typed); the way from confirm to the charge is in
+// pay_confirm_flow.cpp.
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -23,7 +27,10 @@
 #include "engine/card_step.h"
 
 class Engine;
-class Keypad;
+class PayAmounts;
+class PayEntryPanel;
+class PayModes;
+class PayTerminalPanel;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -42,25 +49,6 @@ public:
     bool busy() const;
     selling::PromotionsStatus promotionsStatus() const { return m_promotions.status(); }
     const terminal::CardStep& cardStep() const { return *m_card; }
-
-    // For tests and screenshots.
-    QPushButton* modeButton(const QString& mode) const;
-    Keypad* tenderedKeypad() const { return m_tendered; }
-    Keypad* cardKeypad() const { return m_cardPart; }
-    QPushButton* quickTender(int index) const;
-    QPushButton* confirmButton() const { return m_confirm; }
-    QPushButton* promotionsRetry() const { return m_retry; }
-    QPushButton* wasPaidButton() const { return m_wasPaid; }
-    QPushButton* wasNotPaidButton() const { return m_wasNotPaid; }
-    QPushButton* manualLink() const { return m_manual; }
-    QPushButton* refundedButton() const { return m_refunded; }
-    QPushButton* cancelLink() const { return m_cancel; }
-    DiscountDialog* discountDialog() const { return m_discount; }
-    // The text shown in the labelled place: "total", "stamp", "cashDue",
-    // "change", "offlineNote", "needsAuthorization", "terminalLine",
-    // "prepaidWarning", "waiting", "question", "promotions", "error";
-    // empty when hidden.
-    QString shownText(const QString& place) const;
 
 signals:
     // The sale was charged; the dialog closes after this.
@@ -97,8 +85,6 @@ private:
 
     void build();
     void recompute();
-    // A keypad for an amount that goes into `entry` of the inputs as typed.
-    Keypad* amountKeypad(QWidget* parent, const QString& name, QString selling::PayInputs::*entry);
     void refresh();
     void retranslate();
     void startPromotionsCheck();
@@ -130,43 +116,16 @@ private:
     QPointer<DiscountDialog> m_discount;
     QTimer* m_poll = nullptr;
 
-    std::vector<std::pair<std::string, QPushButton*>> m_modes;
-    QLabel* m_totalLabel = nullptr;
-    QLabel* m_total = nullptr;
-    QWidget* m_stampRow = nullptr;
-    QLabel* m_stampLabel = nullptr;
-    QLabel* m_stamp = nullptr;
-    QWidget* m_cashRows = nullptr;
-    QLabel* m_cashDueLabel = nullptr;
-    QLabel* m_cashDue = nullptr;
-    QLabel* m_changeLabel = nullptr;
-    QLabel* m_change = nullptr;
+    PayModes* m_modes = nullptr;
+    PayAmounts* m_amounts = nullptr;
     QLabel* m_offlineNote = nullptr;
     QLabel* m_needsAuthorization = nullptr;
-    QWidget* m_cashColumn = nullptr;
-    QLabel* m_tenderedLabel = nullptr;
-    std::vector<QPushButton*> m_quick;
-    Keypad* m_tendered = nullptr;
-    QWidget* m_cardColumn = nullptr;
-    QLabel* m_cardPartLabel = nullptr;
-    Keypad* m_cardPart = nullptr;
-    QLabel* m_dueHint = nullptr;
-    QLabel* m_terminalLine = nullptr;
-    QPushButton* m_manual = nullptr;
-    QWidget* m_prepaidBox = nullptr;
-    QLabel* m_prepaidWarning = nullptr;
-    QPushButton* m_refunded = nullptr;
-    QWidget* m_waitingBox = nullptr;
-    QLabel* m_waiting = nullptr;
-    QPushButton* m_cancel = nullptr;
-    QWidget* m_questionBox = nullptr;
-    QLabel* m_question = nullptr;
-    QPushButton* m_wasPaid = nullptr;
-    QPushButton* m_wasNotPaid = nullptr;
+    PayTerminalPanel* m_terminal = nullptr;
     QLabel* m_promotionsPanel = nullptr;
     QWidget* m_failedBox = nullptr;
     QLabel* m_promotionsError = nullptr;
     QPushButton* m_retry = nullptr;
     QLabel* m_errorLabel = nullptr;
+    PayEntryPanel* m_entry = nullptr;
     QPushButton* m_confirm = nullptr;
 };

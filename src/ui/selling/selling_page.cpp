@@ -39,6 +39,10 @@
 
 namespace {
 
+// The ticket beside the tiles, and a tile title's room for two lines.
+constexpr int kTicketWidth = 400;
+constexpr int kTileTitleHeight = 40;
+
 constexpr int kTiles = 60;
 constexpr int kTileMinWidth = 140;
 constexpr int kTileSpacing = 10;
@@ -109,8 +113,8 @@ QPushButton* makeTile(QWidget* parent) {
         "QPushButton:pressed { background: @accentSoft; border-color: @accent; }"
         "QPushButton:disabled { background: @coolSurface; }")));
     auto* layout = new QVBoxLayout(tile);
-    layout->setContentsMargins(10, 10, 10, 10);
-    layout->setSpacing(4);
+    layout->setContentsMargins(theme::kSpace10, theme::kSpace10, theme::kSpace10, theme::kSpace10);
+    layout->setSpacing(theme::kSpace4);
     const auto label = [tile, layout](const char* name, const QString& style) {
         QLabel* l = ui::makeLabel(QString::fromLatin1(name), style, tile);
         l->setWordWrap(false);
@@ -122,11 +126,11 @@ QPushButton* makeTile(QWidget* parent) {
         "initials", theme::sheet(QStringLiteral(
                         "background: @initialsBg; color: @initials; border-radius: @radiusPill;"
                         " font-size: @fontLead; font-weight: 700;")));
-    badge->setFixedSize(44, 44);
+    badge->setFixedSize(2 * theme::kRadiusPill, 2 * theme::kRadiusPill);
     badge->setAlignment(Qt::AlignCenter);
     QLabel* title = label("title", QStringLiteral("font-weight: 600;"));
     title->setWordWrap(true);
-    title->setMinimumHeight(40);
+    title->setMinimumHeight(kTileTitleHeight);
     label(
         "price",
         theme::sheet(QStringLiteral("font-size: @fontControl; font-weight: 800; color: @figure;")));
@@ -154,13 +158,13 @@ SellingPage::SellingPage(Engine& engine, QWidget* parent) : QWidget(parent), m_e
     setObjectName(QStringLiteral("sellingPage"));
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(16);
+    outer->setSpacing(theme::kSpace16);
 
     auto* left = new QVBoxLayout();
-    left->setSpacing(10);
+    left->setSpacing(theme::kSpace10);
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("search"));
-    m_search->setMinimumHeight(56);
+    m_search->setMinimumHeight(theme::kTouchXl);
     m_search->setClearButtonEnabled(true);
     m_search->setStyleSheet(theme::sheet(
         QStringLiteral("QLineEdit { font-size: @fontSection; border: @stroke solid @lineCool;"
@@ -200,7 +204,7 @@ SellingPage::SellingPage(Engine& engine, QWidget* parent) : QWidget(parent), m_e
     outer->addLayout(left, 1);
 
     m_ticket = new TicketPanel(this);
-    m_ticket->setFixedWidth(400);
+    m_ticket->setFixedWidth(kTicketWidth);
     outer->addWidget(m_ticket);
     m_terminalBanner = new TerminalBanner(m_engine, m_ticket);
     m_ticket->setBannerWidget(m_terminalBanner);
@@ -257,14 +261,6 @@ void SellingPage::setChargeAllowed(bool allowed) {
     refreshCharge();
 }
 
-PayDialog* SellingPage::payDialog() const {
-    return m_payDialog;
-}
-
-DoneView* SellingPage::doneView() const {
-    return m_doneView;
-}
-
 void SellingPage::refreshCharge() {
     const EngineState& state = m_engine.state();
     // No second charge while the fate of one is unknown or the terminal's
@@ -287,7 +283,10 @@ void SellingPage::openPayDialog(const selling::Cart& cart) {
     // The pending charge banner takes over; the lines are kept in the pending
     // record and come back if the sale did not happen.
     connect(dialog, &PayDialog::uncertain, this, [this] { setCart({}); });
-    connect(dialog, &QDialog::finished, this, [this] {
+    connect(dialog, &QDialog::finished, this, [this, dialog] {
+        // It is deleted from the event loop; meanwhile a search by name
+        // finds only the dialog that is open.
+        dialog->setObjectName(QString());
         m_payDialog = nullptr;
         setPayDialogOpen(false);
         refreshCharge();
@@ -301,11 +300,15 @@ void SellingPage::openPayDialog(const selling::Cart& cart) {
 }
 
 void SellingPage::openDoneView(const selling::ChargeResult& result) {
-    if (m_doneView) m_doneView->close();
+    if (m_doneView) {
+        m_doneView->setObjectName(QString());
+        m_doneView->close();
+    }
     auto* view = new DoneView(m_engine, result, this);
     view->setAttribute(Qt::WA_DeleteOnClose);
     m_doneView = view;
-    connect(view, &QDialog::finished, this, [this] {
+    connect(view, &QDialog::finished, this, [this, view] {
+        view->setObjectName(QString());  // as the pay dialog's
         m_doneView = nullptr;
         m_search->setFocus();
     });
@@ -346,10 +349,6 @@ QString SellingPage::noticeText() const {
     return m_notice->isHidden() ? QString() : m_notice->text();
 }
 
-QPushButton* SellingPage::tile(int index) const {
-    return index >= 0 && index < kTiles ? m_tiles[static_cast<std::size_t>(index)] : nullptr;
-}
-
 void SellingPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     reflowTiles();
@@ -373,13 +372,6 @@ void SellingPage::reflowTiles() {
 void SellingPage::setPictureNetwork(QNetworkAccessManager* network) {
     m_pictureNetwork = network;
     showResults(m_results);
-}
-
-bool SellingPage::tileShowsPicture(int index) const {
-    const QPushButton* shown = tile(index);
-    if (!shown) return false;
-    const auto* badge = shown->findChild<QLabel*>(QStringLiteral("initials"));
-    return badge && badge->text().isEmpty() && !badge->pixmap().isNull();
 }
 
 void SellingPage::showTilePicture(QPushButton* tile, const Json& item) {

@@ -53,18 +53,10 @@ public:
     // the articles' pictures. Without it tiles show the title's letters.
     void setPictureNetwork(QNetworkAccessManager* network);
 
-    // For tests and screenshots.
-    QLineEdit* searchField() const { return m_search; }
+    // What the page shows, and whether a search is running.
     QString noticeText() const;
-    TicketPanel* ticket() const { return m_ticket; }
     const std::vector<Json>& results() const { return m_results; }
-    QPushButton* tile(int index) const;
-    // Whether the tile shows the article's picture rather than its letters.
-    bool tileShowsPicture(int index) const;
     bool searching() const { return m_running > 0; }
-    PayDialog* payDialog() const;
-    DoneView* doneView() const;
-    TerminalBanner* terminalBanner() const { return m_terminalBanner; }
 
 signals:
     // Charge pressed with lines in the cart: the cart to pay.

@@ -21,6 +21,9 @@
 
 namespace {
 
+// A line's quantity between its less and more buttons.
+constexpr int kQuantityWidth = 44;
+
 QString itemText(const Json& item, const char* name) {
     const auto found = item.find(name);
     return found != item.end() && found->is_string()
@@ -49,8 +52,8 @@ TicketPanel::TicketPanel(QWidget* parent) : QWidget(parent) {
     setStyleSheet(theme::sheet(QStringLiteral(
         "#ticketPanel { background: @surface; border-left: @hairline solid @lineCoolSoft; }")));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(18, 16, 18, 16);
-    layout->setSpacing(10);
+    layout->setContentsMargins(theme::kSpace18, theme::kSpace16, theme::kSpace18, theme::kSpace16);
+    layout->setSpacing(theme::kSpace10);
 
     auto* top = new QHBoxLayout();
     m_heading = new QLabel(this);
@@ -66,7 +69,7 @@ TicketPanel::TicketPanel(QWidget* parent) : QWidget(parent) {
     top->addWidget(m_clear);
     layout->addLayout(top);
 
-    const ui::ScrollingColumn lines = ui::scrollingColumn(this, 4, 0);
+    const ui::ScrollingColumn lines = ui::scrollingColumn(this, theme::kSpace4, 0);
     m_scroll = lines.area;
     QWidget* list = lines.content;
     list->setObjectName(QStringLiteral("ticketLines"));
@@ -104,7 +107,7 @@ TicketPanel::TicketPanel(QWidget* parent) : QWidget(parent) {
 
     m_charge = new QPushButton(this);
     m_charge->setObjectName(QStringLiteral("charge"));
-    m_charge->setMinimumHeight(64);
+    m_charge->setMinimumHeight(theme::kTouchKey);
     m_charge->setStyleSheet(theme::sheet(
         QStringLiteral("QPushButton { background: @paid; color: @onAccent; border-radius: @radiusL;"
                        " font-size: @fontHeading; font-weight: 700; }"
@@ -172,15 +175,6 @@ QString TicketPanel::totalText() const {
     return m_total->text();
 }
 
-QPushButton* TicketPanel::lineControl(const std::string& key, const char* name) const {
-    auto* row = findChild<QWidget*>(QStringLiteral("line:") + QString::fromStdString(key));
-    return row ? row->findChild<QPushButton*>(QString::fromLatin1(name)) : nullptr;
-}
-
-Keypad* TicketPanel::discountKeypad() const {
-    return m_discountDialog ? m_discountDialog->findChild<Keypad*>() : nullptr;
-}
-
 void TicketPanel::edit(selling::Cart cart) {
     m_cart = std::move(cart);
     rebuild();
@@ -195,8 +189,8 @@ QWidget* TicketPanel::lineRow(const selling::CartLine& line) {
         theme::sheet(QStringLiteral("QWidget#%1 { border-bottom: @hairline solid @divider; }"))
             .arg(row->objectName().replace(QLatin1Char(':'), QLatin1Char('_'))));
     auto* layout = new QVBoxLayout(row);
-    layout->setContentsMargins(0, 8, 0, 8);
-    layout->setSpacing(4);
+    layout->setContentsMargins(0, theme::kSpace8, 0, theme::kSpace8);
+    layout->setSpacing(theme::kSpace4);
 
     // Titles and prices are often Latin text: they start on the reading side
     // of the interface whatever their own direction.
@@ -234,7 +228,7 @@ QWidget* TicketPanel::lineRow(const selling::CartLine& line) {
     layout->addWidget(sub);
 
     auto* controls = new QHBoxLayout();
-    controls->setSpacing(8);
+    controls->setSpacing(theme::kSpace8);
     const std::string key = line.key;
     auto* less = roundButton(QStringLiteral("less"), QStringLiteral("\u2212"), row);
     less->setToolTip(i18n::t(QStringLiteral("sale.less")));
@@ -244,7 +238,7 @@ QWidget* TicketPanel::lineRow(const selling::CartLine& line) {
     controls->addWidget(less);
     auto* quantity = new QLabel(QString::number(line.quantity), row);
     quantity->setObjectName(QStringLiteral("quantity"));
-    quantity->setMinimumWidth(44);
+    quantity->setMinimumWidth(kQuantityWidth);
     quantity->setAlignment(Qt::AlignCenter);
     quantity->setStyleSheet(
         theme::sheet(QStringLiteral("font-size: @fontControl; font-weight: 700;")));
@@ -293,7 +287,6 @@ void TicketPanel::askDiscount(const std::string& key) {
         dialog->accept();
         edit(selling::setLineDiscount(m_cart, key, percent));
     });
-    m_discountDialog = dialog;
     dialog->open();
 }
 

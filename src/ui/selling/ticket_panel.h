@@ -11,7 +11,6 @@
 
 #include "selling/cart.h"
 
-class Keypad;
 class QDialog;
 class QLabel;
 class QPushButton;
@@ -37,11 +36,7 @@ public:
 
     QPushButton* chargeButton() const { return m_charge; }
     QPushButton* clearButton() const { return m_clear; }
-    // For tests: the control `name` ("less", "more", "discount") of the line `key`.
-    QPushButton* lineControl(const std::string& key, const char* name) const;
     QString totalText() const;
-    // The line discount dialog while it is open.
-    Keypad* discountKeypad() const;
 
 signals:
     void cartChanged(const selling::Cart& cart);
@@ -72,7 +67,6 @@ private:
     QLabel* m_total;
     QLabel* m_banner;
     QPushButton* m_charge;
-    QPointer<QDialog> m_discountDialog;
     // The rows on screen by line key, with the line each one was built for.
     struct ShownRow {
         QPointer<QWidget> widget;

@@ -1,60 +1,36 @@
 #pragma once
 // The settings overlay, in sections: the language, the receipt printer, the
 // card terminal, the offline catalogue and this device, then the error.
-// Every printer change is saved at once; the installed printers are read
-// when the overlay opens.
+// Each section is a widget of its own; the overlay holds them in a scrolling
+// column and shows the error of the actions they run.
 
-#include <QCoro/QCoroTask>
-#include <QPointer>
-#include <string>
-#include <vector>
+#include <QString>
 
 #include "engine/engine_state.h"
 #include "ui/kit/modal.h"
-#include "engine/card_step.h"
 
 class ActionRunner;
+class CatalogSettingsSection;
+class DeviceSettingsSection;
 class Engine;
-class LanguageButtons;
-class QCheckBox;
-class QComboBox;
+class PrinterSettingsSection;
+class QEvent;
 class QLabel;
-class QLineEdit;
-class QPushButton;
 class QWidget;
-class TerminalSettingsSection;
 
 class SettingsOverlay : public Modal {
     Q_OBJECT
 public:
-    // `host` answers the host commands (list_printers, and the terminal's).
     explicit SettingsOverlay(Engine& engine, QWidget* parent = nullptr);
 
-    // For tests and screenshots.
-    LanguageButtons* languageButtons() const { return m_languages; }
-    // "none", "system" or "network".
-    QPushButton* printerKindButton(const QString& kind) const;
-    QComboBox* printerList() const { return m_printerList; }
-    QLineEdit* hostField() const { return m_host; }
-    QLineEdit* portField() const { return m_port; }
-    // 48 (80 mm) or 32 (58 mm).
-    QPushButton* paperButton(int columns) const;
-    QCheckBox* drawerBox() const { return m_drawer; }
-    QPushButton* testButton() const { return m_test; }
+    // What the overlay shows and whether it is at work.
     QString testText() const;
-    bool printersLoaded() const { return m_printersLoaded; }
+    bool printersLoaded() const;
     // The printer setting as shown (saved, or being saved).
-    const PrinterSetting& printer() const { return m_printer; }
+    const PrinterSetting& printer() const;
     bool saving() const;
-    TerminalSettingsSection* terminalSection() const { return m_terminal; }
     QString catalogText() const;
-    QPushButton* catalogButton() const { return m_catalogRefresh; }
     QString deviceText() const;
-    QPushButton* lockButton() const { return m_lock; }
-    QPushButton* logoutButton() const { return m_logout; }
-    QPushButton* forgetButton() const { return m_forget; }
-    QPushButton* forgetYesButton() const { return m_forgetYes; }
-    QPushButton* forgetNoButton() const { return m_forgetNo; }
     bool confirmingForget() const;
     QString errorText() const;
     bool busy() const;
@@ -63,71 +39,15 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    static QCoro::Task<void> loadPrinters(QPointer<SettingsOverlay> self);
-    static QCoro::Task<void> savePrinter(QPointer<SettingsOverlay> self);
-    static QCoro::Task<void> testPrint(QPointer<SettingsOverlay> self);
-    static QCoro::Task<void> downloadCatalog(QPointer<SettingsOverlay> self);
-    static QCoro::Task<void> lockTill(QPointer<SettingsOverlay> self);
-    static QCoro::Task<void> signOut(QPointer<SettingsOverlay> self);
-    static QCoro::Task<void> forgetDevice(QPointer<SettingsOverlay> self);
-
-    void choosePrinterKind(const std::string& kind);
-    void setPrinter(PrinterSetting setting);
-    void askForget();
     void retranslate();
     void refresh();
-    void fillPrinterFields();
 
-    Engine& m_engine;
-    PrinterSetting m_printer;
-    std::vector<std::string> m_installed;
-    bool m_printersLoaded = false;
-    bool m_filling = false;
-    bool m_typingPort = false;
-    QString m_progress;  // "done / total" while the catalogue downloads
-
-    ActionRunner* m_saver;
-    ActionRunner* m_tester;
+    // The catalogue's and the device's actions: one at a time.
     ActionRunner* m_runner;
 
-    LanguageButtons* m_languages;
-    QLabel* m_languageTitle;
-
-    QLabel* m_printerTitle;
-    QPushButton* m_kindNone;
-    QPushButton* m_kindSystem;
-    QPushButton* m_kindNetwork;
-    QWidget* m_systemBox;
-    QLabel* m_nameLabel;
-    QComboBox* m_printerList;
-    QWidget* m_networkBox;
-    QLabel* m_hostLabel;
-    QLineEdit* m_host;
-    QLabel* m_portLabel;
-    QLineEdit* m_port;
-    QWidget* m_commonBox;
-    QLabel* m_paperLabel;
-    QPushButton* m_paperWide;
-    QPushButton* m_paperNarrow;
-    QCheckBox* m_drawer;
-    QPushButton* m_test;
-    QLabel* m_testResult;
-
-    TerminalSettingsSection* m_terminal;
-
-    QLabel* m_catalogTitle;
-    QLabel* m_catalogState;
-    QPushButton* m_catalogRefresh;
-
-    QLabel* m_deviceTitle;
-    QLabel* m_device;
-    QPushButton* m_lock;
-    QPushButton* m_logout;
-    QPushButton* m_forget;
-    QWidget* m_forgetConfirm;
-    QLabel* m_forgetText;
-    QPushButton* m_forgetNo;
-    QPushButton* m_forgetYes;
+    PrinterSettingsSection* m_printer;
+    CatalogSettingsSection* m_catalog;
+    DeviceSettingsSection* m_device;
 
     QLabel* m_error;
     QString m_refusal;  // a refusal found before anything ran

@@ -56,7 +56,7 @@ TerminalSettingsSection::TerminalSettingsSection(Engine& engine, QWidget* parent
     m_none = choiceButton(this, "tpeNone");
     m_cable = choiceButton(this, "tpeCable");
     auto* choices = new QHBoxLayout;
-    choices->setSpacing(12);
+    choices->setSpacing(theme::kSpace12);
     choices->addWidget(m_none, 1);
     choices->addWidget(m_cable, 1);
 
@@ -100,8 +100,8 @@ TerminalSettingsSection::TerminalSettingsSection(Engine& engine, QWidget* parent
     m_hint = label(QStringLiteral("tpeBankHint"), theme::kNotePx, theme::kSubtle, m_cableBox);
 
     auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(16);
-    grid->setVerticalSpacing(6);
+    grid->setHorizontalSpacing(theme::kSpace16);
+    grid->setVerticalSpacing(theme::kSpace6);
     grid->addWidget(m_portLabel, 0, 0, 1, 2);
     grid->addWidget(m_speedLabel, 0, 2);
     grid->addWidget(m_port, 1, 0, 1, 2);
@@ -114,13 +114,13 @@ TerminalSettingsSection::TerminalSettingsSection(Engine& engine, QWidget* parent
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(2, 1);
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(12);
+    buttons->setSpacing(theme::kSpace12);
     buttons->addWidget(m_ping);
     buttons->addWidget(m_refresh);
     buttons->addStretch(1);
     auto* cableLayout = new QVBoxLayout(m_cableBox);
-    cableLayout->setContentsMargins(0, 8, 0, 0);
-    cableLayout->setSpacing(12);
+    cableLayout->setContentsMargins(0, theme::kSpace8, 0, 0);
+    cableLayout->setSpacing(theme::kSpace12);
     cableLayout->addLayout(grid);
     cableLayout->addLayout(buttons);
     cableLayout->addWidget(m_check);
@@ -129,8 +129,8 @@ TerminalSettingsSection::TerminalSettingsSection(Engine& engine, QWidget* parent
     m_error = label(QStringLiteral("tpeError"), theme::kNotePx, theme::kError, this);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 20, 24, 20);
-    layout->setSpacing(14);
+    layout->setContentsMargins(theme::kSpace24, theme::kSpace20, theme::kSpace24, theme::kSpace20);
+    layout->setSpacing(theme::kSpace14);
     layout->addWidget(m_title);
     layout->addWidget(m_intro);
     layout->addLayout(choices);

@@ -24,15 +24,7 @@ class TerminalSettingsSection : public QWidget {
 public:
     explicit TerminalSettingsSection(Engine& engine, QWidget* parent = nullptr);
 
-    // For tests and screenshots.
-    QPushButton* noneButton() const { return m_none; }
-    QPushButton* cableButton() const { return m_cable; }
-    QComboBox* portBox() const { return m_port; }
-    QComboBox* speedBox() const { return m_speed; }
-    QComboBox* formatBox() const { return m_format; }
-    QLineEdit* tillField() const { return m_till; }
-    QPushButton* pingButton() const { return m_ping; }
-    QPushButton* refreshButton() const { return m_refresh; }
+    // What the section shows and whether it is at work.
     QString checkText() const;
     QString errorText() const;
     bool portsLoaded() const { return m_portsLoaded; }

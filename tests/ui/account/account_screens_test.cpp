@@ -15,9 +15,10 @@
 #include <QTest>
 #include <QUrlQuery>
 
-#include "http_fake.h"
 #include "engine/engine.h"
 #include "fake_store.h"
+#include "find_widget.h"
+#include "http_fake.h"
 #include "i18n/i18n.h"
 #include "run_task.h"
 #include "screenshot.h"
@@ -145,9 +146,9 @@ protected:
     }
 
     void signIn(SignInScreen& screen, const QString& password) {
-        screen.emailField()->setText(QStringLiteral("ana@tienda.es"));
-        screen.passwordField()->setText(password);
-        QTest::mouseClick(screen.enterButton(), Qt::LeftButton);
+        test::child<QLineEdit>(screen, "email")->setText(QStringLiteral("ana@tienda.es"));
+        test::child<QLineEdit>(screen, "password")->setText(password);
+        QTest::mouseClick(test::child<QPushButton>(screen, "enter"), Qt::LeftButton);
     }
 
     Platform platform;
@@ -163,15 +164,16 @@ TEST_F(AccountScreensTest, SignInWithSeveralStoresShowsTheListAndChoosesOne) {
     platform.loginDelayMs = 300;
     signIn(screen, QStringLiteral("secreto"));
     EXPECT_TRUE(screen.busy());
-    EXPECT_EQ(screen.enterButton()->text(), i18n::t(QStringLiteral("wait")));
-    EXPECT_FALSE(screen.enterButton()->isEnabled());
+    EXPECT_EQ(test::child<QPushButton>(screen, "enter")->text(), i18n::t(QStringLiteral("wait")));
+    EXPECT_FALSE(test::child<QPushButton>(screen, "enter")->isEnabled());
     ASSERT_TRUE(test::waitUntil([&] { return !screen.busy(); }));
 
-    const auto buttons = screen.storeButtons();
-    ASSERT_EQ(buttons.size(), 2u) << "terminated stores are left out";
+    const auto buttons = screen.findChildren<QPushButton*>(QStringLiteral("store"));
+    ASSERT_EQ(buttons.size(), 2) << "terminated stores are left out";
     EXPECT_EQ(buttons[0]->text(), QStringLiteral("Tienda Centro"));
     EXPECT_EQ(buttons[1]->text(), QStringLiteral("Boutique Alger"));
-    EXPECT_FALSE(screen.emailField()->isVisibleTo(&screen)) << "the list takes the form's place";
+    EXPECT_FALSE(test::child<QLineEdit>(screen, "email")->isVisibleTo(&screen))
+        << "the list takes the form's place";
     screenshot(screen, "sign_in_stores_es");
 
     QTest::mouseClick(buttons[1], Qt::LeftButton);
@@ -209,7 +211,7 @@ TEST_F(AccountScreensTest, SignInOutcomesShownOnTheForm) {
         signIn(screen, QString::fromUtf8(c.password));
         ASSERT_TRUE(test::waitUntil([&] { return !screen.busy(); }));
         EXPECT_EQ(screen.errorText(), c.error);
-        EXPECT_TRUE(screen.storeButtons().empty());
+        EXPECT_TRUE(screen.findChildren<QPushButton*>(QStringLiteral("store")).empty());
         EXPECT_EQ(screenFor(e.state()), c.after);
         if (c.noFiscal) screenshot(screen, "sign_in_no_fiscal_es");
     }
@@ -220,13 +222,15 @@ TEST_F(AccountScreensTest, TheServerFieldIsSavedBeforeSigningIn) {
     put("app:config", {{"backend_url", "http://127.0.0.1:9"}});
     Engine& e = started();
     SignInScreen screen(e);
-    EXPECT_TRUE(screen.serverField()->isHidden());
-    QTest::mouseClick(screen.changeServerLink(), Qt::LeftButton);
-    ASSERT_FALSE(screen.serverField()->isHidden());
-    EXPECT_TRUE(screen.changeServerLink()->isHidden());
-    EXPECT_EQ(screen.serverField()->text(), QStringLiteral("http://127.0.0.1:9"));
+    EXPECT_TRUE(test::child<QLineEdit>(screen, "server")->isHidden());
+    QTest::mouseClick(test::child<QPushButton>(screen, "changeServer"), Qt::LeftButton);
+    ASSERT_FALSE(test::child<QLineEdit>(screen, "server")->isHidden());
+    EXPECT_TRUE(test::child<QPushButton>(screen, "changeServer")->isHidden());
+    EXPECT_EQ(test::child<QLineEdit>(screen, "server")->text(),
+              QStringLiteral("http://127.0.0.1:9"));
 
-    screen.serverField()->setText(QStringLiteral("  ") + platform.http.baseUrl() + QStringLiteral("// "));
+    test::child<QLineEdit>(screen, "server")
+        ->setText(QStringLiteral("  ") + platform.http.baseUrl() + QStringLiteral("// "));
     platform.sellers.resize(1);
     signIn(screen, QStringLiteral("secreto"));
     ASSERT_TRUE(test::waitUntil([&] { return !screen.busy(); }));
@@ -236,8 +240,8 @@ TEST_F(AccountScreensTest, TheServerFieldIsSavedBeforeSigningIn) {
 
     // Emptied, the field gives the default server back.
     SignInScreen again(e);
-    QTest::mouseClick(again.changeServerLink(), Qt::LeftButton);
-    again.serverField()->clear();
+    QTest::mouseClick(test::child<QPushButton>(again, "changeServer"), Qt::LeftButton);
+    test::child<QLineEdit>(again, "server")->clear();
     signIn(again, QStringLiteral("secreto"));
     ASSERT_TRUE(test::waitUntil([&] { return !again.busy(); }));
     EXPECT_EQ(stored("app:config")["backend_url"], defaultConfig().backend_url);
@@ -246,7 +250,7 @@ TEST_F(AccountScreensTest, TheServerFieldIsSavedBeforeSigningIn) {
 TEST_F(AccountScreensTest, LanguageButtonsSaveTheChoiceAndMarkIt) {
     Engine& e = started();
     SignInScreen screen(e);
-    LanguageButtons* languages = screen.languageButtons();
+    LanguageButtons* languages = test::child<LanguageButtons>(screen, "languageButtons");
     EXPECT_EQ(languages->accessibleName(), QStringLiteral("Idioma"));
     EXPECT_TRUE(languages->button(QStringLiteral("es"))->isChecked());
     EXPECT_EQ(languages->button(QStringLiteral("ar"))->text(), QStringLiteral("العربية"));
@@ -260,8 +264,9 @@ TEST_F(AccountScreensTest, LanguageButtonsSaveTheChoiceAndMarkIt) {
     // What the router does on that change: the texts follow.
     ui::applyLanguage(QStringLiteral("ar"));
     QCoreApplication::processEvents();
-    EXPECT_EQ(screen.enterButton()->text(), i18n::translate(QStringLiteral("ar"), QStringLiteral("login.enter")));
-    EXPECT_EQ(screen.emailField()->layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(test::child<QPushButton>(screen, "enter")->text(),
+              i18n::translate(QStringLiteral("ar"), QStringLiteral("login.enter")));
+    EXPECT_EQ(test::child<QLineEdit>(screen, "email")->layoutDirection(), Qt::LeftToRight);
     screenshot(screen, "sign_in_ar");
 }
 
@@ -271,24 +276,27 @@ TEST_F(AccountScreensTest, RegistrationOffersActiveRegistersThenDownloadsWithPro
     RegistrationScreen screen(e);
     QSignalSpy holds(&screen, &RegistrationScreen::holdChanged);
     ASSERT_TRUE(test::waitUntil([&] { return screen.registersLoaded(); }));
-    ASSERT_EQ(screen.registerChoice()->count(), 2) << "inactive registers are left out";
-    EXPECT_EQ(screen.registerChoice()->itemText(1), QStringLiteral("Caja 2"));
-    EXPECT_EQ(screen.registerChoice()->currentIndex(), 0);
-    EXPECT_EQ(screen.nameField()->text(), i18n::t(QStringLiteral("device.default_name")));
-    EXPECT_EQ(screen.nameField()->maxLength(), 100);
+    ASSERT_EQ(test::child<QComboBox>(screen, "register")->count(), 2)
+        << "inactive registers are left out";
+    EXPECT_EQ(test::child<QComboBox>(screen, "register")->itemText(1), QStringLiteral("Caja 2"));
+    EXPECT_EQ(test::child<QComboBox>(screen, "register")->currentIndex(), 0);
+    EXPECT_EQ(test::child<QLineEdit>(screen, "deviceName")->text(),
+              i18n::t(QStringLiteral("device.default_name")));
+    EXPECT_EQ(test::child<QLineEdit>(screen, "deviceName")->maxLength(), 100);
     screenshot(screen, "registration_es");
 
-    screen.nameField()->setText(QStringLiteral("   "));
-    EXPECT_FALSE(screen.registerButton()->isEnabled()) << "a blank name";
-    screen.nameField()->setText(QStringLiteral(" Mostrador "));
-    EXPECT_TRUE(screen.registerButton()->isEnabled());
+    test::child<QLineEdit>(screen, "deviceName")->setText(QStringLiteral("   "));
+    EXPECT_FALSE(test::child<QPushButton>(screen, "registerButton")->isEnabled()) << "a blank name";
+    test::child<QLineEdit>(screen, "deviceName")->setText(QStringLiteral(" Mostrador "));
+    EXPECT_TRUE(test::child<QPushButton>(screen, "registerButton")->isEnabled());
 
-    screen.registerChoice()->setCurrentIndex(1);
+    test::child<QComboBox>(screen, "register")->setCurrentIndex(1);
     platform.catalogDelayMs = 150;
-    QTest::mouseClick(screen.registerButton(), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(screen, "registerButton"), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return screen.progressText().contains(QStringLiteral(" / 1234")); }));
-    EXPECT_EQ(screen.registerButton()->text(), i18n::t(QStringLiteral("wait")));
-    EXPECT_FALSE(screen.progressBar()->isHidden());
+    EXPECT_EQ(test::child<QPushButton>(screen, "registerButton")->text(),
+              i18n::t(QStringLiteral("wait")));
+    EXPECT_FALSE(test::child<QProgressBar>(screen, "downloadBar")->isHidden());
     screenshot(screen, "registration_download_es");
     ASSERT_TRUE(test::waitUntil([&] { return !screen.busy(); }, 20000));
 
@@ -318,9 +326,9 @@ TEST_F(AccountScreensTest, RegistrationWithoutActiveRegistersWarns) {
     ASSERT_TRUE(warning);
     EXPECT_FALSE(warning->isHidden());
     EXPECT_EQ(warning->text(), i18n::t(QStringLiteral("device.no_registers")));
-    EXPECT_TRUE(screen.registerButton()->isHidden());
+    EXPECT_TRUE(test::child<QPushButton>(screen, "registerButton")->isHidden());
 
-    QTest::mouseClick(screen.logoutLink(), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(screen, "logout"), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return !e.state().auth; }));
     EXPECT_EQ(screenFor(e.state()), Screen::SignIn);
 }
@@ -341,22 +349,22 @@ TEST_F(AccountScreensTest, RevokedDeviceIsForgottenAfterTheConfirmationEvenWithU
 
     // A charge in doubt: the button stays disabled.
     e.patch([](EngineState& s) { s.pending = Json{{"amount", 12.5}}; });
-    EXPECT_FALSE(screen.forgetButton()->isEnabled());
+    EXPECT_FALSE(test::child<QPushButton>(screen, "forget")->isEnabled());
     EXPECT_FALSE(screen.findChild<QLabel*>(QStringLiteral("pendingUncertain"))->isHidden());
     screenshot(screen, "revoked_pending_es");
     e.patch([](EngineState& s) { s.pending = nullptr; });
-    ASSERT_TRUE(screen.forgetButton()->isEnabled());
+    ASSERT_TRUE(test::child<QPushButton>(screen, "forget")->isEnabled());
 
     // Cancelling the confirmation changes nothing.
-    QTest::mouseClick(screen.forgetButton(), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(screen, "forget"), Qt::LeftButton);
     ASSERT_TRUE(screen.confirming());
     screenshot(screen, "revoked_confirm_es");
-    QTest::mouseClick(screen.cancelButton(), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(screen, "forgetCancel"), Qt::LeftButton);
     EXPECT_FALSE(screen.confirming());
     EXPECT_TRUE(e.state().book);
 
-    QTest::mouseClick(screen.forgetButton(), Qt::LeftButton);
-    QTest::mouseClick(screen.confirmButton(), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(screen, "forget"), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(screen, "forgetYes"), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return !screen.busy(); }));
     EXPECT_EQ(screen.errorText(), QString());
     EXPECT_FALSE(e.state().book);

@@ -13,16 +13,17 @@
 #include <QTcpServer>
 #include <QTest>
 
-#include "fake_team.h"
 #include "engine/engine.h"
 #include "fake_store.h"
+#include "fake_team.h"
+#include "find_widget.h"
 #include "i18n/i18n.h"
 #include "run_task.h"
 #include "screenshot.h"
-#include "ui/selling/discount_dialog.h"
 #include "ui/account/lock_screen.h"
 #include "ui/kit/keypad.h"
 #include "ui/kit/theme.h"
+#include "ui/selling/discount_dialog.h"
 
 namespace {
 
@@ -82,9 +83,10 @@ TEST_F(LockScreenTest, OnlineChoosingAPersonAndTypingThePinSignsIn) {
     EXPECT_EQ(text(screen, "lockOfflineHint"), "");
     EXPECT_EQ(text(screen, "lockNobody"), "");
     EXPECT_EQ(text(screen, "lockPrompt"), "Elige tu nombre");
-    EXPECT_FALSE(screen.keypad()->isVisible());
-    EXPECT_EQ(screen.asAccountButton()->text(), "Seguir como caja@tienda.es");
-    QPushButton* javier = screen.personButton("m2");
+    EXPECT_FALSE(test::child<Keypad>(screen, "keypad")->isVisible());
+    EXPECT_EQ(test::child<QPushButton>(screen, "lockAsAccount")->text(),
+              "Seguir como caja@tienda.es");
+    QPushButton* javier = test::child<QPushButton>(screen, "lockPerson_m2");
     ASSERT_NE(javier, nullptr);
     auto* badge = javier->findChild<QLabel*>("initialBadge");
     ASSERT_NE(badge, nullptr);
@@ -94,30 +96,31 @@ TEST_F(LockScreenTest, OnlineChoosingAPersonAndTypingThePinSignsIn) {
     QTest::mouseClick(javier, Qt::LeftButton);
     EXPECT_TRUE(javier->isChecked());
     EXPECT_EQ(text(screen, "lockPrompt"), "PIN de Javier");
-    ASSERT_TRUE(screen.keypad()->isVisible());
-    screen.keypad()->press("2");
-    screen.keypad()->press("4");
+    ASSERT_TRUE(test::child<Keypad>(screen, "keypad")->isVisible());
+    test::child<Keypad>(screen, "keypad")->press("2");
+    test::child<Keypad>(screen, "keypad")->press("4");
     test::screenshot(screen, "lock_online");
 
-    screen.keypad()->clear();
-    typePin(screen.keypad(), "9999");
-    EXPECT_TRUE(screen.keypad()->text().isEmpty()) << "the PIN is cleared after an attempt";
+    test::child<Keypad>(screen, "keypad")->clear();
+    typePin(test::child<Keypad>(screen, "keypad"), "9999");
+    EXPECT_TRUE(test::child<Keypad>(screen, "keypad")->text().isEmpty())
+        << "the PIN is cleared after an attempt";
     ASSERT_TRUE(test::waitUntil([&] { return !screen.signingIn(); }));
     EXPECT_EQ(screen.errorText(), "PIN incorrecto") << "the server's own message";
 
     // Another person clears the PIN text and the error.
-    screen.keypad()->press("1");
-    QTest::mouseClick(screen.personButton("m1"), Qt::LeftButton);
-    EXPECT_TRUE(screen.keypad()->text().isEmpty());
+    test::child<Keypad>(screen, "keypad")->press("1");
+    QTest::mouseClick(test::child<QPushButton>(screen, "lockPerson_m1"), Qt::LeftButton);
+    EXPECT_TRUE(test::child<Keypad>(screen, "keypad")->text().isEmpty());
     EXPECT_EQ(screen.errorText(), "");
     QTest::mouseClick(javier, Qt::LeftButton);
 
-    typePin(screen.keypad(), "2468");
+    typePin(test::child<Keypad>(screen, "keypad"), "2468");
     ASSERT_TRUE(test::waitUntil([&] { return e.state().operator_.has_value(); }))
         << screen.errorText().toStdString();
     EXPECT_EQ(e.state().operator_->name, "Javier");
     EXPECT_EQ(e.state().operator_->token, "tok-m2");
-    EXPECT_TRUE(screen.keypad()->text().isEmpty());
+    EXPECT_TRUE(test::child<Keypad>(screen, "keypad")->text().isEmpty());
 }
 
 TEST_F(LockScreenTest, OfflineTheRefusalsOfThePinCheckAreSpelledOut) {
@@ -132,21 +135,22 @@ TEST_F(LockScreenTest, OfflineTheRefusalsOfThePinCheckAreSpelledOut) {
     ASSERT_TRUE(test::waitUntil([&] { return screen.listLoaded(); }));
     EXPECT_EQ(text(screen, "lockStatus"), "Caja 1 · Sin conexión");
     EXPECT_EQ(text(screen, "lockOfflineHint"), i18n::t("lock.offline_hint"));
-    EXPECT_EQ(screen.personButton("m1"), nullptr) << "never signed in on this device";
-    ASSERT_NE(screen.personButton("m2"), nullptr);
+    EXPECT_EQ(screen.findChild<QPushButton*>("lockPerson_m1"), nullptr)
+        << "never signed in on this device";
+    ASSERT_NE(test::child<QPushButton>(screen, "lockPerson_m2"), nullptr);
 
-    QTest::mouseClick(screen.personButton("m2"), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(screen, "lockPerson_m2"), Qt::LeftButton);
     for (int left = 4; left >= 1; --left) {
-        typePin(screen.keypad(), "1111");
+        typePin(test::child<Keypad>(screen, "keypad"), "1111");
         ASSERT_TRUE(test::waitUntil([&] { return !screen.signingIn(); }));
         EXPECT_EQ(screen.errorText(),
                   QStringLiteral("PIN incorrecto. Te quedan %1 intentos.").arg(left));
     }
     test::screenshot(screen, "lock_offline_wrong");
-    typePin(screen.keypad(), "1111");
+    typePin(test::child<Keypad>(screen, "keypad"), "1111");
     ASSERT_TRUE(test::waitUntil([&] { return !screen.signingIn(); }));
     EXPECT_EQ(screen.errorText(), "PIN bloqueado 15 minutos por demasiados intentos.");
-    typePin(screen.keypad(), "2468");
+    typePin(test::child<Keypad>(screen, "keypad"), "2468");
     ASSERT_TRUE(test::waitUntil([&] { return !screen.signingIn(); }));
     EXPECT_EQ(screen.errorText(), "PIN bloqueado 15 minutos por demasiados intentos.");
     EXPECT_FALSE(e.state().operator_);
@@ -162,7 +166,7 @@ TEST_F(LockScreenTest, OfflineWithNobodyKnownTheAccountCanStillContinue) {
     EXPECT_EQ(text(screen, "lockNobody"), "Nadie de la tienda puede entrar con PIN en esta caja.");
     test::screenshot(screen, "lock_offline_nobody");
 
-    QTest::mouseClick(screen.asAccountButton(), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(screen, "lockAsAccount"), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return e.state().operator_.has_value(); }));
     EXPECT_EQ(e.state().operator_->name, "caja@tienda.es");
     EXPECT_EQ(e.state().operator_->member_id, "m0");

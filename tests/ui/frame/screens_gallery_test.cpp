@@ -1,7 +1,8 @@
 // Pictures of the till for looking at the design: the frame with the selling
-// page, the settings and register overlays, and the pickup desk, in Spanish
-// and Arabic, at the largest and the smallest window the till supports. Runs
-// only when QUELVO_SCREENSHOTS names a folder to write them to.
+// page, the pay dialog with a very long amount and an error, the settings and
+// register overlays, and the pickup desk, in every language of the till, at
+// the largest and the smallest window it supports. Runs only when
+// QUELVO_SCREENSHOTS names a folder to write them to.
 
 #include <gtest/gtest.h>
 
@@ -16,18 +17,22 @@
 #include "engine/catalogue_service.h"
 #include "engine/engine.h"
 #include "fake_store.h"
+#include "find_widget.h"
 #include "i18n/i18n.h"
 #include "run_task.h"
-#include "ui/register/closed_till_screen.h"
-#include "ui/pickup/pickup_desk.h"
-#include "ui/selling/selling_page.h"
-#include "ui/register/session_overlay.h"
-#include "ui/settings/settings_overlay.h"
-#include "ui/selling/ticket_panel.h"
+#include "selling/cart.h"
 #include "ui/frame/till_frame.h"
 #include "ui/frame/till_overlays.h"
+#include "ui/kit/keypad.h"
 #include "ui/kit/language.h"
 #include "ui/kit/theme.h"
+#include "ui/pickup/pickup_desk.h"
+#include "ui/register/closed_till_screen.h"
+#include "ui/register/session_overlay.h"
+#include "ui/selling/pay_dialog.h"
+#include "ui/selling/selling_page.h"
+#include "ui/selling/ticket_panel.h"
+#include "ui/settings/settings_overlay.h"
 
 namespace {
 
@@ -80,7 +85,8 @@ TEST(ScreensGallery, TheTillInBothDirectionsAndBothSizes) {
     test::DemoServer server(QStringLiteral("es"), 120);
     QNetworkAccessManager network;
 
-    for (const QString& lang : {QStringLiteral("es"), QStringLiteral("ar")}) {
+    for (const QString& lang :
+         {QStringLiteral("es"), QStringLiteral("fr"), QStringLiteral("en"), QStringLiteral("ar")}) {
         for (const QSize& size : {QSize(1366, 800), QSize(1024, 640)}) {
             SCOPED_TRACE((lang + QStringLiteral(" %1x%2").arg(size.width()).arg(size.height())).toStdString());
             ASSERT_EQ(server.call("POST", "/__admin/reset", Json::object()).status, 200);
@@ -108,9 +114,39 @@ TEST(ScreensGallery, TheTillInBothDirectionsAndBothSizes) {
                 frame.show();
                 ASSERT_TRUE(frame.showView(QStringLiteral("vender")));
                 // A ticket with a few lines.
-                for (int i = 0; i < 3; ++i) QTest::mouseClick(selling->tile(i), Qt::LeftButton);
-                test::waitUntil([&] { return !selling->searching() && selling->ticket()->cart().size() >= 3; });
+                for (int i = 0; i < 3; ++i)
+                    QTest::mouseClick(
+                        test::child<QPushButton>(*selling, QStringLiteral("tile%1").arg(i)),
+                        Qt::LeftButton);
+                test::waitUntil([&] {
+                    return !selling->searching() &&
+                           test::child<TicketPanel>(*selling, "ticketPanel")->cart().size() >= 3;
+                });
                 save(frame, QStringLiteral("frame_selling"), size);
+
+                // The longest amounts the till can reach, and an error under
+                // them: nothing may be cut or pushed out of the dialog.
+                selling::Cart large = test::child<TicketPanel>(*selling, "ticketPanel")->cart();
+                ASSERT_FALSE(large.empty());
+                large.front().quantity = selling::kMaxQuantity - 1;
+                large.front().unit_price = 9999.99;
+                selling->setCart(large);
+                QTest::mouseClick(test::child<QPushButton>(*selling, "charge"), Qt::LeftButton);
+                auto* pay = selling->findChild<PayDialog*>(QStringLiteral("payDialog"));
+                ASSERT_NE(pay, nullptr);
+                QTest::mouseClick(test::child<QPushButton>(*pay, "mode_mixed"), Qt::LeftButton);
+                auto* cardPart = test::child<Keypad>(*pay, "cardKeypad");
+                for (int i = 0; i < 10; ++i)
+                    QTest::mouseClick(cardPart->key(QStringLiteral("9")), Qt::LeftButton);
+                // More on the card than the total: refused with an error.
+                auto* confirm = test::child<QPushButton>(*pay, "confirm");
+                ASSERT_TRUE(test::waitUntil([confirm] { return confirm->isEnabled(); }));
+                QTest::mouseClick(confirm, Qt::LeftButton);
+                EXPECT_EQ(test::shownText(*pay, "error"),
+                          i18n::t(QStringLiteral("pay.card_over_total")));
+                save(*pay, QStringLiteral("pay_long_amount"), size);
+                pay->reject();
+                selling->setCart({});
 
                 SettingsOverlay* settings = overlays->openSettings();
                 settings->resize(std::min(980, size.width() - 80), size.height() - 40);
@@ -125,10 +161,14 @@ TEST(ScreensGallery, TheTillInBothDirectionsAndBothSizes) {
                 session->close();
                 settings->close();
 
-                if (test::waitUntil([&] { return !frame.railButton("punto")->isHidden(); }) &&
+                if (test::waitUntil([&] {
+                        return !test::child<QToolButton>(frame, "rail_punto")->isHidden();
+                    }) &&
                     frame.showView(QStringLiteral("punto"))) {
-                    frame.pickupDesk()->scanField()->setText(QStringLiteral("PR-ES-1007"));
-                    QTest::keyClick(frame.pickupDesk()->scanField(), Qt::Key_Return);
+                    test::child<QLineEdit>(*frame.pickupDesk(), "pickupScan")
+                        ->setText(QStringLiteral("PR-ES-1007"));
+                    QTest::keyClick(test::child<QLineEdit>(*frame.pickupDesk(), "pickupScan"),
+                                    Qt::Key_Return);
                     test::waitUntil([&] { return !frame.pickupDesk()->parcels().empty(); });
                     save(frame, QStringLiteral("pickup"), size);
                 }

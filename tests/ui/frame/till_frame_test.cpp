@@ -14,9 +14,10 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "fake_team.h"
 #include "engine/engine.h"
 #include "fake_store.h"
+#include "fake_team.h"
+#include "find_widget.h"
 #include "i18n/i18n.h"
 #include "run_task.h"
 #include "screenshot.h"
@@ -59,12 +60,15 @@ protected:
     }
 
     bool shown(TillFrame& frame, const char* name) {
-        QToolButton* button = frame.railButton(QString::fromLatin1(name));
+        auto* button =
+            frame.findChild<QToolButton*>(QStringLiteral("rail_") + QString::fromLatin1(name));
         return button && !button->isHidden();
     }
 
     QString badge(TillFrame& frame, const char* name) {
-        auto* label = frame.railButton(QString::fromLatin1(name))->findChild<QLabel*>("railBadge");
+        auto* label =
+            test::child<QToolButton>(frame, QStringLiteral("rail_") + QString::fromLatin1(name))
+                ->findChild<QLabel*>("railBadge");
         return label && !label->isHidden() ? label->text() : QString();
     }
 
@@ -89,13 +93,13 @@ TEST_F(TillFrameTest, TheRailFollowsTheRightsOfThePersonAtTheTill) {
     EXPECT_FALSE(shown(frame, "pedidos"));
     EXPECT_FALSE(shown(frame, "facturas"));
     EXPECT_FALSE(shown(frame, "cartera"));
-    EXPECT_EQ(frame.railButton("person")->text(), "JM");
+    EXPECT_EQ(test::child<QToolButton>(frame, "rail_person")->text(), "JM");
 
     EXPECT_FALSE(frame.showView("facturas"));
     EXPECT_FALSE(frame.showView("no-such-view"));
-    QTest::mouseClick(frame.railButton("equipo"), Qt::LeftButton);
+    QTest::mouseClick(test::child<QToolButton>(frame, "rail_equipo"), Qt::LeftButton);
     EXPECT_EQ(frame.currentView(), "equipo");
-    EXPECT_TRUE(frame.railButton("equipo")->isChecked());
+    EXPECT_TRUE(test::child<QToolButton>(frame, "rail_equipo")->isChecked());
 
     // Another person takes the till: until their rights are known, the team
     // view is no longer allowed and the frame goes home.
@@ -106,10 +110,10 @@ TEST_F(TillFrameTest, TheRailFollowsTheRightsOfThePersonAtTheTill) {
         s.operator_->token = "op-m1";
     });
     EXPECT_EQ(frame.currentView(), "inicio");
-    EXPECT_TRUE(frame.railButton("inicio")->isChecked());
+    EXPECT_TRUE(test::child<QToolButton>(frame, "rail_inicio")->isChecked());
     ASSERT_TRUE(test::waitUntil([&] { return frame.railContext().rights.known(); }));
     EXPECT_FALSE(shown(frame, "equipo"));
-    EXPECT_EQ(frame.railButton("person")->text(), "L");
+    EXPECT_EQ(test::child<QToolButton>(frame, "rail_person")->text(), "L");
 }
 
 TEST_F(TillFrameTest, BadgesBannerAndSessionGateFollowTheState) {
@@ -128,17 +132,18 @@ TEST_F(TillFrameTest, BadgesBannerAndSessionGateFollowTheState) {
     }
     e.patch([](EngineState& s) { s.syncError = "Sin conexión con Quelvo"; });
     EXPECT_EQ(badge(frame, "pending"), "1");
-    EXPECT_EQ(frame.railButton("pending")->toolTip(), i18n::t("top.failing"));
+    EXPECT_EQ(test::child<QToolButton>(frame, "rail_pending")->toolTip(), i18n::t("top.failing"));
     frame.setCount("pedidos", 4);
     EXPECT_EQ(badge(frame, "pedidos"), "4");
 
-    EXPECT_TRUE(frame.pendingBanner()->isHidden());
+    EXPECT_TRUE(test::child<QWidget>(frame, "pendingBanner")->isHidden());
     e.patch([](EngineState& s) { s.pending = Json{{"key", "k1"}}; });
-    EXPECT_FALSE(frame.pendingBanner()->isHidden());
+    EXPECT_FALSE(test::child<QWidget>(frame, "pendingBanner")->isHidden());
     QSignalSpy overlays(&frame, &TillFrame::overlayRequested);
-    QTest::mouseClick(frame.pendingBanner()->findChild<QPushButton*>(), Qt::LeftButton);
-    QTest::mouseClick(frame.railButton("register"), Qt::LeftButton);
-    QTest::mouseClick(frame.railButton("settings"), Qt::LeftButton);
+    QTest::mouseClick(test::child<QWidget>(frame, "pendingBanner")->findChild<QPushButton*>(),
+                      Qt::LeftButton);
+    QTest::mouseClick(test::child<QToolButton>(frame, "rail_register"), Qt::LeftButton);
+    QTest::mouseClick(test::child<QToolButton>(frame, "rail_settings"), Qt::LeftButton);
     ASSERT_EQ(overlays.count(), 3);
     EXPECT_EQ(overlays[0][0].toString(), "pending");
     EXPECT_EQ(overlays[1][0].toString(), "session");
@@ -172,11 +177,11 @@ TEST_F(TillFrameTest, TheSellingViewSurvivesNavigationAndThePanelNeedsAConnectio
     EXPECT_TRUE(selling->isVisible());
 
     e.patch([](EngineState& s) { s.online = false; });
-    EXPECT_FALSE(frame.railButton("panel")->isEnabled());
+    EXPECT_FALSE(test::child<QToolButton>(frame, "rail_panel")->isEnabled());
     e.patch([](EngineState& s) { s.online = true; });
-    EXPECT_TRUE(frame.railButton("panel")->isEnabled());
+    EXPECT_TRUE(test::child<QToolButton>(frame, "rail_panel")->isEnabled());
     QSignalSpy panel(&frame, &TillFrame::panelRequested);
-    QTest::mouseClick(frame.railButton("panel"), Qt::LeftButton);
+    QTest::mouseClick(test::child<QToolButton>(frame, "rail_panel"), Qt::LeftButton);
     ASSERT_EQ(panel.count(), 1);
     EXPECT_EQ(panel[0][0].toString(), "pos");
 }
@@ -193,7 +198,8 @@ TEST_F(TillFrameTest, ScreenshotsInSpanishAndArabic) {
         TillFrame frame(e);
         frame.resize(1366, 800);
         frame.show();
-        ASSERT_TRUE(test::waitUntil([&] { return !frame.railButton("equipo")->isHidden(); }));
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return !test::child<QToolButton>(frame, "rail_equipo")->isHidden(); }));
         frame.showView("equipo");
         e.patch([](EngineState& s) { s.unsent = 142; });
         EXPECT_EQ(frame.layoutDirection(),

@@ -18,14 +18,15 @@
 #include "demo_till.h"
 #include "engine/engine.h"
 #include "fake_store.h"
+#include "find_widget.h"
 #include "i18n/i18n.h"
 #include "run_task.h"
 #include "screenshot.h"
 #include "selling/money.h"
-#include "ui/pickup/pickup_desk.h"
 #include "ui/frame/till_frame.h"
 #include "ui/kit/language.h"
 #include "ui/kit/theme.h"
+#include "ui/pickup/pickup_desk.h"
 
 namespace {
 
@@ -69,13 +70,15 @@ protected:
     }
 
     QString badge(TillFrame& frame, const char* name) {
-        auto* label = frame.railButton(QString::fromLatin1(name))->findChild<QLabel*>("railBadge");
+        auto* label =
+            test::child<QToolButton>(frame, QStringLiteral("rail_") + QString::fromLatin1(name))
+                ->findChild<QLabel*>("railBadge");
         return label && !label->isHidden() ? label->text() : QString();
     }
 
     void scan(PickupDesk& desk, const QString& text) {
-        desk.scanField()->setText(text);
-        QTest::keyClick(desk.scanField(), Qt::Key_Return);
+        test::child<QLineEdit>(desk, "pickupScan")->setText(text);
+        QTest::keyClick(test::child<QLineEdit>(desk, "pickupScan"), Qt::Key_Return);
         ASSERT_TRUE(test::waitUntil([&] { return !desk.busy(); }));
     }
 
@@ -105,14 +108,15 @@ TEST_F(PickupDeskTest, ReceiveAndHandOverParcels) {
     frame.resize(1366, 800);
     frame.show();
     // Three parcels are in the store: two received, one past its deadline.
-    ASSERT_TRUE(test::waitUntil([&] { return !frame.railButton("punto")->isHidden(); }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return !test::child<QToolButton>(frame, "rail_punto")->isHidden(); }));
     EXPECT_EQ(badge(frame, "punto"), "3");
     ASSERT_TRUE(frame.showView("punto"));
     PickupDesk& desk = *frame.pickupDesk();
 
     // Receiving an expected parcel found by its order number.
     scan(desk, " PR-ES-1001 ");
-    EXPECT_TRUE(desk.scanField()->text().isEmpty());
+    EXPECT_TRUE(test::child<QLineEdit>(desk, "pickupScan")->text().isEmpty());
     ASSERT_EQ(desk.parcels().size(), 1u);
     press(inCard<QPushButton>(desk, "par_es_01", "receive"), desk);
     EXPECT_EQ(desk.noticeText(), i18n::t("pickup.received", {{"number", "PR-ES-1001"}}));
@@ -161,8 +165,8 @@ TEST_F(PickupDeskTest, ReceiveAndHandOverParcels) {
     // Without a connection the desk is left and its rail button goes.
     e.patch([](EngineState& s) { s.online = false; });
     EXPECT_EQ(frame.currentView(), "inicio");
-    EXPECT_TRUE(frame.railButton("punto")->isHidden());
-    EXPECT_FALSE(desk.scanField()->isEnabled());
+    EXPECT_TRUE(test::child<QToolButton>(frame, "rail_punto")->isHidden());
+    EXPECT_FALSE(test::child<QLineEdit>(desk, "pickupScan")->isEnabled());
 }
 
 TEST_F(PickupDeskTest, ArabicScreenshot) {
@@ -171,13 +175,15 @@ TEST_F(PickupDeskTest, ArabicScreenshot) {
     TillFrame frame(e);
     frame.resize(1024, 640);
     frame.show();
-    ASSERT_TRUE(test::waitUntil([&] { return !frame.railButton("punto")->isHidden(); }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return !test::child<QToolButton>(frame, "rail_punto")->isHidden(); }));
     ASSERT_TRUE(frame.showView("punto"));
     scan(*frame.pickupDesk(), "PR-ES-1007");
     EXPECT_EQ(frame.pickupDesk()->parcels().size(), 1u);
     EXPECT_LE(frame.width(), 1024) << "the desk fits the smallest window";
     EXPECT_EQ(frame.pickupDesk()->layoutDirection(), Qt::RightToLeft);
-    EXPECT_EQ(frame.pickupDesk()->scanField()->layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(test::child<QLineEdit>(*frame.pickupDesk(), "pickupScan")->layoutDirection(),
+              Qt::LeftToRight);
     test::screenshot(frame, "pickup_desk_ar");
     ui::applyLanguage(QStringLiteral("es"));
 }

@@ -17,17 +17,18 @@
 #include "demo_till.h"
 #include "engine/engine.h"
 #include "fake_store.h"
+#include "find_widget.h"
 #include "i18n/i18n.h"
 #include "run_task.h"
 #include "screenshot.h"
-#include "ui/register/closed_till_screen.h"
-#include "ui/register/pending_overlay.h"
-#include "ui/register/session_overlay.h"
 #include "ui/frame/till_frame.h"
 #include "ui/frame/till_overlays.h"
 #include "ui/kit/keypad.h"
 #include "ui/kit/language.h"
 #include "ui/kit/theme.h"
+#include "ui/register/closed_till_screen.h"
+#include "ui/register/pending_overlay.h"
+#include "ui/register/session_overlay.h"
 
 namespace {
 
@@ -37,11 +38,6 @@ void screenshot(QWidget& widget, const QString& name) {
 
 void type(Keypad* pad, const QString& keys) {
     for (const QChar c : keys) QTest::mouseClick(pad->key(QString(c)), Qt::LeftButton);
-}
-
-QString shown(QWidget& root, const char* name) {
-    auto* label = root.findChild<QLabel*>(name);
-    return label && label->isVisibleTo(&root) ? label->text() : QString();
 }
 
 // The till's frame as the application builds it: an empty selling page, the
@@ -136,9 +132,9 @@ TEST_F(SessionScreensTest, TheClosedTillOpensWithTheCountedCashAndGivesWayToSell
         Till gate(e);
         ASSERT_TRUE(gate.showsClosedTill());
         ClosedTillScreen* closed = gate.closed;
-        EXPECT_EQ(shown(*closed, "closedTitle"), i18n::t("session.closed"));
-        EXPECT_EQ(shown(*closed, "closedHint"), i18n::t("session.open_hint"));
-        EXPECT_EQ(shown(*closed, "closedOffline"), "");
+        EXPECT_EQ(test::shownText(*closed, "closedTitle"), i18n::t("session.closed"));
+        EXPECT_EQ(test::shownText(*closed, "closedHint"), i18n::t("session.open_hint"));
+        EXPECT_EQ(test::shownText(*closed, "closedOffline"), "");
         EXPECT_EQ(closed->keypad()->okButton()->text(), i18n::t("session.open"));
         EXPECT_TRUE(closed->keypad()->key(",")->isVisible()) << "the opening cash takes decimals";
         type(closed->keypad(), "50,5");
@@ -151,12 +147,13 @@ TEST_F(SessionScreensTest, TheClosedTillOpensWithTheCountedCashAndGivesWayToSell
         EXPECT_EQ(Json::parse(store->data.at("app:session"))["id"], id) << "kept for a restart without connection";
 
         // The rail's till button opens the register overlay.
-        QTest::mouseClick(gate.frame.railButton("register"), Qt::LeftButton);
+        QTest::mouseClick(test::child<QToolButton>(gate.frame, "rail_register"), Qt::LeftButton);
         SessionOverlay* overlay = gate.frame.findChild<SessionOverlay*>();
         ASSERT_NE(overlay, nullptr);
         EXPECT_TRUE(overlay->isVisible());
         EXPECT_EQ(overlay->title(), i18n::t("session.title"));
-        EXPECT_EQ(shown(*overlay, "sessionExpected"), "50,50 €") << "amounts stay left to right";
+        EXPECT_EQ(test::shownText(*overlay, "sessionExpected"), "50,50 €")
+            << "amounts stay left to right";
         screenshot(*overlay, "session_menu");
         overlay->showPage(SessionOverlay::Page::CashOut);
         screenshot(*overlay, "session_cash_out");
@@ -196,11 +193,10 @@ TEST_F(SessionScreensTest, OfflineTheClosedTillOnlySaysItOpensWithAConnection) {
         ClosedTillScreen screen(e);
         screen.resize(1366, 800);
         screen.show();
-        EXPECT_EQ(shown(screen, "closedOffline"),
-                  i18n::t("session.offline_closed"));
+        EXPECT_EQ(test::shownText(screen, "closedOffline"), i18n::t("session.offline_closed"));
         EXPECT_FALSE(screen.keypad()->isVisible());
         EXPECT_FALSE(screen.checkButton()->isVisible());
-        EXPECT_EQ(shown(screen, "closedHint"), "");
+        EXPECT_EQ(test::shownText(screen, "closedHint"), "");
         screenshot(screen, "closed_till_offline");
         TearDown();
     }
@@ -216,8 +212,8 @@ TEST_F(SessionScreensTest, CashInAndOutOnlineAndOfflineThenTheCloseWaitsForTheQu
     SessionOverlay* overlay = gate.overlays->openSession();
     ASSERT_NE(overlay, nullptr);
     EXPECT_EQ(overlay->title(), "Caja");
-    EXPECT_EQ(shown(*overlay, "sessionExpected"), "100,00 €");
-    EXPECT_EQ(shown(*overlay, "sessionSales"), "0 · 0,00 €");
+    EXPECT_EQ(test::shownText(*overlay, "sessionExpected"), "100,00 €");
+    EXPECT_EQ(test::shownText(*overlay, "sessionSales"), "0 · 0,00 €");
 
     // Cash in: OK needs an amount above 0 and a reason.
     QTest::mouseClick(overlay->menuButton(SessionOverlay::Page::CashIn), Qt::LeftButton);
@@ -240,7 +236,8 @@ TEST_F(SessionScreensTest, CashInAndOutOnlineAndOfflineThenTheCloseWaitsForTheQu
     EXPECT_EQ(overlay->savedText(), "Apuntado.");
     EXPECT_EQ(drawerOpens, 1);
     EXPECT_NEAR(serverSession(sessionId)["summary"]["expected_cash"].get<double>(), 100.5, 0.001);
-    EXPECT_EQ(shown(*overlay, "sessionExpected"), "100,50 €") << "the menu's figures follow";
+    EXPECT_EQ(test::shownText(*overlay, "sessionExpected"), "100,50 €")
+        << "the menu's figures follow";
     EXPECT_EQ(e.state().unsent, 0) << "an online movement is not queued";
 
     // Offline, the owner's account may take cash out: it goes to the queue.
@@ -260,12 +257,12 @@ TEST_F(SessionScreensTest, CashInAndOutOnlineAndOfflineThenTheCloseWaitsForTheQu
     // The close is refused offline, and while anything is unsent, with the count.
     QTest::mouseClick(overlay->menuButton(SessionOverlay::Page::Close), Qt::LeftButton);
     const QString refused = i18n::t("session.close_unsent", {{"n", 1}});
-    EXPECT_EQ(shown(*overlay, "sessionCloseUnsent"), refused);
+    EXPECT_EQ(test::shownText(*overlay, "sessionCloseUnsent"), refused);
     EXPECT_FALSE(overlay->countKeypad()->isVisibleTo(overlay));
     screenshot(*overlay, "session_close_refused");
 
     // The queue view lists it; once sent, the close opens.
-    QTest::mouseClick(gate.frame.railButton("pending"), Qt::LeftButton);
+    QTest::mouseClick(test::child<QToolButton>(gate.frame, "rail_pending"), Qt::LeftButton);
     PendingOverlay* queue = gate.frame.findChild<PendingOverlay*>();
     ASSERT_NE(queue, nullptr);
     ASSERT_TRUE(test::waitUntil([&] { return queue->loaded(); }));
@@ -281,13 +278,15 @@ TEST_F(SessionScreensTest, CashInAndOutOnlineAndOfflineThenTheCloseWaitsForTheQu
     }
     QTest::mouseClick(queue->sendButton(), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return e.state().unsent == 0 && !queue->busy(); })) << queue->errorText().toStdString();
-    ASSERT_TRUE(test::waitUntil([&] { return queue->rowTexts().isEmpty() && !shown(*queue, "pendingNone").isEmpty(); }));
-    EXPECT_EQ(shown(*queue, "pendingNone"), "Todo está enviado.");
+    ASSERT_TRUE(test::waitUntil([&] {
+        return queue->rowTexts().isEmpty() && !test::shownText(*queue, "pendingNone").isEmpty();
+    }));
+    EXPECT_EQ(test::shownText(*queue, "pendingNone"), "Todo está enviado.");
     queue->close();
     EXPECT_NEAR(serverSession(sessionId)["summary"]["expected_cash"].get<double>(), 100.5 - 12.3, 0.001);
 
     ASSERT_TRUE(e.state().online);
-    EXPECT_EQ(shown(*overlay, "sessionCloseUnsent"), "");
+    EXPECT_EQ(test::shownText(*overlay, "sessionCloseUnsent"), "");
     ASSERT_TRUE(overlay->countKeypad()->isVisibleTo(overlay));
     EXPECT_EQ(overlay->countKeypad()->okButton()->text(), "Cerrar la caja");
     type(overlay->countKeypad(), "90");
@@ -300,7 +299,7 @@ TEST_F(SessionScreensTest, CashInAndOutOnlineAndOfflineThenTheCloseWaitsForTheQu
     // 100 + 0,50 − 12,30 expected, 90 counted.
     EXPECT_EQ(closedSpy.at(0).at(0).toString(), "Caja cerrada. Diferencia: 1,80 €");
     EXPECT_TRUE(gate.showsClosedTill());
-    EXPECT_EQ(shown(*gate.closed, "closedNotice"), "Caja cerrada. Diferencia: 1,80 €");
+    EXPECT_EQ(test::shownText(*gate.closed, "closedNotice"), "Caja cerrada. Diferencia: 1,80 €");
     const Json closedOnServer = serverSession(sessionId);
     EXPECT_EQ(closedOnServer["status"], "closed");
     EXPECT_EQ(closedOnServer.value("notes", Json()), "Falta un billete");

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/catalog_index.h"
 #include "demo_selling_till.h"
 #include "demo_till.h"
 #include "engine/account.h"
@@ -22,13 +23,14 @@
 #include "catalog/catalog_index.h"
 #include "engine/engine.h"
 #include "fake_store.h"
+#include "find_widget.h"
 #include "i18n/i18n.h"
 #include "run_task.h"
 #include "screenshot.h"
-#include "ui/selling/selling_page.h"
-#include "ui/selling/ticket_panel.h"
 #include "ui/kit/language.h"
 #include "ui/kit/theme.h"
+#include "ui/selling/selling_page.h"
+#include "ui/selling/ticket_panel.h"
 
 namespace {
 
@@ -62,13 +64,13 @@ protected:
     }
 
     void scan(const QString& code) {
-        page->searchField()->setText(code);
-        QTest::keyClick(page->searchField(), Qt::Key_Return);
+        test::child<QLineEdit>(*page, "search")->setText(code);
+        QTest::keyClick(test::child<QLineEdit>(*page, "search"), Qt::Key_Return);
         test::waitUntil([this] { return !page->searching(); });
         QCoreApplication::processEvents();
     }
 
-    const selling::Cart& cart() { return page->ticket()->cart(); }
+    const selling::Cart& cart() { return test::child<TicketPanel>(*page, "ticketPanel")->cart(); }
 
     test::DemoServer server{QStringLiteral("es"), 40};
     std::string s_base;
@@ -89,13 +91,13 @@ TEST_F(SellingPageTest, AKnownBarcodeAddsTheArticleOnlineAndOffline) {
     scan(ean);
     ASSERT_EQ(cart().size(), 1u);
     EXPECT_EQ(cart().front().item["inventory_item_id"], item["inventory_item_id"]);
-    EXPECT_TRUE(page->searchField()->text().isEmpty());
+    EXPECT_TRUE(test::child<QLineEdit>(*page, "search")->text().isEmpty());
 
     engine->patch([](EngineState& s) { s.online = false; });
     scan(QStringLiteral("  %1 ").arg(ean));
     ASSERT_EQ(cart().size(), 1u);
     EXPECT_EQ(cart().front().quantity, 2);
-    EXPECT_TRUE(page->searchField()->text().isEmpty());
+    EXPECT_TRUE(test::child<QLineEdit>(*page, "search")->text().isEmpty());
     EXPECT_TRUE(page->noticeText().isEmpty());
 }
 
@@ -114,10 +116,10 @@ TEST_F(SellingPageTest, AnUnknownCodeOfflineKeepsTheTextAndSaysSo) {
     scan(QStringLiteral("zz-no-such-thing"));
     EXPECT_TRUE(page->results().empty());
     EXPECT_EQ(page->noticeText(), i18n::t("search.nothing", {{"q", "zz-no-such-thing"}}));
-    EXPECT_EQ(page->searchField()->text(), "zz-no-such-thing");
+    EXPECT_EQ(test::child<QLineEdit>(*page, "search")->text(), "zz-no-such-thing");
     EXPECT_TRUE(cart().empty());
     // Typing again clears the notice.
-    QTest::keyClick(page->searchField(), Qt::Key_Backspace);
+    QTest::keyClick(test::child<QLineEdit>(*page, "search"), Qt::Key_Backspace);
     EXPECT_TRUE(page->noticeText().isEmpty());
 }
 
@@ -141,10 +143,10 @@ TEST_F(SellingPageTest, AfterAScanTheGridComesBackButTheServersResultsStay) {
     const Json item = itemWhere(plainWithEan);
     const QString ean = QString::fromStdString(item["ean"].get<std::string>());
 
-    page->searchField()->setText(ean);
+    test::child<QLineEdit>(*page, "search")->setText(ean);
     ASSERT_EQ(page->results().size(), 1u);
-    QTest::keyClick(page->searchField(), Qt::Key_Return);
-    EXPECT_TRUE(page->searchField()->text().isEmpty());
+    QTest::keyClick(test::child<QLineEdit>(*page, "search"), Qt::Key_Return);
+    EXPECT_TRUE(test::child<QLineEdit>(*page, "search")->text().isEmpty());
     ASSERT_EQ(cart().size(), 1u);
     EXPECT_TRUE(test::waitUntil([&] { return shownIds() == firstIds; }));
 
@@ -184,15 +186,18 @@ TEST_F(SellingPageTest, TouchingTilesAddsAndAskForTheSerialOfATrackedArticle) {
     }
     ASSERT_GE(plain, 0);
     ASSERT_GE(phone, 0);
-    QTest::mouseClick(page->tile(plain), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(*page, QStringLiteral("tile%1").arg(plain)),
+                      Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([this] { return cart().size() == 1; }));
 
     // A phone offline cannot be sold; online its serial is asked for.
     engine->patch([](EngineState& s) { s.online = false; });
-    QTest::mouseClick(page->tile(phone), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(*page, QStringLiteral("tile%1").arg(phone)),
+                      Qt::LeftButton);
     EXPECT_EQ(page->noticeText(), i18n::t("cart.tracked_offline"));
     engine->patch([](EngineState& s) { s.online = true; });
-    QTest::mouseClick(page->tile(phone), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(*page, QStringLiteral("tile%1").arg(phone)),
+                      Qt::LeftButton);
     auto* dialog = page->findChild<QDialog*>("serialDialog");
     ASSERT_TRUE(dialog);
     auto* field = dialog->findChild<QLineEdit*>("serial");

@@ -11,12 +11,13 @@
 #include <QTest>
 #include <algorithm>
 
+#include "find_widget.h"
 #include "i18n/i18n.h"
 #include "screenshot.h"
-#include "ui/selling/ticket_panel.h"
 #include "ui/kit/keypad.h"
 #include "ui/kit/language.h"
 #include "ui/kit/theme.h"
+#include "ui/selling/ticket_panel.h"
 
 using namespace selling;
 
@@ -59,18 +60,19 @@ TEST_F(TicketPanelTest, LineControlsEditTheCart) {
     ASSERT_EQ(panel.cart().size(), 2u);
     EXPECT_EQ(panel.totalText(), "202,60 €");
     const std::string unitKey = "s:350000000201349";
-    EXPECT_FALSE(panel.lineControl(unitKey, "more")->isEnabled()) << "a unit is sold once";
+    EXPECT_FALSE(test::child<QPushButton>(panel, {"line:s:350000000201349", "more"})->isEnabled())
+        << "a unit is sold once";
 
-    QTest::mouseClick(panel.lineControl("i:a1", "more"), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(panel, {"line:i:a1", "more"}), Qt::LeftButton);
     EXPECT_EQ(last.front().quantity, 3);
     EXPECT_EQ(panel.totalText(), "204,40 €");
-    QTest::mouseClick(panel.lineControl("i:a1", "less"), Qt::LeftButton);
-    QTest::mouseClick(panel.lineControl("i:a1", "less"), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(panel, {"line:i:a1", "less"}), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(panel, {"line:i:a1", "less"}), Qt::LeftButton);
     EXPECT_EQ(last.front().quantity, 1);
-    QTest::mouseClick(panel.lineControl("i:a1", "less"), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(panel, {"line:i:a1", "less"}), Qt::LeftButton);
     ASSERT_EQ(last.size(), 1u) << "one less at quantity 1 removes the line";
     EXPECT_EQ(last.front().key, unitKey);
-    EXPECT_EQ(panel.lineControl("i:a1", "less"), nullptr);
+    EXPECT_EQ(panel.findChild<QWidget*>("line:i:a1"), nullptr);
 }
 
 // A scan changes one line: the rows of the others stay as they are, in the
@@ -120,14 +122,16 @@ TEST_F(TicketPanelTest, OnlyTheChangedLineIsBuiltAgain) {
     // Another language builds every row with its texts.
     ui::applyLanguage(QStringLiteral("fr"));
     EXPECT_NE(row("s:350000000201349"), phone);
-    EXPECT_EQ(panel.lineControl("i:t1", "less")->toolTip(), i18n::t(QStringLiteral("sale.less")));
+    EXPECT_EQ(test::child<QPushButton>(panel, {"line:i:t1", "less"})->toolTip(),
+              i18n::t(QStringLiteral("sale.less")));
     ui::applyLanguage(QStringLiteral("es"));
 }
 
 TEST_F(TicketPanelTest, TheLineDiscountKeypadSetsThePercent) {
     panel.setCart(sample());
-    QTest::mouseClick(panel.lineControl("s:350000000201349", "discount"), Qt::LeftButton);
-    Keypad* pad = panel.discountKeypad();
+    QTest::mouseClick(test::child<QPushButton>(panel, {"line:s:350000000201349", "discount"}),
+                      Qt::LeftButton);
+    Keypad* pad = test::child<Keypad>(panel, "keypad");
     ASSERT_TRUE(pad);
     EXPECT_EQ(pad->text(), "") << "no discount yet: the keypad starts empty";
     for (const char* key : {"1", "2", ",", "5"}) QTest::mouseClick(pad->key(key), Qt::LeftButton);
@@ -138,8 +142,12 @@ TEST_F(TicketPanelTest, TheLineDiscountKeypadSetsThePercent) {
     EXPECT_EQ(panel.totalText(), "177,73 €");  // 3,60 + 199 less 12,5 %
 
     // Opened again it shows the percent with a comma; emptying it removes the discount.
-    QTest::mouseClick(panel.lineControl("s:350000000201349", "discount"), Qt::LeftButton);
-    pad = panel.discountKeypad();
+    // The closed dialog goes first, so that its keypad is not the one found.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(panel.findChild<Keypad*>(), nullptr);
+    QTest::mouseClick(test::child<QPushButton>(panel, {"line:s:350000000201349", "discount"}),
+                      Qt::LeftButton);
+    pad = test::child<Keypad>(panel, "keypad");
     ASSERT_TRUE(pad);
     EXPECT_EQ(pad->text(), "12,5");
     for (int i = 0; i < 4; ++i) QTest::mouseClick(pad->key("⌫"), Qt::LeftButton);

@@ -18,12 +18,24 @@
 #include "catalog/catalog_index.h"
 #include "engine/engine.h"
 #include "fake_store.h"
+#include "find_widget.h"
 #include "run_task.h"
-#include "ui/selling/selling_page.h"
 #include "ui/kit/language.h"
 #include "ui/kit/theme.h"
+#include "ui/selling/selling_page.h"
 
 namespace {
+
+// The letters badge of a result tile; it holds the picture instead once one is shown.
+QLabel* badge(const QWidget& page, int tile) {
+    return test::child<QLabel>(*test::child<QPushButton>(page, QStringLiteral("tile%1").arg(tile)),
+                               "initials");
+}
+
+bool showsPicture(const QWidget& page, int tile) {
+    const QLabel* shown = badge(page, tile);
+    return shown->text().isEmpty() && !shown->pixmap().isNull();
+}
 
 // Answers GET requests on 127.0.0.1 from a table of paths, counting them.
 class PictureServer {
@@ -115,9 +127,7 @@ protected:
         page->show();
     }
 
-    QString letters(int tile) const {
-        return page->tile(tile)->findChild<QLabel*>(QStringLiteral("initials"))->text();
-    }
+    QString letters(int tile) const { return badge(*page, tile)->text(); }
     void setOnline(bool value) {
         engine->patch([value](EngineState& s) { s.online = value; });
     }
@@ -132,24 +142,25 @@ protected:
 
 TEST_F(TilePicturesTest, OnlineArticlesWithAPictureShowItAndTheRestKeepTheirLetters) {
     ASSERT_EQ(page->results().size(), 6u);
-    ASSERT_TRUE(test::waitUntil([this] { return page->tileShowsPicture(0) && page->tileShowsPicture(5); }));
+    ASSERT_TRUE(
+        test::waitUntil([this] { return showsPicture(*page, 0) && showsPicture(*page, 5); }));
     // The failures have had their answers too by now (the server answers in order).
     ASSERT_TRUE(test::waitUntil([this] { return pictures.requests("/missing.png") && pictures.requests("/broken.png"); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(pictures.requests("/cafe.png"), 1) << "one fetch for two tiles";
     const std::pair<int, const char*> lettered[] = {{1, "BO"}, {2, "TÉ"}, {3, "LE"}, {4, "AZ"}};
     for (const auto& [tile, expected] : lettered) {
-        EXPECT_FALSE(page->tileShowsPicture(tile)) << tile;
+        EXPECT_FALSE(showsPicture(*page, tile)) << tile;
         EXPECT_EQ(letters(tile), QString::fromUtf8(expected)) << tile;
     }
 
     // Offline: letters everywhere; back online the kept picture returns
     // without being fetched again.
     setOnline(false);
-    EXPECT_FALSE(page->tileShowsPicture(0));
+    EXPECT_FALSE(showsPicture(*page, 0));
     EXPECT_EQ(letters(0), QStringLiteral("CA"));
     setOnline(true);
-    EXPECT_TRUE(page->tileShowsPicture(0));
+    EXPECT_TRUE(showsPicture(*page, 0));
     EXPECT_EQ(pictures.requests("/cafe.png"), 1);
     EXPECT_EQ(pictures.requests("/missing.png"), 1) << "a failed picture is not asked for again";
 }
@@ -174,8 +185,8 @@ TEST(TilePicturesOffline, NothingIsFetchedWhileOffline) {
     page.show();
     QTest::qWait(200);
     EXPECT_EQ(pictures.requests("/cafe.png"), 0);
-    EXPECT_FALSE(page.tileShowsPicture(0));
-    EXPECT_EQ(page.tile(0)->findChild<QLabel*>(QStringLiteral("initials"))->text(), QStringLiteral("CA"));
+    EXPECT_FALSE(showsPicture(page, 0));
+    EXPECT_EQ(badge(page, 0)->text(), QStringLiteral("CA"));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "demo_till.h"
 #include "engine/engine.h"
 #include "fake_store.h"
+#include "find_widget.h"
 #include "i18n/i18n.h"
 #include "run_task.h"
 #include "screenshot.h"
@@ -110,7 +111,8 @@ protected:
 
     QStringList listed() const {
         QStringList texts;
-        for (int i = 0; i < overlay->printerList()->count(); ++i) texts << overlay->printerList()->itemText(i);
+        for (int i = 0; i < test::child<QComboBox>(*overlay, "printerList")->count(); ++i)
+            texts << test::child<QComboBox>(*overlay, "printerList")->itemText(i);
         return texts;
     }
 
@@ -132,41 +134,42 @@ TEST_F(SettingsOverlayTest, PrinterKindsKeepWidthAndDrawerAndSetTheirOwnFields) 
     host.printers = {"Tiquetera", "PDF"};
     started();
     open();
-    EXPECT_TRUE(overlay->printerKindButton("none")->isChecked());
-    EXPECT_FALSE(overlay->paperButton(48)->isVisible()) << "no paper or drawer without a printer";
+    EXPECT_TRUE(test::child<QPushButton>(*overlay, "printerNone")->isChecked());
+    EXPECT_FALSE(test::child<QPushButton>(*overlay, "paper80")->isVisible())
+        << "no paper or drawer without a printer";
 
     // From none: 80 mm and the drawer on, the first listed printer.
-    click(overlay->printerKindButton("system"));
+    click(test::child<QPushButton>(*overlay, "printerSystem"));
     EXPECT_EQ(settled().dump(), R"({"kind":"system","name":"Tiquetera","width":48,"drawer":true})");
-    EXPECT_EQ(overlay->printerList()->currentText(), "Tiquetera");
+    EXPECT_EQ(test::child<QComboBox>(*overlay, "printerList")->currentText(), "Tiquetera");
 
-    click(overlay->paperButton(32));
-    overlay->drawerBox()->click();
-    overlay->printerList()->setCurrentIndex(1);
-    emit overlay->printerList()->activated(1);
+    click(test::child<QPushButton>(*overlay, "paper58"));
+    test::child<QCheckBox>(*overlay, "printerDrawer")->click();
+    test::child<QComboBox>(*overlay, "printerList")->setCurrentIndex(1);
+    emit test::child<QComboBox>(*overlay, "printerList")->activated(1);
     EXPECT_EQ(settled().dump(), R"({"kind":"system","name":"PDF","width":32,"drawer":false})");
 
     // To the network: width and drawer stay, an empty host and port 9100.
-    click(overlay->printerKindButton("network"));
+    click(test::child<QPushButton>(*overlay, "printerNetwork"));
     EXPECT_EQ(settled().dump(), R"({"kind":"network","host":"","port":9100,"width":32,"drawer":false})");
-    EXPECT_EQ(overlay->portField()->text(), "9100");
+    EXPECT_EQ(test::child<QLineEdit>(*overlay, "printerPort")->text(), "9100");
 
     // The host loses its spaces as it is typed; every keystroke is kept.
-    retype(overlay->hostField(), " 192.168.1.60 ");
-    EXPECT_EQ(overlay->hostField()->text(), "192.168.1.60");
+    retype(test::child<QLineEdit>(*overlay, "printerHost"), " 192.168.1.60 ");
+    EXPECT_EQ(test::child<QLineEdit>(*overlay, "printerHost")->text(), "192.168.1.60");
     EXPECT_EQ(settled()["host"], "192.168.1.60");
 
     // The port: a number, else 9100.
     const std::pair<QString, int> ports[] = {{"9101", 9101}, {"", 9100}, {"0", 9100}, {"99999", 9100}, {"515", 515}};
     for (const auto& [typed, kept] : ports) {
-        retype(overlay->portField(), typed);
+        retype(test::child<QLineEdit>(*overlay, "printerPort"), typed);
         EXPECT_EQ(settled()["port"], kept) << typed.toStdString();
     }
 
     // Back to none keeps nothing; system again starts from the defaults.
-    click(overlay->printerKindButton("none"));
+    click(test::child<QPushButton>(*overlay, "printerNone"));
     EXPECT_EQ(settled().dump(), R"({"kind":"none"})");
-    click(overlay->printerKindButton("system"));
+    click(test::child<QPushButton>(*overlay, "printerSystem"));
     EXPECT_EQ(settled().dump(), R"({"kind":"system","name":"Tiquetera","width":48,"drawer":true})");
     screenshot(*overlay, "settings_printer_system");
 }
@@ -193,7 +196,9 @@ TEST_F(SettingsOverlayTest, ThePrinterListKeepsTheConfiguredPrinterOnTop) {
         started(Json{{"kind", "system"}, {"name", c.configured}, {"width", 48}, {"drawer", false}});
         open();
         EXPECT_EQ(listed(), c.shown);
-        EXPECT_EQ(overlay->printerList()->currentData().toString().toStdString(), c.configured);
+        EXPECT_EQ(
+            test::child<QComboBox>(*overlay, "printerList")->currentData().toString().toStdString(),
+            c.configured);
         EXPECT_EQ(overlay->errorText(), "");
         overlay.reset();
         engine.reset();
@@ -205,7 +210,7 @@ TEST_F(SettingsOverlayTest, ThePrinterListKeepsTheConfiguredPrinterOnTop) {
     host.listFails = false;
     started();
     open();
-    click(overlay->printerKindButton("system"));
+    click(test::child<QPushButton>(*overlay, "printerSystem"));
     EXPECT_EQ(settled()["name"], "");
     EXPECT_EQ(listed(), QStringList{QStringLiteral("—")});
 }
@@ -215,23 +220,24 @@ TEST_F(SettingsOverlayTest, TheTestPrintReachesThePrinterOrShowsItsFailureAsItIs
     const quint16 nobody = test::freeLoopbackPort();
     started(Json{{"kind", "network"}, {"host", "127.0.0.1"}, {"port", nobody}, {"width", 48}, {"drawer", true}});
     open();
-    click(overlay->testButton());
+    click(test::child<QPushButton>(*overlay, "printerTest"));
     ASSERT_TRUE(test::waitUntil([this] { return !overlay->testText().isEmpty(); }, 15000));
     EXPECT_TRUE(overlay->testText().startsWith(QStringLiteral("La impresora 127.0.0.1:%1 no responde: ").arg(nobody)))
         << overlay->testText().toStdString();
-    EXPECT_TRUE(overlay->testButton()->isEnabled());
+    EXPECT_TRUE(test::child<QPushButton>(*overlay, "printerTest")->isEnabled());
     screenshot(*overlay, "settings_test_failed");
 
     // The printer simulator takes the test page; the failure goes away.
     QTemporaryDir jobs;
     const quint16 port = test::freeLoopbackPort();
     test::PrinterSim printer(port, jobs.path());
-    retype(overlay->portField(), QString::number(port));
+    retype(test::child<QLineEdit>(*overlay, "printerPort"), QString::number(port));
     settled();
     EXPECT_EQ(overlay->testText(), "") << "a new setting clears the old failure";
-    click(overlay->testButton());
+    click(test::child<QPushButton>(*overlay, "printerTest"));
     ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(jobs.path() + "/job-0001.txt"); }, 15000));
-    EXPECT_TRUE(test::waitUntil([this] { return overlay->testButton()->isEnabled(); }));
+    EXPECT_TRUE(test::waitUntil(
+        [this] { return test::child<QPushButton>(*overlay, "printerTest")->isEnabled(); }));
     EXPECT_EQ(overlay->testText(), "");
 }
 
@@ -244,10 +250,13 @@ TEST_F(SettingsOverlayTest, TheCatalogueDownloadsAgainShowingHowFarItHasCome) {
     server().setFaults(Json::array({{{"method", "GET"}, {"path", "/vendor/pos/devices/*"}, {"delay_ms", 300}}}));
     std::set<QString> labels;
     QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] { labels.insert(overlay->catalogButton()->text()); });
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        labels.insert(test::child<QPushButton>(*overlay, "catalogRefresh")->text());
+    });
     watch.start(5);
-    click(overlay->catalogButton());
-    EXPECT_FALSE(overlay->catalogButton()->isEnabled()) << "disabled while it runs";
+    click(test::child<QPushButton>(*overlay, "catalogRefresh"));
+    EXPECT_FALSE(test::child<QPushButton>(*overlay, "catalogRefresh")->isEnabled())
+        << "disabled while it runs";
     ASSERT_TRUE(test::waitUntil([&] { return !overlay->busy(); }, 30000)) << overlay->errorText().toStdString();
     watch.stop();
     EXPECT_TRUE(labels.count(QStringLiteral("500 / 1200"))) << "labels seen: " << labels.size();
@@ -256,7 +265,8 @@ TEST_F(SettingsOverlayTest, TheCatalogueDownloadsAgainShowingHowFarItHasCome) {
     ASSERT_TRUE(e.state().catalogMeta.is_object());
     EXPECT_EQ(e.state().catalogMeta["count"], 1200);
     EXPECT_EQ(e.state().catalog->size(), 1200u);
-    EXPECT_EQ(overlay->catalogButton()->text(), i18n::t("settings.catalog_refresh"));
+    EXPECT_EQ(test::child<QPushButton>(*overlay, "catalogRefresh")->text(),
+              i18n::t("settings.catalog_refresh"));
     const QDateTime saved =
         QDateTime::fromString(QString::fromStdString(e.state().catalogMeta["saved_at"].get<std::string>()), Qt::ISODateWithMs);
     EXPECT_EQ(overlay->catalogText(),
@@ -267,7 +277,7 @@ TEST_F(SettingsOverlayTest, TheCatalogueDownloadsAgainShowingHowFarItHasCome) {
     // Offline there is nothing to download from.
     server().setFaults(Json::array());
     e.patch([](EngineState& s) { s.online = false; });
-    EXPECT_FALSE(overlay->catalogButton()->isEnabled());
+    EXPECT_FALSE(test::child<QPushButton>(*overlay, "catalogRefresh")->isEnabled());
 }
 
 TEST_F(SettingsOverlayTest, TheDeviceIsNotForgottenWhileWorkIsUnsentOrAChargeUnresolved) {
@@ -281,37 +291,37 @@ TEST_F(SettingsOverlayTest, TheDeviceIsNotForgottenWhileWorkIsUnsentOrAChargeUnr
 
     // Refused at once, without the confirmation.
     e.patch([](EngineState& s) { s.unsent = 2; });
-    click(overlay->forgetButton());
+    click(test::child<QPushButton>(*overlay, "deviceForget"));
     EXPECT_FALSE(overlay->confirmingForget());
     EXPECT_EQ(overlay->errorText(), i18n::t("settings.forget_unsent"));
     e.patch([](EngineState& s) {
         s.unsent = 0;
         s.pending = Json{{"idempotency_key", "k-1"}};
     });
-    click(overlay->forgetButton());
+    click(test::child<QPushButton>(*overlay, "deviceForget"));
     EXPECT_FALSE(overlay->confirmingForget());
     EXPECT_EQ(overlay->errorText(), i18n::t("error.pending_charge"));
     e.patch([](EngineState& s) { s.pending = nullptr; });
 
     // An event the counter had not seen yet: the device's own check refuses.
     store->data["device:event:0000000001"] = R"({"seq":1,"client_id":"c-1","kind":"sale"})";
-    click(overlay->forgetButton());
+    click(test::child<QPushButton>(*overlay, "deviceForget"));
     ASSERT_TRUE(overlay->confirmingForget());
     EXPECT_EQ(overlay->errorText(), "");
     screenshot(*overlay, "settings_forget_confirm");
-    click(overlay->forgetYesButton());
+    click(test::child<QPushButton>(*overlay, "forgetYes"));
     ASSERT_TRUE(test::waitUntil([this] { return !overlay->busy(); }));
     EXPECT_EQ(overlay->errorText(), i18n::t("settings.forget_unsent"));
     EXPECT_TRUE(e.state().book.has_value());
 
     // With nothing left, it goes after the confirmation.
     store->data.erase("device:event:0000000001");
-    click(overlay->forgetButton());
-    click(overlay->forgetNoButton());
+    click(test::child<QPushButton>(*overlay, "deviceForget"));
+    click(test::child<QPushButton>(*overlay, "forgetNo"));
     EXPECT_FALSE(overlay->confirmingForget());
     EXPECT_TRUE(e.state().book.has_value()) << "cancelled";
-    click(overlay->forgetButton());
-    click(overlay->forgetYesButton());
+    click(test::child<QPushButton>(*overlay, "deviceForget"));
+    click(test::child<QPushButton>(*overlay, "forgetYes"));
     ASSERT_TRUE(test::waitUntil([&] { return !e.state().book.has_value(); }));
     EXPECT_EQ(store->data.count("device:book"), 0u);
 }
@@ -319,10 +329,10 @@ TEST_F(SettingsOverlayTest, TheDeviceIsNotForgottenWhileWorkIsUnsentOrAChargeUnr
 TEST_F(SettingsOverlayTest, LockAndSignOut) {
     Engine& e = started();
     open();
-    click(overlay->lockButton());
+    click(test::child<QPushButton>(*overlay, "deviceLock"));
     ASSERT_TRUE(test::waitUntil([&] { return !e.state().operator_.has_value(); }));
     EXPECT_TRUE(e.state().auth.has_value()) << "locking keeps the account";
-    click(overlay->logoutButton());
+    click(test::child<QPushButton>(*overlay, "deviceLogout"));
     ASSERT_TRUE(test::waitUntil([&] { return !e.state().auth.has_value(); }));
     EXPECT_TRUE(e.state().book.has_value()) << "signing out keeps the device";
 }
@@ -341,14 +351,14 @@ TEST_F(SettingsOverlayTest, TheRailOpensItInEveryLanguage) {
             QObject::connect(&frame, &TillFrame::overlayRequested, overlays, &TillOverlays::open);
             frame.resize(1366, 800);
             frame.show();
-            click(frame.railButton("settings"));
+            click(test::child<QToolButton>(frame, "rail_settings"));
             auto* opened = frame.findChild<SettingsOverlay*>();
             ASSERT_NE(opened, nullptr);
             EXPECT_TRUE(opened->isVisible());
             EXPECT_EQ(opened->title(), i18n::t("settings.title"));
             EXPECT_EQ(opened->layoutDirection(), lang == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
             // A second press raises the same overlay.
-            click(frame.railButton("settings"));
+            click(test::child<QToolButton>(frame, "rail_settings"));
             EXPECT_EQ(frame.findChildren<SettingsOverlay*>().size(), 1);
             screenshot(*opened, "settings_overlay");
             opened->close();

@@ -14,6 +14,7 @@
 
 #include "engine/engine.h"
 #include "fake_store.h"
+#include "find_widget.h"
 #include "i18n/i18n.h"
 #include "run_task.h"
 #include "screenshot.h"
@@ -73,11 +74,11 @@ protected:
     }
 
     void typeTill(const QString& text) {
-        section->tillField()->setFocus();
-        section->tillField()->selectAll();
-        section->tillField()->clear();
-        QTest::keyClicks(section->tillField(), text);
-        emit section->tillField()->editingFinished();
+        test::child<QLineEdit>(*section, "tpeTill")->setFocus();
+        test::child<QLineEdit>(*section, "tpeTill")->selectAll();
+        test::child<QLineEdit>(*section, "tpeTill")->clear();
+        QTest::keyClicks(test::child<QLineEdit>(*section, "tpeTill"), text);
+        emit test::child<QLineEdit>(*section, "tpeTill")->editingFinished();
     }
 
     void screenshot(const QString& name) { test::screenshot(*section, name); }
@@ -92,14 +93,15 @@ protected:
 
 TEST_F(TerminalSettingsTest, CableWithoutAnyPortStoresTheDefaults) {
     open();
-    EXPECT_TRUE(section->noneButton()->isChecked()) << "no setting counts as no cable";
-    QTest::mouseClick(section->cableButton(), Qt::LeftButton);
+    EXPECT_TRUE(test::child<QPushButton>(*section, "tpeNone")->isChecked())
+        << "no setting counts as no cable";
+    QTest::mouseClick(test::child<QPushButton>(*section, "tpeCable"), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([this] { return store->data.count("app:config") > 0; }));
     EXPECT_EQ(storedTerminal().dump(), R"({"kind":"cable","port":"COM1","baud":9600,"framing":"7E1","pos":1})");
-    EXPECT_EQ(section->portBox()->currentText(), QStringLiteral("COM1"));
-    EXPECT_EQ(section->speedBox()->currentText(), QStringLiteral("9600"));
-    EXPECT_EQ(section->formatBox()->currentText(), QStringLiteral("7E1"));
-    EXPECT_EQ(section->tillField()->text(), QStringLiteral("1"));
+    EXPECT_EQ(test::child<QComboBox>(*section, "tpePort")->currentText(), QStringLiteral("COM1"));
+    EXPECT_EQ(test::child<QComboBox>(*section, "tpeSpeed")->currentText(), QStringLiteral("9600"));
+    EXPECT_EQ(test::child<QComboBox>(*section, "tpeFormat")->currentText(), QStringLiteral("7E1"));
+    EXPECT_EQ(test::child<QLineEdit>(*section, "tpeTill")->text(), QStringLiteral("1"));
 }
 
 TEST_F(TerminalSettingsTest, AnUnlistedStoredPortComesFirstAndStaysChosen) {
@@ -107,14 +109,15 @@ TEST_F(TerminalSettingsTest, AnUnlistedStoredPortComesFirstAndStaysChosen) {
         R"([{"name":"COM3","label":"Prolific USB-Serial"},{"name":"COM4","label":null}])");
     storeTerminal(Json::parse(R"({"kind":"cable","port":"COM7","baud":19200,"framing":"8N1","pos":4})"));
     open();
-    ASSERT_EQ(section->portBox()->count(), 3);
-    EXPECT_EQ(section->portBox()->itemText(0), QStringLiteral("COM7"));
-    EXPECT_EQ(section->portBox()->itemText(1), QStringLiteral("COM3 \u00B7 Prolific USB-Serial"));
-    EXPECT_EQ(section->portBox()->itemText(2), QStringLiteral("COM4"));
-    EXPECT_EQ(section->portBox()->currentIndex(), 0);
-    EXPECT_EQ(section->speedBox()->currentText(), QStringLiteral("19200"));
-    EXPECT_EQ(section->formatBox()->currentText(), QStringLiteral("8N1"));
-    EXPECT_EQ(section->tillField()->text(), QStringLiteral("4"));
+    ASSERT_EQ(test::child<QComboBox>(*section, "tpePort")->count(), 3);
+    EXPECT_EQ(test::child<QComboBox>(*section, "tpePort")->itemText(0), QStringLiteral("COM7"));
+    EXPECT_EQ(test::child<QComboBox>(*section, "tpePort")->itemText(1),
+              QStringLiteral("COM3 \u00B7 Prolific USB-Serial"));
+    EXPECT_EQ(test::child<QComboBox>(*section, "tpePort")->itemText(2), QStringLiteral("COM4"));
+    EXPECT_EQ(test::child<QComboBox>(*section, "tpePort")->currentIndex(), 0);
+    EXPECT_EQ(test::child<QComboBox>(*section, "tpeSpeed")->currentText(), QStringLiteral("19200"));
+    EXPECT_EQ(test::child<QComboBox>(*section, "tpeFormat")->currentText(), QStringLiteral("8N1"));
+    EXPECT_EQ(test::child<QLineEdit>(*section, "tpeTill")->text(), QStringLiteral("4"));
     screenshot(QStringLiteral("terminal_settings_es"));
 
     i18n::setCurrentLanguage(QStringLiteral("ar"));
@@ -131,7 +134,8 @@ TEST_F(TerminalSettingsTest, TillNumberIsStoredClampedAndWhole) {
         typeTill(QString::fromUtf8(typed));
         ASSERT_TRUE(test::waitUntil([&] { return storedTerminal().value("pos", -1) == stored; }))
             << typed << " stored " << storedTerminal().dump();
-        EXPECT_EQ(section->tillField()->text(), QString::number(stored)) << typed;
+        EXPECT_EQ(test::child<QLineEdit>(*section, "tpeTill")->text(), QString::number(stored))
+            << typed;
     }
 }
 
@@ -139,17 +143,20 @@ TEST_F(TerminalSettingsTest, BackToCableForgetsTheEarlierSettings) {
     host.portList = Json::parse(R"([{"name":"/dev/ttyUSB0","label":"FTDI FT232R"}])");
     storeTerminal(Json::parse(R"({"kind":"cable","port":"COM9","baud":115200,"framing":"8N1","pos":7})"));
     open();
-    QTest::mouseClick(section->noneButton(), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(*section, "tpeNone"), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([this] { return storedTerminal() == Json{{"kind", "none"}}; }));
-    EXPECT_FALSE(section->portBox()->isVisibleTo(section.get()));
-    QTest::mouseClick(section->cableButton(), Qt::LeftButton);
+    EXPECT_FALSE(test::child<QComboBox>(*section, "tpePort")->isVisibleTo(section.get()));
+    QTest::mouseClick(test::child<QPushButton>(*section, "tpeCable"), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([this] { return storedTerminal().value("kind", "") == "cable"; }));
     EXPECT_EQ(storedTerminal().dump(),
               R"({"kind":"cable","port":"/dev/ttyUSB0","baud":9600,"framing":"7E1","pos":1})");
 
     // A change of speed is stored at once, with the rest as it was.
-    section->speedBox()->setCurrentIndex(section->speedBox()->findText(QStringLiteral("38400")));
-    emit section->speedBox()->activated(section->speedBox()->currentIndex());
+    test::child<QComboBox>(*section, "tpeSpeed")
+        ->setCurrentIndex(
+            test::child<QComboBox>(*section, "tpeSpeed")->findText(QStringLiteral("38400")));
+    emit test::child<QComboBox>(*section, "tpeSpeed")
+        ->activated(test::child<QComboBox>(*section, "tpeSpeed")->currentIndex());
     ASSERT_TRUE(test::waitUntil([this] { return storedTerminal().value("baud", 0) == 38400; }));
     EXPECT_EQ(storedTerminal().value("port", ""), "/dev/ttyUSB0");
 }
@@ -157,7 +164,7 @@ TEST_F(TerminalSettingsTest, BackToCableForgetsTheEarlierSettings) {
 TEST_F(TerminalSettingsTest, CheckShowsTheAnswerOrTheFailureAndSendsNoCharge) {
     storeTerminal(Json::parse(R"({"kind":"cable","port":"COM3","baud":9600,"framing":"7E1","pos":2})"));
     open();
-    QTest::mouseClick(section->pingButton(), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(*section, "tpePing"), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([this] { return !section->checking() && !section->checkText().isEmpty(); }));
     EXPECT_EQ(section->checkText(), i18n::t(QStringLiteral("tpe.ping_ok")));
     ASSERT_EQ(host.pings.size(), 1u);
@@ -165,24 +172,25 @@ TEST_F(TerminalSettingsTest, CheckShowsTheAnswerOrTheFailureAndSendsNoCharge) {
               R"({"port":"COM3","baud":9600,"framing":"7E1","pos":2,"amount_cents":1,"currency":"eur","kind":"payment","wait_secs":30})");
 
     host.pingAnswer = false;
-    QTest::mouseClick(section->pingButton(), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(*section, "tpePing"), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([this] { return section->checkText() == i18n::t(QStringLiteral("tpe.ping_no")); }));
 
     // A payment is running: the host answers "busy" and the section says so.
     host.pingFailure = "busy";
-    QTest::mouseClick(section->pingButton(), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(*section, "tpePing"), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([this] { return section->checkText() == QStringLiteral("busy"); }));
-    EXPECT_TRUE(section->pingButton()->isEnabled());
+    EXPECT_TRUE(test::child<QPushButton>(*section, "tpePing")->isEnabled());
 }
 
 TEST_F(TerminalSettingsTest, APortListFailureLeavesTheListEmptyAndASaveFailureIsShown) {
     host.portsFail = true;
     open();
     store->failWrites = true;
-    QTest::mouseClick(section->cableButton(), Qt::LeftButton);
+    QTest::mouseClick(test::child<QPushButton>(*section, "tpeCable"), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([this] { return !section->errorText().isEmpty(); }));
-    EXPECT_TRUE(section->cableButton()->isChecked()) << "the section keeps showing the choice";
-    EXPECT_EQ(section->portBox()->currentText(), QStringLiteral("COM1"));
+    EXPECT_TRUE(test::child<QPushButton>(*section, "tpeCable")->isChecked())
+        << "the section keeps showing the choice";
+    EXPECT_EQ(test::child<QComboBox>(*section, "tpePort")->currentText(), QStringLiteral("COM1"));
 }
 
 }  // namespace
