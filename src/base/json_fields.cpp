@@ -93,6 +93,11 @@ std::optional<std::int64_t> integerAt(const Json& object, std::string_view key) 
     return field->get<std::int64_t>();
 }
 
+Json objectAt(const Json& object, std::string_view key) {
+    const Json* field = fieldOf(object, key);
+    return field && field->is_object() ? *field : Json(nullptr);
+}
+
 }  // namespace strict
 
 Json numberJson(double value) {

@@ -35,6 +35,8 @@ std::optional<std::string> textAt(const Json& object, std::string_view key);
 std::optional<double> numberAt(const Json& object, std::string_view key);
 // A whole JSON number that a signed 64-bit integer holds.
 std::optional<std::int64_t> integerAt(const Json& object, std::string_view key);
+// A member that is an object, or null.
+Json objectAt(const Json& object, std::string_view key);
 }  // namespace strict
 
 // A number as the server writes amounts: without decimals when it is whole

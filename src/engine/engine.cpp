@@ -292,14 +292,6 @@ QCoro::Task<void> Engine::track<void>(QCoro::Task<void> call) {
     if (failure) std::rethrow_exception(failure);
 }
 
-QCoro::Task<Json> Engine::track(QCoro::Task<Json> call) {
-    return track<Json>(std::move(call));
-}
-
-QCoro::Task<QByteArray> Engine::track(QCoro::Task<QByteArray> call) {
-    return track<QByteArray>(std::move(call));
-}
-
 QCoro::Task<void> Engine::track(QCoro::Task<void> call) {
     return track<void>(std::move(call));
 }

@@ -3,7 +3,6 @@
 // by the application and handed to every screen; screens read state() and
 // redraw on `changed`, and start operations that return tasks.
 
-#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QObject>
@@ -59,8 +58,6 @@ public:
     // signs the operator out. The call's result or failure is passed on.
     template <typename T>
     QCoro::Task<T> track(QCoro::Task<T> call);
-    QCoro::Task<Json> track(QCoro::Task<Json> call) override;
-    QCoro::Task<QByteArray> track(QCoro::Task<QByteArray> call) override;
     QCoro::Task<void> track(QCoro::Task<void> call) override;
 
     // Applies `change` to the configuration as it stands when the change gets

@@ -5,35 +5,13 @@
 #include <set>
 
 #include "base/errors.h"
+#include "base/json_fields.h"
 #include "operators/operator_rights.h"
 #include "operators/pin_records.h"
 
 namespace {
 
-std::string textField(const Json& json, const char* key) {
-    if (!json.is_object()) return {};
-    const auto it = json.find(key);
-    return it != json.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-std::optional<std::string> optionalText(const Json& json, const char* key) {
-    if (!json.is_object()) return std::nullopt;
-    const auto it = json.find(key);
-    if (it == json.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-}
-
-Json objectField(const Json& json, const char* key) {
-    if (!json.is_object()) return nullptr;
-    const auto it = json.find(key);
-    return it != json.end() && it->is_object() ? *it : Json(nullptr);
-}
-
-double numberField(const Json& json, const char* key) {
-    if (!json.is_object()) return 0;
-    const auto it = json.find(key);
-    return it != json.end() && it->is_number() ? it->get<double>() : 0;
-}
+namespace strict = json_fields::strict;
 
 std::vector<KvRecord> operatorBatch(const std::optional<OperatorRecord>& op) {
     std::vector<KvRecord> batch;
@@ -47,7 +25,7 @@ std::vector<KvRecord> operatorBatch(const std::optional<OperatorRecord>& op) {
 
 std::string accountMemberId(const EngineState& state) {
     if (!state.auth) return {};
-    return textField(state.auth->account, "member_id");
+    return strict::textAt(state.auth->account, "member_id").value_or("");
 }
 
 std::string registerId(const EngineState& state) {
@@ -141,17 +119,17 @@ QCoro::Task<OperatorRecord> OperatorService::operatorLogin(OperatorEntry entry, 
 
     OperatorRecord op;
     op.member_id = entry.member_id;
-    op.name = textField(objectField(answer, "operator"), "name");
+    op.name = strict::textAt(strict::objectAt(answer, "operator"), "name").value_or("");
     if (op.name.empty()) op.name = entry.name;
-    op.token = optionalText(answer, "token");
-    op.expires_at = optionalText(answer, "expires_at");
+    op.token = strict::textAt(answer, "token");
+    op.expires_at = strict::textAt(answer, "expires_at");
     // Not stored yet: only so that `me` goes out with the operator's header.
     self->m_owner.patch([&op](EngineState& s) { s.operator_ = op; });
 
     auto asking = self->m_owner.api().me(false);
     const Json me = co_await self->m_owner.track(std::move(asking));
     if (!self) throw CodeError("not_ready");
-    op.max_discount = numberField(me, "max_discount");
+    op.max_discount = strict::numberAt(me, "max_discount").value_or(0);
     op.manager = managesTill(me);
 
     const PinHolder holder{op.member_id, op.name, op.max_discount, op.manager};
@@ -168,9 +146,9 @@ QCoro::Task<OperatorRecord> OperatorService::continueAsAccount() {
     if (!state.auth) throw CodeError("not_ready");
     const Json account = state.auth->account;
     OperatorRecord op;
-    op.member_id = textField(account, "member_id");
+    op.member_id = strict::textAt(account, "member_id").value_or("");
     op.name = state.auth->email;
-    op.max_discount = numberField(account, "max_discount");
+    op.max_discount = strict::numberAt(account, "max_discount").value_or(0);
     op.manager = managesTill(account);
     auto setting = setOperator(op);
     co_await std::move(setting);
@@ -208,8 +186,8 @@ QCoro::Task<DiscountAuthorization> OperatorService::authorizeDiscount(std::strin
         auto call = m_owner.api().authorizeDiscount(memberId, std::move(pin),
                                                     registerId(m_owner.state()), percent);
         const Json answer = co_await m_owner.track(std::move(call));
-        authorization.token = optionalText(answer, "token");
-        authorization.name = textField(objectField(answer, "authorized_by"), "name");
+        authorization.token = strict::textAt(answer, "token");
+        authorization.name = strict::textAt(strict::objectAt(answer, "authorized_by"), "name").value_or("");
         co_return authorization;
     }
     auto checking = pins::checkPin(*store, memberId, std::move(pin), m_owner.clock());

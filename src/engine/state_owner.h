@@ -4,7 +4,6 @@
 // tracking of its calls. The engine is the only owner of
 // the state; its services change it through patch() like everyone else.
 
-#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <functional>
@@ -35,10 +34,8 @@ public:
     virtual api::Client& api() = 0;
     // Runs a server call and keeps `online` (and the operator) up to date
     // with how it ended; the call's result or failure is passed on.
-    virtual QCoro::Task<Json> track(QCoro::Task<Json> call) = 0;
-    virtual QCoro::Task<QByteArray> track(QCoro::Task<QByteArray> call) = 0;
     virtual QCoro::Task<void> track(QCoro::Task<void> call) = 0;
-    // The same for a call with a result of another type.
+    // The same for a call with a result.
     template <typename T>
     QCoro::Task<T> track(QCoro::Task<T> call);
 
