@@ -187,7 +187,8 @@ QCoro::Task<DiscountAuthorization> OperatorService::authorizeDiscount(std::strin
                                                     registerId(m_owner.state()), percent);
         const Json answer = co_await m_owner.track(std::move(call));
         authorization.token = strict::textAt(answer, "token");
-        authorization.name = strict::textAt(strict::objectAt(answer, "authorized_by"), "name").value_or("");
+        authorization.name =
+            strict::textAt(strict::objectAt(answer, "authorized_by"), "name").value_or("");
         co_return authorization;
     }
     auto checking = pins::checkPin(*store, memberId, std::move(pin), m_owner.clock());

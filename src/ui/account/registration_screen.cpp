@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "base/json_fields.h"
 #include "engine/account.h"
 #include "engine/catalogue_service.h"
 #include "engine/engine.h"
@@ -29,10 +30,8 @@ QString qs(const std::string& text) {
 }
 
 std::string textField(const Json& object, const char* name) {
-    const auto found = object.find(name);
-    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+    return json_fields::strict::textAt(object, name).value_or(std::string());
 }
-
 
 }  // namespace
 

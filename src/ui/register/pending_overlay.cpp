@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "base/json_fields.h"
 #include "engine/engine.h"
 #include "i18n/i18n.h"
 #include "selling/money.h"
@@ -26,16 +27,12 @@ constexpr int kSequenceWidth = 64;
 constexpr int kMomentWidth = 170;
 
 QString textField(const Json& object, const char* name) {
-    if (!object.is_object()) return {};
-    auto it = object.find(name);
-    if (it == object.end() || !it->is_string()) return {};
-    return QString::fromStdString(it->get<std::string>());
+    return QString::fromStdString(
+        json_fields::strict::textAt(object, name).value_or(std::string()));
 }
 
 double numberField(const Json& object, const char* name) {
-    if (!object.is_object()) return 0;
-    auto it = object.find(name);
-    return it != object.end() && it->is_number() ? it->get<double>() : 0;
+    return json_fields::strict::numberAt(object, name).value_or(0);
 }
 
 QString currencyOf(const EngineState& state) {

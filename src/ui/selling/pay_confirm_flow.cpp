@@ -209,8 +209,8 @@ QCoro::Task<void> PayDialog::chargeSale(QPointer<PayDialog> self,
     selling::ChargeResult result;
     std::exception_ptr failure;
     try {
-        auto charging = engine->charging().charge(std::move(cart), std::move(plan), std::move(authorization),
-                                       bankCents, onlineAtCheck);
+        auto charging = engine->charging().charge(
+            std::move(cart), std::move(plan), std::move(authorization), bankCents, onlineAtCheck);
         result = co_await std::move(charging);
     } catch (...) {
         failure = std::current_exception();
@@ -253,7 +253,8 @@ void PayDialog::afterStep(const terminal::StepResult& result) {
 void PayDialog::startPromotionsCheck() {
     const EngineState& state = m_engine.state();
     m_checkedOnline = state.online;
-    const std::optional<int> question = m_promotions.start(state.online, state.register_.has_value());
+    const std::optional<int> question =
+        m_promotions.start(state.online, state.register_.has_value());
     refresh();
     if (!question) return;
     startDetached(checkPromotions(QPointer<PayDialog>(this), *question, state.register_->id,
@@ -268,7 +269,8 @@ QCoro::Task<void> PayDialog::checkPromotions(QPointer<PayDialog> self, int quest
     Json body;
     std::exception_ptr failure;
     try {
-        body = promotionsAnswer(co_await engine->track(engine->api().posPromotions(registerId, lines)));
+        body = promotionsAnswer(
+            co_await engine->track(engine->api().posPromotions(registerId, lines)));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -291,7 +293,8 @@ QCoro::Task<void> PayDialog::recheckPromotions(QPointer<PayDialog> self) {
     Json lines = selling::promotionsRequestLines(self->m_cart);
     Json body;
     try {
-        body = promotionsAnswer(co_await engine->track(engine->api().posPromotions(registerId, lines)));
+        body = promotionsAnswer(
+            co_await engine->track(engine->api().posPromotions(registerId, lines)));
     } catch (const NetworkError&) {
         // Without an answer the check made when the dialog opened stands.
         co_return;

@@ -114,7 +114,8 @@ void PayEntryPanel::setState(const selling::PayFigures& f, const std::string& mo
     for (std::size_t i = 0; i < m_quick.size(); ++i) {
         const bool shown = i < static_cast<std::size_t>(f.quickTenderTexts.size());
         m_quick[i]->setVisible(shown);
-        if (shown) m_quick[i]->setText(ui::leftToRightRun(f.quickTenderTexts[static_cast<qsizetype>(i)]));
+        if (shown)
+            m_quick[i]->setText(ui::leftToRightRun(f.quickTenderTexts[static_cast<qsizetype>(i)]));
         m_quick[i]->setEnabled(!locked);
     }
     m_tendered->setEnabled(!locked);

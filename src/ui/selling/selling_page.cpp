@@ -23,6 +23,7 @@
 
 #include "api/client.h"
 #include "base/errors.h"
+#include "base/json_fields.h"
 #include "catalog/catalog_index.h"
 #include "engine/engine.h"
 #include "i18n/error_text.h"
@@ -68,16 +69,11 @@ public:
 };
 
 QString textOf(const Json& item, const char* name) {
-    const auto found = item.find(name);
-    return found != item.end() && found->is_string()
-               ? QString::fromStdString(found->get<std::string>())
-               : QString();
+    return QString::fromStdString(json_fields::strict::textAt(item, name).value_or(std::string()));
 }
 
 std::optional<double> numberOf(const Json& item, const char* name) {
-    const auto found = item.find(name);
-    if (found == item.end() || !found->is_number()) return std::nullopt;
-    return found->get<double>();
+    return json_fields::strict::numberAt(item, name);
 }
 
 bool tracked(const Json& item) {

@@ -21,9 +21,11 @@ namespace {
 // The local time of an ISO 8601 moment in this computer's short format.
 QString localMoment(const Json& savedAt) {
     if (!savedAt.is_string()) return QStringLiteral("—");
-    const QDateTime moment = QDateTime::fromString(QString::fromStdString(savedAt.get<std::string>()), Qt::ISODateWithMs);
+    const QDateTime moment = QDateTime::fromString(
+        QString::fromStdString(savedAt.get<std::string>()), Qt::ISODateWithMs);
     if (!moment.isValid()) return QStringLiteral("—");
-    return ui::leftToRightRun(QLocale::system().toString(moment.toLocalTime(), QLocale::ShortFormat));
+    return ui::leftToRightRun(
+        QLocale::system().toString(moment.toLocalTime(), QLocale::ShortFormat));
 }
 
 }  // namespace
@@ -43,7 +45,8 @@ CatalogSettingsSection::CatalogSettingsSection(Engine& engine, ActionRunner& run
 
     connect(m_refresh, &QPushButton::clicked, this, [this] {
         emit starting();
-        m_runner.run([self = QPointer<CatalogSettingsSection>(this)] { return downloadCatalog(self); });
+        m_runner.run(
+            [self = QPointer<CatalogSettingsSection>(this)] { return downloadCatalog(self); });
     });
     connect(&m_runner, &ActionRunner::busyChanged, this, &CatalogSettingsSection::refresh);
     connect(&m_runner, &ActionRunner::errorChanged, this, &CatalogSettingsSection::refresh);
@@ -87,13 +90,15 @@ void CatalogSettingsSection::refresh() {
     const EngineState& state = m_engine.state();
     const bool busy = m_runner.busy();
     const Json& meta = state.catalogMeta;
-    const long long count =
-        meta.is_object() && meta.contains("count") && meta["count"].is_number() ? meta["count"].get<long long>() : 0;
-    m_state->setText(i18n::t(QStringLiteral("settings.catalog_state"),
-                             {{QStringLiteral("n"), count},
-                              {QStringLiteral("date"), localMoment(meta.is_object() && meta.contains("saved_at")
-                                                                       ? meta["saved_at"]
-                                                                       : Json())}}));
+    const long long count = meta.is_object() && meta.contains("count") && meta["count"].is_number()
+                                ? meta["count"].get<long long>()
+                                : 0;
+    m_state->setText(
+        i18n::t(QStringLiteral("settings.catalog_state"),
+                {{QStringLiteral("n"), count},
+                 {QStringLiteral("date"),
+                  localMoment(meta.is_object() && meta.contains("saved_at") ? meta["saved_at"]
+                                                                            : Json())}}));
     m_refresh->setEnabled(!busy && state.online);
     m_refresh->setText(!m_progress.isEmpty() ? m_progress
                                              : i18n::t(QStringLiteral("settings.catalog_refresh")));

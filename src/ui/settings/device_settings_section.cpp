@@ -136,11 +136,13 @@ void DeviceSettingsSection::refresh() {
     QStringList device;
     // Names and codes as runs of their own: the line keeps the interface's
     // direction.
-    if (state.register_) device << ui::leftToRightRun(QString::fromStdString(state.register_->name));
+    if (state.register_)
+        device << ui::leftToRightRun(QString::fromStdString(state.register_->name));
     if (state.book) {
         device << ui::leftToRightRun(QString::fromStdString(state.book->series.code))
                << i18n::t(QStringLiteral("settings.last_ticket"),
-                          {{QStringLiteral("n"), static_cast<long long>(state.book->series.last_number)}});
+                          {{QStringLiteral("n"),
+                            static_cast<long long>(state.book->series.last_number)}});
     }
     m_device->setText(device.join(QStringLiteral(" · ")));
     const bool unresolved = account::chargeUnresolved(state);

@@ -68,7 +68,8 @@ PrinterSettingsSection::PrinterSettingsSection(Engine& engine, QWidget* parent)
     m_port = new QLineEdit(m_networkBox);
     m_port->setObjectName(QStringLiteral("printerPort"));
     m_port->setPlaceholderText(QString::number(selling::kDefaultPrinterPort));
-    m_port->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), m_port));
+    m_port->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), m_port));
     m_port->setInputMethodHints(Qt::ImhDigitsOnly);
     for (QLineEdit* field : {m_host, m_port}) {
         field->setStyleSheet(theme::fieldStyle());
@@ -128,7 +129,8 @@ PrinterSettingsSection::PrinterSettingsSection(Engine& engine, QWidget* parent)
             // The cursor stays where it was in the text that remains.
             int leading = 0;
             while (leading < typed.size() && typed.at(leading).isSpace()) ++leading;
-            const int cursor = m_host->cursorPosition() - std::min(leading, m_host->cursorPosition());
+            const int cursor =
+                m_host->cursorPosition() - std::min(leading, m_host->cursorPosition());
             m_host->setText(host);
             m_host->setCursorPosition(std::min(cursor, static_cast<int>(host.size())));
         }
@@ -176,7 +178,8 @@ PrinterSettingsSection::PrinterSettingsSection(Engine& engine, QWidget* parent)
 
     retranslate();
     fillPrinterFields();
-    startDetached(loadPrinters(QPointer<PrinterSettingsSection>(this)), "PrinterSettingsSection::loadPrinters");
+    startDetached(loadPrinters(QPointer<PrinterSettingsSection>(this)),
+                  "PrinterSettingsSection::loadPrinters");
 }
 
 bool PrinterSettingsSection::saving() const {
@@ -194,7 +197,8 @@ QString PrinterSettingsSection::testText() const {
 QCoro::Task<void> PrinterSettingsSection::loadPrinters(QPointer<PrinterSettingsSection> self) {
     std::vector<std::string> names;
     try {
-        if (std::shared_ptr<selling::PrinterPort> printers = self->m_engine.printing().printerPort()) {
+        if (std::shared_ptr<selling::PrinterPort> printers =
+                self->m_engine.printing().printerPort()) {
             names = co_await printers->installedPrinters();
         }
     } catch (...) {
@@ -259,7 +263,8 @@ void PrinterSettingsSection::fillPrinterFields() {
     const QString host = QString::fromStdString(m_printer.host.value_or(std::string()));
     if (m_host->text() != host) m_host->setText(host);
     // Not while it is being typed into: an emptied field is part of typing.
-    if (!m_typingPort) m_port->setText(QString::number(m_printer.port.value_or(selling::kDefaultPrinterPort)));
+    if (!m_typingPort)
+        m_port->setText(QString::number(m_printer.port.value_or(selling::kDefaultPrinterPort)));
     const int width = m_printer.width.value_or(selling::kWideColumns);
     m_paperWide->setChecked(width != selling::kNarrowColumns);
     m_paperNarrow->setChecked(width == selling::kNarrowColumns);
@@ -289,7 +294,8 @@ void PrinterSettingsSection::changeEvent(QEvent* event) {
 // The test print: its failure as the printer gave it.
 void PrinterSettingsSection::refresh() {
     m_test->setEnabled(!m_tester->busy() && m_printer.kind != "none");
-    m_test->setText(i18n::t(m_tester->busy() ? QStringLiteral("wait") : QStringLiteral("settings.test")));
+    m_test->setText(
+        i18n::t(m_tester->busy() ? QStringLiteral("wait") : QStringLiteral("settings.test")));
     const QString testFailure = m_tester->busy() ? QString() : m_tester->error();
     m_testResult->setText(testFailure);
     m_testResult->setVisible(!testFailure.isEmpty());

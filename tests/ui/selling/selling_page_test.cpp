@@ -20,7 +20,6 @@
 #include "demo_till.h"
 #include "engine/account.h"
 #include "engine/catalogue_service.h"
-#include "catalog/catalog_index.h"
 #include "engine/engine.h"
 #include "fake_store.h"
 #include "find_widget.h"
