@@ -178,6 +178,7 @@ QCoro::Task<bool> OutboxService::cashMovement(std::string type, double amount, s
 
     if (m_owner.state().online) {
         co_await m_neighbours.requireCurrentOperator();  // fails with "pin_again"
+        if (!self) throw CodeError("not_ready");
         bool uncertain = false;
         try {
             co_await m_owner.track(m_owner.api().cashMovement(id, type, amount, reason));
