@@ -77,7 +77,12 @@ StoredEvent decode(const std::string& key, const std::string& text) {
     StoredEvent stored;
     stored.record = Json::parse(text, nullptr, false);
     if (stored.record.is_discarded() || !stored.record.is_object()) throw LocalDataError(key);
-    stored.event = stored.record.get<OutboxEvent>();
+    try {
+        stored.event = stored.record.get<OutboxEvent>();
+    } catch (const Json::exception&) {
+        // A member of the wrong kind is as damaged as text that is not JSON.
+        throw LocalDataError(key);
+    }
     return stored;
 }
 

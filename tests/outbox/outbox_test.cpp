@@ -446,6 +446,30 @@ TEST_F(OutboxTest, EventsAndUnsentListInSequenceOrder) {
     EXPECT_EQ(left[0].error, "no");
 }
 
+TEST_F(OutboxTest, ADamagedEventIsReportedAsLocalDataWhateverItsDamage) {
+    store->queue(2);
+    // Not JSON, not an object, or a member of the wrong kind: each is the same
+    // damaged local record, named by its key, never a parser's own failure.
+    for (const char* damaged : {"{not json", "[1,2]", R"({"sequence":"two","payload":{}})",
+                                R"({"sequence":2,"payload":{},"occurred_at":7})"}) {
+        store->values[outbox::eventKey(2)] = damaged;
+        for (const bool unsentOnly : {false, true}) {
+            try {
+                if (unsentOnly) {
+                    test::runTask(outbox::unsent(store));
+                } else {
+                    test::runTask(outbox::events(store));
+                }
+                ADD_FAILURE() << damaged << " was read";
+            } catch (const LocalDataError& error) {
+                EXPECT_EQ(error.key(), outbox::eventKey(2)) << damaged;
+            } catch (const std::exception& error) {
+                ADD_FAILURE() << damaged << ": " << error.what();
+            }
+        }
+    }
+}
+
 TEST(OutboxRail, ButtonAndBadgeTexts) {
     i18n::setCurrentLanguage("es");
     const Json failing{{"device", nullptr},
