@@ -73,10 +73,14 @@ void BM_PayDialogKeyPress(benchmark::State& state) {
     Engine engine(memoryStore, &network);
     engine.start();
     while (!engine.state().ready) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    PayDialog dialog(engine, nullptr, realisticCart(kLines));
+    PayDialog dialog(engine, realisticCart(kLines));
     dialog.show();
     QCoreApplication::processEvents();
-    Keypad* keypad = dialog.tenderedKeypad();
+    auto* keypad = dialog.findChild<Keypad*>(QStringLiteral("tenderedKeypad"));
+    if (!keypad) {
+        state.SkipWithError("the pay dialog has no tendered keypad");
+        return;
+    }
     keypad->setText(QStringLiteral("200"));
     std::vector<double> micros;
     bool typing = true;
