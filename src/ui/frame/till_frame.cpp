@@ -352,22 +352,27 @@ void TillFrame::onEngineChanged() {
     const EngineState& state = m_engine.state();
     m_context.online = state.online;
 
-    // The rights of the person at the till, read again when the person changes
-    // and when the connection comes back.
+    // The rights of the person at the till hold only for the sign-in and the
+    // connection they were read with: offline nothing is granted, and a new
+    // person, a new token or the connection coming back asks for them again.
     const std::string memberId = state.operator_ ? state.operator_->member_id : std::string();
+    const std::optional<std::string> token =
+        state.operator_ ? state.operator_->token : std::optional<std::string>();
     const bool cameBack = state.online && !m_wasOnline;
     const bool personChanged = memberId != m_rightsFor;
-    if (personChanged) {
-        m_rightsFor = memberId;
+    const bool signInChanged = personChanged || token != m_rightsToken;
+    m_rightsFor = memberId;
+    m_rightsToken = token;
+    if (!state.online || cameBack || signInChanged) {
         m_context.rights = OperatorRights();
+        ++m_rightsAsk;  // whatever answer is still on its way no longer counts
     }
     if (!state.online || personChanged) clearPickup();
     if (state.online && (cameBack || personChanged)) {
         startDetached(readPickup(QPointer<TillFrame>(this), memberId), "TillFrame::readPickup");
     }
-    if (state.online && !m_context.rights.known() && !m_rightsLoading) {
-        m_rightsLoading = true;
-        startDetached(loadRights(QPointer<TillFrame>(this), memberId), "TillFrame::loadRights");
+    if (state.online && (cameBack || signInChanged)) {
+        startDetached(loadRights(QPointer<TillFrame>(this), m_rightsAsk), "TillFrame::loadRights");
     }
     if (cameBack) startDetached(reconnected(QPointer<TillFrame>(this)), "TillFrame::reconnected");
     m_wasOnline = state.online;
@@ -472,23 +477,19 @@ void TillFrame::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
-QCoro::Task<void> TillFrame::loadRights(QPointer<TillFrame> self, std::string memberId) {
+QCoro::Task<void> TillFrame::loadRights(QPointer<TillFrame> self, unsigned ask) {
     Json member;
-    bool ok = false;
     try {
         member = co_await self->m_engine.track(self->m_engine.api().me());
-        ok = true;
     } catch (...) {
-        // Offline or refused: nothing is granted until the next try.
+        // Offline or refused: nothing is granted until the next ask.
+        co_return;
     }
-    if (!self) co_return;
-    self->m_rightsLoading = false;
-    if (ok && memberId == self->m_rightsFor) {
-        self->m_context.rights = OperatorRights::fromMember(member);
-        self->m_context.productsLevel =
-            self->m_productsMemory.levelFor(memberId, self->m_context.rights);
-        self->refreshRail();
-    }
+    if (!self || ask != self->m_rightsAsk || !self->m_engine.state().online) co_return;
+    self->m_context.rights = OperatorRights::fromMember(member);
+    self->m_context.productsLevel =
+        self->m_productsMemory.levelFor(self->m_rightsFor, self->m_context.rights);
+    self->refreshRail();
 }
 
 void TillFrame::clearPickup() {

@@ -13,6 +13,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 
 #include "engine/engine.h"
 #include "fake_store.h"
@@ -114,6 +115,43 @@ TEST_F(TillFrameTest, TheRailFollowsTheRightsOfThePersonAtTheTill) {
     ASSERT_TRUE(test::waitUntil([&] { return frame.railContext().rights.known(); }));
     EXPECT_FALSE(shown(frame, "equipo"));
     EXPECT_EQ(test::child<QToolButton>(frame, "rail_person")->text(), "L");
+}
+
+TEST_F(TillFrameTest, RightsUnknownOfflineAndReadAgainOnReconnectionOrNewSignIn) {
+    Engine& e = started();
+    TillFrame frame(e);
+    frame.resize(1366, 800);
+    frame.show();
+    const auto asks = [this] {
+        return std::count_if(
+            http.requests().begin(), http.requests().end(),
+            [](const test::FakeRequest& r) { return r.target.startsWith("/vendor/equipo/me"); });
+    };
+    e.patch([](EngineState& s) { s.online = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return shown(frame, "equipo"); }));
+    EXPECT_FALSE(shown(frame, "facturas"));
+
+    // Offline the rights read before grant nothing, at once.
+    e.patch([](EngineState& s) { s.online = false; });
+    EXPECT_FALSE(frame.railContext().rights.known());
+    EXPECT_FALSE(shown(frame, "equipo"));
+
+    // Meanwhile the person was given the invoices: the till learns it when
+    // the connection comes back, by asking again.
+    team.members["m2"].levels = {{"tpv", "edit"}, {"facturas", "view"}};
+    const auto before = asks();
+    e.patch([](EngineState& s) { s.online = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return shown(frame, "facturas"); }));
+    EXPECT_EQ(asks(), before + 1);
+
+    // The same person signing in again (a new token) is asked about again;
+    // until the answer nothing is granted.
+    team.members["m2"].levels = {{"tpv", "edit"}};
+    e.patch([](EngineState& s) { s.operator_->token = "again-m2"; });
+    EXPECT_FALSE(frame.railContext().rights.known());
+    ASSERT_TRUE(test::waitUntil([&] { return frame.railContext().rights.known(); }));
+    EXPECT_EQ(asks(), before + 2);
+    EXPECT_FALSE(shown(frame, "facturas"));
 }
 
 TEST_F(TillFrameTest, BadgesBannerAndSessionGateFollowTheState) {
