@@ -14,6 +14,7 @@
 #include "engine/auto_lock.h"
 #include "engine/engine.h"
 #include "i18n/i18n.h"
+#include "outbox/outbox.h"
 #include "ui/kit/action_runner.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/language.h"
@@ -394,14 +395,15 @@ void TillFrame::refreshRail() {
     m_rightsSeparator->setVisible(railHasSeparator(m_context));
     m_buttons[QStringLiteral("panel")]->setEnabled(state.online);
 
-    const bool failing = state.syncError.has_value();
-    std::map<QString, long long> counts = m_counts;
-    counts[QStringLiteral("pending")] = failing ? 1 : state.unsent;
     for (auto& [name, button] : m_buttons) {
         QLabel* badge = badgeOf(button);
-        const auto count = counts.find(name);
+        const auto count = m_counts.find(name);
+        // The sending button fails only for an event the server refused; a
+        // refusal of the whole request is shown in the queue view alone.
         const QString text =
-            count == counts.end() ? QString() : QString::fromStdString(badgeText(count->second));
+            name == QLatin1String("pending") ? outbox::syncBadgeText(state.sync, state.unsent)
+            : count == m_counts.end()        ? QString()
+                                             : QString::fromStdString(badgeText(count->second));
         badge->setText(text);
         badge->setVisible(!text.isEmpty());
         if (!text.isEmpty()) {
@@ -453,8 +455,7 @@ void TillFrame::retranslate() {
     };
     label("panel", i18n::t(state.online ? "top.panel_hint" : "top.panel_offline"));
     label("register", i18n::t("top.register"));
-    label("pending",
-          state.syncError ? i18n::t("top.failing") : i18n::t("top.waiting", {{"n", state.unsent}}));
+    label("pending", outbox::syncButtonText(state.sync, state.unsent));
     label("settings", i18n::t("top.settings"));
     label("person", i18n::t("lock.lock"));
 
