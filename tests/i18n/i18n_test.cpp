@@ -209,6 +209,11 @@ TEST(MessageTables, QuotedTextsAreExact) {
          "Sin conexión no se puede hacer un tique de más de 3.000 €: haz factura completa con "
          "conexión."},
         {"es", "local_data.title", "No se pueden abrir los datos de la caja"},
+        {"es", "local_data.text",
+         "Los datos guardados en este ordenador están cifrados para este usuario de Windows y no "
+         "se pueden leer: son de otro ordenador u otro usuario, o se han cambiado a mano. Entra en "
+         "Windows con el usuario de siempre o escribe a soporte@quelvo.com antes de borrar nada: "
+         "puede haber ventas sin enviar."},
         {"es", "cart.tracked_offline",
          "Los artículos con IMEI o número de serie se venden con conexión."},
         {"es", "login.no_fiscal",
