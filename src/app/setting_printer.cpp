@@ -1,28 +1,23 @@
 #include "app/setting_printer.h"
 
+#include "host/command_table.h"
+
 namespace host {
 
-PrinterTarget printerTarget(const PrinterSetting& setting) {
+Json printerTarget(const PrinterSetting& setting) {
+    Json target{{"kind", setting.kind}};
     if (setting.kind == "system") {
-        if (!setting.name || setting.name->empty()) {
-            throw PrinterError("No hay ninguna impresora elegida");
-        }
-        return SystemPrinter{*setting.name};
+        target["name"] = setting.name.value_or(std::string());
+    } else if (setting.kind == "network") {
+        target["host"] = setting.host.value_or(std::string());
+        target["port"] = setting.port.value_or(9100);
     }
-    if (setting.kind == "network") {
-        if (!setting.host || setting.host->empty()) {
-            throw PrinterError("No hay ninguna impresora elegida");
-        }
-        const int port = setting.port.value_or(9100);
-        if (port < 0 || port > 65535) throw PrinterError("Puerto de impresora no válido");
-        return NetworkPrinter{*setting.host, static_cast<std::uint16_t>(port)};
-    }
-    throw PrinterError("No hay ninguna impresora elegida");
+    return target;
 }
 
 QCoro::Task<void> printToSetting(PrinterSetting setting, QByteArray bytes) {
     if (setting.kind == "none") co_return;
-    PrinterTarget target = printerTarget(setting);
+    PrinterTarget target = targetArgument(Json{{"target", printerTarget(setting)}}, "print_raw");
     std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
     co_await print_raw(std::move(target), std::move(data));
 }

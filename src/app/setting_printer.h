@@ -11,12 +11,14 @@
 
 namespace host {
 
-// The target of a configured printer. Fails with PrinterError for the kind
-// "none", an unknown kind, or a printer without its name or host.
-PrinterTarget printerTarget(const PrinterSetting& setting);
+// The print_raw target of a configured printer, its fields as they are: a
+// printer without its name or host, or with a port out of range, is left for
+// the host to refuse in its own words.
+Json printerTarget(const PrinterSetting& setting);
 
 // Sends `bytes` as one raw job to the configured printer, on a worker thread;
-// does nothing for the kind "none". Fails with the host's message.
+// does nothing for the kind "none". Fails with the host's message, the same
+// as the print_raw command gives for that target.
 QCoro::Task<void> printToSetting(PrinterSetting setting, QByteArray bytes);
 
 }  // namespace host

@@ -16,18 +16,6 @@ Json unprotectKeyCommand(Host& host, const Json& args) {
     return byteListJson(host.unprotectKey(byteListArgument(args, "data", "unprotect_key")));
 }
 
-PrinterTarget targetArgument(const Json& args, const char* command) {
-    auto found = args.find("target");
-    if (found == args.end()) badArgument("target", command, "missing");
-    PrinterTarget target;
-    try {
-        from_json(*found, target);
-    } catch (const std::exception& e) {
-        badArgument("target", command, e.what());
-    }
-    return target;
-}
-
 // The decoder's own message (missing member, wrong type, number out of its
 // width) is kept whole inside the table's argument error.
 TpeRequest requestArgument(const Json& args, const char* command) {
@@ -91,6 +79,18 @@ QCoro::Task<Json> abrirPanelCommand(Host* host, Json args) {
 }
 
 }  // namespace
+
+PrinterTarget targetArgument(const Json& args, const char* command) {
+    auto found = args.find("target");
+    if (found == args.end()) badArgument("target", command, "missing");
+    PrinterTarget target;
+    try {
+        from_json(*found, target);
+    } catch (const std::exception& e) {
+        badArgument("target", command, e.what());
+    }
+    return target;
+}
 
 Bytes byteListArgument(const Json& args, const char* name, const char* command) {
     auto found = args.find(name);

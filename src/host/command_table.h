@@ -43,6 +43,9 @@ private:
 // Argument decoding shared by the command handlers; failures are the table's
 // own texts.
 Bytes byteListArgument(const Json& args, const char* name, const char* command);
+// The printer target under "target"; the till's printer setting is read the
+// same way, so that a printer it cannot reach fails with the same text.
+PrinterTarget targetArgument(const Json& args, const char* command);
 // A list of bytes as JSON: an array of whole numbers from 0 to 255.
 Json byteListJson(const Bytes& bytes);
 

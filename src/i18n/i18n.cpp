@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "base/platform.h"
 #include "i18n/languages.h"
 
 namespace i18n {
@@ -96,17 +97,29 @@ QString fill(const QString& text, const QVariantMap& params) {
     return out;
 }
 
+// The text of `key` in `lang`'s table, else in the Spanish one; null when neither has it.
+const QString* lookup(const QString& lang, const QString& key) {
+    const Table& own = tables().of(lang);
+    if (auto text = own.constFind(key); text != own.constEnd()) return &*text;
+    const Table& spanish = tables().es;
+    if (auto text = spanish.constFind(key); text != spanish.constEnd()) return &*text;
+    return nullptr;
+}
+
+// The tables' texts that name Windows (the printer installed there, its
+// clock, its user) have a twin under this suffix that names the system
+// instead, read wherever the till runs on another one.
+constexpr QLatin1String kOtherSystem(".other_os");
+
 }  // namespace
 
 QString translate(const QString& lang, const QString& key, const QVariantMap& params) {
-    const Table& own = tables().of(lang);
-    auto text = own.constFind(key);
-    if (text == own.constEnd()) {
-        const Table& spanish = tables().es;
-        text = spanish.constFind(key);
-        if (text == spanish.constEnd()) return key;
+    static const bool onWindows = platformName() == "windows";
+    if (!onWindows) {
+        if (const QString* text = lookup(lang, key + kOtherSystem)) return fill(*text, params);
     }
-    return fill(*text, params);
+    if (const QString* text = lookup(lang, key)) return fill(*text, params);
+    return key;
 }
 
 QString t(const QString& key, const QVariantMap& params) {

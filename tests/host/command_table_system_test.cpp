@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <optional>
 
+#include "app/setting_printer.h"
 #include "host/command_table.h"
 #include "host/system_host.h"
 #include "host/terminal.h"
@@ -60,6 +62,54 @@ TEST(CommandTableSystem, PrintRawSendsTheBytesToANetworkPrinter) {
     args["target"]["port"] = closed;
     EXPECT_EQ(failureOf(table, "print_raw", args),
               "La impresora 127.0.0.1:" + std::to_string(closed) + " no responde: Connection refused");
+}
+
+// The till's printer setting goes to the printer as print_raw does: a setting
+// the host cannot use fails with the very text of the command, not one of the
+// till's own. Empty jobs, so that nothing reaches a real printer.
+TEST(CommandTableSystem, ThePrinterSettingFailsWithTheCommandsOwnText) {
+    host::SystemHost system;
+    host::CommandTable table(system);
+    const auto setting = [](const char* kind, std::optional<std::string> name,
+                            std::optional<std::string> address, std::optional<int> port) {
+        PrinterSetting printer;
+        printer.kind = kind;
+        printer.name = std::move(name);
+        printer.host = std::move(address);
+        printer.port = port;
+        return printer;
+    };
+    struct Case {
+        PrinterSetting setting;
+        Json target;  // what the till hands print_raw for it
+        bool fails;
+    };
+    const Case cases[] = {
+        {setting("network", std::nullopt, std::nullopt, std::nullopt),
+         {{"kind", "network"}, {"host", ""}, {"port", 9100}},
+         true},
+        {setting("network", std::nullopt, "127.0.0.1", 70000),
+         {{"kind", "network"}, {"host", "127.0.0.1"}, {"port", 70000}},
+         true},
+        {setting("usb", "Tiquetera", std::nullopt, std::nullopt), {{"kind", "usb"}}, true},
+        {setting("system", std::nullopt, std::nullopt, std::nullopt),
+         {{"kind", "system"}, {"name", ""}},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target.dump());
+        std::string viaSetting = "(no failure)";
+        try {
+            test::runTask(host::printToSetting(c.setting, QByteArray()));
+        } catch (const std::exception& error) {
+            viaSetting = error.what();
+        }
+        EXPECT_EQ(viaSetting, failureOf(table, "print_raw",
+                                        Json{{"target", c.target}, {"data", Json::array()}}));
+        if (c.fails) {
+            EXPECT_NE(viaSetting, "(no failure)");
+        }
+    }
 }
 
 TEST(CommandTableSystem, TerminalCommandsAgainstTheSimulator) {

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include "base/platform.h"
 #include "i18n/i18n.h"
 #include "i18n/languages.h"
 
@@ -92,6 +93,28 @@ TEST(Translate, FillsPlaceholdersInOnePass) {
     }
 }
 
+// Windows is named only on Windows; elsewhere the same texts say "the system",
+// as the host's own printing messages do there.
+TEST(Translate, TextsNamingWindowsFollowTheRunningSystem) {
+    const bool onWindows = platformName() == "windows";
+    QString error;
+    const QJsonObject es = shippedTable("es", &error);
+    ASSERT_TRUE(error.isEmpty());
+    for (const QString& lang : kLanguages) {
+        for (const QString& key : es.keys()) {
+            EXPECT_EQ(i18n::translate(lang, key).contains("Windows"),
+                      onWindows && es.value(key).toString().contains("Windows"))
+                << lang.toStdString() << " " << key.toStdString();
+        }
+    }
+    if (!onWindows) {
+        EXPECT_EQ(i18n::translate("es", "settings.printer_system"), "Instalada en el sistema");
+        EXPECT_EQ(i18n::translate("es", "error.series_date"),
+                  QString::fromUtf8("La fecha del ordenador es anterior a la del último tique: "
+                                    "revisa la fecha y la hora del sistema."));
+    }
+}
+
 TEST(Placeholders, AreNamesOfLettersDigitsAndUnderscores) {
     EXPECT_EQ(i18n::placeholders("{a} {b_2} {a} { c} {} {d-e} {ñ} {x"), (QStringList{"a", "b_2"}));
 }
@@ -133,7 +156,7 @@ TEST(MessageTables, AreValidJsonWithTheSameKeysAndPlaceholders) {
         ASSERT_TRUE(error.isEmpty()) << lang.toStdString() << ": " << error.toStdString();
     }
     const QJsonObject& es = tables["es"];
-    EXPECT_EQ(es.size(), 988) << "the catalogue has 988 keys";
+    EXPECT_EQ(es.size(), 991) << "the catalogue has 991 keys";
 
     const QRegularExpression keyShape(
         "^([a-z_]+\\.[A-Za-z0-9_]+(\\.[A-Za-z0-9_]+)?|ok|wait|online|offline|logout)$");
@@ -209,6 +232,11 @@ TEST(MessageTables, QuotedTextsAreExact) {
          "Sin conexión no se puede hacer un tique de más de 3.000 €: haz factura completa con "
          "conexión."},
         {"es", "local_data.title", "No se pueden abrir los datos de la caja"},
+        {"es", "local_data.text",
+         "Los datos guardados en este ordenador están cifrados para este usuario de Windows y no "
+         "se pueden leer: son de otro ordenador u otro usuario, o se han cambiado a mano. Entra en "
+         "Windows con el usuario de siempre o escribe a soporte@quelvo.com antes de borrar nada: "
+         "puede haber ventas sin enviar."},
         {"es", "cart.tracked_offline",
          "Los artículos con IMEI o número de serie se venden con conexión."},
         {"es", "login.no_fiscal",

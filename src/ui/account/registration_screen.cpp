@@ -173,18 +173,23 @@ QCoro::Task<void> RegistrationScreen::registerThis(QPointer<RegistrationScreen> 
                                                    RegisterRecord chosen, std::string name) {
     if (!self) co_return;
     emit self->holdChanged(true);
-    try {
-        auto registering = engine->account().registerDevice(chosen, name);
-        co_await std::move(registering);
-    } catch (...) {
-        if (self) emit self->holdChanged(false);
-        throw;
+    // With the device book written this computer is a device already: after a
+    // failed download the button tries the download and the session again,
+    // since registering again would make a second device with its own series
+    // and leave the first one active on the store's panel.
+    if (!engine->state().book) {
+        try {
+            auto registering = engine->account().registerDevice(chosen, name);
+            co_await std::move(registering);
+        } catch (...) {
+            if (self) emit self->holdChanged(false);
+            throw;
+        }
+        if (!self) co_return;
     }
-    if (!self) co_return;
 
     // The device exists from here on; a failed download keeps this screen with
-    // its error, and the button tries again (a device registered again keeps
-    // its book).
+    // its error.
     self->m_downloading = true;
     self->setProgress(0, 0);
     std::function<void(long long, long long)> progress = [self](long long done, long long total) {

@@ -14,6 +14,7 @@
 #include "engine/auto_lock.h"
 #include "engine/engine.h"
 #include "i18n/i18n.h"
+#include "outbox/outbox.h"
 #include "ui/kit/action_runner.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/language.h"
@@ -352,22 +353,27 @@ void TillFrame::onEngineChanged() {
     const EngineState& state = m_engine.state();
     m_context.online = state.online;
 
-    // The rights of the person at the till, read again when the person changes
-    // and when the connection comes back.
+    // The rights of the person at the till hold only for the sign-in and the
+    // connection they were read with: offline nothing is granted, and a new
+    // person, a new token or the connection coming back asks for them again.
     const std::string memberId = state.operator_ ? state.operator_->member_id : std::string();
+    const std::optional<std::string> token =
+        state.operator_ ? state.operator_->token : std::optional<std::string>();
     const bool cameBack = state.online && !m_wasOnline;
     const bool personChanged = memberId != m_rightsFor;
-    if (personChanged) {
-        m_rightsFor = memberId;
+    const bool signInChanged = personChanged || token != m_rightsToken;
+    m_rightsFor = memberId;
+    m_rightsToken = token;
+    if (!state.online || cameBack || signInChanged) {
         m_context.rights = OperatorRights();
+        ++m_rightsAsk;  // whatever answer is still on its way no longer counts
     }
     if (!state.online || personChanged) clearPickup();
     if (state.online && (cameBack || personChanged)) {
         startDetached(readPickup(QPointer<TillFrame>(this), memberId), "TillFrame::readPickup");
     }
-    if (state.online && !m_context.rights.known() && !m_rightsLoading) {
-        m_rightsLoading = true;
-        startDetached(loadRights(QPointer<TillFrame>(this), memberId), "TillFrame::loadRights");
+    if (state.online && (cameBack || signInChanged)) {
+        startDetached(loadRights(QPointer<TillFrame>(this), m_rightsAsk), "TillFrame::loadRights");
     }
     if (cameBack) startDetached(reconnected(QPointer<TillFrame>(this)), "TillFrame::reconnected");
     m_wasOnline = state.online;
@@ -389,14 +395,15 @@ void TillFrame::refreshRail() {
     m_rightsSeparator->setVisible(railHasSeparator(m_context));
     m_buttons[QStringLiteral("panel")]->setEnabled(state.online);
 
-    const bool failing = state.syncError.has_value();
-    std::map<QString, long long> counts = m_counts;
-    counts[QStringLiteral("pending")] = failing ? 1 : state.unsent;
     for (auto& [name, button] : m_buttons) {
         QLabel* badge = badgeOf(button);
-        const auto count = counts.find(name);
+        const auto count = m_counts.find(name);
+        // The sending button fails only for an event the server refused; a
+        // refusal of the whole request is shown in the queue view alone.
         const QString text =
-            count == counts.end() ? QString() : QString::fromStdString(badgeText(count->second));
+            name == QLatin1String("pending") ? outbox::syncBadgeText(state.sync, state.unsent)
+            : count == m_counts.end()        ? QString()
+                                             : QString::fromStdString(badgeText(count->second));
         badge->setText(text);
         badge->setVisible(!text.isEmpty());
         if (!text.isEmpty()) {
@@ -448,8 +455,7 @@ void TillFrame::retranslate() {
     };
     label("panel", i18n::t(state.online ? "top.panel_hint" : "top.panel_offline"));
     label("register", i18n::t("top.register"));
-    label("pending",
-          state.syncError ? i18n::t("top.failing") : i18n::t("top.waiting", {{"n", state.unsent}}));
+    label("pending", outbox::syncButtonText(state.sync, state.unsent));
     label("settings", i18n::t("top.settings"));
     label("person", i18n::t("lock.lock"));
 
@@ -472,23 +478,19 @@ void TillFrame::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
-QCoro::Task<void> TillFrame::loadRights(QPointer<TillFrame> self, std::string memberId) {
+QCoro::Task<void> TillFrame::loadRights(QPointer<TillFrame> self, unsigned ask) {
     Json member;
-    bool ok = false;
     try {
         member = co_await self->m_engine.track(self->m_engine.api().me());
-        ok = true;
     } catch (...) {
-        // Offline or refused: nothing is granted until the next try.
+        // Offline or refused: nothing is granted until the next ask.
+        co_return;
     }
-    if (!self) co_return;
-    self->m_rightsLoading = false;
-    if (ok && memberId == self->m_rightsFor) {
-        self->m_context.rights = OperatorRights::fromMember(member);
-        self->m_context.productsLevel =
-            self->m_productsMemory.levelFor(memberId, self->m_context.rights);
-        self->refreshRail();
-    }
+    if (!self || ask != self->m_rightsAsk || !self->m_engine.state().online) co_return;
+    self->m_context.rights = OperatorRights::fromMember(member);
+    self->m_context.productsLevel =
+        self->m_productsMemory.levelFor(self->m_rightsFor, self->m_context.rights);
+    self->refreshRail();
 }
 
 void TillFrame::clearPickup() {

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QWidget>
 #include <map>
+#include <optional>
+#include <string>
 
 #include "operators/operator_rights.h"
 #include "operators/rail.h"
@@ -57,7 +59,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    static QCoro::Task<void> loadRights(QPointer<TillFrame> self, std::string memberId);
+    static QCoro::Task<void> loadRights(QPointer<TillFrame> self, unsigned ask);
     static QCoro::Task<void> reconnected(QPointer<TillFrame> self);
     static QCoro::Task<void> lockNow(QPointer<TillFrame> self);
     static QCoro::Task<void> readPickup(QPointer<TillFrame> self, std::string memberId);
@@ -75,8 +77,9 @@ private:
     ProductsLevelMemory m_productsMemory;
     QString m_view = QStringLiteral("inicio");
     std::string m_rightsFor;  // member whose rights were asked for
+    std::optional<std::string> m_rightsToken;  // and the sign-in they were asked with
+    unsigned m_rightsAsk = 0;                  // the latest ask; an answer to an older one is stale
     bool m_wasOnline = false;
-    bool m_rightsLoading = false;
     std::map<QString, long long> m_counts;
 
     std::map<QString, QToolButton*> m_buttons;

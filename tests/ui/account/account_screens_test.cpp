@@ -52,6 +52,8 @@ struct Platform {
                                      {"id":"r0","name":"Caja antigua","is_active":false},
                                      {"id":"r2","name":"Caja 2","is_active":true}])");
     Json lastRegistration;
+    int registrations = 0;
+    bool catalogFails = false;
 
     Platform() {
         http.setHandler([this](const test::FakeRequest& r) { return answer(r); });
@@ -79,6 +81,7 @@ struct Platform {
         }
         if (path == "/vendor/pos/registers") return json({{"registers", registers}});
         if (path == "/vendor/pos/devices" && r.method == "POST") {
+            ++registrations;
             lastRegistration = Json::parse(r.body.toStdString());
             return json({{"device",
                           {{"id", "d1"},
@@ -89,6 +92,7 @@ struct Platform {
                             {{"id", "s1"}, {"code", "A"}, {"reset_yearly", true}, {"last_number", 0}, {"last_year", nullptr}}}}}});
         }
         if (path.startsWith("/vendor/pos/devices/") && path.endsWith("/catalog")) {
+            if (catalogFails) return json({{"message", "Catálogo no disponible"}}, 503);
             const QUrlQuery query(QString::fromUtf8(r.target.mid(r.target.indexOf('?') + 1)));
             const long long offset = query.queryItemValue("offset").toLongLong();
             const long long limit = query.queryItemValue("limit").toLongLong();
@@ -314,6 +318,32 @@ TEST_F(AccountScreensTest, RegistrationOffersActiveRegistersThenDownloadsWithPro
     RegistrationScreen arabic(e);
     ASSERT_TRUE(test::waitUntil([&] { return arabic.registersLoaded(); }));
     screenshot(arabic, "registration_ar");
+}
+
+TEST_F(AccountScreensTest, RetryAfterAFailedDownloadKeepsTheDeviceAlreadyRegistered) {
+    platform.catalogFails = true;
+    signedIn();
+    Engine& e = started();
+    RegistrationScreen screen(e);
+    ASSERT_TRUE(test::waitUntil([&] { return screen.registersLoaded(); }));
+    QSignalSpy holds(&screen, &RegistrationScreen::holdChanged);
+    QTest::mouseClick(test::child<QPushButton>(screen, "registerButton"), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return !screen.busy() && !screen.errorText().isEmpty(); }));
+    EXPECT_EQ(screen.errorText(), QString::fromUtf8("Catálogo no disponible"));
+    ASSERT_TRUE(e.state().book.has_value());
+    EXPECT_EQ(platform.registrations, 1);
+    EXPECT_EQ(holds.size(), 1) << "the screen stays to try the download again";
+
+    platform.catalogFails = false;
+    QTest::mouseClick(test::child<QPushButton>(screen, "registerButton"), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return !screen.busy(); }, 20000));
+    EXPECT_EQ(screen.errorText(), QString());
+    EXPECT_EQ(platform.registrations, 1) << "no second device for this computer";
+    EXPECT_EQ(e.state().book->device_id, "d1");
+    EXPECT_EQ(e.state().catalog->size(), 1234u);
+    EXPECT_EQ(screenFor(e.state()), Screen::Lock);
+    ASSERT_FALSE(holds.isEmpty());
+    EXPECT_FALSE(holds.last()[0].toBool());
 }
 
 TEST_F(AccountScreensTest, RegistrationWithoutActiveRegistersWarns) {

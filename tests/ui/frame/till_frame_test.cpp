@@ -13,6 +13,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 
 #include "engine/engine.h"
 #include "fake_store.h"
@@ -116,23 +117,77 @@ TEST_F(TillFrameTest, TheRailFollowsTheRightsOfThePersonAtTheTill) {
     EXPECT_EQ(test::child<QToolButton>(frame, "rail_person")->text(), "L");
 }
 
+TEST_F(TillFrameTest, RightsUnknownOfflineAndReadAgainOnReconnectionOrNewSignIn) {
+    Engine& e = started();
+    TillFrame frame(e);
+    frame.resize(1366, 800);
+    frame.show();
+    const auto asks = [this] {
+        return std::count_if(
+            http.requests().begin(), http.requests().end(),
+            [](const test::FakeRequest& r) { return r.target.startsWith("/vendor/equipo/me"); });
+    };
+    e.patch([](EngineState& s) { s.online = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return shown(frame, "equipo"); }));
+    EXPECT_FALSE(shown(frame, "facturas"));
+
+    // Offline the rights read before grant nothing, at once.
+    e.patch([](EngineState& s) { s.online = false; });
+    EXPECT_FALSE(frame.railContext().rights.known());
+    EXPECT_FALSE(shown(frame, "equipo"));
+
+    // Meanwhile the person was given the invoices: the till learns it when
+    // the connection comes back, by asking again.
+    team.members["m2"].levels = {{"tpv", "edit"}, {"facturas", "view"}};
+    const auto before = asks();
+    e.patch([](EngineState& s) { s.online = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return shown(frame, "facturas"); }));
+    EXPECT_EQ(asks(), before + 1);
+
+    // The same person signing in again (a new token) is asked about again;
+    // until the answer nothing is granted.
+    team.members["m2"].levels = {{"tpv", "edit"}};
+    e.patch([](EngineState& s) { s.operator_->token = "again-m2"; });
+    EXPECT_FALSE(frame.railContext().rights.known());
+    ASSERT_TRUE(test::waitUntil([&] { return frame.railContext().rights.known(); }));
+    EXPECT_EQ(asks(), before + 2);
+    EXPECT_FALSE(shown(frame, "facturas"));
+}
+
 TEST_F(TillFrameTest, BadgesBannerAndSessionGateFollowTheState) {
     Engine& e = started();
     TillFrame frame(e);
     frame.resize(1366, 800);
     frame.show();
 
-    const std::pair<int, QString> counts[] = {{0, ""}, {7, "7"}, {120, "99+"}};
-    for (const auto& [unsent, text] : counts) {
-        e.patch([n = unsent](EngineState& s) {
-            s.unsent = n;
-            s.syncError.reset();
+    // Only an event the server refused makes the sending button fail; a
+    // refusal of the whole request leaves it counting what waits.
+    const Json refusedEvent{{"error", {{"sequence", 4}, {"message", "pos_sess_nowhere"}}}};
+    const Json allApplied{{"applied", 2}, {"error", nullptr}};
+    struct Case {
+        int unsent;
+        Json sync;
+        std::optional<std::string> syncError;
+        QString badge;
+        QString tip;
+    };
+    const Case cases[] = {
+        {0, nullptr, std::nullopt, "", "Por enviar: 0"},
+        {7, allApplied, std::nullopt, "7", "Por enviar: 7"},
+        {120, nullptr, std::nullopt, "99+", "Por enviar: 120"},
+        {3, allApplied, "Demasiadas peticiones", "3", "Por enviar: 3"},
+        {3, refusedEvent, std::nullopt, "1", QString::fromUtf8("Envío con error")},
+        {250, refusedEvent, "Demasiadas peticiones", "1", QString::fromUtf8("Envío con error")},
+    };
+    for (const Case& c : cases) {
+        e.patch([&c](EngineState& s) {
+            s.unsent = c.unsent;
+            s.sync = c.sync;
+            s.syncError = c.syncError;
         });
-        EXPECT_EQ(badge(frame, "pending"), text) << unsent;
+        EXPECT_EQ(badge(frame, "pending"), c.badge) << c.unsent;
+        EXPECT_EQ(test::child<QToolButton>(frame, "rail_pending")->toolTip(), c.tip) << c.unsent;
     }
-    e.patch([](EngineState& s) { s.syncError = "Sin conexión con Quelvo"; });
-    EXPECT_EQ(badge(frame, "pending"), "1");
-    EXPECT_EQ(test::child<QToolButton>(frame, "rail_pending")->toolTip(), i18n::t("top.failing"));
     frame.setCount("pedidos", 4);
     EXPECT_EQ(badge(frame, "pedidos"), "4");
 
