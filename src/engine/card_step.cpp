@@ -55,22 +55,13 @@ TerminalSettings terminalSettings(const Config& config) {
     if (!config.tpe || !config.tpe->is_object()) return settings;
     const Json& tpe = *config.tpe;
     settings.kind = textMember(tpe, "kind") == "cable" ? "cable" : "none";
-    settings.port = textMember(tpe, "port");
-    if (const auto it = tpe.find("baud"); it != tpe.end() && it->is_number_unsigned())
-        settings.baud = it->get<std::uint32_t>();
-    if (tpe.contains("framing")) settings.framing = textMember(tpe, "framing");
-    if (const auto it = tpe.find("pos"); it != tpe.end() && it->is_number_integer())
-        settings.pos = it->get<int>();
+    settings.line = lineRequest(tpe);
     return settings;
 }
 
 TerminalRequest payRequest(const TerminalSettings& settings, std::int64_t cents,
                            const std::string& currency) {
-    TerminalRequest request;
-    request.port = settings.port;
-    request.baud = settings.baud;
-    request.framing = settings.framing;
-    request.pos = settings.pos;
+    TerminalRequest request = settings.line;
     request.amount_cents = cents;
     request.currency = currency.empty() ? std::string("eur") : currency;
     request.kind = "payment";
