@@ -42,9 +42,10 @@ StepResult charge(std::optional<std::int64_t> bankCents, Json authorization) {
     return result;
 }
 
+// The amount stays one left-to-right run inside the sentence, also in Arabic.
 QVariantMap amountParam(const QString& amount) {
     QVariantMap params;
-    params.insert(QStringLiteral("amount"), amount);
+    params.insert(QStringLiteral("amount"), i18n::leftToRightRun(amount));
     return params;
 }
 
