@@ -81,7 +81,9 @@ QString centsText(std::int64_t cents, const std::string& currency) {
 
 CardStep::CardStep(Engine& engine) : m_engine(&engine) {
     const EngineState& state = engine.state();
-    if (const auto prepaid = cardRecordFromJson(state.prepaid)) {
+    // A prepaid record whose amount cannot be read pays nothing: the till's
+    // banner asks the cashier to refund it.
+    if (const auto prepaid = cardRecordFromJson(state.prepaid); prepaid && prepaid->amountKnown()) {
         if (sameCode(prepaid->currency, storeCurrency(state))) m_prepaidInDialog = prepaid->cents;
     }
 }
@@ -315,16 +317,24 @@ QString CardStep::closeRefusal() const {
 Banner bannerFor(const EngineState& state) {
     Banner banner;
     const std::string store = storeCurrency(state);
+    // A damaged record is shown too, without its amount: it blocks charging
+    // and forgetting the device, so it must be answerable here.
+    const auto recordText = [&store](const CardRecord& record, const QString& key,
+                                     const QString& unreadableKey) {
+        if (!record.amountKnown()) return i18n::t(unreadableKey);
+        return i18n::t(
+            key, amountParam(centsText(record.cents, store.empty() ? record.currency : store)));
+    };
     if (const auto attempt = cardRecordFromJson(state.attempt)) {
         banner.kind = Banner::Kind::Attempt;
         banner.cents = attempt->cents;
-        banner.text = i18n::t(QStringLiteral("tpe.attempt_saved"),
-                              amountParam(centsText(attempt->cents, store.empty() ? attempt->currency : store)));
+        banner.text = recordText(*attempt, QStringLiteral("tpe.attempt_saved"),
+                                 QStringLiteral("tpe.attempt_unreadable"));
     } else if (const auto prepaid = cardRecordFromJson(state.prepaid)) {
         banner.kind = Banner::Kind::Prepaid;
         banner.cents = prepaid->cents;
-        banner.text = i18n::t(QStringLiteral("tpe.prepaid"),
-                              amountParam(centsText(prepaid->cents, store.empty() ? prepaid->currency : store)));
+        banner.text = recordText(*prepaid, QStringLiteral("tpe.prepaid"),
+                                 QStringLiteral("tpe.prepaid_unreadable"));
     }
     return banner;
 }

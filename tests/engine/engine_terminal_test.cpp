@@ -293,6 +293,52 @@ TEST_F(EngineTerminalTest, AmountsStayLeftToRightInEveryTerminalTextOfAnArabicTi
     i18n::setCurrentLanguage(QStringLiteral("es"));
 }
 
+TEST_F(EngineTerminalTest, ADamagedStoredRecordIsShownAndCanBeAnswered) {
+    struct Case {
+        const char* attempt;
+        bool paid;
+    };
+    const Case cases[] = {
+        {R"({"cents":"2500","currency":"eur","at":"2025-03-01T10:00:00.000Z"})", true},
+        {R"({"cents":0,"currency":"eur","at":"2025-03-01T10:00:00.000Z"})", false},
+        {R"({"cents":25.5,"at":7})", true},
+        {R"([2500])", false},
+        {"42", true},
+    };
+    for (const Case& c : cases) {
+        store->data["app:tpe-attempt"] = c.attempt;
+        store->data.erase("app:tpe-prepaid");
+        start();
+        // It stops charging as any unanswered attempt does...
+        EXPECT_EQ(confirm(*dialog(), 2500).text, i18n::t(QStringLiteral("error.tpe_attempt")))
+            << c.attempt;
+        // ...so the banner asks about it, without the amount it cannot read.
+        const terminal::Banner banner = terminal::bannerFor(engine->state());
+        EXPECT_EQ(banner.kind, terminal::Banner::Kind::Attempt) << c.attempt;
+        EXPECT_EQ(banner.text, i18n::t(QStringLiteral("tpe.attempt_unreadable"))) << c.attempt;
+        EXPECT_TRUE(test::runTask(engine->cardRecords().resolveAttempt(c.paid))) << c.attempt;
+        EXPECT_FALSE(store->data.count("app:tpe-attempt")) << c.attempt;
+        EXPECT_FALSE(store->data.count("app:tpe-prepaid")) << c.attempt << ": no amount to keep";
+        EXPECT_EQ(terminal::bannerFor(engine->state()).kind, terminal::Banner::Kind::None)
+            << c.attempt;
+        // Answered, the next card part goes to the terminal again.
+        terminal.commands.clear();
+        EXPECT_EQ(confirm(*dialog(), 2500).kind, StepResult::Kind::Charge) << c.attempt;
+        EXPECT_EQ(terminal.commands, std::vector<std::string>{"tpe_pay"}) << c.attempt;
+    }
+
+    // A damaged prepaid amount pays nothing and can be declared refunded.
+    store->data["app:tpe-prepaid"] = R"({"cents":"x","currency":"eur"})";
+    start();
+    const terminal::Banner banner = terminal::bannerFor(engine->state());
+    EXPECT_EQ(banner.kind, terminal::Banner::Kind::Prepaid);
+    EXPECT_EQ(banner.text, i18n::t(QStringLiteral("tpe.prepaid_unreadable")));
+    EXPECT_FALSE(dialog()->prepaidInDialog().has_value());
+    test::runTask(engine->cardRecords().setPrepaid(std::nullopt));
+    EXPECT_FALSE(store->data.count("app:tpe-prepaid"));
+    EXPECT_EQ(terminal::bannerFor(engine->state()).kind, terminal::Banner::Kind::None);
+}
+
 TEST_F(EngineTerminalTest, AcceptedButNotWrittenDownAsksTheQuestion) {
     start();
     // The attempt is written, then the store breaks while the terminal pays.

@@ -133,7 +133,7 @@ TEST(MessageTables, AreValidJsonWithTheSameKeysAndPlaceholders) {
         ASSERT_TRUE(error.isEmpty()) << lang.toStdString() << ": " << error.toStdString();
     }
     const QJsonObject& es = tables["es"];
-    EXPECT_EQ(es.size(), 988) << "the catalogue has 988 keys";
+    EXPECT_EQ(es.size(), 990) << "the catalogue has 990 keys";
 
     const QRegularExpression keyShape(
         "^([a-z_]+\\.[A-Za-z0-9_]+(\\.[A-Za-z0-9_]+)?|ok|wait|online|offline|logout)$");
