@@ -39,9 +39,11 @@ QCoro::Task<bool> CardRecordsService::resolveAttempt(bool paid) {
     if (!resolution.acted) co_return false;
     if (self) {
         Json prepaid = stateValue(resolution.prepaid);
-        self->m_owner.patch([&prepaid, paid](EngineState& s) {
+        // Paid with an amount that could not be read leaves any earlier
+        // prepaid record as it was: nothing new was recorded.
+        self->m_owner.patch([&prepaid](EngineState& s) {
             s.attempt = nullptr;
-            if (paid) s.prepaid = std::move(prepaid);
+            if (!prepaid.is_null()) s.prepaid = std::move(prepaid);
         });
     }
     co_return true;

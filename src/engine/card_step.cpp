@@ -42,9 +42,10 @@ StepResult charge(std::optional<std::int64_t> bankCents, Json authorization) {
     return result;
 }
 
+// The amount stays one left-to-right run inside the sentence, also in Arabic.
 QVariantMap amountParam(const QString& amount) {
     QVariantMap params;
-    params.insert(QStringLiteral("amount"), amount);
+    params.insert(QStringLiteral("amount"), i18n::leftToRightRun(amount));
     return params;
 }
 
@@ -55,22 +56,13 @@ TerminalSettings terminalSettings(const Config& config) {
     if (!config.tpe || !config.tpe->is_object()) return settings;
     const Json& tpe = *config.tpe;
     settings.kind = textMember(tpe, "kind") == "cable" ? "cable" : "none";
-    settings.port = textMember(tpe, "port");
-    if (const auto it = tpe.find("baud"); it != tpe.end() && it->is_number_unsigned())
-        settings.baud = it->get<std::uint32_t>();
-    if (tpe.contains("framing")) settings.framing = textMember(tpe, "framing");
-    if (const auto it = tpe.find("pos"); it != tpe.end() && it->is_number_integer())
-        settings.pos = it->get<int>();
+    settings.line = lineRequest(tpe);
     return settings;
 }
 
 TerminalRequest payRequest(const TerminalSettings& settings, std::int64_t cents,
                            const std::string& currency) {
-    TerminalRequest request;
-    request.port = settings.port;
-    request.baud = settings.baud;
-    request.framing = settings.framing;
-    request.pos = settings.pos;
+    TerminalRequest request = settings.line;
     request.amount_cents = cents;
     request.currency = currency.empty() ? std::string("eur") : currency;
     request.kind = "payment";
@@ -89,7 +81,9 @@ QString centsText(std::int64_t cents, const std::string& currency) {
 
 CardStep::CardStep(Engine& engine) : m_engine(&engine) {
     const EngineState& state = engine.state();
-    if (const auto prepaid = cardRecordFromJson(state.prepaid)) {
+    // A prepaid record whose amount cannot be read pays nothing: the till's
+    // banner asks the cashier to refund it.
+    if (const auto prepaid = cardRecordFromJson(state.prepaid); prepaid && prepaid->amountKnown()) {
         if (sameCode(prepaid->currency, storeCurrency(state))) m_prepaidInDialog = prepaid->cents;
     }
 }
@@ -323,16 +317,24 @@ QString CardStep::closeRefusal() const {
 Banner bannerFor(const EngineState& state) {
     Banner banner;
     const std::string store = storeCurrency(state);
+    // A damaged record is shown too, without its amount: it blocks charging
+    // and forgetting the device, so it must be answerable here.
+    const auto recordText = [&store](const CardRecord& record, const QString& key,
+                                     const QString& unreadableKey) {
+        if (!record.amountKnown()) return i18n::t(unreadableKey);
+        return i18n::t(
+            key, amountParam(centsText(record.cents, store.empty() ? record.currency : store)));
+    };
     if (const auto attempt = cardRecordFromJson(state.attempt)) {
         banner.kind = Banner::Kind::Attempt;
         banner.cents = attempt->cents;
-        banner.text = i18n::t(QStringLiteral("tpe.attempt_saved"),
-                              amountParam(centsText(attempt->cents, store.empty() ? attempt->currency : store)));
+        banner.text = recordText(*attempt, QStringLiteral("tpe.attempt_saved"),
+                                 QStringLiteral("tpe.attempt_unreadable"));
     } else if (const auto prepaid = cardRecordFromJson(state.prepaid)) {
         banner.kind = Banner::Kind::Prepaid;
         banner.cents = prepaid->cents;
-        banner.text = i18n::t(QStringLiteral("tpe.prepaid"),
-                              amountParam(centsText(prepaid->cents, store.empty() ? prepaid->currency : store)));
+        banner.text = recordText(*prepaid, QStringLiteral("tpe.prepaid"),
+                                 QStringLiteral("tpe.prepaid_unreadable"));
     }
     return banner;
 }

@@ -26,10 +26,7 @@ namespace terminal {
 // The terminal settings of the configuration ("tpe"); kind "none" when absent.
 struct TerminalSettings {
     std::string kind = "none";
-    std::string port;
-    std::uint32_t baud = 9600;
-    std::string framing = "7E1";
-    int pos = 1;
+    TerminalRequest line = lineRequest(Json::object());  // port, speed, format, till number
 
     bool onCable() const { return kind == "cable"; }
 };

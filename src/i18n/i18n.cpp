@@ -151,4 +151,8 @@ QStringList placeholders(const QString& text) {
     return names;
 }
 
+QString leftToRightRun(const QString& text) {
+    return QChar(0x2066) + text + QChar(0x2069);
+}
+
 }  // namespace i18n

@@ -31,4 +31,9 @@ QString currentLanguage();
 // The {name} placeholders of `text`, in order of appearance and without repeats.
 QStringList placeholders(const QString& text);
 
+// `text` as a left-to-right run inside a sentence of either direction (an
+// amount, a code): Unicode's left-to-right isolate around it. Placeholders
+// filled with amounts take it, so "25,00 €" stays whole in an Arabic sentence.
+QString leftToRightRun(const QString& text);
+
 }  // namespace i18n

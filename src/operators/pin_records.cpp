@@ -9,14 +9,17 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <utility>
+
+#include "base/json_fields.h"
 
 // A record without its iteration count is one no check accepts (a count of
 // 0), never one derived with today's count.
 template <>
 void json_record::readField<&PinRecord::iterations>(const Json& j, const char* name, int& out,
                                                     json_record::Format) {
-    const auto found = j.find(name);
-    out = found != j.end() && found->is_number() ? found->get<int>() : 0;
+    const auto count = json_fields::strict::integerAt(j, name);
+    out = count && std::in_range<int>(*count) ? static_cast<int>(*count) : 0;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "base/errors.h"
+#include "base/json_fields.h"
 
 QUELVO_JSON_RECORD(TicketSeries, "series", AbsentField::Null, id, code, reset_yearly, last_number, last_year,
                    last_issue_date)
@@ -59,8 +60,7 @@ DeviceBook fromDevice(const Json& device) {
     DeviceBook book;
     book.device_id = device.value("id", std::string());
     book.register_id = device.value("register_id", std::string());
-    const auto sequence = device.find("last_sequence");
-    book.last_sequence = sequence != device.end() && sequence->is_number() ? sequence->get<long long>() : 0;
+    book.last_sequence = json_fields::strict::integerAt(device, "last_sequence").value_or(0);
     book.series = device["series"].get<TicketSeries>();
     book.revoked = recordRevoked(device);
     return book;

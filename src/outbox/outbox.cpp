@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "base/errors.h"
+#include "base/json_fields.h"
 #include "base/json_record.h"
 #include "i18n/i18n.h"
 
@@ -161,10 +162,8 @@ QCoro::Task<bool> savePassLocked(std::shared_ptr<Store> store, std::string devic
         auto series = device.find("series");
         if (series != device.end() && series->is_object()) server = series->get<TicketSeries>();
         if (auto merged = device_book::mergeSeries(book->series, server)) book->series = *merged;
-        auto last = device.find("last_sequence");
-        if (last != device.end() && last->is_number_integer()) {
-            book->last_sequence = std::max(book->last_sequence, last->get<long long>());
-        }
+        if (const auto last = json_fields::strict::integerAt(device, "last_sequence"))
+            book->last_sequence = std::max<long long>(book->last_sequence, *last);
     }
     events.push_back(device_book::record(*book));
     co_await store->write(std::move(events));

@@ -1,6 +1,7 @@
 #include "terminal/card_records.h"
 
 #include "base/errors.h"
+#include "base/json_fields.h"
 
 namespace terminal {
 
@@ -34,7 +35,7 @@ QCoro::Task<Resolution> resolveIfStill(Store* store, CardRecord held, bool paid,
     Resolution resolution{true, std::nullopt};
     std::vector<KvRecord> batch;
     batch.push_back(KvRecord{kAttemptKey, std::nullopt});
-    if (paid) {
+    if (paid && held.amountKnown()) {
         resolution.prepaid = CardRecord{held.cents, held.currency, std::move(at)};
         batch.push_back(KvRecord{kPrepaidKey, toJson(*resolution.prepaid).dump()});
     }
@@ -44,8 +45,22 @@ QCoro::Task<Resolution> resolveIfStill(Store* store, CardRecord held, bool paid,
 
 }  // namespace
 
-// A damaged currency or moment reads as empty: the amount is what matters.
-QUELVO_JSON_RECORD(CardRecord, "card", (json_record::Format{AbsentField::Null, OtherType::Default}),
+}  // namespace terminal
+
+// Only a whole amount above 0 is one; anything else is an unknown amount.
+template <>
+void json_record::readField<&terminal::CardRecord::cents>(const Json& j, const char* name,
+                                                          std::int64_t& out, json_record::Format) {
+    const auto cents = json_fields::strict::integerAt(j, name);
+    out = cents && *cents > 0 ? *cents : 0;
+}
+
+namespace terminal {
+
+// A damaged currency or moment reads as empty, and a value that is not even
+// an object as a record with nothing known.
+QUELVO_JSON_RECORD(CardRecord, "card",
+                   (json_record::Format{AbsentField::Null, OtherType::Default, NotObject::Default}),
                    cents, currency, at)
 
 Json toJson(const CardRecord& record) {
@@ -53,11 +68,7 @@ Json toJson(const CardRecord& record) {
 }
 
 std::optional<CardRecord> cardRecordFromJson(const Json& value) {
-    if (!value.is_object()) return std::nullopt;
-    const auto cents = value.find("cents");
-    if (cents == value.end() || !cents->is_number_integer() || cents->get<std::int64_t>() <= 0) {
-        return std::nullopt;
-    }
+    if (value.is_null()) return std::nullopt;
     return value.get<CardRecord>();
 }
 

@@ -20,17 +20,21 @@ inline constexpr const char* kAttemptKey = "app:tpe-attempt";
 inline constexpr const char* kPrepaidKey = "app:tpe-prepaid";
 
 struct CardRecord {
-    std::int64_t cents = 0;
-    std::string currency;  // the store's currency code when it was made, or ""
-    std::string at;        // ISO 8601 UTC with milliseconds
+    std::int64_t cents = 0;  // 0: a damaged record whose amount cannot be read
+    std::string currency;    // the store's currency code when it was made, or ""
+    std::string at;          // ISO 8601 UTC with milliseconds
 
+    bool amountKnown() const { return cents > 0; }
     bool operator==(const CardRecord&) const = default;
 };
 QUELVO_JSON_RECORD_DECLARE(CardRecord)
 
 Json toJson(const CardRecord& record);
-// A stored value back into a record; none for null or a value that is not a
-// record with cents above 0.
+// The one reading of a stored attempt or prepaid record, for the checks that
+// block charging, the till's banner and the resolution alike: none only for
+// null. A damaged record still stands for money that may have moved, so it
+// reads as what it holds, with cents 0 when its amount cannot be read, and
+// stays to be answered rather than blocking charging unseen.
 std::optional<CardRecord> cardRecordFromJson(const Json& value);
 
 // Writes the attempt before its amount goes to the terminal, or clears it for
@@ -45,8 +49,8 @@ struct Resolution {
     std::optional<CardRecord> prepaid;  // the new prepaid record when paid
 };
 
-// Settles `held`: deletes the attempt and, when paid, records its amount as
-// prepaid, in one write. Acts only when the stored attempt is still `held`
+// Settles `held`: deletes the attempt and, when paid and its amount is known,
+// records that amount as prepaid, in one write. Acts only when the stored attempt is still `held`
 // (same `at` and `cents`), so an attempt answered elsewhere is not answered
 // twice.
 QCoro::Task<Resolution> resolveStoredAttempt(Store* store, CardRecord held, bool paid,

@@ -70,12 +70,17 @@ int tillNumber(const QString& typed) {
     return std::clamp(text.toInt(), 1, 99);
 }
 
-TerminalRequest pingRequest(const Json& tpe) {
+TerminalRequest lineRequest(const Json& tpe) {
     TerminalRequest request;
     request.port = strict::textAt(tpe, "port").value_or("COM1");
     request.baud = strict::integerAt(tpe, "baud").value_or(9600);
     request.framing = strict::textAt(tpe, "framing").value_or("7E1");
     request.pos = strict::integerAt(tpe, "pos").value_or(1);
+    return request;
+}
+
+TerminalRequest pingRequest(const Json& tpe) {
+    TerminalRequest request = lineRequest(tpe);
     request.amount_cents = 1;
     request.currency = "eur";
     request.kind = "payment";

@@ -45,9 +45,15 @@ std::vector<PortChoice> portChoices(const std::vector<PortEntry>& ports, const s
 // a fraction or anything that is not a number is 1.
 int tillNumber(const QString& typed);
 
+struct TerminalRequest;
+// The line members of a request (port, speed, format, till number) as the
+// stored cable settings hold them; one that is missing or not of its kind is
+// what a fresh cable choice stores. The check and the payments read them
+// alike, so a payment goes out at the speed the check was answered on.
+TerminalRequest lineRequest(const Json& tpe);
+
 // `tpe_ping`'s request for the stored cable settings: the last four members
 // only complete the record, nothing is charged.
-struct TerminalRequest;
 TerminalRequest pingRequest(const Json& tpe);
 
 }  // namespace terminal

@@ -280,7 +280,8 @@ TEST_F(SaleThroughWidgets, CardThroughTheTerminalSimulator) {
     ASSERT_TRUE(dialog);
     QTest::mouseClick(test::child<QPushButton>(*dialog, "mode_card"), Qt::LeftButton);
     EXPECT_EQ(test::shownText(*dialog, "terminalLine"),
-              i18n::t("tpe.will_send", {{"amount", terminal::centsText(cents, "EUR")}}));
+              i18n::t("tpe.will_send",
+                      {{"amount", i18n::leftToRightRun(terminal::centsText(cents, "EUR"))}}));
     confirm(dialog);
 
     DoneView* done = waitDone(30000);
@@ -415,13 +416,17 @@ TEST_F(SaleThroughWidgets, AnUnansweredTerminalAmountIsAskedUnderTheTicket) {
     // The till was closed while the terminal had 25,00 € and no answer came.
     test::runTask(engine->cardRecords().setAttempt(2500));
     TerminalBanner* banner = test::child<TerminalBanner>(*page, "terminalBanner");
-    EXPECT_EQ(banner->text(), i18n::t("tpe.attempt_saved", {{"amount", terminal::centsText(2500, "EUR")}}));
+    EXPECT_EQ(banner->text(),
+              i18n::t("tpe.attempt_saved",
+                      {{"amount", i18n::leftToRightRun(terminal::centsText(2500, "EUR"))}}));
     EXPECT_FALSE(test::child<TicketPanel>(*page, "ticketPanel")->chargeButton()->isEnabled());
 
     // Paid after all: the amount waits as prepaid for the next card sale.
     QTest::mouseClick(banner->wasPaidButton(), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([this] { return engine->state().attempt.is_null(); }));
-    EXPECT_EQ(banner->text(), i18n::t("tpe.prepaid", {{"amount", terminal::centsText(2500, "EUR")}}));
+    EXPECT_EQ(banner->text(),
+              i18n::t("tpe.prepaid",
+                      {{"amount", i18n::leftToRightRun(terminal::centsText(2500, "EUR"))}}));
     EXPECT_TRUE(test::child<TicketPanel>(*page, "ticketPanel")->chargeButton()->isEnabled());
 
     // The pay dialog takes it over and the banner steps aside while it is open.

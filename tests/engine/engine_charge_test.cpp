@@ -392,6 +392,66 @@ TEST_F(ChargeTest, ConcurrentResolutionsShareOneRun) {
     EXPECT_EQ(e.state().outcome["type"], "not_sold");
 }
 
+TEST_F(ChargeTest, ASaleCancelledWhileItIsReadFailsWithTheServersTextAndGivesTheCardMoneyBack) {
+    putPrepaid(700);
+    Engine& e = start();
+    // Reads slow enough for the sale to be stopped on the server between two.
+    e.charging().setSalePollWait(100);
+    server().pendingReads(1000);
+    const Cart cart = cartOf({{0, 1}});
+    auto running =
+        e.charging().charge(cart, planFor(cart, "card"), std::nullopt, 700, std::nullopt);
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return store->data.count(keys::kPendingCharge) > 0 && serverSales().size() == 1; }));
+    EXPECT_FALSE(store->data.count(terminal::kPrepaidKey)) << "taken by the pending charge";
+    const Json pending = Json::parse(store->data.at(keys::kPendingCharge));
+    test::runTask(e.api().cancelSale(pending["session_id"].get<std::string>(),
+                                     pending["key"].get<std::string>()));
+
+    EXPECT_EQ(codeOf([&] { test::runTask(std::move(running)); }), "Venta cancelada");
+    EXPECT_EQ(serverSalesWithStatus("cancelled"), 1);
+    EXPECT_FALSE(store->data.count(keys::kPendingCharge));
+    EXPECT_TRUE(e.state().pending.is_null());
+    const Json prepaid = Json::parse(store->data.at(terminal::kPrepaidKey));
+    EXPECT_EQ(prepaid["cents"], 700);
+    EXPECT_EQ(e.state().prepaid, prepaid);
+    EXPECT_FALSE(e.state().charging);
+}
+
+TEST_F(ChargeTest, PinAgainOnlineAndATrackedUnitOfflineRefuseWithNothingWritten) {
+    struct Case {
+        const char* code;
+        bool offline;
+        std::function<void(Engine&, Cart&)> prepare;
+    };
+    const Case cases[] = {
+        // The person at the till is past the end of their turn.
+        {"pin_again", false,
+         [](Engine& e, Cart&) {
+             const OperatorRecord expired{"m-late", "Javier",  10,
+                                          false,    "op-late", "2000-01-01T00:00:00Z"};
+             e.patch([&](EngineState& s) { s.operator_ = expired; });
+         }},
+        // A unit with its own serial number is sold only against the server.
+        {"tracked_offline", true, [](Engine&, Cart& cart) { cart[0].item["tracked"] = true; }},
+    };
+    putPrepaid(900);
+    Engine& e = start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        Cart cart = cartOf({{0, 1}});
+        c.prepare(e, cart);
+        if (c.offline) goOffline();
+        EXPECT_EQ(codeOf([&] { charge(cart, planFor(cart, "card"), 900); }), c.code);
+        EXPECT_FALSE(e.state().charging);
+        EXPECT_FALSE(store->data.count(keys::kPendingCharge));
+        EXPECT_EQ(storedEvents(), 0);
+        EXPECT_EQ(storedBook().last_sequence, 0);
+        EXPECT_EQ(serverSales().size(), 0u);
+        EXPECT_TRUE(store->data.count(terminal::kPrepaidKey)) << "the card money stays available";
+    }
+}
+
 TEST_F(ChargeTest, AServerRefusalBelow500GivesTheCardMoneyBackAsPrepaid) {
     putPrepaid(1250);
     Engine& e = start();

@@ -106,7 +106,8 @@ TEST_F(EngineTerminalTest, AttemptIsStoredBeforeTheAmountLeavesAndSurvivesAResta
     start();
     const terminal::Banner banner = terminal::bannerFor(engine->state());
     EXPECT_EQ(banner.kind, terminal::Banner::Kind::Attempt);
-    EXPECT_TRUE(banner.text.startsWith(QStringLiteral("Se mandaron 25,00 \u20AC al dat\u00E1fono")))
+    EXPECT_TRUE(banner.text.startsWith(
+        QStringLiteral("Se mandaron \u206625,00 \u20AC\u2069 al dat\u00E1fono")))
         << banner.text.toStdString();
     // Confirm stops on it until it is answered.
     auto next = dialog();
@@ -250,12 +251,14 @@ TEST_F(EngineTerminalTest, AcceptedBecomesPrepaidAndAFailedSaleUsesItWithoutTheT
     // The sale was refused by the server: the charge puts the money back as prepaid.
     test::runTask(engine->cardRecords().setPrepaid(2500));
     auto again = dialog();
-    EXPECT_EQ(again->line(2500), QStringLiteral("El dat\u00E1fono ya cobr\u00F3 25,00 \u20AC: no se vuelve a pasar la tarjeta."));
+    EXPECT_EQ(again->line(2500), QStringLiteral("El dat\u00E1fono ya cobr\u00F3 \u206625,00 "
+                                                "\u20AC\u2069: no se vuelve a pasar la tarjeta."));
     EXPECT_TRUE(again->prepaidWarning().has_value());
     EXPECT_FALSE(again->manualLink(2500).has_value());
     const StepResult mismatch = confirm(*again, 2000);
     EXPECT_EQ(mismatch.kind, StepResult::Kind::Message);
-    EXPECT_TRUE(mismatch.text.startsWith(QStringLiteral("El dat\u00E1fono ya cobr\u00F3 25,00 \u20AC sin venta")));
+    EXPECT_TRUE(mismatch.text.startsWith(
+        QStringLiteral("El dat\u00E1fono ya cobr\u00F3 \u206625,00 \u20AC\u2069 sin venta")));
     const StepResult charged = confirm(*again, 2500);
     EXPECT_EQ(charged.kind, StepResult::Kind::Charge);
     EXPECT_EQ(charged.bankCents, 2500);
@@ -264,6 +267,75 @@ TEST_F(EngineTerminalTest, AcceptedBecomesPrepaidAndAFailedSaleUsesItWithoutTheT
     test::runTask(again->prepaidRefunded());
     EXPECT_TRUE(stored("app:tpe-prepaid").is_null());
     EXPECT_FALSE(again->prepaidInDialog().has_value());
+    EXPECT_EQ(terminal::bannerFor(engine->state()).kind, terminal::Banner::Kind::None);
+}
+
+TEST_F(EngineTerminalTest, AmountsStayLeftToRightInEveryTerminalTextOfAnArabicTill) {
+    i18n::setCurrentLanguage(QStringLiteral("ar"));
+    start();
+    const QString amount = QStringLiteral("\u206625,00 \u20AC\u2069");
+    auto sending = dialog();
+    test::runTask(engine->cardRecords().setAttempt(2500));
+    const QString attemptBanner = terminal::bannerFor(engine->state()).text;
+    test::runTask(engine->cardRecords().resolveAttempt(true));
+    auto holding = dialog();
+    const std::pair<const char*, QString> texts[] = {
+        {"tpe.will_send", sending->line(2500)},
+        {"tpe.attempt_saved", attemptBanner},
+        {"tpe.prepaid banner", terminal::bannerFor(engine->state()).text},
+        {"tpe.already", holding->line(2500)},
+        {"tpe.prepaid warning", holding->prepaidWarning().value_or(QString())},
+        {"tpe.prepaid_mismatch", confirm(*holding, 2000).text},
+    };
+    for (const auto& [what, text] : texts) {
+        EXPECT_TRUE(text.contains(amount)) << what << ": " << text.toStdString();
+    }
+    i18n::setCurrentLanguage(QStringLiteral("es"));
+}
+
+TEST_F(EngineTerminalTest, ADamagedStoredRecordIsShownAndCanBeAnswered) {
+    struct Case {
+        const char* attempt;
+        bool paid;
+    };
+    const Case cases[] = {
+        {R"({"cents":"2500","currency":"eur","at":"2025-03-01T10:00:00.000Z"})", true},
+        {R"({"cents":0,"currency":"eur","at":"2025-03-01T10:00:00.000Z"})", false},
+        {R"({"cents":25.5,"at":7})", true},
+        {R"([2500])", false},
+        {"42", true},
+    };
+    for (const Case& c : cases) {
+        store->data["app:tpe-attempt"] = c.attempt;
+        store->data.erase("app:tpe-prepaid");
+        start();
+        // It stops charging as any unanswered attempt does...
+        EXPECT_EQ(confirm(*dialog(), 2500).text, i18n::t(QStringLiteral("error.tpe_attempt")))
+            << c.attempt;
+        // ...so the banner asks about it, without the amount it cannot read.
+        const terminal::Banner banner = terminal::bannerFor(engine->state());
+        EXPECT_EQ(banner.kind, terminal::Banner::Kind::Attempt) << c.attempt;
+        EXPECT_EQ(banner.text, i18n::t(QStringLiteral("tpe.attempt_unreadable"))) << c.attempt;
+        EXPECT_TRUE(test::runTask(engine->cardRecords().resolveAttempt(c.paid))) << c.attempt;
+        EXPECT_FALSE(store->data.count("app:tpe-attempt")) << c.attempt;
+        EXPECT_FALSE(store->data.count("app:tpe-prepaid")) << c.attempt << ": no amount to keep";
+        EXPECT_EQ(terminal::bannerFor(engine->state()).kind, terminal::Banner::Kind::None)
+            << c.attempt;
+        // Answered, the next card part goes to the terminal again.
+        terminal.commands.clear();
+        EXPECT_EQ(confirm(*dialog(), 2500).kind, StepResult::Kind::Charge) << c.attempt;
+        EXPECT_EQ(terminal.commands, std::vector<std::string>{"tpe_pay"}) << c.attempt;
+    }
+
+    // A damaged prepaid amount pays nothing and can be declared refunded.
+    store->data["app:tpe-prepaid"] = R"({"cents":"x","currency":"eur"})";
+    start();
+    const terminal::Banner banner = terminal::bannerFor(engine->state());
+    EXPECT_EQ(banner.kind, terminal::Banner::Kind::Prepaid);
+    EXPECT_EQ(banner.text, i18n::t(QStringLiteral("tpe.prepaid_unreadable")));
+    EXPECT_FALSE(dialog()->prepaidInDialog().has_value());
+    test::runTask(engine->cardRecords().setPrepaid(std::nullopt));
+    EXPECT_FALSE(store->data.count("app:tpe-prepaid"));
     EXPECT_EQ(terminal::bannerFor(engine->state()).kind, terminal::Banner::Kind::None);
 }
 

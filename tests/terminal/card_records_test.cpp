@@ -152,11 +152,17 @@ TEST(CardRecords, PrepaidIsWrittenAndCleared) {
     EXPECT_FALSE(store.values.count(terminal::kPrepaidKey));
 }
 
-TEST(CardRecords, UnreadableStoredValuesAreNoRecord) {
-    for (const char* text :
-         {"null", "{}", R"({"cents":0,"currency":"eur","at":"x"})", R"({"cents":"12"})", "[1]"}) {
-        EXPECT_EQ(terminal::cardRecordFromJson(Json::parse(text)), std::nullopt) << text;
+TEST(CardRecords, OnlyNullIsNoRecordAndAnUnreadableAmountIsUnknown) {
+    EXPECT_EQ(terminal::cardRecordFromJson(Json(nullptr)), std::nullopt);
+    for (const char* text : {"{}", R"({"cents":0,"currency":"eur","at":"x"})", R"({"cents":"12"})",
+                             R"({"cents":-5})", R"({"cents":12.5})", "[1]", "3"}) {
+        const auto record = terminal::cardRecordFromJson(Json::parse(text));
+        ASSERT_TRUE(record.has_value()) << text << " is still a record to answer";
+        EXPECT_FALSE(record->amountKnown()) << text;
     }
+    EXPECT_EQ(terminal::cardRecordFromJson(Json::parse(R"({"cents":18446744073709551615})")),
+              (terminal::CardRecord{0, "", ""}))
+        << "a whole number no amount can be";
 }
 
 TEST(CardRecords, KeepTheirStoredTextAndReadDamagedTextsAsEmpty) {

@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "i18n/i18n.h"
 #include "ui/account/account_widgets.h"
+#include "ui/frame/terminal_banner.h"
 #include "ui/kit/action_runner.h"
 #include "ui/kit/theme.h"
 
@@ -31,11 +32,15 @@ RevokedScreen::RevokedScreen(Engine& engine, QWidget* parent)
     m_text = account_ui::text(QStringLiteral("revokedText"), this);
     m_pending = account_ui::warningBox(QStringLiteral("pendingUncertain"), this);
     m_pendingCheck = account_ui::secondaryButton(QStringLiteral("pendingCheck"), this);
+    // A card amount in doubt or charged without a sale keeps the device from
+    // being forgotten, and this is the only screen left: it is answered here.
+    auto* terminalBanner = new TerminalBanner(m_engine, this);
     m_forget = account_ui::dangerButton(QStringLiteral("forget"), this);
     card->addWidget(m_title);
     card->addWidget(m_text);
     card->addWidget(m_pending);
     card->addWidget(m_pendingCheck);
+    card->addWidget(terminalBanner);
     card->addSpacing(theme::kSpace8);
     card->addWidget(m_forget);
 

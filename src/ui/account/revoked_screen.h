@@ -1,8 +1,9 @@
 #pragma once
 // The only screen of a device deactivated on the web panel: what happened,
-// the charge still in doubt when there is one, and removing the device from
-// this computer (after a confirmation, even with unsent work, never while a
-// charge is unresolved).
+// the charge still in doubt when there is one, the card terminal's amount in
+// doubt or charged without a sale with its answers, and removing the device
+// from this computer (after a confirmation, even with unsent work, never
+// while a charge is unresolved).
 
 #include <QCoro/QCoroTask>
 #include <QPointer>

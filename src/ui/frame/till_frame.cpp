@@ -110,6 +110,11 @@ TillFrame::TillFrame(Engine& engine, QWidget* parent) : QWidget(parent), m_engin
 
     m_wasOnline = false;  // so that a till already online reads at once
     onEngineChanged();
+    // A sale left pending after all its reads is settled when this screen
+    // appears online too, not only when the connection comes back: until
+    // then no new charge may start.
+    if (m_engine.state().online && !m_engine.state().pending.is_null())
+        startDetached(settlePending(QPointer<TillFrame>(this)), "TillFrame::settlePending");
     retranslate();
 }
 
@@ -532,6 +537,16 @@ QCoro::Task<void> TillFrame::reconnected(QPointer<TillFrame> self) {
         co_await self->m_engine.outbox().refreshSession();
     } catch (...) {
         // Failures are ignored: the next change of connection tries again.
+    }
+}
+
+QCoro::Task<void> TillFrame::settlePending(QPointer<TillFrame> self) {
+    if (!self) co_return;
+    try {
+        co_await self->m_engine.charging().resolvePending();
+    } catch (...) {
+        // Still unknown: the pending banner stays, and "Comprobar ahora" or
+        // the return of the connection tries again.
     }
 }
 

@@ -61,6 +61,7 @@ protected:
 private:
     static QCoro::Task<void> loadRights(QPointer<TillFrame> self, unsigned ask);
     static QCoro::Task<void> reconnected(QPointer<TillFrame> self);
+    static QCoro::Task<void> settlePending(QPointer<TillFrame> self);
     static QCoro::Task<void> lockNow(QPointer<TillFrame> self);
     static QCoro::Task<void> readPickup(QPointer<TillFrame> self, std::string memberId);
     void clearPickup();

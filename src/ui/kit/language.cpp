@@ -30,10 +30,6 @@ void applyLanguage(const QString& code) {
     emit languageNotifier()->languageChanged(current);
 }
 
-QString leftToRightRun(const QString& text) {
-    return QChar(0x2066) + text + QChar(0x2069);
-}
-
 void keepLeftToRight(QWidget* widget) {
     if (!widget) return;
     // An explicit direction marks the widget (WA_SetLayoutDirection) so that

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include "i18n/i18n.h"
+
 class QWidget;
 
 namespace ui {
@@ -28,8 +30,8 @@ LanguageNotifier* languageNotifier();
 // longer follows the application's direction.
 void keepLeftToRight(QWidget* widget);
 
-// `text` as a left-to-right run inside a sentence of either direction (an
-// amount, a code): Unicode's left-to-right isolate around it.
-QString leftToRightRun(const QString& text);
+// The texts' left-to-right run (an amount, a code inside a sentence), kept
+// with the messages so that texts made below the screens use the same one.
+using i18n::leftToRightRun;
 
 }  // namespace ui

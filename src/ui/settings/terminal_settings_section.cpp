@@ -10,6 +10,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 #include <stdexcept>
+#include <utility>
 
 #include "engine/engine.h"
 #include "i18n/i18n.h"
@@ -274,7 +275,8 @@ void TerminalSettingsSection::refresh() {
         for (const terminal::PortChoice& choice : terminal::portChoices(m_ports, stored))
             m_port->addItem(choice.text, QString::fromStdString(choice.name));
         m_port->setCurrentIndex(m_port->findData(QString::fromStdString(stored)));
-        const int baud = tpe.contains("baud") && tpe["baud"].is_number_integer() ? tpe["baud"].get<int>() : 9600;
+        const terminal::TerminalRequest line = terminal::lineRequest(tpe);
+        const int baud = std::in_range<int>(line.baud) ? static_cast<int>(line.baud) : 9600;
         int speedIndex = m_speed->findData(baud);
         if (speedIndex < 0) {
             // A speed set elsewhere stays visible rather than being replaced.
@@ -285,8 +287,7 @@ void TerminalSettingsSection::refresh() {
         m_format->setCurrentIndex(
             std::max(0, m_format->findData(QString::fromStdString(tpe.value("framing", std::string("7E1"))))));
         if (!m_till->hasFocus() || m_till->text().isEmpty()) {
-            const int pos = tpe.contains("pos") && tpe["pos"].is_number_integer() ? tpe["pos"].get<int>() : 1;
-            m_till->setText(QString::number(pos));
+            m_till->setText(QString::number(line.pos));
         }
     }
     m_ping->setEnabled(!m_checker->busy());

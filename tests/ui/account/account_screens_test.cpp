@@ -17,6 +17,7 @@
 
 #include "engine/engine.h"
 #include "fake_store.h"
+#include "fake_team.h"
 #include "find_widget.h"
 #include "http_fake.h"
 #include "i18n/i18n.h"
@@ -25,6 +26,7 @@
 #include "ui/account/registration_screen.h"
 #include "ui/account/revoked_screen.h"
 #include "ui/account/sign_in_screen.h"
+#include "ui/frame/terminal_banner.h"
 #include "ui/kit/language.h"
 #include "ui/kit/language_buttons.h"
 #include "ui/kit/theme.h"
@@ -407,6 +409,38 @@ TEST_F(AccountScreensTest, RevokedDeviceIsForgottenAfterTheConfirmationEvenWithU
     ui::applyLanguage(QStringLiteral("ar"));
     RevokedScreen arabic(e);
     screenshot(arabic, "revoked_ar");
+}
+
+TEST_F(AccountScreensTest, RevokedDeviceAnswersTheCardTerminalBeforeItIsForgotten) {
+    // A registered till whose device was then deactivated on the web panel.
+    test::seedRegisteredTill(store->data, platform.http.baseUrl().toStdString());
+    Json book = stored("device:book");
+    book["revoked"] = true;
+    put("device:book", book);
+    put("app:tpe-attempt",
+        {{"cents", 2500}, {"currency", "eur"}, {"at", "2025-03-01T10:15:30.123Z"}});
+    Engine& e = started();
+    ASSERT_EQ(screenFor(e.state()), Screen::Revoked);
+    RevokedScreen screen(e);
+    TerminalBanner* banner = test::child<TerminalBanner>(screen, "terminalBanner");
+    QPushButton* forget = test::child<QPushButton>(screen, "forget");
+
+    // The amount sent before the device was deactivated is asked about here.
+    EXPECT_TRUE(banner->text().contains(QStringLiteral("25,00"))) << banner->text().toStdString();
+    EXPECT_FALSE(forget->isEnabled());
+    screenshot(screen, "revoked_terminal_es");
+    QTest::mouseClick(banner->wasPaidButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return e.state().attempt.is_null(); }));
+
+    // Charged without a sale: the cashier is told, and it can only be refunded.
+    EXPECT_EQ(stored("app:tpe-prepaid").value("cents", 0), 2500);
+    EXPECT_TRUE(banner->text().contains(QStringLiteral("25,00"))) << banner->text().toStdString();
+    EXPECT_TRUE(banner->wasPaidButton()->isHidden());
+    EXPECT_FALSE(forget->isEnabled());
+    QTest::mouseClick(banner->refundedButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return e.state().prepaid.is_null(); }));
+    EXPECT_EQ(banner->text(), QString());
+    EXPECT_TRUE(forget->isEnabled());
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "i18n/i18n.h"
 #include "run_task.h"
 #include "screenshot.h"
+#include "store/keys.h"
 #include "ui/frame/till_frame.h"
 #include "ui/kit/language.h"
 #include "ui/kit/theme.h"
@@ -37,6 +38,12 @@ protected:
         team.members["m2"].levels = {{"tpv", "edit"}, {"facturas", "none"}};
         http.setHandler([this](const test::FakeRequest& request) {
             ++requests;
+            if (request.method == "GET" && request.target.startsWith("/vendor/pos/sales?")) {
+                saleReads.push_back(request.target);
+                test::FakeResponse sold;
+                sold.body = R"({"sales":[{"id":"v1","number":"A-7","status":"completed"}]})";
+                return sold;
+            }
             if (request.target.contains("/sync")) {
                 test::FakeResponse applied;
                 applied.body = R"({"results":[],"last_sequence":0})";
@@ -77,6 +84,7 @@ protected:
     test::HttpFake http;
     test::FakeTeam team;
     int requests = 0;
+    std::vector<QByteArray> saleReads;
     std::shared_ptr<test::FakeStore> store;
     std::unique_ptr<Engine> engine;
 };
@@ -215,6 +223,35 @@ TEST_F(TillFrameTest, BadgesBannerAndSessionGateFollowTheState) {
     EXPECT_FALSE(selling->isVisible());
     e.patch([](EngineState& s) { s.session = Json{{"id", "ses-2"}}; });
     EXPECT_TRUE(selling->isVisible());
+}
+
+TEST_F(TillFrameTest, APendingSaleIsSettledWhenTheScreenAppearsOnlineOrTheConnectionReturns) {
+    // A sale left pending after all its reads, while the till stayed online.
+    const Json pending = {{"key", "k1"}, {"session_id", "ses-1"}};
+    for (const bool reconnecting : {false, true}) {
+        SCOPED_TRACE(reconnecting ? "the connection returns" : "the screen appears online");
+        Engine& e = started();
+        ASSERT_TRUE(test::waitUntil([&] { return e.state().online; }));
+        saleReads.clear();
+        std::unique_ptr<TillFrame> frame;
+        if (reconnecting) {
+            frame = std::make_unique<TillFrame>(e);
+            e.patch([](EngineState& s) { s.online = false; });
+        }
+        store->data[keys::kPendingCharge] = pending.dump();
+        e.patch([&](EngineState& s) { s.pending = pending; });
+        if (reconnecting) {
+            e.patch([](EngineState& s) { s.online = true; });
+        } else {
+            frame = std::make_unique<TillFrame>(e);
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return e.state().pending.is_null(); }));
+        EXPECT_EQ(e.state().outcome.value("type", std::string()), "sold");
+        EXPECT_FALSE(store->data.count(keys::kPendingCharge));
+        ASSERT_FALSE(saleReads.empty());
+        EXPECT_TRUE(saleReads.front().contains("idempotency_key=k1")) << saleReads.front().data();
+        frame.reset();
+    }
 }
 
 TEST_F(TillFrameTest, TheSellingViewSurvivesNavigationAndThePanelNeedsAConnection) {

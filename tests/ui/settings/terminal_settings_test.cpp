@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "engine/card_step.h"
 #include "engine/engine.h"
 #include "fake_store.h"
 #include "find_widget.h"
@@ -23,7 +24,8 @@
 
 namespace {
 
-// The terminal as the section sees it: a port list and a ping answer from a script.
+// The terminal as the section and a later payment see it: a port list, a
+// ping answer from a script, and the payments it was sent (each refused).
 class FakeHost : public terminal::TerminalPort {
 public:
     Json portList = Json::array();
@@ -31,6 +33,7 @@ public:
     std::optional<std::string> pingFailure;
     bool pingAnswer = true;
     std::vector<Json> pings;
+    std::vector<terminal::TerminalRequest> payments;
 
     QCoro::Task<std::vector<terminal::PortEntry>> ports() override {
         if (portsFail) throw std::runtime_error("enumeration failed");
@@ -41,8 +44,9 @@ public:
         if (pingFailure) throw std::runtime_error(*pingFailure);
         co_return pingAnswer;
     }
-    QCoro::Task<terminal::TerminalOutcome> pay(terminal::TerminalRequest) override {
-        throw std::runtime_error("the settings never pay");
+    QCoro::Task<terminal::TerminalOutcome> pay(terminal::TerminalRequest request) override {
+        payments.push_back(std::move(request));
+        co_return terminal::TerminalOutcome{terminal::TerminalOutcome::Kind::Refused, {}};
     }
     void cancel() override {}
 };
@@ -159,6 +163,33 @@ TEST_F(TerminalSettingsTest, BackToCableForgetsTheEarlierSettings) {
         ->activated(test::child<QComboBox>(*section, "tpeSpeed")->currentIndex());
     ASSERT_TRUE(test::waitUntil([this] { return storedTerminal().value("baud", 0) == 38400; }));
     EXPECT_EQ(storedTerminal().value("port", ""), "/dev/ttyUSB0");
+}
+
+TEST_F(TerminalSettingsTest, APaymentGoesOutOnTheLineChosenHereWithoutARestart) {
+    host.portList = Json::parse(R"([{"name":"COM3","label":null}])");
+    open();
+    QTest::mouseClick(test::child<QPushButton>(*section, "tpeCable"), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([this] { return store->data.count("app:config") > 0; }));
+    auto* speed = test::child<QComboBox>(*section, "tpeSpeed");
+    speed->setCurrentIndex(speed->findText(QStringLiteral("19200")));
+    emit speed->activated(speed->currentIndex());
+    typeTill(QStringLiteral("7"));
+    ASSERT_TRUE(test::waitUntil([this] {
+        return engine->state().config.tpe && engine->state().config.tpe->value("pos", 0) == 7;
+    }));
+
+    // The check and the payment read the same settings.
+    QTest::mouseClick(test::child<QPushButton>(*section, "tpePing"), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([this] { return !section->checking() && !host.pings.empty(); }));
+    terminal::CardStep step(*engine);
+    test::runTask(step.confirm(2500, Json::object(), terminal::CardStep::Recheck()));
+    ASSERT_EQ(host.payments.size(), 1u);
+    const terminal::TerminalRequest& sent = host.payments[0];
+    EXPECT_EQ(sent.baud, 19200);
+    EXPECT_EQ(sent.pos, 7);
+    EXPECT_EQ(sent.port, "COM3");
+    EXPECT_EQ(sent.framing, "7E1");
+    EXPECT_EQ(host.pings[0]["baud"], 19200);
 }
 
 TEST_F(TerminalSettingsTest, CheckShowsTheAnswerOrTheFailureAndSendsNoCharge) {
