@@ -381,7 +381,13 @@ void BM_ScanToLineOnScreen(benchmark::State& state) {
 
     PaintSpy spy;
     qApp->installEventFilter(&spy);
-    QLineEdit* field = page.searchField();
+    // Found by name, as the tests find them: the page exposes no child widgets.
+    auto* field = page.findChild<QLineEdit*>(QStringLiteral("search"));
+    auto* ticket = page.findChild<TicketPanel*>(QStringLiteral("ticketPanel"));
+    if (!field || !ticket) {
+        state.SkipWithError("the selling page has no search field or ticket");
+        return;
+    }
     std::vector<double> millis;
     std::vector<double> handlerMillis;  // until the Enter key's handling returned
     std::vector<double> gridMillis;     // until the grid holds the first articles again
@@ -416,10 +422,10 @@ void BM_ScanToLineOnScreen(benchmark::State& state) {
         if (!spy.painted && failure.empty()) {
             failure = "the line of " + scan.code.toStdString() + " was never painted (notice: " +
                       page.noticeText().toStdString() + ", " +
-                      std::to_string(page.ticket()->cart().size()) + " lines)";
+                      std::to_string(ticket->cart().size()) + " lines)";
         }
-        if (page.ticket()->cart().size() != scanned % kLinesPerTicket + 1 && failure.empty()) {
-            failure = "the ticket holds " + std::to_string(page.ticket()->cart().size()) + " lines";
+        if (ticket->cart().size() != scanned % kLinesPerTicket + 1 && failure.empty()) {
+            failure = "the ticket holds " + std::to_string(ticket->cart().size()) + " lines";
         }
         ++scanned;
     }
