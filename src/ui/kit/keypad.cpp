@@ -3,7 +3,6 @@
 
 #include <QEvent>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -19,7 +18,7 @@ constexpr int kKeySize = 72;
 
 Keypad::Keypad(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("keypad"));
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::NoFocus);
     // Numbers read left to right in every language, Arabic included.
     setLayoutDirection(Qt::LeftToRight);
 
@@ -174,21 +173,6 @@ void Keypad::submit() {
     // A copy: a listener that clears the keypad must not empty what it got.
     const QString text = m_text;
     emit submitted(text);
-}
-
-void Keypad::keyPressEvent(QKeyEvent* event) {
-    const int code = event->key();
-    if (code >= Qt::Key_0 && code <= Qt::Key_9) {
-        press(QString(QChar('0' + (code - Qt::Key_0))));
-    } else if (code == Qt::Key_Comma || code == Qt::Key_Period) {
-        press(kComma);
-    } else if (code == Qt::Key_Backspace) {
-        press(kBackspace);
-    } else if (code == Qt::Key_Return || code == Qt::Key_Enter) {
-        submit();
-    } else {
-        QWidget::keyPressEvent(event);
-    }
 }
 
 void Keypad::changeEvent(QEvent* event) {

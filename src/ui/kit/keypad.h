@@ -2,8 +2,9 @@
 // The till's numeric keypad: a display over the keys 7 8 9 / 4 5 6 / 1 2 3 /
 // "," 0 "⌫" and an OK button, sized for fingers. The comma is offered only
 // where decimals are allowed, and only once; the display shows "0" when empty
-// and one "•" per character when masked (PINs). A physical keyboard works too:
-// digits, comma or point, Backspace, Enter.
+// and one "•" per character when masked (PINs). It reads no physical keys and
+// never takes the focus: a barcode scanner types like a keyboard, and its
+// digits and Enter must reach the search box, never become a PIN.
 
 #include <QString>
 #include <QWidget>
@@ -42,7 +43,7 @@ public:
 
 signals:
     void textChanged(const QString& text);
-    // OK pressed (or Enter typed) with this text.
+    // OK pressed with this text.
     void submitted(const QString& text);
 
 public slots:
@@ -51,7 +52,6 @@ public slots:
     void submit();
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:

@@ -75,11 +75,22 @@ TEST(Keypad, DecimalCommaOnlyWhereAllowedAndOnlyOnce) {
         for (const auto& key : c.keys) pad.press(key);
         EXPECT_EQ(pad.text(), c.text) << c.keys.join(' ').toStdString();
     }
+}
+
+// Entry is by touch only: a scanner types like a keyboard, and what it types
+// must reach the search box instead of a keypad on screen.
+TEST(Keypad, ReadsNoPhysicalKeysAndTakesNoFocus) {
     Keypad typed;
     typed.setDecimals(true);
     typed.show();
+    EXPECT_EQ(typed.focusPolicy(), Qt::NoFocus);
+    QSignalSpy submitted(&typed, &Keypad::submitted);
     QTest::keyClicks(&typed, "12.3.4");
-    EXPECT_EQ(typed.text(), "12,34");
+    QTest::keyClick(&typed, Qt::Key_Backspace);
+    QTest::keyClick(&typed, Qt::Key_Return);
+    QTest::keyClick(&typed, Qt::Key_Enter);
+    EXPECT_EQ(typed.text(), "");
+    EXPECT_EQ(submitted.count(), 0);
 }
 
 }  // namespace
