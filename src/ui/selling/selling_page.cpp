@@ -30,6 +30,7 @@
 #include "engine/engine.h"
 #include "i18n/error_text.h"
 #include "i18n/i18n.h"
+#include "selling/cart.h"
 #include "selling/money.h"
 #include "ui/frame/terminal_banner.h"
 #include "ui/kit/action_runner.h"
@@ -528,7 +529,7 @@ void SellingPage::showResults(std::vector<Json> results) {
         }
         const Json& item = m_results[static_cast<std::size_t>(i)];
         const QString title = textOf(item, "title");
-        const std::optional<double> price = numberOf(item, "price");
+        const std::optional<double> price = selling::itemPrice(item);
         showTilePicture(tile, item);
         tile->findChild<QLabel*>(QStringLiteral("title"))->setText(title);
         auto* priceLabel = tile->findChild<QLabel*>(QStringLiteral("price"));
