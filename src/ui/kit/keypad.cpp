@@ -138,8 +138,9 @@ void Keypad::setOkEnabled(bool enabled) {
 }
 
 QString Keypad::displayText() const {
-    if (m_text.isEmpty()) return QStringLiteral("0");
-    return m_masked ? QString(m_text.size(), kDot.at(0)) : m_text;
+    // A PIN starts from nothing: a "0" there would read as a digit already typed.
+    if (m_masked) return QString(m_text.size(), kDot.at(0));
+    return m_text.isEmpty() ? QStringLiteral("0") : m_text;
 }
 
 QPushButton* Keypad::key(const QString& label) const {

@@ -20,7 +20,7 @@ TEST(Keypad, PinEntryIsMaskedLimitedAndSubmittedWithOk) {
     pad.setMasked(true);
     pad.setMaxLength(12);
     pad.show();
-    EXPECT_EQ(pad.displayText(), "0");
+    EXPECT_EQ(pad.displayText(), "") << "nothing typed, nothing shown";
     EXPECT_FALSE(pad.key(",")->isVisible());
 
     for (int i = 0; i < 14; ++i) tap(pad, QString::number(i % 10));
@@ -45,6 +45,11 @@ TEST(Keypad, PinEntryIsMaskedLimitedAndSubmittedWithOk) {
     pad.submit();
     EXPECT_EQ(received, "4321");
     EXPECT_EQ(pad.text(), "");
+
+    EXPECT_EQ(pad.displayText(), "") << "a cleared PIN shows nothing again";
+    pad.setMasked(false);
+    EXPECT_EQ(pad.displayText(), "0") << "an amount reads 0 when empty";
+    pad.setMasked(true);
 
     pad.setOkEnabled(false);
     QTest::keyClick(&pad, Qt::Key_Return);
