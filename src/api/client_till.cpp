@@ -1,3 +1,4 @@
+#include "api/catalog_search.h"
 #include "api/client.h"
 #include "api/request_helpers.h"
 
@@ -95,9 +96,15 @@ QCoro::Task<void> Client::cashMovement(std::string sessionId, std::string type, 
 }
 
 QCoro::Task<Json> Client::search(std::string registerId, std::string text, int limit) {
+    return searchCatalog(*this, std::move(registerId), std::move(text), limit, std::nullopt);
+}
+
+QCoro::Task<Json> searchCatalog(Client& client, std::string registerId, std::string text, int limit,
+                                std::optional<int> timeoutMs) {
     Options options_ = get({{"q", trimmed(text)}, {"limit", limit}});
-    Json body = co_await request("/vendor/pos/registers/" + segment(registerId) + "/catalog",
-                                 std::move(options_));
+    if (timeoutMs) options_ = timeout(std::move(options_), *timeoutMs);
+    Json body = co_await client.request("/vendor/pos/registers/" + segment(registerId) + "/catalog",
+                                        std::move(options_));
     co_return field(body, "items");
 }
 

@@ -17,13 +17,13 @@
 #include "base/json_fields.h"
 #include "outbox/device_book.h"
 #include "outbox/outbox.h"
+#include "selling/money.h"
 #include "selling/offline_sale.h"
 #include "selling/pending_store.h"
 #include "terminal/card_records.h"
 
 namespace {
 
-using json_fields::flagAt;
 using json_fields::numberAt;
 using json_fields::textAt;
 
@@ -240,7 +240,7 @@ QCoro::Task<selling::ChargeResult> ChargingService::chargeOffline(
     sale.session_id = openSessionId(state.session);
     sale.lines = cart;
     sale.pay = plan;
-    sale.stamp_duty = flagAt(rules, "stamp_duty");
+    sale.stamp_duty = selling::stampDutyApplies(rules);
     sale.time_zone = textAt(rules, "time_zone");
     sale.moment = m_owner.now();
     if (state.operator_ && !state.operator_->member_id.empty()) {

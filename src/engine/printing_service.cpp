@@ -3,12 +3,12 @@
 #include <stdexcept>
 
 #include "base/json_fields.h"
+#include "selling/money.h"
 #include "selling/sale_ticket.h"
 #include "selling/ticket.h"
 
 namespace {
 
-using json_fields::flagAt;
 using json_fields::textAt;
 
 int printerWidth(const PrinterSetting& setting) {
@@ -32,7 +32,7 @@ QCoro::Task<void> PrintingService::printTicket(TicketToPrint ticket) {
     const FiscalRecord fiscal = *state.fiscal;
 
     selling::AmountsOptions options;
-    options.stamp_duty = fiscal.rules.is_object() && flagAt(fiscal.rules, "stamp_duty");
+    options.stamp_duty = selling::stampDutyApplies(fiscal.rules);
     options.cash_tendered = ticket.pay.cash_tendered;
     selling::SaleTicketInput input;
     input.profile = selling::ticketProfileFromJson(fiscal.profile);

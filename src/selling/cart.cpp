@@ -30,8 +30,12 @@ std::optional<SerialUnit> serialOf(const Json& item) {
     return unit;
 }
 
+std::optional<double> itemPrice(const Json& item) {
+    return numberAt(item, "price");
+}
+
 AddResult addToCart(const Cart& cart, const Json& item, const std::optional<SerialUnit>& unit) {
-    const std::optional<double> price = numberAt(item, "price");
+    const std::optional<double> price = itemPrice(item);
     if (!price) return {cart, "no_price"};
     if (flagAt(item, "weighed")) return {cart, "weighed"};
     if (flagAt(item, "tracked") && !unit) return {cart, "serial_needed"};

@@ -45,6 +45,11 @@ std::optional<SerialUnit> serialOf(const Json& item);
 
 // Adds one unit of a catalogue item. An ordinary article grows its line by one
 // (up to kMaxQuantity); a unit gets a line of its own.
+// An article's price, a number or a numeric text as answers may write it;
+// none when it has no usable price. The tiles and the cart read it here, so
+// that a tile offers exactly the articles the cart takes.
+std::optional<double> itemPrice(const Json& item);
+
 AddResult addToCart(const Cart& cart, const Json& item, const std::optional<SerialUnit>& unit = std::nullopt);
 
 // Quantity above 0: its whole part (at least 1, at most kMaxQuantity; always 1

@@ -171,6 +171,10 @@ double stampDuty(double cashPart) {
     return roundAmount(std::max(5.0, blocks * rate));
 }
 
+bool stampDutyApplies(const Json& rules) {
+    return json_fields::flagAt(rules, "stamp_duty");
+}
+
 Cents methodCents(const std::vector<Payment>& payments, std::string_view method) {
     Cents cents = 0;
     for (const auto& payment : payments) {

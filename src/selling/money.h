@@ -145,6 +145,10 @@ std::vector<Payment> settlePayments(double total, const std::vector<PaymentReque
 // 0 up to 300, then per started block of 100 a rate of 1 (up to 30 000),
 // 1.5 (up to 100 000) or 2, never below 5.
 double stampDuty(double cashPart);
+// Whether the store's fiscal rules charge stamp duty on cash: `stamp_duty`
+// true or a number other than 0. The pay dialog, the sale record and the
+// ticket all ask here, so that they never disagree on what is owed.
+bool stampDutyApplies(const Json& rules);
 
 struct AmountsOptions {
     bool stamp_duty = false;               // the store's fiscal rules charge stamp duty on cash

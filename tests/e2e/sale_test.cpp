@@ -235,6 +235,33 @@ TEST_F(SaleThroughWidgets, CashWithChangeEmptiesTheCartAndShowsTheDoneView) {
     EXPECT_TRUE(test::waitUntil([this] { return doneView() == nullptr; }));
 }
 
+// The server hangs on the catalogue search for a minute, far longer than any
+// wait here: a tap or a scan still adds the local article, once, and the till
+// does not call itself offline for it.
+TEST_F(SaleThroughWidgets, AHangingServerHoldsATapOrAScanOnlyBriefly) {
+    const std::string search =
+        "/vendor/pos/registers/" + engine->state().register_->id + "/catalog";
+    setFaults(Json::array({Json{{"method", "GET"}, {"path", search}, {"delay_ms", 60000}}}));
+
+    QPushButton* tile = test::child<QPushButton>(*page, "tile0");
+    ASSERT_TRUE(tile->isEnabled());
+    QTest::mouseClick(tile, Qt::LeftButton);
+    EXPECT_TRUE(tile->property("working").toBool()) << "the tile shows that it is at work";
+    QTest::mouseClick(tile, Qt::LeftButton);  // the cashier taps again meanwhile
+    ASSERT_TRUE(test::waitUntil([this] { return !cart().empty() && !page->searching(); }))
+        << "the local article goes in long before the server answers";
+    ASSERT_EQ(cart().size(), 1u);
+    EXPECT_EQ(cart().front().quantity, 1) << "the second tap added nothing";
+    EXPECT_FALSE(tile->property("working").toBool());
+
+    const std::string tapped = cart().front().item.value("inventory_item_id", std::string());
+    const std::string scanned = tapped == kPlainItem ? kPromoItem : kPlainItem;
+    scan(scanned);
+    ASSERT_TRUE(test::waitUntil([this] { return cart().size() == 2u; }));
+    EXPECT_EQ(cart().back().item.value("inventory_item_id", std::string()), scanned);
+    EXPECT_TRUE(engine->state().online) << "the connection state is left to the next tracked call";
+}
+
 TEST_F(SaleThroughWidgets, MixedSendsTheCardPartAndTheRestInCash) {
     scan(kPlainItem);
     scan(kPlainItem);

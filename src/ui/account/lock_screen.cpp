@@ -200,7 +200,6 @@ void LockScreen::choose(const OperatorEntry& entry) {
     m_keypad->clear();
     m_signIn->clearError();
     refresh();
-    m_keypad->setFocus();
 }
 
 void LockScreen::submitPin(const QString& pin) {

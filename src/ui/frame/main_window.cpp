@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "app_info.h"
+#include "i18n/i18n.h"
 #include "ui/kit/theme.h"
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_screens(new QStackedWidget(this)) {
@@ -41,7 +42,7 @@ QWidget* makeWaitScreen(QWidget* parent) {
     auto* screen = new QWidget(parent);
     screen->setObjectName(QStringLiteral("wait"));
     auto* layout = new QVBoxLayout(screen);
-    auto* label = new QLabel(QString::fromUtf8("Un momento…"), screen);
+    auto* label = new QLabel(i18n::t(QStringLiteral("wait")), screen);
     label->setObjectName(QStringLiteral("waitText"));
     label->setAlignment(Qt::AlignCenter);
     QFont font = label->font();

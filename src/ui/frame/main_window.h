@@ -25,5 +25,5 @@ private:
     QStackedWidget* m_screens;
 };
 
-// The centred "Un momento…" screen shown while the till starts.
+// The centred "wait" text, in the configured language, shown while the till starts.
 QWidget* makeWaitScreen(QWidget* parent = nullptr);

@@ -3,7 +3,6 @@
 
 #include <QEvent>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -19,7 +18,7 @@ constexpr int kKeySize = 72;
 
 Keypad::Keypad(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("keypad"));
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::NoFocus);
     // Numbers read left to right in every language, Arabic included.
     setLayoutDirection(Qt::LeftToRight);
 
@@ -139,8 +138,9 @@ void Keypad::setOkEnabled(bool enabled) {
 }
 
 QString Keypad::displayText() const {
-    if (m_text.isEmpty()) return QStringLiteral("0");
-    return m_masked ? QString(m_text.size(), kDot.at(0)) : m_text;
+    // A PIN starts from nothing: a "0" there would read as a digit already typed.
+    if (m_masked) return QString(m_text.size(), kDot.at(0));
+    return m_text.isEmpty() ? QStringLiteral("0") : m_text;
 }
 
 QPushButton* Keypad::key(const QString& label) const {
@@ -174,21 +174,6 @@ void Keypad::submit() {
     // A copy: a listener that clears the keypad must not empty what it got.
     const QString text = m_text;
     emit submitted(text);
-}
-
-void Keypad::keyPressEvent(QKeyEvent* event) {
-    const int code = event->key();
-    if (code >= Qt::Key_0 && code <= Qt::Key_9) {
-        press(QString(QChar('0' + (code - Qt::Key_0))));
-    } else if (code == Qt::Key_Comma || code == Qt::Key_Period) {
-        press(kComma);
-    } else if (code == Qt::Key_Backspace) {
-        press(kBackspace);
-    } else if (code == Qt::Key_Return || code == Qt::Key_Enter) {
-        submit();
-    } else {
-        QWidget::keyPressEvent(event);
-    }
 }
 
 void Keypad::changeEvent(QEvent* event) {

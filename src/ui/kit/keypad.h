@@ -1,9 +1,11 @@
 #pragma once
 // The till's numeric keypad: a display over the keys 7 8 9 / 4 5 6 / 1 2 3 /
 // "," 0 "⌫" and an OK button, sized for fingers. The comma is offered only
-// where decimals are allowed, and only once; the display shows "0" when empty
-// and one "•" per character when masked (PINs). A physical keyboard works too:
-// digits, comma or point, Backspace, Enter.
+// where decimals are allowed, and only once; the display shows "0" when empty,
+// and one "•" per character when masked (PINs), nothing before the first. It
+// reads no physical keys and never takes the focus: a barcode scanner types
+// like a keyboard, and its digits and Enter must reach the search box, never
+// become a PIN.
 
 #include <QString>
 #include <QWidget>
@@ -34,7 +36,8 @@ public:
     // OK is also off while the keypad itself is disabled.
     void setOkEnabled(bool enabled);
 
-    // What the display shows now ("0", the text, or the dots).
+    // What the display shows now ("0", the text, or the dots; a PIN's is empty
+    // until a digit is typed).
     QString displayText() const;
 
     QPushButton* key(const QString& label) const;
@@ -42,7 +45,7 @@ public:
 
 signals:
     void textChanged(const QString& text);
-    // OK pressed (or Enter typed) with this text.
+    // OK pressed with this text.
     void submitted(const QString& text);
 
 public slots:
@@ -51,7 +54,6 @@ public slots:
     void submit();
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:

@@ -1,6 +1,7 @@
 #include "ui/kit/modal.h"
 #include "ui/kit/theme.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -8,6 +9,11 @@
 
 Modal::Modal(QWidget* parent) : QDialog(parent) {
     setModal(true);
+    // A type selector: it reaches every overlay built on this one and none of
+    // the widgets inside.
+    setStyleSheet(
+        theme::sheet(QStringLiteral("Modal { background: @surface; border: @stroke solid "
+                                    "@lineCool; border-radius: @radiusL; }")));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(theme::kSpace28, theme::kSpace20, theme::kSpace20, theme::kSpace28);
     outer->setSpacing(theme::kSpace16);
@@ -35,6 +41,42 @@ Modal::Modal(QWidget* parent) : QDialog(parent) {
     m_body = new QVBoxLayout();
     m_body->setSpacing(theme::kSpace14);
     outer->addLayout(m_body, 1);
+}
+
+Modal::~Modal() {
+    delete m_scrim;
+}
+
+void Modal::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    dimPage();
+}
+
+void Modal::hideEvent(QHideEvent* event) {
+    if (m_scrim) m_scrim->hide();
+    QDialog::hideEvent(event);
+}
+
+bool Modal::eventFilter(QObject* watched, QEvent* event) {
+    if (m_scrim && watched == m_scrim->parentWidget() && event->type() == QEvent::Resize)
+        m_scrim->setGeometry(m_scrim->parentWidget()->rect());
+    return QDialog::eventFilter(watched, event);
+}
+
+void Modal::dimPage() {
+    QWidget* page = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!page) return;
+    if (!m_scrim) {
+        m_scrim = new QWidget(page);
+        m_scrim->setObjectName(QStringLiteral("modalScrim"));
+        m_scrim->setAttribute(Qt::WA_StyledBackground);
+        m_scrim->setStyleSheet(
+            theme::sheet(QStringLiteral("QWidget#modalScrim { background: @scrim; }")));
+        page->installEventFilter(this);
+    }
+    m_scrim->setGeometry(page->rect());
+    m_scrim->raise();
+    m_scrim->show();
 }
 
 void Modal::setTitle(const QString& title) {

@@ -1,9 +1,12 @@
 #pragma once
 // The till's overlay window: a modal dialog with a heading and a round ×
 // button, closed by that button or by Escape. Screens put their content in
-// body().
+// body(). While it is shown the window it opened over is dimmed, so that the
+// page behind does not look live, and the dialog is drawn as a card with a
+// clear edge.
 
 #include <QDialog>
+#include <QPointer>
 
 class QLabel;
 class QPushButton;
@@ -13,13 +16,22 @@ class Modal : public QDialog {
     Q_OBJECT
 public:
     explicit Modal(QWidget* parent = nullptr);
+    ~Modal() override;
 
     void setTitle(const QString& title);
     QString title() const;
     QVBoxLayout* body() const { return m_body; }
     QPushButton* closeButton() const { return m_close; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void dimPage();
+
+    QPointer<QWidget> m_scrim;  // over the parent's window, made when first shown
     QLabel* m_title;
     QPushButton* m_close;
     QVBoxLayout* m_body;

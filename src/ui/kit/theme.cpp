@@ -104,6 +104,8 @@ const std::vector<Token>& tokens() {
             {"railHover", "rgba(255,255,255,0.08)"},
             {"railDisabled", "rgba(203,213,225,0.35)"},
             {"railSeparator", "rgba(255,255,255,0.15)"},
+            // The page behind an open modal.
+            {"scrim", "rgba(15,23,42,0.45)"},
             // Font steps.
             {"fontBadge", px(11)},
             {"fontNote", px(kNotePx)},

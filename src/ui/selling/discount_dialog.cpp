@@ -200,7 +200,6 @@ void DiscountDialog::choose(const OperatorEntry& entry) {
     m_keypad->clear();
     m_submit->clearError();
     refresh();
-    m_keypad->setFocus();
 }
 
 void DiscountDialog::submitPin(const QString& pin) {

@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "i18n/error_text.h"
 #include "i18n/i18n.h"
+#include "selling/money.h"
 #include "ui/kit/action_runner.h"
 #include "ui/kit/language.h"
 #include "ui/kit/layouts.h"
@@ -48,10 +49,7 @@ PayDialog::PayDialog(Engine& engine, selling::Cart cart, QWidget* parent)
     const EngineState& state = engine.state();
     m_currency = terminal::storeCurrency(state);
     if (m_currency.empty()) m_currency = "EUR";
-    if (state.fiscal && state.fiscal->rules.is_object()) {
-        const auto found = state.fiscal->rules.find("stamp_duty");
-        m_stampDuty = found != state.fiscal->rules.end() && found->is_boolean() && found->get<bool>();
-    }
+    m_stampDuty = state.fiscal && selling::stampDutyApplies(state.fiscal->rules);
     m_wasOnline = state.online;
     build();
     connect(&m_engine, &Engine::changed, this, &PayDialog::onEngineChanged);

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QHideEvent>
 #include <QShowEvent>
+#include <QStyle>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "api/catalog_search.h"
 #include "api/client.h"
 #include "base/errors.h"
 #include "base/json_fields.h"
@@ -28,6 +30,7 @@
 #include "engine/engine.h"
 #include "i18n/error_text.h"
 #include "i18n/i18n.h"
+#include "selling/cart.h"
 #include "selling/money.h"
 #include "ui/frame/terminal_banner.h"
 #include "ui/kit/action_runner.h"
@@ -49,6 +52,12 @@ constexpr int kTileMinWidth = 140;
 constexpr int kTileSpacing = 10;
 constexpr int kFocusMs = 1500;
 constexpr int kServerResults = 30;
+// The refresh before adding only brings the server's current price. A server
+// that hangs must not hold a cashier's tap for the request's whole time-out
+// (the cashier taps again and the article goes in twice): past this the local
+// article goes in as it is, and the connection state is left to the next
+// tracked call.
+constexpr int kRefreshDeadlineMs = 1500;
 constexpr int kSerialResults = 10;
 constexpr int kPicturePx = 44;
 constexpr int kPictureTimeoutMs = 15000;
@@ -106,7 +115,8 @@ QPushButton* makeTile(QWidget* parent) {
         "QPushButton { background: @surface; border: @hairline solid @lineCoolSoft; border-radius: "
         "@radiusL;"
         " padding: @space8; text-align: left; min-height: @tileHeight; max-height: @tileHeight; }"
-        "QPushButton:pressed { background: @accentSoft; border-color: @accent; }"
+        "QPushButton:pressed, QPushButton[working=\"true\"] { background: @accentSoft;"
+        " border-color: @accent; }"
         "QPushButton:disabled { background: @coolSurface; }")));
     auto* layout = new QVBoxLayout(tile);
     layout->setContentsMargins(theme::kSpace10, theme::kSpace10, theme::kSpace10, theme::kSpace10);
@@ -133,6 +143,29 @@ QPushButton* makeTile(QWidget* parent) {
     label("stock", QString());
     layout->addStretch(1);
     return tile;
+}
+
+// Marks a tile as at work for as long as it lives.
+class TileAtWork {
+public:
+    explicit TileAtWork(QPointer<QPushButton> tile) : m_tile(std::move(tile)) { mark(true); }
+    ~TileAtWork() { mark(false); }
+    TileAtWork(const TileAtWork&) = delete;
+    TileAtWork& operator=(const TileAtWork&) = delete;
+
+private:
+    void mark(bool working) {
+        if (!m_tile) return;
+        m_tile->setProperty("working", working);
+        // A dynamic property reaches the style sheet only when polished again.
+        m_tile->style()->unpolish(m_tile);
+        m_tile->style()->polish(m_tile);
+    }
+    QPointer<QPushButton> m_tile;
+};
+
+bool atWork(const QPushButton* tile) {
+    return tile->property("working").toBool();
 }
 
 }  // namespace
@@ -187,10 +220,12 @@ SellingPage::SellingPage(Engine& engine, QWidget* parent) : QWidget(parent), m_e
         QPushButton* tile = makeTile(m_grid);
         tile->setObjectName(QStringLiteral("tile%1").arg(i));
         tile->hide();
-        connect(tile, &QPushButton::clicked, this, [this, i] {
-            if (i < static_cast<int>(m_results.size()))
-                startDetached(touch(QPointer<SellingPage>(this), m_results[i]),
-                              "SellingPage::touch");
+        connect(tile, &QPushButton::clicked, this, [this, i, tile] {
+            // A second tap while the first is at work would add the article twice.
+            if (i < static_cast<int>(m_results.size()) && !atWork(tile))
+                startDetached(
+                    touch(QPointer<SellingPage>(this), m_results[i], QPointer<QPushButton>(tile)),
+                    "SellingPage::touch");
         });
         m_tiles.push_back(tile);
     }
@@ -494,7 +529,7 @@ void SellingPage::showResults(std::vector<Json> results) {
         }
         const Json& item = m_results[static_cast<std::size_t>(i)];
         const QString title = textOf(item, "title");
-        const std::optional<double> price = numberOf(item, "price");
+        const std::optional<double> price = selling::itemPrice(item);
         showTilePicture(tile, item);
         tile->findChild<QLabel*>(QStringLiteral("title"))->setText(title);
         auto* priceLabel = tile->findChild<QLabel*>(QStringLiteral("price"));
@@ -604,7 +639,8 @@ QCoro::Task<void> SellingPage::enter(QPointer<SellingPage> self, QString typed, 
     }
 }
 
-QCoro::Task<void> SellingPage::touch(QPointer<SellingPage> self, Json item) {
+QCoro::Task<void> SellingPage::touch(QPointer<SellingPage> self, Json item,
+                                     QPointer<QPushButton> tile) {
     const Running running(self);
     if (auto unit = selling::serialOf(item)) {
         self->add(item, unit);
@@ -618,13 +654,15 @@ QCoro::Task<void> SellingPage::touch(QPointer<SellingPage> self, Json item) {
         }
         co_return;
     }
-    co_await refreshAndAdd(self, item);
+    co_await refreshAndAdd(self, item, tile);
 }
 
-QCoro::Task<void> SellingPage::refreshAndAdd(QPointer<SellingPage> self, Json item) {
+QCoro::Task<void> SellingPage::refreshAndAdd(QPointer<SellingPage> self, Json item,
+                                             QPointer<QPushButton> tile) {
     Engine& engine = self->m_engine;
     Json chosen = item;
     if (self->canAskServer()) {
+        const TileAtWork working(tile);
         // The server's copy carries today's price.
         QString key = textOf(item, "ean");
         if (key.isEmpty()) key = textOf(item, "sku");
@@ -632,8 +670,8 @@ QCoro::Task<void> SellingPage::refreshAndAdd(QPointer<SellingPage> self, Json it
         const std::string id = item.value("inventory_item_id", std::string());
         try {
             const std::string registerId = engine.state().register_->id;
-            Json found = co_await engine.track(
-                engine.api().search(registerId, key.toStdString(), kServerResults));
+            Json found = co_await api::searchCatalog(engine.api(), registerId, key.toStdString(),
+                                                     kServerResults, kRefreshDeadlineMs);
             if (found.is_array()) {
                 for (const Json& candidate : found) {
                     if (candidate.is_object() &&

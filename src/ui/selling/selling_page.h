@@ -73,8 +73,11 @@ protected:
 private:
     struct Running;
     static QCoro::Task<void> enter(QPointer<SellingPage> self, QString text, int sequence);
-    static QCoro::Task<void> touch(QPointer<SellingPage> self, Json item);
-    static QCoro::Task<void> refreshAndAdd(QPointer<SellingPage> self, Json item);
+    static QCoro::Task<void> touch(QPointer<SellingPage> self, Json item,
+                                   QPointer<QPushButton> tile);
+    // `tile`, when the article came from one, shows that it is at work meanwhile.
+    static QCoro::Task<void> refreshAndAdd(QPointer<SellingPage> self, Json item,
+                                           QPointer<QPushButton> tile = {});
     static QCoro::Task<void> findUnit(QPointer<SellingPage> self, Json item, QString serial,
                                       QPointer<QWidget> dialog);
 

@@ -215,14 +215,14 @@ QWidget* TicketPanel::lineRow(const selling::CartLine& line) {
     if (line.discount_percent > 0) {
         detail +=
             QStringLiteral(" ") + ui::leftToRightRun(QStringLiteral("\u2212") +
-                                                     selling::formatPercent(line.discount_percent) +
-                                                     QStringLiteral(" %"));
+                                                     selling::formatPercent(line.discount_percent));
     }
     if (line.serial) {
         detail +=
             QStringLiteral(" · ") + ui::leftToRightRun(QString::fromStdString(line.serial->value));
     }
     auto* sub = new QLabel(detail, row);
+    sub->setObjectName(QStringLiteral("detail"));
     sub->setAlignment(lead);
     sub->setStyleSheet(theme::sheet(QStringLiteral("color: @hint;")));
     layout->addWidget(sub);

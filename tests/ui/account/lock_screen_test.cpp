@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 #include <QApplication>
 #include <QLabel>
 #include <QNetworkAccessManager>
@@ -154,6 +155,50 @@ TEST_F(LockScreenTest, OfflineTheRefusalsOfThePinCheckAreSpelledOut) {
     ASSERT_TRUE(test::waitUntil([&] { return !screen.signingIn(); }));
     EXPECT_EQ(screen.errorText(), "PIN bloqueado 15 minutos por demasiados intentos.");
     EXPECT_FALSE(e.state().operator_);
+}
+
+// A barcode scanned while a PIN keypad is on screen: the scanner types its
+// digits and Enter into whatever has the focus. That must never become a PIN
+// attempt, which offline would count toward the lock after five tries.
+TEST_F(LockScreenTest, AScanWhileAPinIsAskedIsNoAttempt) {
+    Engine& e = started();
+    for (const auto& [id, name, limit, pin] :
+         {std::tuple{"m1", "Lucía", 50.0, "1234"}, std::tuple{"m2", "Javier", 10.0, "2468"}})
+        test::runTask(e.operators().operatorLogin(OperatorEntry{id, name, limit}, pin, true));
+    test::runTask(e.operators().lock());
+    goOffline();
+
+    auto scan = [](QWidget& root) {
+        QWidget* target = root.focusWidget() ? root.focusWidget() : &root;
+        QTest::keyClicks(target, QStringLiteral("8412345678905"));
+        QTest::keyClick(target, Qt::Key_Return);
+    };
+
+    LockScreen screen(e);
+    screen.show();
+    ASSERT_TRUE(test::waitUntil([&] { return screen.listLoaded(); }));
+    QTest::mouseClick(test::child<QPushButton>(screen, "lockPerson_m2"), Qt::LeftButton);
+    scan(screen);
+    ASSERT_TRUE(test::waitUntil([&] { return !screen.signingIn(); }));
+    EXPECT_EQ(screen.errorText(), "");
+    EXPECT_EQ(test::child<Keypad>(screen, "keypad")->text(), "");
+    typePin(test::child<Keypad>(screen, "keypad"), "1111");
+    ASSERT_TRUE(test::waitUntil([&] { return !screen.signingIn(); }));
+    EXPECT_EQ(screen.errorText(), "PIN incorrecto. Te quedan 4 intentos.")
+        << "only the typed PIN counts";
+
+    DiscountDialog dialog(e, 20);
+    dialog.show();
+    ASSERT_TRUE(test::waitUntil([&] { return dialog.listLoaded(); }));
+    QTest::mouseClick(dialog.personButton("m1"), Qt::LeftButton);
+    scan(dialog);
+    ASSERT_TRUE(test::waitUntil([&] { return !dialog.submitting(); }));
+    EXPECT_EQ(dialog.errorText(), "");
+    EXPECT_EQ(dialog.keypad()->text(), "");
+    typePin(dialog.keypad(), "0000");
+    ASSERT_TRUE(test::waitUntil([&] { return !dialog.submitting(); }));
+    EXPECT_EQ(dialog.errorText(), "PIN incorrecto. Te quedan 4 intentos.")
+        << "only the typed PIN counts";
 }
 
 TEST_F(LockScreenTest, OfflineWithNobodyKnownTheAccountCanStillContinue) {

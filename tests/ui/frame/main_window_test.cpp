@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/frame/main_window.h"
+#include "ui/kit/language.h"
 
 TEST(MainWindow, HasTheTillIdentityAndSizeLimits) {
     MainWindow window;
@@ -20,6 +21,21 @@ TEST(MainWindow, StartsOnTheWaitScreen) {
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->text(), QString::fromUtf8("Un momento…"));
     EXPECT_TRUE(text->alignment() & Qt::AlignCenter);
+}
+
+TEST(MainWindow, TheWaitScreenSpeaksTheConfiguredLanguage) {
+    const struct {
+        const char* language;
+        const char* text;
+    } cases[] = {{"fr", "Un instant…"}, {"en", "One moment…"}, {"ar", "لحظة من فضلك…"}};
+    for (const auto& c : cases) {
+        ui::applyLanguage(QString::fromLatin1(c.language));
+        MainWindow window;
+        auto* text = window.currentScreen()->findChild<QLabel*>("waitText");
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->text(), QString::fromUtf8(c.text)) << c.language;
+    }
+    ui::applyLanguage(QStringLiteral("es"));
 }
 
 TEST(MainWindow, BringToFrontRestoresAMinimisedWindowAndLeavesAFrontOneAlone) {

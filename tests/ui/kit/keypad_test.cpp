@@ -20,7 +20,7 @@ TEST(Keypad, PinEntryIsMaskedLimitedAndSubmittedWithOk) {
     pad.setMasked(true);
     pad.setMaxLength(12);
     pad.show();
-    EXPECT_EQ(pad.displayText(), "0");
+    EXPECT_EQ(pad.displayText(), "") << "nothing typed, nothing shown";
     EXPECT_FALSE(pad.key(",")->isVisible());
 
     for (int i = 0; i < 14; ++i) tap(pad, QString::number(i % 10));
@@ -45,6 +45,11 @@ TEST(Keypad, PinEntryIsMaskedLimitedAndSubmittedWithOk) {
     pad.submit();
     EXPECT_EQ(received, "4321");
     EXPECT_EQ(pad.text(), "");
+
+    EXPECT_EQ(pad.displayText(), "") << "a cleared PIN shows nothing again";
+    pad.setMasked(false);
+    EXPECT_EQ(pad.displayText(), "0") << "an amount reads 0 when empty";
+    pad.setMasked(true);
 
     pad.setOkEnabled(false);
     QTest::keyClick(&pad, Qt::Key_Return);
@@ -75,11 +80,22 @@ TEST(Keypad, DecimalCommaOnlyWhereAllowedAndOnlyOnce) {
         for (const auto& key : c.keys) pad.press(key);
         EXPECT_EQ(pad.text(), c.text) << c.keys.join(' ').toStdString();
     }
+}
+
+// Entry is by touch only: a scanner types like a keyboard, and what it types
+// must reach the search box instead of a keypad on screen.
+TEST(Keypad, ReadsNoPhysicalKeysAndTakesNoFocus) {
     Keypad typed;
     typed.setDecimals(true);
     typed.show();
+    EXPECT_EQ(typed.focusPolicy(), Qt::NoFocus);
+    QSignalSpy submitted(&typed, &Keypad::submitted);
     QTest::keyClicks(&typed, "12.3.4");
-    EXPECT_EQ(typed.text(), "12,34");
+    QTest::keyClick(&typed, Qt::Key_Backspace);
+    QTest::keyClick(&typed, Qt::Key_Return);
+    QTest::keyClick(&typed, Qt::Key_Enter);
+    EXPECT_EQ(typed.text(), "");
+    EXPECT_EQ(submitted.count(), 0);
 }
 
 }  // namespace

@@ -140,6 +140,11 @@ TEST_F(TicketPanelTest, TheLineDiscountKeypadSetsThePercent) {
     ASSERT_EQ(last.size(), 2u);
     EXPECT_DOUBLE_EQ(last.back().discount_percent, 12.5);
     EXPECT_EQ(panel.totalText(), "177,73 €");  // 3,60 + 199 less 12,5 %
+    // The line says the discount once, with one percent sign, the marks that
+    // keep it left to right aside.
+    QString detail = test::child<QLabel>(panel, {"line:s:350000000201349", "detail"})->text();
+    detail.remove(QChar(0x2066)).remove(QChar(0x2069));
+    EXPECT_EQ(detail, QString::fromUtf8("199,00 € −12,5 % · 350000000201349"));
 
     // Opened again it shows the percent with a comma; emptying it removes the discount.
     // The closed dialog goes first, so that its keypad is not the one found.
