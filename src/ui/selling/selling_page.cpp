@@ -493,6 +493,7 @@ void SellingPage::clearAfterScan() {
     QWidget* top = window();
     top->installEventFilter(this);
     if (QWindow* handle = top->windowHandle()) handle->installEventFilter(this);
+    ++m_gridChecksDue;
     QTimer::singleShot(kGridAfterScanLatestMs, this, [this, fills = m_gridFills] {
         QCoreApplication::postEvent(this, new GridAfterScan(fills));
     });
@@ -501,6 +502,7 @@ void SellingPage::clearAfterScan() {
 bool SellingPage::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::UpdateRequest && m_gridAfterPaint) {
         // Posted now, handled once this repaint is over.
+        ++m_gridChecksDue;
         QCoreApplication::postEvent(this, new GridAfterScan(*m_gridAfterPaint));
         m_gridAfterPaint.reset();
     }
@@ -509,6 +511,7 @@ bool SellingPage::eventFilter(QObject* watched, QEvent* event) {
 
 void SellingPage::customEvent(QEvent* event) {
     if (event->type() == kGridAfterScan) {
+        --m_gridChecksDue;
         if (static_cast<GridAfterScan*>(event)->fills == m_gridFills) runSearch();
         return;
     }

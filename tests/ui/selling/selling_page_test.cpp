@@ -167,7 +167,8 @@ TEST_F(SellingPageTest, AfterAScanTheGridComesBackButTheServersResultsStay) {
     const std::vector<std::string> fromServer = shownIds();
     ASSERT_GE(fromServer.size(), 2u) << word.toStdString();
     ASSERT_NE(fromServer, firstIds);
-    QTest::qWait(250);
+    ASSERT_TRUE(test::waitUntil([this] { return page->gridSettled(); }))
+        << "the refresh for the emptied field came";
     EXPECT_EQ(shownIds(), fromServer);
     EXPECT_EQ(cart().size(), 1u);
 }
