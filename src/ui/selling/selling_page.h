@@ -32,6 +32,7 @@ class QNetworkAccessManager;
 class QLineEdit;
 class QPushButton;
 class QTimer;
+class SerialDialog;
 class TicketPanel;
 
 class SellingPage : public QWidget {
@@ -81,7 +82,7 @@ private:
     static QCoro::Task<void> refreshAndAdd(QPointer<SellingPage> self, Json item,
                                            QPointer<QPushButton> tile = {});
     static QCoro::Task<void> findUnit(QPointer<SellingPage> self, Json item, QString serial,
-                                      QPointer<QWidget> dialog);
+                                      QPointer<SerialDialog> dialog);
 
     void runSearch();
     // Empties the search box after a scan; the grid follows the repaint.
