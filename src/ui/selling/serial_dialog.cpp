@@ -13,6 +13,8 @@
 SerialDialog::SerialDialog(const QString& articleTitle, QWidget* parent) : Modal(parent) {
     setObjectName(QStringLiteral("serialDialog"));
     setTitle(i18n::t(QStringLiteral("serial.title"), {{QStringLiteral("title"), articleTitle}}));
+    // Wide enough for a long article name and the server's reason beneath.
+    setMinimumWidth(theme::kSmallestWidth / 2);
     m_field = ui::makeField(
         QStringLiteral("serial"),
         theme::sheet(QStringLiteral("QLineEdit { font-size: @fontControl; border: @hairline solid"
@@ -46,5 +48,6 @@ void SerialDialog::submit() {
 void SerialDialog::showFailure(const QString& text) {
     m_error->setText(text);
     m_error->show();
+    adjustSize();  // the reason is read whole, not cut at the dialog's first height
     m_ok->setEnabled(true);
 }
