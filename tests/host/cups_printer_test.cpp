@@ -29,30 +29,7 @@ std::string failureOf(QCoro::Task<void> task) {
     return "(done)";
 }
 
-class PrivateCups : public ::testing::Test {
-protected:
-    void SetUp() override {
-        m_server.emplace(m_cups.socket());
-        const auto whyNot = m_cups.start([] {
-            try {
-                return !host::listSystemPrinters().empty();
-            } catch (const host::PrinterError&) {
-                return false;
-            }
-        });
-        if (whyNot) GTEST_SKIP() << *whyNot;
-    }
-
-    void TearDown() override { m_server.reset(); }
-
-    std::optional<QByteArray> waitForCapture(const QString& queue) const {
-        return m_cups.waitForCapture(queue);
-    }
-    QString errorLog() const { return m_cups.errorLog(); }
-
-    test::PrivateCups m_cups;
-    std::optional<test::CupsServerScope> m_server;
-};
+class PrivateCups : public test::PrivateCupsTest {};
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include "host/printer_system.h"
 #include "run_task.h"
 
 namespace test {
@@ -120,6 +121,23 @@ std::optional<QByteArray> PrivateCups::waitForCapture(const QString& queue) cons
 QString PrivateCups::errorLog() const {
     QFile log(QDir(m_dir.path()).filePath(QStringLiteral("error_log")));
     return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll().right(2000)) : QString();
+}
+
+void PrivateCupsTest::SetUp() {
+    m_server.emplace(m_cups.socket());
+    // Up once the host's own CUPS code lists its queues.
+    const auto whyNot = m_cups.start([] {
+        try {
+            return !host::listSystemPrinters().empty();
+        } catch (const host::PrinterError&) {
+            return false;
+        }
+    });
+    if (whyNot) GTEST_SKIP() << *whyNot;
+}
+
+void PrivateCupsTest::TearDown() {
+    m_server.reset();
 }
 
 }  // namespace test

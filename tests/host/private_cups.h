@@ -4,6 +4,8 @@
 // stopped queue "Cerrada", whose device is a small capture backend that
 // copies each job to a file. The machine's own CUPS, if any, is never touched.
 
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
@@ -49,6 +51,22 @@ public:
 private:
     QByteArray m_old;
     bool m_had;
+};
+
+// A test with its own scheduler, which libcups (and every program the test
+// starts) uses; skipped where cupsd cannot run.
+class PrivateCupsTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::optional<QByteArray> waitForCapture(const QString& queue) const {
+        return m_cups.waitForCapture(queue);
+    }
+    QString errorLog() const { return m_cups.errorLog(); }
+
+    PrivateCups m_cups;
+    std::optional<CupsServerScope> m_server;
 };
 
 }  // namespace test

@@ -15,7 +15,6 @@
 #include <QTemporaryDir>
 #include <optional>
 
-#include "host/printer_system.h"
 #include "private_cups.h"
 #include "selling/ticket.h"
 
@@ -30,7 +29,7 @@ struct ToolRun {
     QByteArray err;
 };
 
-class WineSpooler : public ::testing::Test {
+class WineSpooler : public test::PrivateCupsTest {
 protected:
     void SetUp() override {
         ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("wine")).isEmpty())
@@ -38,18 +37,8 @@ protected:
         if (!QFile::exists(kPrintTool))
             GTEST_SKIP() << kPrintTool.toStdString()
                          << " is not built: build the windows preset first (./run test does)";
-        m_server.emplace(m_cups.socket());
-        const auto whyNot = m_cups.start([] {
-            try {
-                return !host::listSystemPrinters().empty();
-            } catch (const host::PrinterError&) {
-                return false;
-            }
-        });
-        if (whyNot) GTEST_SKIP() << *whyNot;
+        test::PrivateCupsTest::SetUp();
     }
-
-    void TearDown() override { m_server.reset(); }
 
     // The print tool under Wine; CUPS_SERVER reaches it through the environment.
     static ToolRun printTool(const QStringList& arguments) {
@@ -78,8 +67,6 @@ protected:
         return QStringLiteral("Z:") + path;
     }
 
-    test::PrivateCups m_cups;
-    std::optional<test::CupsServerScope> m_server;
     QTemporaryDir m_files;
 };
 
@@ -91,8 +78,8 @@ TEST_F(WineSpooler, RawJobReachesTheCupsQueueUnchanged) {
     for (int value = 0; value < 256; ++value) job.append(static_cast<char>(value));
     const ToolRun run = printTool({QStringLiteral("Cocina"), jobFile(job)});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    const auto captured = m_cups.waitForCapture(QStringLiteral("Cocina"));
-    ASSERT_TRUE(captured.has_value()) << m_cups.errorLog().toStdString();
+    const auto captured = waitForCapture(QStringLiteral("Cocina"));
+    ASSERT_TRUE(captured.has_value()) << errorLog().toStdString();
     EXPECT_EQ(*captured, job);
 }
 
