@@ -83,6 +83,11 @@ TEST_F(WineSpooler, RawJobReachesTheCupsQueueUnchanged) {
     EXPECT_EQ(*captured, job);
 }
 
+TEST_F(WineSpooler, AnEmptyJobIsAnEmptyDocumentThatSucceeds) {
+    const ToolRun run = printTool({QStringLiteral("Barra"), jobFile(QByteArray())});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+}
+
 TEST_F(WineSpooler, ListsTheSchedulersQueuesAsWindowsPrinters) {
     const ToolRun run = printTool({QStringLiteral("--list")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
