@@ -73,11 +73,7 @@ public:
         info.lpParameters = parameters.c_str();
         info.lpDirectory = nullptr;
         info.nShow = SW_SHOWNORMAL;
-        if (!ShellExecuteExW(&info)) {
-            const DWORD error = GetLastError();
-            if (error == ERROR_CANCELLED) throw HostError(kInstallCancelledText);
-            throw HostError(systemErrorText(error));
-        }
+        if (!ShellExecuteExW(&info)) throw HostError(startFailureText(GetLastError()));
     }
 
 private:
@@ -89,6 +85,10 @@ private:
 
 std::unique_ptr<InstallerSystem> installerWithShell(std::string signerSubject, std::wstring powershell) {
     return std::make_unique<Win32Installer>(std::move(signerSubject), std::move(powershell));
+}
+
+std::string startFailureText(DWORD error) {
+    return error == ERROR_CANCELLED ? std::string(kInstallCancelledText) : systemErrorText(error);
 }
 
 std::wstring systemPowerShell() {

@@ -3,6 +3,8 @@
 // PowerShell program can be named (a stand-in in tests; the system's own
 // otherwise), and the quoting of a command line is its own function.
 
+#include <windows.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +20,10 @@ std::unique_ptr<InstallerSystem> installerWithShell(std::string signerSubject, s
 // never looked up through the search path, where the current folder comes
 // first.
 std::wstring systemPowerShell();
+
+// The failure text of a start that the shell refused with `error`:
+// kInstallCancelledText when the user declined the elevation.
+std::string startFailureText(DWORD error);
 
 // A command line that CommandLineToArgvW (and the C runtime) split back into
 // exactly `arguments`: each one quoted when it needs it, with backslashes

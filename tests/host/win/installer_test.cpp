@@ -121,6 +121,14 @@ TEST(InstallerStart, StartsTheInstallerWithItsArgumentsAndDoesNotWait) {
     SetEnvironmentVariableW(L"QUELVO_TEST_MARK", nullptr);
 }
 
+TEST(InstallerStart, ARefusedElevationIsCancelledAndAnythingElseTheSystemsText) {
+    EXPECT_EQ(host::win::startFailureText(ERROR_CANCELLED), "cancelada");
+    for (const DWORD error : {DWORD{ERROR_FILE_NOT_FOUND}, DWORD{ERROR_ACCESS_DENIED}, DWORD{ERROR_BAD_EXE_FORMAT}}) {
+        EXPECT_EQ(host::win::startFailureText(error), host::win::systemErrorText(error));
+        EXPECT_NE(host::win::startFailureText(error), "cancelada");
+    }
+}
+
 TEST(InstallerStart, AFileThatCannotStartGivesTheSystemsDescription) {
     try {
         host::systemInstaller()->start("C:\\nowhere\\QuelvoZereraz-1.0.13.exe");
