@@ -40,7 +40,7 @@ TEST(AppLog, WritesStartScreensAndFailuresToTheDataFolder) {
     app_log::failure("syncNow", std::make_exception_ptr(NetworkError()));
     qWarning("a warning of Qt itself");
     const QString text = readFile(log.path());
-    EXPECT_TRUE(text.contains(QStringLiteral("info start: version 1.0.12 on linux"))) << text;
+    EXPECT_TRUE(text.contains(QStringLiteral("info start: version 1.0.12 on linux"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("info screen: lock")));
     EXPECT_TRUE(text.contains(QStringLiteral("warning lockScreen failed: code pin_locked")));
     EXPECT_TRUE(text.contains(QStringLiteral("syncNow failed: Sin conexión con Quelvo")));
@@ -90,11 +90,11 @@ TEST(AppLog, AFailureCarryingSecretsLeavesThemOutOfTheFile) {
 
     const QString text = readFile(log.path());
     for (const std::string& secret : {token, pin, password, card, std::string("c2VsbGVyOjQy")}) {
-        EXPECT_FALSE(text.contains(QString::fromStdString(secret))) << secret << " in\n" << text;
+        EXPECT_FALSE(text.contains(QString::fromStdString(secret))) << secret << " in\n" << text.toStdString();
     }
     // What support needs is still there.
     EXPECT_TRUE(text.contains(QStringLiteral("lockScreen failed: server 401 [PIN_WRONG]: PIN incorrecto")))
-        << text;
+        << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("signInScreen failed: login refused")));
     EXPECT_TRUE(text.contains(QStringLiteral("payDialog failed: card […] refused")));
     EXPECT_TRUE(text.contains(QStringLiteral("/vendor/pos/sales")));

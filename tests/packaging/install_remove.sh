@@ -26,7 +26,7 @@ work=$(mktemp -d)
 installed=0
 cleanup() {
   if [ "$installed" = 1 ]; then
-    env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q "$package" >/dev/null 2>&1 || dpkg --purge "$package" >/dev/null 2>&1 || true
+    dpkg --purge "$package" >/dev/null 2>&1 || true
   fi
   rm -rf "$work"
 }
@@ -76,8 +76,13 @@ env -i HOME="$home" PATH=/usr/bin:/bin /usr/bin/quelvo-host --help 2>&1 | grep -
 echo "installed: $version"
 
 apt_get remove "$package" >"$work/remove.log" 2>&1 || { cat "$work/remove.log" >&2; fail "apt-get remove"; }
-apt_get purge "$package" >>"$work/remove.log" 2>&1 || { cat "$work/remove.log" >&2; fail "apt-get purge"; }
+# Nothing is left to purge (the package has no configuration files), and
+# purging touches nothing more.
+dpkg --purge "$package" >>"$work/remove.log" 2>&1 || { cat "$work/remove.log" >&2; fail "dpkg --purge"; }
 installed=0
+if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q " installed$"; then
+  fail "$package is still known to dpkg after the removal"
+fi
 [ ! -e /usr/bin/quelvo-zereraz ] || fail "/usr/bin/quelvo-zereraz is still there after the removal"
 [ ! -e /usr/share/applications/quelvo-zereraz.desktop ] || fail "the desktop entry is still there"
 after=$(cd "$data" && ls -la --time-style=+%s . && sha256sum ./*)
