@@ -106,7 +106,7 @@ QString fromView(std::string_view text) {
 // What a failure says, by its kind. A server refusal gives its status, its
 // code and its message, never its body, which may echo what was sent.
 QString failureText(std::exception_ptr error) {
-    if (!error) return QStringLiteral("unknown");
+    if (!error) return QString();
     try {
         std::rethrow_exception(error);
     } catch (const ApiError& e) {
@@ -124,7 +124,7 @@ QString failureText(std::exception_ptr error) {
     } catch (const std::string& e) {
         return QString::fromStdString(e);
     } catch (...) {
-        return QStringLiteral("unknown");
+        return QString();  // not an exception: nothing more to say
     }
 }
 
@@ -162,8 +162,10 @@ void screen(std::string_view screen) {
 }
 
 void failure(std::string_view action, std::exception_ptr error) {
-    qCWarning(lcQuelvo).noquote() << scrub(fromView(action) + QStringLiteral(" failed: ") +
-                                           failureText(error));
+    const QString text = failureText(error);
+    QString line = fromView(action) + QStringLiteral(" failed");
+    if (!text.isEmpty()) line += QStringLiteral(": ") + text;
+    qCWarning(lcQuelvo).noquote() << scrub(line);
 }
 
 QString scrub(const QString& text) {

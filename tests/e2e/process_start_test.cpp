@@ -132,10 +132,11 @@ TEST(ProcessStart, VersionAndHelpAnswerWithoutADisplay) {
         EXPECT_EQ(till.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(till.exitCode(), 0) << till.readAllStandardError().toStdString();
         const QString out = QString::fromUtf8(till.readAllStandardOutput());
-        if (c.argument == std::string("--version"))
+        if (c.argument == std::string("--version")) {
             EXPECT_EQ(out, QLatin1String(c.expected));
-        else
+        } else {
             EXPECT_TRUE(out.contains(QLatin1String(c.expected))) << out.toStdString();
+        }
     }
     EXPECT_TRUE(QDir(home.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty())
         << "no data folder, no log";

@@ -171,6 +171,18 @@ protected:
         engine->patch([](EngineState& s) { s.online = false; });
     }
 
+    // Tickets go to a network printer on `port` of this machine, 80 mm wide.
+    void printTo(quint16 port, bool drawer) {
+        engine->printing().setPrinterPort(std::make_shared<host::HostPrinters>());
+        saveConfig([&](Config& config) {
+            config.printer.kind = "network";
+            config.printer.host = "127.0.0.1";
+            config.printer.port = port;
+            config.printer.width = 48;
+            config.printer.drawer = drawer;
+        });
+    }
+
     void saveConfig(const std::function<void(Config&)>& change) {
         Config config = engine->state().config;
         change(config);
@@ -331,14 +343,7 @@ TEST_F(SaleThroughWidgets, OfflineSaleLandsOnThePrinterSimulator) {
     QTemporaryDir out;
     const quint16 port = test::freeLoopbackPort();
     test::PrinterSim printer(port, out.path());
-    engine->printing().setPrinterPort(std::make_shared<host::HostPrinters>());
-    saveConfig([&](Config& config) {
-        config.printer.kind = "network";
-        config.printer.host = "127.0.0.1";
-        config.printer.port = port;
-        config.printer.width = 48;
-        config.printer.drawer = false;
-    });
+    printTo(port, false);
     goOffline();
     scan(kPlainItem);
     PayDialog* dialog = pressCharge();
@@ -674,14 +679,7 @@ TEST_F(SaleThroughWidgets, TheTicketOnScreenIsTheJobThePrinterGot) {
     QTemporaryDir out;
     const quint16 port = test::freeLoopbackPort();
     test::PrinterSim printer(port, out.path());
-    engine->printing().setPrinterPort(std::make_shared<host::HostPrinters>());
-    saveConfig([&](Config& config) {
-        config.printer.kind = "network";
-        config.printer.host = "127.0.0.1";
-        config.printer.port = port;
-        config.printer.width = 48;
-        config.printer.drawer = true;
-    });
+    printTo(port, true);
     goOffline();
     scan(kPlainItem);
     confirm(pressCharge());

@@ -76,6 +76,8 @@ TEST(TicketPaper, ShowsATicketAsThePrinterSimulatorPrintsIt) {
         // Never sideways: the paper's whole width is in view.
         EXPECT_GE(paper.minimumWidth(), paper.image().width());
         if (columns == 48) wideWidth = paper.image().width();
-        if (columns == 32) EXPECT_LT(paper.image().width(), wideWidth * 3 / 4);
+        if (columns == 32) {
+            EXPECT_LT(paper.image().width(), wideWidth * 3 / 4);
+        }
     }
 }
