@@ -52,6 +52,9 @@ for path in ./usr/bin/quelvo-zereraz ./usr/bin/quelvo-host \
 done
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q "libqt6widgets6" <<<"$depends" || fail "dependencies not read from the binaries: '$depends'"
+dpkg-deb -x "$deb" "$work/files"
+appstreamcli validate --no-net "$work/files/usr/share/metainfo/es.quelvo.zereraz.metainfo.xml" >"$work/appstream.log" 2>&1 ||
+  { cat "$work/appstream.log" >&2; fail "the AppStream metainfo does not validate"; }
 dpkg-deb -e "$deb" "$work/control"
 for script in preinst postinst prerm postrm; do
   [ ! -e "$work/control/$script" ] || fail "the package has a $script script"
