@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "base/app_log.h"
 #include "base/errors.h"
 #include "base/json_fields.h"
 #include "selling/money.h"
@@ -51,7 +52,13 @@ QCoro::Task<void> PrintingService::printTicket(TicketToPrint ticket) {
     input.open_drawer = setting.drawer.value_or(false) && selling::planHasCash(ticket.pay);
     QByteArray bytes = selling::buildSaleTicket(input);
     m_lastTicket = TicketJob{ticket.number, std::nullopt, bytes, printerWidth(setting)};
-    co_await sendToPrinter(std::move(bytes));
+    try {
+        co_await sendToPrinter(std::move(bytes));
+    } catch (...) {
+        // The caller tells the cashier; the log keeps the printer's own words.
+        app_log::failure("printTicket", std::current_exception());
+        throw;
+    }
 }
 
 QCoro::Task<bool> PrintingService::printSaleTicket(Json sale, bool drawer) {
@@ -71,6 +78,7 @@ QCoro::Task<bool> PrintingService::printSaleTicket(Json sale, bool drawer) {
         co_await self->sendToPrinter(std::move(bytes));
         printed = true;
     } catch (...) {
+        app_log::failure("printSaleTicket", std::current_exception());
         printed = false;
     }
     if (!printed && openIt && self) {

@@ -148,7 +148,7 @@ TEST_F(LockScreenTest, SignInFailuresReachTheLogWithoutThePinOrTheToken) {
     QFile file(app_log::filePath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString log = QString::fromUtf8(file.readAll());
-    EXPECT_EQ(log.count(QStringLiteral(" failed: ")), 1) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("lockScreen failed: ")), 1) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("PIN incorrecto"))) << log.toStdString();
     for (const char* secret : {"97531", "2468", "tok-m2"})
         EXPECT_FALSE(log.contains(QLatin1String(secret))) << secret << " in\n" << log.toStdString();
