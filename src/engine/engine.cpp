@@ -285,6 +285,7 @@ template <>
 QCoro::Task<void> Engine::track<void>(QCoro::Task<void> call) {
     QPointer<Engine> self(this);
     std::exception_ptr failure;
+    const InFlight inFlight(this);
     try {
         co_await std::move(call);
     } catch (...) {

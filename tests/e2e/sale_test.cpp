@@ -165,9 +165,9 @@ protected:
         saveConfig([nobody](Config& config) {
             config.backend_url = "http://127.0.0.1:" + std::to_string(nobody);
         });
-        engine->patch([](EngineState& s) { s.online = false; });
         // Answers to requests sent before the drop still land and say online.
-        QTest::qWait(300);
+        const bool settled = test::waitUntil([this] { return engine->callsInFlight() == 0; }, 30000);
+        ASSERT_TRUE(settled) << engine->callsInFlight();
         engine->patch([](EngineState& s) { s.online = false; });
     }
 
@@ -210,20 +210,19 @@ TEST_F(SaleThroughWidgets, CashWithChangeEmptiesTheCartAndShowsTheDoneView) {
     scan(kPlainItem);
     scan(kPlainItem);
     ASSERT_EQ(cart().size(), 1u);
-    const double total = cartTotal();
+    ASSERT_DOUBLE_EQ(cartTotal(), 175.60) << "two at 87,80 €";
     PayDialog* dialog = pressCharge();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->mode(), "cash");
     // Nothing typed: the exact cash due, no change.
-    EXPECT_EQ(test::shownText(*dialog, "change"), selling::formatMoney(0, "eur"));
+    EXPECT_EQ(test::shownText(*dialog, "change"), QStringLiteral("0,00 €"));
     EXPECT_EQ(test::child<QPushButton>(*dialog, "quick0")->text(),
-              ui::leftToRightRun(selling::formatMoney(total, "eur")));
+              ui::leftToRightRun(QStringLiteral("175,60 €")));
 
     type(test::child<Keypad>(*dialog, "tenderedKeypad"), QStringLiteral("200"));
-    EXPECT_EQ(test::shownText(*dialog, "change"), selling::formatMoney(200 - total, "eur"));
+    EXPECT_EQ(test::shownText(*dialog, "change"), QStringLiteral("24,40 €"));
     EXPECT_EQ(test::child<QPushButton>(*dialog, "confirm")->text(),
-              i18n::t("pay.confirm",
-                      {{"amount", ui::leftToRightRun(selling::formatMoney(total, "eur"))}}));
+              i18n::t("pay.confirm", {{"amount", ui::leftToRightRun(QStringLiteral("175,60 €"))}}));
     test::screenshot(*dialog, "pay_dialog_cash_es");
     confirm(dialog);
 
@@ -231,9 +230,9 @@ TEST_F(SaleThroughWidgets, CashWithChangeEmptiesTheCartAndShowsTheDoneView) {
     ASSERT_TRUE(done);
     EXPECT_FALSE(payDialog());
     EXPECT_TRUE(cart().empty());
-    EXPECT_DOUBLE_EQ(done->result().change, selling::roundAmount(200 - total));
-    EXPECT_TRUE(test::shownText(*done, "change")
-                    .contains(ui::leftToRightRun(selling::formatMoney(200 - total, "eur"))));
+    EXPECT_DOUBLE_EQ(done->result().change, 24.40);
+    EXPECT_TRUE(
+        test::shownText(*done, "change").contains(ui::leftToRightRun(QStringLiteral("24,40 €"))));
     EXPECT_TRUE(
         test::shownText(*done, "number").contains(QString::fromStdString(done->result().number)));
     EXPECT_TRUE(test::shownText(*done, "offlineBadge").isEmpty());
@@ -280,8 +279,7 @@ TEST_F(SaleThroughWidgets, MixedSendsTheCardPartAndTheRestInCash) {
     scan(kPlainItem);
     scan(kPlainItem);
     scan(kPlainItem);
-    const double total = cartTotal();
-    ASSERT_GT(total, 1.0);
+    ASSERT_DOUBLE_EQ(cartTotal(), 263.40) << "three at 87,80 €";
     PayDialog* dialog = pressCharge();
     ASSERT_TRUE(dialog);
     QTest::mouseClick(test::child<QPushButton>(*dialog, "mode_mixed"), Qt::LeftButton);
@@ -292,7 +290,7 @@ TEST_F(SaleThroughWidgets, MixedSendsTheCardPartAndTheRestInCash) {
     EXPECT_EQ(test::shownText(*dialog, "error"), i18n::t("pay.card_over_total"));
     test::child<Keypad>(*dialog, "cardKeypad")->clear();
     type(test::child<Keypad>(*dialog, "cardKeypad"), QStringLiteral("1"));
-    EXPECT_EQ(test::shownText(*dialog, "cashDue"), selling::formatMoney(total - 1, "eur"));
+    EXPECT_EQ(test::shownText(*dialog, "cashDue"), QStringLiteral("262,40 €"));
     confirm(dialog);
 
     ASSERT_TRUE(waitDone());

@@ -393,30 +393,54 @@ TEST_F(ChargeTest, ConcurrentResolutionsShareOneRun) {
     EXPECT_EQ(e.state().outcome["type"], "not_sold");
 }
 
-TEST_F(ChargeTest, ASaleCancelledWhileItIsReadFailsWithTheServersTextAndGivesTheCardMoneyBack) {
+TEST_F(ChargeTest, ASaleEndingFailedOrCancelledAfterItsReadsFailsWithTheServersTextAndGivesTheCardMoneyBack) {
+    struct Case {
+        const char* status;
+        const char* text;  // the server's error for the sale
+        // Ends the sale on the server while the till reads it.
+        std::function<void(Engine&, const Json& pending)> end;
+    };
+    const Case cases[] = {
+        // The server gives up on the sale itself once the reads run out.
+        {"failed", "El banco no ha confirmado la venta", [](Engine&, const Json&) {}},
+        // Someone stops the sale between two reads.
+        {"cancelled", "Venta cancelada",
+         [](Engine& e, const Json& pending) {
+             test::runTask(e.api().cancelSale(pending["session_id"].get<std::string>(),
+                                              pending["key"].get<std::string>()));
+         }},
+    };
     putPrepaid(700);
     Engine& e = start();
     // Reads slow enough for the sale to be stopped on the server between two.
     e.charging().setSalePollWait(100);
-    server().pendingReads(1000);
-    const Cart cart = cartOf({{0, 1}});
-    auto running =
-        e.charging().charge(cart, planFor(cart, "card"), std::nullopt, 700, std::nullopt);
-    ASSERT_TRUE(test::waitUntil(
-        [&] { return store->data.count(keys::kPendingCharge) > 0 && serverSales().size() == 1; }));
-    EXPECT_FALSE(store->data.count(terminal::kPrepaidKey)) << "taken by the pending charge";
-    const Json pending = Json::parse(store->data.at(keys::kPendingCharge));
-    test::runTask(e.api().cancelSale(pending["session_id"].get<std::string>(),
-                                     pending["key"].get<std::string>()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        const bool byServer = std::string(c.status) == "failed";
+        server().call("POST", "/__admin/config",
+                      Json{{"pending_reads", byServer ? 5 : 1000},
+                           {"pending_failure", byServer ? Json(c.text) : Json(nullptr)}});
+        const Cart cart = cartOf({{0, 1}});
+        auto running =
+            e.charging().charge(cart, planFor(cart, "card"), std::nullopt, 700, std::nullopt);
+        ASSERT_TRUE(test::waitUntil([&] {
+            return store->data.count(keys::kPendingCharge) > 0 &&
+                   serverSalesWithStatus("pending") == 1;
+        }));
+        EXPECT_FALSE(store->data.count(terminal::kPrepaidKey)) << "taken by the pending charge";
+        c.end(e, Json::parse(store->data.at(keys::kPendingCharge)));
 
-    EXPECT_EQ(codeOf([&] { test::runTask(std::move(running)); }), "Venta cancelada");
-    EXPECT_EQ(serverSalesWithStatus("cancelled"), 1);
-    EXPECT_FALSE(store->data.count(keys::kPendingCharge));
-    EXPECT_TRUE(e.state().pending.is_null());
-    const Json prepaid = Json::parse(store->data.at(terminal::kPrepaidKey));
-    EXPECT_EQ(prepaid["cents"], 700);
-    EXPECT_EQ(e.state().prepaid, prepaid);
-    EXPECT_FALSE(e.state().charging);
+        EXPECT_EQ(codeOf([&] { test::runTask(std::move(running)); }), c.text);
+        EXPECT_EQ(serverSalesWithStatus(c.status), 1);
+        EXPECT_EQ(serverSalesWithStatus("completed"), 0);
+        EXPECT_FALSE(store->data.count(keys::kPendingCharge));
+        EXPECT_TRUE(e.state().pending.is_null());
+        ASSERT_TRUE(store->data.count(terminal::kPrepaidKey));
+        const Json prepaid = Json::parse(store->data.at(terminal::kPrepaidKey));
+        EXPECT_EQ(prepaid["cents"], 700);
+        EXPECT_EQ(e.state().prepaid, prepaid);
+        EXPECT_FALSE(e.state().charging);
+    }
 }
 
 TEST_F(ChargeTest, PinAgainOnlineAndATrackedUnitOfflineRefuseWithNothingWritten) {
