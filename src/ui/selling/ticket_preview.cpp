@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "i18n/i18n.h"
 #include "ui/kit/language.h"
