@@ -42,7 +42,9 @@
 #include "ui/selling/done_view.h"
 #include "ui/selling/pay_dialog.h"
 #include "ui/selling/selling_page.h"
+#include "ui/kit/ticket_paper.h"
 #include "ui/selling/ticket_panel.h"
+#include "ui/selling/ticket_preview.h"
 
 namespace {
 
@@ -167,6 +169,18 @@ protected:
         const bool settled = test::waitUntil([this] { return engine->callsInFlight() == 0; }, 30000);
         ASSERT_TRUE(settled) << engine->callsInFlight();
         engine->patch([](EngineState& s) { s.online = false; });
+    }
+
+    // Tickets go to a network printer on `port` of this machine, 80 mm wide.
+    void printTo(quint16 port, bool drawer) {
+        engine->printing().setPrinterPort(std::make_shared<host::HostPrinters>());
+        saveConfig([&](Config& config) {
+            config.printer.kind = "network";
+            config.printer.host = "127.0.0.1";
+            config.printer.port = port;
+            config.printer.width = 48;
+            config.printer.drawer = drawer;
+        });
     }
 
     void saveConfig(const std::function<void(Config&)>& change) {
@@ -327,14 +341,7 @@ TEST_F(SaleThroughWidgets, OfflineSaleLandsOnThePrinterSimulator) {
     QTemporaryDir out;
     const quint16 port = test::freeLoopbackPort();
     test::PrinterSim printer(port, out.path());
-    engine->printing().setPrinterPort(std::make_shared<host::HostPrinters>());
-    saveConfig([&](Config& config) {
-        config.printer.kind = "network";
-        config.printer.host = "127.0.0.1";
-        config.printer.port = port;
-        config.printer.width = 48;
-        config.printer.drawer = false;
-    });
+    printTo(port, false);
     goOffline();
     scan(kPlainItem);
     PayDialog* dialog = pressCharge();
@@ -650,3 +657,105 @@ TEST_F(SaleThroughWidgets, TheDialogsFitASmallScreenInBothDirections) {
 }
 
 }  // namespace
+
+// ---- the ticket on screen ------------------------------------------------------------
+
+namespace {
+
+// Opens the done view's ticket and waits for it.
+TicketPreview* openTicket(DoneView* done) {
+    EXPECT_TRUE(done->showTicketButton()->isVisibleTo(done));
+    QTest::mouseClick(done->showTicketButton(), Qt::LeftButton);
+    EXPECT_TRUE(test::waitUntil([done] { return done->ticketPreview() != nullptr; }, 30000))
+        << test::shownText(*done, "reprintError").toStdString();
+    return done->ticketPreview();
+}
+
+}  // namespace
+
+TEST_F(SaleThroughWidgets, TheTicketOnScreenIsTheJobThePrinterGot) {
+    QTemporaryDir out;
+    const quint16 port = test::freeLoopbackPort();
+    test::PrinterSim printer(port, out.path());
+    printTo(port, true);
+    goOffline();
+    scan(kPlainItem);
+    confirm(pressCharge());
+    DoneView* done = waitDone();
+    ASSERT_TRUE(done);
+
+    const QString job = QDir(out.path()).filePath(QStringLiteral("job-0001.txt"));
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(job); }));
+    QFile sent(QDir(out.path()).filePath(QStringLiteral("job-0001.bin")));
+    ASSERT_TRUE(sent.open(QIODevice::ReadOnly));
+    TicketPreview* preview = openTicket(done);
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->paper()->bytes(), sent.readAll()) << "the very bytes that were sent";
+    EXPECT_EQ(preview->paper()->columns(), 48);
+    // A cash sale with the drawer on: the pulse comes first, the cut last.
+    const QString paper = preview->paper()->text();
+    EXPECT_TRUE(paper.startsWith(QStringLiteral("<< drawer pin 2"))) << paper.toStdString();
+    EXPECT_TRUE(paper.trimmed().endsWith(QStringLiteral("<< cut >>"))) << paper.toStdString();
+    EXPECT_TRUE(paper.contains(QString::fromStdString(done->result().number)));
+    EXPECT_TRUE(preview->title().contains(QString::fromStdString(done->result().number)));
+}
+
+TEST_F(SaleThroughWidgets, WithoutAPrinterTheTicketStillShowsOnScreen) {
+    saveConfig([](Config& config) { config.printer.kind = "none"; });
+    struct Look {
+        const char* lang;
+        int width, height;
+    };
+    // The ticket keeps the store's language; the interface around it changes.
+    for (const Look look : {Look{"es", 1366, 800}, Look{"ar", 1024, 640}}) {
+        SCOPED_TRACE(look.lang);
+        saveConfig([&](Config& config) { config.lang = look.lang; });
+        ui::applyLanguage(QString::fromLatin1(look.lang));
+        frame->resize(look.width, look.height);
+        goOffline();
+        scan(kPlainItem);
+        confirm(pressCharge());
+        DoneView* done = waitDone();
+        ASSERT_TRUE(done);
+        EXPECT_TRUE(test::shownText(*done, "notPrinted").isEmpty());
+        EXPECT_EQ(done->showTicketButton()->text(), i18n::t("sale.show_ticket"));
+        TicketPreview* preview = openTicket(done);
+        ASSERT_TRUE(preview);
+        QCoreApplication::processEvents();
+        const QString paper = preview->paper()->text();
+        EXPECT_TRUE(paper.contains(QStringLiteral("FACTURA SIMPLIFICADA"))) << paper.toStdString();
+        EXPECT_TRUE(paper.contains(QStringLiteral("Emitido sin conexión")));
+        EXPECT_TRUE(paper.contains(QString::fromStdString(done->result().number)));
+        EXPECT_FALSE(paper.contains(QStringLiteral("<< drawer"))) << "no printer, no drawer";
+        // The paper reads left to right in Arabic too, fits the window's
+        // height and never scrolls sideways.
+        EXPECT_EQ(preview->paper()->layoutDirection(), Qt::LeftToRight);
+        EXPECT_LE(preview->height(), look.height);
+        EXPECT_GE(preview->paper()->viewport()->width(), preview->paper()->image().width());
+        const QString name = QStringLiteral("ticket_preview_%1_%2x%3")
+                                 .arg(QLatin1String(look.lang))
+                                 .arg(look.width)
+                                 .arg(look.height);
+        test::screenshot(*done, name + QStringLiteral("_done"));
+        test::screenshot(*preview, name);
+        preview->close();
+        QTest::mouseClick(done->nextButton(), Qt::LeftButton);
+        ASSERT_TRUE(test::waitUntil([this] { return doneView() == nullptr; }));
+        // Back online for the next look.
+        saveConfig([&](Config& config) { config.backend_url = baseUrl.toStdString(); });
+    }
+}
+
+TEST_F(SaleThroughWidgets, AServerSaleWithoutAPrinterShowsTheServersTicket) {
+    scan(kPlainItem);
+    confirm(pressCharge());
+    DoneView* done = waitDone(30000);
+    ASSERT_TRUE(done);
+    ASSERT_TRUE(done->result().sale_id.has_value());
+    ASSERT_FALSE(engine->printing().lastTicket()) << "nothing was fetched for a printer";
+    TicketPreview* preview = openTicket(done);
+    ASSERT_TRUE(preview);
+    const QString paper = preview->paper()->text();
+    EXPECT_TRUE(paper.contains(QString::fromStdString(done->result().number))) << paper.toStdString();
+    EXPECT_TRUE(paper.contains(QStringLiteral("<< cut >>")));
+}

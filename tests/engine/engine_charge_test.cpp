@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include "app/host_ports.h"
+#include "base/app_log.h"
 #include "base/errors.h"
 #include "charge_fixture.h"
 #include "engine/engine.h"
@@ -594,13 +595,20 @@ TEST_F(ChargeTest, TheDrawerGoesInFrontOfTheServersTicketOrAloneWhenTheTicketFai
     ASSERT_EQ(printer.jobs.size(), 1u);
     EXPECT_FALSE(printer.jobs[0].contains(QByteArray("\x1b\x70\x00", 3)));
 
-    // The ticket does not print: the drawer still opens for the change.
+    // The ticket does not print: the drawer still opens for the change, and
+    // the program's log keeps the printer's words for support.
     printer.jobs.clear();
     printer.failNext = 1;
+    QTemporaryDir logFolder;
+    app_log::open(logFolder.path());
     EXPECT_FALSE(test::runTask(e.printing().printSaleTicket(
         Json{{"id", *cash.sale_id}, {"payments", Json::array({{{"method", "cash"}}})}}, true)));
+    QFile log(app_log::filePath());
+    app_log::close();
     ASSERT_EQ(printer.jobs.size(), 2u);
     EXPECT_EQ(printer.jobs[1], pulse);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("printSaleTicket failed: La impresora 127.0.0.1:9100 no responde"));
 
     // A reprint without the drawer.
     printer.jobs.clear();
@@ -623,10 +631,21 @@ TEST_F(ChargeTest, WithoutAPrinterNothingIsSentAndTheSaleCountsAsPrinted) {
     const Cart cart = cartOf({{0, 1}});
     EXPECT_TRUE(charge(cart, planFor(cart)).printed);
     goOffline();
-    EXPECT_TRUE(charge(cart, planFor(cart)).printed);
+    const ChargeResult offline = charge(cart, planFor(cart));
+    EXPECT_TRUE(offline.printed);
     test::runTask(e.printing().openDrawer());
     test::runTask(e.printing().printTest());
     EXPECT_TRUE(printer.jobs.empty());
+    // The offline ticket is laid out all the same, for the screen.
+    ASSERT_TRUE(e.printing().lastTicket());
+    EXPECT_EQ(e.printing().lastTicket()->number, offline.number);
+    const QByteArray shown = test::runTask(e.printing().ticketFor(offline)).bytes;
+    EXPECT_TRUE(shown.startsWith(QByteArray("\x1b\x40\x1b\x74\x13", 5)));
+    EXPECT_TRUE(shown.contains(QByteArray::fromStdString(offline.number)));
+    // Another sale made here whose job is gone cannot be shown.
+    selling::ChargeResult older = offline;
+    older.number = "T-00001";
+    EXPECT_THROW(test::runTask(e.printing().ticketFor(older)), CodeError);
 }
 
 TEST_F(ChargeTest, OfflineAndOnlineTicketsReachThePrinterSimulator) {
