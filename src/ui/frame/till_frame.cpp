@@ -11,13 +11,19 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "backoffice/orders/order_watcher.h"
+#include "backoffice/orders/orders.h"
 #include "engine/auto_lock.h"
+#include "engine/backoffice_link.h"
 #include "engine/engine.h"
+#include "operators/access.h"
 #include "i18n/i18n.h"
 #include "outbox/outbox.h"
 #include "ui/kit/action_runner.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/language.h"
+#include "ui/backoffice/orders/order_chime.h"
+#include "ui/backoffice/orders/orders_view.h"
 #include "ui/kit/theme.h"
 #include "ui/pickup/pickup_desk.h"
 
@@ -83,8 +89,14 @@ QLabel* badgeOf(QToolButton* button) {
 
 }  // namespace
 
-TillFrame::TillFrame(Engine& engine, QWidget* parent) : QWidget(parent), m_engine(engine) {
+TillFrame::TillFrame(Engine& engine, QWidget* parent)
+    : QWidget(parent), m_engine(engine), m_link(std::make_unique<EngineLink>(engine)) {
     setObjectName(QStringLiteral("tillFrame"));
+    m_orderWatcher = new orders::OrderWatcher(
+        *m_link, [this] { playOrderChime(this); }, this);
+    connect(m_orderWatcher, &orders::OrderWatcher::changed, this, [this] {
+        setCount(QStringLiteral("pedidos"), orders::attentionCount(m_orderWatcher->orders()));
+    });
     build();
     connect(&m_engine, &Engine::changed, this, &TillFrame::onEngineChanged);
 
@@ -117,6 +129,8 @@ TillFrame::TillFrame(Engine& engine, QWidget* parent) : QWidget(parent), m_engin
         startDetached(settlePending(QPointer<TillFrame>(this)), "TillFrame::settlePending");
     retranslate();
 }
+
+TillFrame::~TillFrame() = default;
 
 void TillFrame::build() {
     auto* outer = new QHBoxLayout(this);
@@ -263,6 +277,10 @@ QToolButton* TillFrame::addRailButton(QVBoxLayout* rail, const QString& name,
 }
 
 QWidget* TillFrame::makeViewPage(const QString& view) {
+    if (view == QLatin1String("pedidos")) {
+        m_orders = new OrdersView(m_engine, *m_orderWatcher, this);
+        return m_orders;
+    }
     if (view == QLatin1String("punto")) {
         m_pickup = new PickupDesk(m_engine, this);
         m_pickup->setObjectName(QStringLiteral("view_punto"));
@@ -428,6 +446,7 @@ void TillFrame::refreshRail() {
                 : theme::sheet(QStringLiteral("background: @offline; border-radius: @radiusDot;")));
     }
 
+    updateBackOffice();
     // A view the person may no longer reach gives way to the home view.
     if (!viewAllowed(m_view.toStdString(), m_context)) showView(QStringLiteral("inicio"));
     for (auto& [key, button] : m_buttons) {
@@ -496,6 +515,21 @@ QCoro::Task<void> TillFrame::loadRights(QPointer<TillFrame> self, unsigned ask) 
     self->m_context.productsLevel =
         self->m_productsMemory.levelFor(self->m_rightsFor, self->m_context.rights);
     self->refreshRail();
+}
+
+void TillFrame::updateBackOffice() {
+    const EngineState& state = m_engine.state();
+    // The watcher follows the rights last known for the person at the till:
+    // rights that are only being read again (or unknown while offline) keep
+    // its list, a new person or rights that deny it stop it.
+    const std::string memberId = state.operator_ ? state.operator_->member_id : std::string();
+    bool prepare = m_orderWatcher->enabled() && m_ordersFor == memberId;
+    if (m_context.rights.known()) prepare = permission::may(permission::Action::PrepareOrders, m_context.rights);
+    if (!state.operator_) prepare = false;
+    m_ordersFor = memberId;
+    m_orderWatcher->setEnabled(prepare);
+    m_orderWatcher->setOnline(state.online);
+    if (m_orders) m_orders->setRights(m_context.rights);
 }
 
 void TillFrame::clearPickup() {

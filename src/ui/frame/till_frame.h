@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,8 @@
 #include "operators/rail.h"
 
 class Engine;
+class EngineLink;
+class OrdersView;
 class PickupDesk;
 class QAbstractButton;
 class QLabel;
@@ -24,10 +27,15 @@ class QTimer;
 class QToolButton;
 class QVBoxLayout;
 
+namespace orders {
+class OrderWatcher;
+}
+
 class TillFrame : public QWidget {
     Q_OBJECT
 public:
     explicit TillFrame(Engine& engine, QWidget* parent = nullptr);
+    ~TillFrame() override;
 
     // The view shown ("inicio" at start).
     QString currentView() const { return m_view; }
@@ -49,6 +57,9 @@ public:
     // What the rail was last built from: the rights and views of the person at the till.
     const RailContext& railContext() const { return m_context; }
 
+    // The web shop's order watcher (its list feeds the rail, the orders and home views).
+    orders::OrderWatcher& orderWatcher() const { return *m_orderWatcher; }
+
 signals:
     // The session, pending or settings overlay is asked for.
     void overlayRequested(const QString& name);
@@ -65,6 +76,7 @@ private:
     static QCoro::Task<void> lockNow(QPointer<TillFrame> self);
     static QCoro::Task<void> readPickup(QPointer<TillFrame> self, std::string memberId);
     void clearPickup();
+    void updateBackOffice();
 
     void build();
     QToolButton* addRailButton(QVBoxLayout* rail, const QString& name, const QString& symbol);
@@ -74,6 +86,11 @@ private:
     QWidget* makeViewPage(const QString& view);
 
     Engine& m_engine;
+    // The back-office views' door to the server, and the watcher the frame owns.
+    std::unique_ptr<EngineLink> m_link;
+    orders::OrderWatcher* m_orderWatcher = nullptr;
+    OrdersView* m_orders = nullptr;
+    std::optional<std::string> m_ordersFor;  // the person the watcher is enabled for
     RailContext m_context;
     ProductsLevelMemory m_productsMemory;
     QString m_view = QStringLiteral("inicio");

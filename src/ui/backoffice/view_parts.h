@@ -1,0 +1,48 @@
+#pragma once
+// The pieces every back-office view is built from, so that they all look
+// alike: the page head (title, subtitle, actions on the far side), the
+// notice boxes (offline, an action's error), the pills of a state, and the
+// colours their list delegates paint with.
+
+#include <QColor>
+#include <QString>
+
+class QBoxLayout;
+class QHBoxLayout;
+class QLabel;
+class QPainter;
+class QRect;
+class QVBoxLayout;
+class QWidget;
+
+namespace bo {
+
+// The tones of a pill or a note.
+enum class Tone { Ok, Warning, Error, Info, Grey, Accent };
+
+struct PageHead {
+    QLabel* title;
+    QLabel* subtitle;
+    QHBoxLayout* actions;  // buttons at the end of the head
+};
+// Adds the head to `column` of `page`; the labels are named "viewTitle" and "viewSubtitle".
+PageHead addPageHead(QWidget* page, QVBoxLayout* column);
+
+// The margins and spacing of a back-office page.
+void setPageMargins(QBoxLayout* column);
+
+// A label styled as a notice box of `tone` (offline: Warning; an error: Error).
+QLabel* makeNotice(const QString& objectName, Tone tone, QWidget* parent);
+// A label styled as a small pill of `tone`.
+QLabel* makePill(const QString& objectName, Tone tone, QWidget* parent);
+void setPillTone(QLabel* pill, Tone tone);
+
+// The text and background colours of `tone`, for delegates that paint pills.
+QColor toneInk(Tone tone);
+QColor toneBackground(Tone tone);
+// Paints a pill holding `text` with its end edge at `end` (right, or left
+// when `rightToLeft`), vertically centred in `row`; gives its rectangle.
+QRect paintPill(QPainter* painter, const QRect& row, int end, bool rightToLeft,
+                const QString& text, Tone tone);
+
+}  // namespace bo
