@@ -91,7 +91,9 @@ struct HttpServer::Impl {
             return;
         }
         hres.status = reply.status;
-        hres.set_content(reply.raw.empty() ? reply.body.dump() : reply.raw, "application/json; charset=utf-8");
+        const bool file = !reply.raw.empty() && reply.body.contains("content_type");
+        hres.set_content(reply.raw.empty() ? reply.body.dump() : reply.raw,
+                         file ? reply.body["content_type"].get<std::string>() : "application/json; charset=utf-8");
     }
 };
 
