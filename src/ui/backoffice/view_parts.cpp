@@ -40,8 +40,8 @@ const char* backgroundToken(Tone tone) {
 QString pillSheet(Tone tone) {
     return theme::sheet(QStringLiteral("border-radius: @radiusS; padding: @space2 @space10;"
                                        " font-size: @fontNote; font-weight: 600; background: @%1;"
-                                       " color: @%2;"))
-        .arg(QLatin1String(backgroundToken(tone)), QLatin1String(inkToken(tone)));
+                                       " color: @%2;")
+                            .arg(QLatin1String(backgroundToken(tone)), QLatin1String(inkToken(tone))));
 }
 
 }  // namespace
@@ -78,8 +78,8 @@ QLabel* makeNotice(const QString& objectName, Tone tone, QWidget* parent) {
     return ui::makeLabel(
         objectName,
         theme::sheet(QStringLiteral("border-radius: @radiusM; padding: @space10 @space14;"
-                                    " font-size: @fontBody; background: @%1; color: @%2;"))
-            .arg(QLatin1String(backgroundToken(tone)), QLatin1String(inkToken(tone))),
+                                    " font-size: @fontBody; background: @%1; color: @%2;")
+                         .arg(QLatin1String(backgroundToken(tone)), QLatin1String(inkToken(tone)))),
         parent, Qt::PlainText);
 }
 

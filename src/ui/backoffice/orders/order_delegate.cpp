@@ -1,5 +1,6 @@
 #include "ui/backoffice/orders/order_delegate.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 #include "backoffice/orders/order_rows.h"
@@ -24,7 +25,7 @@ QColor noteColor(orders::Tone tone) {
 }  // namespace
 
 int OrderDelegate::rowHeight() {
-    return theme::kTouchTarget + theme::kSpace8;
+    return theme::kTouchTarget;
 }
 
 QSize OrderDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
@@ -52,7 +53,8 @@ void OrderDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     if (last) painter->drawLine(card.bottomLeft(), card.bottomRight());
 
     const QRect inner = card.adjusted(theme::kSpace20, 0, -theme::kSpace20, 0);
-    const Qt::Alignment start = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+    // Texts start on the left, which the painter's direction mirrors for Arabic.
+    const Qt::Alignment start = Qt::AlignLeft | Qt::AlignVCenter;
     const QString text = index.data(Qt::DisplayRole).toString();
     QFont font = option.font;
     font.setPixelSize(theme::kBaseTextPx);
@@ -67,21 +69,24 @@ void OrderDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
             QRect texts = inner;
             if (rtl) texts.setLeft(pill.right() + theme::kSpace12);
             else texts.setRight(pill.left() - theme::kSpace12);
-            const int half = texts.height() / 2;
-            font.setWeight(QFont::Bold);
-            painter->setFont(font);
+            QFont titleFont = font;
+            titleFont.setWeight(QFont::Bold);
+            QFont subFont = font;
+            subFont.setPixelSize(theme::kNotePx);
+            const int titleHeight = QFontMetrics(titleFont).height();
+            const int subHeight = QFontMetrics(subFont).height();
+            const int top = texts.top() + (texts.height() - titleHeight - subHeight) / 2;
+            const QRect titleRect(texts.left(), top, texts.width(), titleHeight);
+            const QRect subRect(texts.left(), top + titleHeight, texts.width(), subHeight);
+            painter->setFont(titleFont);
             painter->setPen(theme::color(QStringLiteral("ink")));
-            const QRect top(texts.left(), texts.top() + theme::kSpace4, texts.width(), half - theme::kSpace4);
-            painter->drawText(top, (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignBottom,
-                              painter->fontMetrics().elidedText(text, Qt::ElideRight, top.width()));
-            font.setWeight(QFont::Normal);
-            font.setPixelSize(theme::kNotePx);
-            painter->setFont(font);
+            painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
+                              painter->fontMetrics().elidedText(text, Qt::ElideRight, titleRect.width()));
+            painter->setFont(subFont);
             painter->setPen(theme::color(QStringLiteral("muted")));
-            const QRect bottom(texts.left(), texts.top() + half, texts.width(), half - theme::kSpace4);
             const QString sub = index.data(OrderRowsModel::SubRole).toString();
-            painter->drawText(bottom, (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop,
-                              painter->fontMetrics().elidedText(sub, Qt::ElideRight, bottom.width()));
+            painter->drawText(subRect, Qt::AlignLeft | Qt::AlignVCenter,
+                              painter->fontMetrics().elidedText(sub, Qt::ElideRight, subRect.width()));
             break;
         }
         case RowKind::Heading:
@@ -89,7 +94,7 @@ void OrderDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
             font.setWeight(QFont::DemiBold);
             painter->setFont(font);
             painter->setPen(theme::color(QStringLiteral("quiet")));
-            painter->drawText(inner, (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignBottom, text);
+            painter->drawText(inner.adjusted(0, 0, 0, -theme::kSpace4), Qt::AlignLeft | Qt::AlignBottom, text);
             break;
         case RowKind::Line:
         case RowKind::Note: {
@@ -106,7 +111,7 @@ void OrderDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
             font.setWeight(QFont::DemiBold);
             painter->setFont(font);
             const int width = painter->fontMetrics().horizontalAdvance(text) + 2 * theme::kSpace20;
-            const int height = theme::kTouchTarget - theme::kSpace4;
+            const int height = theme::kTouchTarget - theme::kSpace6;
             const int top = inner.top() + (inner.height() - height) / 2;
             const QRect button = rtl ? QRect(inner.right() - width, top, width, height)
                                      : QRect(inner.left(), top, width, height);
