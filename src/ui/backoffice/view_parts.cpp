@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
+#include <QStyleOption>
 
 #include "ui/kit/layouts.h"
 #include "ui/kit/theme.h"
@@ -57,11 +59,11 @@ PageHead addPageHead(QWidget* page, QVBoxLayout* column) {
     auto* texts = new QVBoxLayout();
     texts->setSpacing(theme::kSpace4);
     QLabel* title = ui::makeLabel(
-        QStringLiteral("viewTitle"),
+        QStringLiteral("pageTitle"),
         theme::sheet(QStringLiteral("font-size: @fontTitle; font-weight: 700; color: @ink;")), page,
         Qt::PlainText);
     QLabel* subtitle =
-        ui::makeLabel(QStringLiteral("viewSubtitle"),
+        ui::makeLabel(QStringLiteral("pageSubtitle"),
                       theme::sheet(QStringLiteral("font-size: @fontBody; color: @muted;")), page,
                       Qt::PlainText);
     texts->addWidget(title);
@@ -124,6 +126,56 @@ QRect paintPill(QPainter* painter, const QRect& row, int end, bool rightToLeft,
     painter->drawText(pill, Qt::AlignCenter, text);
     painter->restore();
     return pill;
+}
+
+}  // namespace bo
+
+namespace bo {
+
+QString primaryButtonStyle() {
+    return theme::sheet(QStringLiteral(
+        "QPushButton { background: @accent; color: @onAccent; border: none; border-radius: @radiusM;"
+        " font-size: @fontBody; font-weight: 600; padding: 0 @space20; min-height: @touch; }"
+        "QPushButton:pressed { background: @accentStrong; }"
+        "QPushButton:disabled { background: @lineSoft; color: @disabledInk; }"));
+}
+
+QString cardStyle(const QString& objectName) {
+    return theme::sheet(QStringLiteral("#%1 { background: @surface; border: @hairline solid @lineSoft;"
+                                       " border-radius: @radiusCard; text-align: left; }"
+                                       "#%1:pressed { background: @accentSoft; }")
+                            .arg(objectName));
+}
+
+QString captionStyle() {
+    return theme::sheet(QStringLiteral("font-size: @fontCaption; color: @muted; font-weight: 600;"));
+}
+
+QString figureStyle() {
+    return theme::sheet(QStringLiteral("font-size: @fontFigure; color: @figure; font-weight: 700;"));
+}
+
+QString noteStyle() {
+    return theme::sheet(QStringLiteral("font-size: @fontNote; color: @subtle;"));
+}
+
+}  // namespace bo
+
+namespace bo {
+
+void CardButton::paintEvent(QPaintEvent*) {
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+}
+
+QSize CardButton::sizeHint() const {
+    return layout() ? layout()->sizeHint() : QAbstractButton::sizeHint();
+}
+
+QSize CardButton::minimumSizeHint() const {
+    return layout() ? layout()->minimumSize() : QAbstractButton::minimumSizeHint();
 }
 
 }  // namespace bo

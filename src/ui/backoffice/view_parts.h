@@ -4,6 +4,7 @@
 // notice boxes (offline, an action's error), the pills of a state, and the
 // colours their list delegates paint with.
 
+#include <QAbstractButton>
 #include <QColor>
 #include <QString>
 
@@ -25,7 +26,7 @@ struct PageHead {
     QLabel* subtitle;
     QHBoxLayout* actions;  // buttons at the end of the head
 };
-// Adds the head to `column` of `page`; the labels are named "viewTitle" and "viewSubtitle".
+// Adds the head to `column` of `page`; the labels are named "pageTitle" and "pageSubtitle".
 PageHead addPageHead(QWidget* page, QVBoxLayout* column);
 
 // The margins and spacing of a back-office page.
@@ -44,5 +45,34 @@ QColor toneBackground(Tone tone);
 // when `rightToLeft`), vertically centred in `row`; gives its rectangle.
 QRect paintPill(QPainter* painter, const QRect& row, int end, bool rightToLeft,
                 const QString& text, Tone tone);
+
+}  // namespace bo
+
+namespace bo {
+
+// The main action of a view (a filled accent button) and a white card.
+QString primaryButtonStyle();
+QString cardStyle(const QString& objectName);
+// A card's caption, its big figure, and its note.
+QString captionStyle();
+QString figureStyle();
+QString noteStyle();
+
+}  // namespace bo
+
+namespace bo {
+
+// A card that is pressed as a whole (a figure that opens its view): a button
+// holding a layout of labels, drawn by its style sheet like the other cards.
+class CardButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    using QAbstractButton::QAbstractButton;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
 
 }  // namespace bo

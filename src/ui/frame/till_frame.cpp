@@ -22,6 +22,7 @@
 #include "ui/kit/action_runner.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/language.h"
+#include "ui/backoffice/home/home_view.h"
 #include "ui/backoffice/orders/order_chime.h"
 #include "ui/backoffice/orders/orders_view.h"
 #include "ui/kit/theme.h"
@@ -281,6 +282,11 @@ QWidget* TillFrame::makeViewPage(const QString& view) {
         m_orders = new OrdersView(m_engine, *m_orderWatcher, this);
         return m_orders;
     }
+    if (view == QLatin1String("inicio")) {
+        m_home = new HomeView(m_engine, *m_orderWatcher, *m_link, this);
+        connect(m_home, &HomeView::viewRequested, this, [this](const QString& wanted) { showView(wanted); });
+        return m_home;
+    }
     if (view == QLatin1String("punto")) {
         m_pickup = new PickupDesk(m_engine, this);
         m_pickup->setObjectName(QStringLiteral("view_punto"));
@@ -530,6 +536,7 @@ void TillFrame::updateBackOffice() {
     m_orderWatcher->setEnabled(prepare);
     m_orderWatcher->setOnline(state.online);
     if (m_orders) m_orders->setRights(m_context.rights);
+    if (m_home) m_home->setRights(m_context.rights);
 }
 
 void TillFrame::clearPickup() {

@@ -18,6 +18,7 @@
 
 class Engine;
 class EngineLink;
+class HomeView;
 class OrdersView;
 class PickupDesk;
 class QAbstractButton;
@@ -90,6 +91,7 @@ private:
     std::unique_ptr<EngineLink> m_link;
     orders::OrderWatcher* m_orderWatcher = nullptr;
     OrdersView* m_orders = nullptr;
+    HomeView* m_home = nullptr;
     std::optional<std::string> m_ordersFor;  // the person the watcher is enabled for
     RailContext m_context;
     ProductsLevelMemory m_productsMemory;
