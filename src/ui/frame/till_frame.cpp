@@ -25,6 +25,7 @@
 #include "ui/backoffice/home/home_view.h"
 #include "ui/backoffice/orders/order_chime.h"
 #include "ui/backoffice/orders/orders_view.h"
+#include "ui/backoffice/wallet/wallet_view.h"
 #include "ui/kit/theme.h"
 #include "ui/pickup/pickup_desk.h"
 
@@ -281,6 +282,11 @@ QWidget* TillFrame::makeViewPage(const QString& view) {
     if (view == QLatin1String("pedidos")) {
         m_orders = new OrdersView(m_engine, *m_orderWatcher, this);
         return m_orders;
+    }
+    if (view == QLatin1String("cartera")) {
+        auto* wallet = new WalletView(m_engine, *m_link, this);
+        connect(wallet, &WalletView::panelRequested, this, &TillFrame::panelRequested);
+        return wallet;
     }
     if (view == QLatin1String("inicio")) {
         m_home = new HomeView(m_engine, *m_orderWatcher, *m_link, this);

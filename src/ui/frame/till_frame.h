@@ -19,6 +19,7 @@
 class Engine;
 class EngineLink;
 class HomeView;
+class WalletView;
 class OrdersView;
 class PickupDesk;
 class QAbstractButton;
