@@ -14,6 +14,7 @@
 #include "backoffice/orders/order_watcher.h"
 #include "backoffice/orders/orders.h"
 #include "base/errors.h"
+#include "direct_link.h"
 #include "http_fake.h"
 #include "i18n/i18n.h"
 #include "run_task.h"
@@ -159,24 +160,6 @@ TEST(OrdersRows, ACardPerOrderAndAnEqualListTouchesNoRow) {
     EXPECT_TRUE(model.data(model.index(3), orders::OrderRowsModel::EnabledRole).toBool());
 }
 
-// The watcher's calls go straight to the client; the fake platform answers.
-class DirectLink : public backoffice::Link {
-public:
-    explicit DirectLink(api::Client& client) : m_client(client) {}
-    api::Client& api() override { return m_client; }
-    QCoro::Task<Json> call(QCoro::Task<Json> call) override {
-        ++calls;
-        co_return co_await std::move(call);
-    }
-    QCoro::Task<QByteArray> fetch(QCoro::Task<QByteArray> call) override {
-        co_return co_await std::move(call);
-    }
-    int calls = 0;
-
-private:
-    api::Client& m_client;
-};
-
 class WatcherTest : public ::testing::Test {
 protected:
     WatcherTest()
@@ -215,7 +198,7 @@ protected:
     QNetworkAccessManager network;
     test::HttpFake fake;
     api::Client client;
-    DirectLink link;
+    test::DirectLink link;
     int chimes = 0;
     int listReads = 0;
     bool autoCarrier = false;
