@@ -29,6 +29,7 @@ public:
     void setEnabled(bool enabled);
     void setOnline(bool online);
     long long count() const { return m_count; }
+    bool enabled() const { return m_enabled; }
     bool polling() const;
     // Reads the counter now (failures are ignored).
     void refresh();

@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "backoffice/messages/inbox.h"
 #include "backoffice/orders/order_watcher.h"
 #include "backoffice/orders/orders.h"
 #include "engine/auto_lock.h"
@@ -23,6 +24,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/language.h"
 #include "ui/backoffice/home/home_view.h"
+#include "ui/backoffice/messages/messages_view.h"
 #include "ui/backoffice/orders/order_chime.h"
 #include "ui/backoffice/orders/orders_view.h"
 #include "ui/backoffice/wallet/wallet_view.h"
@@ -98,6 +100,11 @@ TillFrame::TillFrame(Engine& engine, QWidget* parent)
         *m_link, [this] { playOrderChime(this); }, this);
     connect(m_orderWatcher, &orders::OrderWatcher::changed, this, [this] {
         setCount(QStringLiteral("pedidos"), orders::attentionCount(m_orderWatcher->orders()));
+    });
+    m_unread = new messages::UnreadCounter(*m_link, this);
+    connect(m_unread, &messages::UnreadCounter::changed, this, [this](long long count) {
+        if (m_home) m_home->setUnread(count);
+        setCount(QStringLiteral("mensajes"), count);
     });
     build();
     connect(&m_engine, &Engine::changed, this, &TillFrame::onEngineChanged);
@@ -282,6 +289,11 @@ QWidget* TillFrame::makeViewPage(const QString& view) {
     if (view == QLatin1String("pedidos")) {
         m_orders = new OrdersView(m_engine, *m_orderWatcher, this);
         return m_orders;
+    }
+    if (view == QLatin1String("mensajes")) {
+        m_messages = new MessagesView(m_engine, *m_link, this);
+        connect(m_messages, &MessagesView::markedRead, m_unread, &messages::UnreadCounter::refresh);
+        return m_messages;
     }
     if (view == QLatin1String("cartera")) {
         auto* wallet = new WalletView(m_engine, *m_link, this);
@@ -541,6 +553,14 @@ void TillFrame::updateBackOffice() {
     m_ordersFor = memberId;
     m_orderWatcher->setEnabled(prepare);
     m_orderWatcher->setOnline(state.online);
+    // The unread counter follows the same rule for the messages right.
+    bool read = m_unread->enabled() && m_messagesFor == memberId;
+    if (m_context.rights.known()) read = permission::may(permission::Action::ReadMessages, m_context.rights);
+    if (!state.operator_) read = false;
+    m_messagesFor = memberId;
+    m_unread->setEnabled(read);
+    m_unread->setOnline(state.online);
+    if (m_messages) m_messages->setRights(m_context.rights);
     if (m_orders) m_orders->setRights(m_context.rights);
     if (m_home) m_home->setRights(m_context.rights);
 }

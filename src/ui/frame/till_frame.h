@@ -19,6 +19,7 @@
 class Engine;
 class EngineLink;
 class HomeView;
+class MessagesView;
 class WalletView;
 class OrdersView;
 class PickupDesk;
@@ -29,6 +30,9 @@ class QTimer;
 class QToolButton;
 class QVBoxLayout;
 
+namespace messages {
+class UnreadCounter;
+}
 namespace orders {
 class OrderWatcher;
 }
@@ -61,6 +65,8 @@ public:
 
     // The web shop's order watcher (its list feeds the rail, the orders and home views).
     orders::OrderWatcher& orderWatcher() const { return *m_orderWatcher; }
+    // The unread conversations behind the messages button's badge.
+    messages::UnreadCounter& unreadCounter() const { return *m_unread; }
 
 signals:
     // The session, pending or settings overlay is asked for.
@@ -93,6 +99,9 @@ private:
     orders::OrderWatcher* m_orderWatcher = nullptr;
     OrdersView* m_orders = nullptr;
     HomeView* m_home = nullptr;
+    MessagesView* m_messages = nullptr;
+    messages::UnreadCounter* m_unread = nullptr;
+    std::optional<std::string> m_messagesFor;  // the person the counter is enabled for
     std::optional<std::string> m_ordersFor;  // the person the watcher is enabled for
     RailContext m_context;
     ProductsLevelMemory m_productsMemory;

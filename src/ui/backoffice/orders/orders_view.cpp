@@ -4,7 +4,6 @@
 #include <QEvent>
 #include <QLabel>
 #include <QListView>
-#include <QScroller>
 #include <QVBoxLayout>
 
 #include "backoffice/orders/order_rows.h"
@@ -69,7 +68,6 @@ OrdersView::OrdersView(Engine& engine, orders::OrderWatcher& watcher, QWidget* p
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    QScroller::grabGesture(m_list->viewport(), QScroller::LeftMouseButtonGesture);
     column->addWidget(m_list, 1);
 
     connect(m_list, &QListView::clicked, this, &OrdersView::activate);
