@@ -5,6 +5,7 @@
 // "more" is inserted at the end; a changed entry tells its row only.
 
 #include <QAbstractListModel>
+#include <QLocale>
 #include <QString>
 #include <string>
 #include <vector>
@@ -46,7 +47,7 @@ private:
         bool quelvo = false;
         bool operator==(const Entry&) const = default;
     };
-    static Entry entryOf(const Json& c, const QString& lang);
+    static Entry entryOf(const Json& c, const QString& lang, const QLocale& locale);
     std::vector<Entry> m_rows;
     std::string m_current;
 };

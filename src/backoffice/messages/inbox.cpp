@@ -114,10 +114,11 @@ Json Inbox::filterQuery(int limit, int offset) const {
     return filter;
 }
 
-void Inbox::setList(Json list) {
-    if (list == m_list) return;
+bool Inbox::setList(Json list) {
+    if (list == m_list) return false;
     m_list = std::move(list);
     emit listChanged();
+    return true;
 }
 
 QCoro::Task<void> Inbox::reload() {
@@ -130,13 +131,18 @@ QCoro::Task<void> Inbox::reloadOf(QPointer<Inbox> self) {
     const int target = self->m_target;
     backoffice::Link& link = self->m_link;
     const Json answer = co_await link.call(link.api().conversations(self->filterQuery(std::min(target, kMostRefreshed), 0)));
-    if (!self || !self->m_listTurn.isLatest(ticket)) co_return;
-    const long long count = answer.value("count", Json(0)).is_number() ? answer["count"].get<long long>() : 0;
-    const bool countChanged = count != self->m_count;
-    self->m_count = count;
-    const Json before = self->m_list;
-    self->setList(mergeList(self->m_list, answer.value("conversations", Json::array()), target));
-    if (countChanged && before == self->m_list) emit self->listChanged();
+    if (!self || !self->m_listTurn.isLatest(ticket) || target != self->m_target) co_return;
+    self->takeList(answer);
+}
+
+void Inbox::takeList(const Json& answer) {
+    const Json count = answer.is_object() ? answer.value("count", Json(0)) : Json(0);
+    const bool countChanged = count.is_number() && count.get<long long>() != m_count;
+    if (count.is_number()) m_count = count.get<long long>();
+    const Json empty = Json::array();
+    const Json& fresh = answer.is_object() && answer.contains("conversations") ? answer["conversations"] : empty;
+    const bool listChangedNow = setList(mergeList(m_list, fresh, m_target));
+    if (countChanged && !listChangedNow) emit listChanged();
 }
 
 QCoro::Task<void> Inbox::more() {

@@ -76,6 +76,10 @@ public:
     // message joins that thread when it is still the one open.
     QCoro::Task<void> send(std::string conversationId, QString text);
 
+    // Takes a list answer ({conversations, count}) as a reload does;
+    // reload() ends here, and a benchmark hands an answer in directly.
+    void takeList(const Json& answer);
+
     const Json& list() const { return m_list; }
     long long count() const { return m_count; }
     int target() const { return m_target; }
@@ -98,7 +102,7 @@ private:
     static QCoro::Task<void> sendOf(QPointer<Inbox> self, std::string id, QString text);
     static QCoro::Task<void> beat(QPointer<Inbox> self);
     Json filterQuery(int limit, int offset) const;
-    void setList(Json list);
+    bool setList(Json list);  // whether it changed
 
     backoffice::Link& m_link;
     QTimer* m_timer;

@@ -74,7 +74,7 @@ QCoro::Task<Json> OrderWatcher::refreshOf(QPointer<OrderWatcher> self) {
     Json answer = co_await link.call(link.api().orders());
     if (self && self->m_enabled && generation == self->m_generation &&
         self->m_latest.isLatest(ticket)) {
-        self->apply(answer);
+        self->takeAnswer(answer);
     }
     co_return answer;
 }
@@ -88,7 +88,7 @@ QCoro::Task<void> OrderWatcher::poll(QPointer<OrderWatcher> self) {
     }
 }
 
-void OrderWatcher::apply(const Json& answer) {
+void OrderWatcher::takeAnswer(const Json& answer) {
     Json list = answer.is_object() ? answer.value("orders", Json::array()) : Json::array();
     if (!list.is_array()) list = Json::array();
     const bool flag = answer.is_object() && flagOf(answer.value("auto_carrier", Json(false)));

@@ -47,6 +47,9 @@ public:
     QCoro::Task<Json> refresh();
     // Puts `order` in place of the order with the same id.
     void replace(const Json& order);
+    // Takes a list answer as a refresh does (chime, seen orders, the flag);
+    // refresh() ends here, and a benchmark hands an answer in directly.
+    void takeAnswer(const Json& answer);
 
     // The view's actions; their failures pass on for the view to show.
     QCoro::Task<void> prepare(std::string orderId);
@@ -70,7 +73,6 @@ private:
     static QCoro::Task<void> carrierOf(QPointer<OrderWatcher> self, std::string orderId,
                                        std::string packageId);
     static QCoro::Task<void> autoCarrierOf(QPointer<OrderWatcher> self, bool flag);
-    void apply(const Json& answer);
     void updatePolling();
 
     backoffice::Link& m_link;
