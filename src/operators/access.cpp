@@ -36,6 +36,11 @@ bool may(Action action, const OperatorRights& rights) {
     return false;
 }
 
+bool keepsWatching(Action action, const OperatorRights& rights, bool watching, bool samePerson) {
+    if (rights.known()) return may(action, rights);
+    return watching && samePerson;
+}
+
 bool isBackOffice(std::string_view view) {
     static const std::string_view kViews[] = {"facturas",  "presupuestos", "productos",
                                               "clientes",  "equipo",       "compras",

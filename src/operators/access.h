@@ -23,6 +23,12 @@ enum class Action {
 
 bool may(Action action, const OperatorRights& rights);
 
+// Whether a watcher of the back office (orders, unread messages) runs: known
+// rights decide; rights that are unknown for a moment (read again after a
+// reconnection, or offline) keep what held for the same person, so the last
+// list stays; another person starts from nothing.
+bool keepsWatching(Action action, const OperatorRights& rights, bool watching, bool samePerson);
+
 // Whether the rail shows `view` and the frame may stay on it, the pickup
 // point's and the products' remembered levels aside (the caller passes them).
 bool mayOpen(std::string_view view, const OperatorRights& rights, AccessLevel productsLevel,

@@ -41,4 +41,16 @@ TEST(AccessRules, EachActionFollowsItsLevel) {
     EXPECT_FALSE(permission::may(A::PrepareOrders, OperatorRights()));
 }
 
+TEST(AccessRules, WatchersKeepRunningWhileTheSamePersonsRightsAreReadAgain) {
+    using A = permission::Action;
+    const OperatorRights unknown;
+    const OperatorRights allowed = OperatorRights::fromMember({{"levels", {{"pedidos", "edit"}}}});
+    const OperatorRights denied = OperatorRights::fromMember({{"levels", {{"pedidos", "view"}}}});
+    EXPECT_TRUE(permission::keepsWatching(A::PrepareOrders, allowed, false, false));
+    EXPECT_FALSE(permission::keepsWatching(A::PrepareOrders, denied, true, true));
+    EXPECT_TRUE(permission::keepsWatching(A::PrepareOrders, unknown, true, true));    // offline, same person
+    EXPECT_FALSE(permission::keepsWatching(A::PrepareOrders, unknown, true, false));  // another person
+    EXPECT_FALSE(permission::keepsWatching(A::PrepareOrders, unknown, false, true));  // never started
+}
+
 }  // namespace

@@ -132,6 +132,17 @@ QRect paintPill(QPainter* painter, const QRect& row, int end, bool rightToLeft,
 
 namespace bo {
 
+CardBox makeCardBox(const QString& name, QWidget* parent) {
+    QWidget* box = ui::makeBox(name, parent);
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(cardStyle(name));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(theme::kSpace18, theme::kSpace14, theme::kSpace18, theme::kSpace14);
+    QLabel* title = ui::makeLabel(name + QStringLiteral("Title"), theme::sectionTitleStyle(), box, Qt::PlainText);
+    column->addWidget(title);
+    return {box, column, title};
+}
+
 QString primaryButtonStyle() {
     return theme::sheet(QStringLiteral(
         "QPushButton { background: @accent; color: @onAccent; border: none; border-radius: @radiusM;"

@@ -50,6 +50,14 @@ QRect paintPill(QPainter* painter, const QRect& row, int end, bool rightToLeft,
 
 namespace bo {
 
+// A white card holding a column with its section title (named `name` + "Title").
+struct CardBox {
+    QWidget* box;
+    QVBoxLayout* column;
+    QLabel* title;
+};
+CardBox makeCardBox(const QString& name, QWidget* parent);
+
 // The main action of a view (a filled accent button) and a white card.
 QString primaryButtonStyle();
 QString cardStyle(const QString& objectName);

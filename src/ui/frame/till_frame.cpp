@@ -543,22 +543,15 @@ QCoro::Task<void> TillFrame::loadRights(QPointer<TillFrame> self, unsigned ask) 
 
 void TillFrame::updateBackOffice() {
     const EngineState& state = m_engine.state();
-    // The watcher follows the rights last known for the person at the till:
-    // rights that are only being read again (or unknown while offline) keep
-    // its list, a new person or rights that deny it stop it.
     const std::string memberId = state.operator_ ? state.operator_->member_id : std::string();
-    bool prepare = m_orderWatcher->enabled() && m_ordersFor == memberId;
-    if (m_context.rights.known()) prepare = permission::may(permission::Action::PrepareOrders, m_context.rights);
-    if (!state.operator_) prepare = false;
-    m_ordersFor = memberId;
-    m_orderWatcher->setEnabled(prepare);
+    const bool same = state.operator_ && m_backOfficeFor == memberId;
+    m_backOfficeFor = memberId;
+    using permission::Action;
+    m_orderWatcher->setEnabled(
+        permission::keepsWatching(Action::PrepareOrders, m_context.rights, m_orderWatcher->enabled(), same));
     m_orderWatcher->setOnline(state.online);
-    // The unread counter follows the same rule for the messages right.
-    bool read = m_unread->enabled() && m_messagesFor == memberId;
-    if (m_context.rights.known()) read = permission::may(permission::Action::ReadMessages, m_context.rights);
-    if (!state.operator_) read = false;
-    m_messagesFor = memberId;
-    m_unread->setEnabled(read);
+    m_unread->setEnabled(
+        permission::keepsWatching(Action::ReadMessages, m_context.rights, m_unread->enabled(), same));
     m_unread->setOnline(state.online);
     if (m_messages) m_messages->setRights(m_context.rights);
     if (m_orders) m_orders->setRights(m_context.rights);

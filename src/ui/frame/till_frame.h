@@ -101,8 +101,7 @@ private:
     HomeView* m_home = nullptr;
     MessagesView* m_messages = nullptr;
     messages::UnreadCounter* m_unread = nullptr;
-    std::optional<std::string> m_messagesFor;  // the person the counter is enabled for
-    std::optional<std::string> m_ordersFor;  // the person the watcher is enabled for
+    std::optional<std::string> m_backOfficeFor;  // the person the watchers run for
     RailContext m_context;
     ProductsLevelMemory m_productsMemory;
     QString m_view = QStringLiteral("inicio");

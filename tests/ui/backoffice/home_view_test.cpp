@@ -14,7 +14,7 @@
 
 #include "backoffice/home/home_loader.h"
 #include "backoffice/orders/order_watcher.h"
-#include "demo_till.h"
+#include "demo_backoffice.h"
 #include "engine/engine.h"
 #include "fake_store.h"
 #include "find_widget.h"
@@ -29,32 +29,10 @@
 
 namespace {
 
-class HomeViewTest : public ::testing::Test {
-protected:
-    HomeViewTest() : store(std::make_shared<test::FakeStore>()) {
-        if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) theme::apply(*app);
-        ui::applyLanguage(QStringLiteral("es"));
-    }
-    ~HomeViewTest() override { ui::applyLanguage(QStringLiteral("es")); }
-
-    Engine& started(const std::string& email, const std::string& password) {
-        const test::DemoTill till = test::registerDemoTill(server, email, password);
-        for (const auto& [key, value] : till.records) store->data[key] = value;
-        engine = std::make_unique<Engine>([s = store] { return test::openFake(s); }, &network);
-        engine->start();
-        EXPECT_TRUE(test::waitUntil([this] { return engine->state().ready; }));
-        test::runTask(engine->outbox().openSession(50));
-        return *engine;
-    }
-
-    test::DemoServer server;
-    QNetworkAccessManager network;
-    std::shared_ptr<test::FakeStore> store;
-    std::unique_ptr<Engine> engine;
-};
+class HomeViewTest : public ::testing::Test, public test::DemoBackoffice {};
 
 TEST_F(HomeViewTest, TheOwnerSeesTheWeekTheDayAndWhatIsWaiting) {
-    Engine& e = started("duena@demo.quelvo.test", "Demo-duena-2026");
+    Engine& e = start();
     TillFrame frame(e);
     frame.resize(1366, 800);
     frame.show();
@@ -89,7 +67,7 @@ TEST_F(HomeViewTest, TheOwnerSeesTheWeekTheDayAndWhatIsWaiting) {
 }
 
 TEST_F(HomeViewTest, WithoutReportsTheShiftAndTheUnsentSales) {
-    Engine& e = started("caja.madrid@demo.quelvo.test", "Demo-caja-2026");
+    Engine& e = start("caja.madrid@demo.quelvo.test", "Demo-caja-2026");
     TillFrame frame(e);
     frame.resize(1024, 640);
     frame.show();
@@ -105,7 +83,7 @@ TEST_F(HomeViewTest, WithoutReportsTheShiftAndTheUnsentSales) {
 }
 
 TEST_F(HomeViewTest, Screens) {
-    Engine& e = started("duena@demo.quelvo.test", "Demo-duena-2026");
+    Engine& e = start();
     for (const char* lang : {"es", "ar"}) {
         ui::applyLanguage(QString::fromLatin1(lang));
         for (const QSize size : {QSize(1366, 800), QSize(1024, 640)}) {

@@ -19,7 +19,7 @@
 
 #include "backoffice/messages/conversation_model.h"
 #include "backoffice/messages/inbox.h"
-#include "demo_till.h"
+#include "demo_backoffice.h"
 #include "engine/backoffice_link.h"
 #include "engine/engine.h"
 #include "fake_store.h"
@@ -35,30 +35,8 @@
 
 namespace {
 
-class MessagesViewTest : public ::testing::Test {
+class MessagesViewTest : public ::testing::Test, public test::DemoBackoffice {
 protected:
-    MessagesViewTest() : store(std::make_shared<test::FakeStore>()) {
-        if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) theme::apply(*app);
-        ui::applyLanguage(QStringLiteral("es"));
-    }
-    ~MessagesViewTest() override { ui::applyLanguage(QStringLiteral("es")); }
-
-    Engine& started() {
-        const test::DemoTill till = test::registerDemoTill(server, "duena@demo.quelvo.test", "Demo-duena-2026");
-        for (const auto& [key, value] : till.records) store->data[key] = value;
-        engine = std::make_unique<Engine>([s = store] { return test::openFake(s); }, &network);
-        engine->start();
-        EXPECT_TRUE(test::waitUntil([this] { return engine->state().ready; }));
-        test::runTask(engine->outbox().openSession(50));
-        return *engine;
-    }
-
-    static QString badge(TillFrame& frame, const char* name) {
-        auto* label = test::child<QToolButton>(frame, QStringLiteral("rail_") + QString::fromLatin1(name))
-                          ->findChild<QLabel*>("railBadge");
-        return label && !label->isHidden() ? label->text() : QString();
-    }
-
     static void clickRow(MessagesView& view, int row) {
         const QModelIndex index = view.model()->index(row);
         view.list()->scrollTo(index);
@@ -67,19 +45,14 @@ protected:
             << view.list()->viewport()->width();
         QTest::mouseClick(view.list()->viewport(), Qt::LeftButton, {}, view.list()->visualRect(index).center());
     }
-
-    test::DemoServer server;
-    QNetworkAccessManager network;
-    std::shared_ptr<test::FakeStore> store;
-    std::unique_ptr<Engine> engine;
 };
 
 TEST_F(MessagesViewTest, OpeningReadingAttachmentsAndReplies) {
-    Engine& e = started();
+    Engine& e = start();
     TillFrame frame(e);
     frame.resize(1366, 800);
     frame.show();
-    ASSERT_TRUE(test::waitUntil([&] { return badge(frame, "mensajes") == "32"; }));
+    ASSERT_TRUE(test::waitUntil([&] { return test::railBadge(frame, "mensajes") == "32"; }));
     ASSERT_TRUE(frame.showView("mensajes"));
     auto& view = *test::child<MessagesView>(frame, "view_mensajes");
     ASSERT_TRUE(test::waitUntil([&] { return view.model()->rowCount() == 50; }));
@@ -89,7 +62,7 @@ TEST_F(MessagesViewTest, OpeningReadingAttachmentsAndReplies) {
     clickRow(view, 0);
     ASSERT_TRUE(test::waitUntil([&] { return view.inbox().thread().conversationId == "conv_es_0001" && !view.busy(); }));
     EXPECT_EQ(view.model()->index(0).data(messages::ConversationModel::UnreadRole).toLongLong(), 0);
-    ASSERT_TRUE(test::waitUntil([&] { return badge(frame, "mensajes") == "31"; }));
+    ASSERT_TRUE(test::waitUntil([&] { return test::railBadge(frame, "mensajes") == "31"; }));
     EXPECT_TRUE(test::child<QPushButton>(view, "messagesOlder")->isVisibleTo(&view));
     test::screenshot(frame, "messages-es-1366");
 
@@ -142,7 +115,7 @@ TEST_F(MessagesViewTest, OpeningReadingAttachmentsAndReplies) {
 }
 
 TEST_F(MessagesViewTest, OfflineNothingLoadsAndTheViewSaysSo) {
-    Engine& e = started();
+    Engine& e = start();
     auto link = std::make_unique<EngineLink>(e);
     e.patch([](EngineState& s) { s.online = false; });
     MessagesView view(e, *link);
@@ -155,7 +128,7 @@ TEST_F(MessagesViewTest, OfflineNothingLoadsAndTheViewSaysSo) {
 }
 
 TEST_F(MessagesViewTest, Screens) {
-    Engine& e = started();
+    Engine& e = start();
     for (const char* lang : {"es", "ar"}) {
         ui::applyLanguage(QString::fromLatin1(lang));
         for (const QSize size : {QSize(1366, 800), QSize(1024, 640)}) {

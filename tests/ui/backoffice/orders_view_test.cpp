@@ -17,7 +17,7 @@
 #include "backoffice/orders/order_rows.h"
 #include "backoffice/orders/order_watcher.h"
 #include "backoffice/orders/orders.h"
-#include "demo_till.h"
+#include "demo_backoffice.h"
 #include "engine/engine.h"
 #include "fake_store.h"
 #include "find_widget.h"
@@ -33,32 +33,8 @@ namespace {
 
 using orders::RowAction;
 
-class OrdersViewTest : public ::testing::Test {
+class OrdersViewTest : public ::testing::Test, public test::DemoBackoffice {
 protected:
-    OrdersViewTest() : store(std::make_shared<test::FakeStore>()) {
-        if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
-            theme::apply(*app);
-        ui::applyLanguage(QStringLiteral("es"));
-    }
-    ~OrdersViewTest() override { ui::applyLanguage(QStringLiteral("es")); }
-
-    Engine& started(const std::string& email, const std::string& password) {
-        const test::DemoTill till = test::registerDemoTill(server, email, password);
-        for (const auto& [key, value] : till.records) store->data[key] = value;
-        engine = std::make_unique<Engine>([s = store] { return test::openFake(s); }, &network);
-        engine->start();
-        EXPECT_TRUE(test::waitUntil([this] { return engine->state().ready; }));
-        test::runTask(engine->outbox().openSession(50));  // an answer: the till is online
-        EXPECT_TRUE(engine->state().online);
-        return *engine;
-    }
-
-    static QString badge(TillFrame& frame, const char* name) {
-        auto* label = test::child<QToolButton>(frame, QStringLiteral("rail_") + QString::fromLatin1(name))
-                          ->findChild<QLabel*>("railBadge");
-        return label && !label->isHidden() ? label->text() : QString();
-    }
-
     static void clickRow(OrdersView& view, int row) {
         ASSERT_GE(row, 0);
         QListView* list = view.list();
@@ -72,15 +48,10 @@ protected:
             if (order.value("id", std::string()) == id) return &order;
         return nullptr;
     }
-
-    test::DemoServer server;
-    QNetworkAccessManager network;
-    std::shared_ptr<test::FakeStore> store;
-    std::unique_ptr<Engine> engine;
 };
 
 TEST_F(OrdersViewTest, TheBadgeCountsAttentionAndTheActionsReplaceTheOrderOrSayWhy) {
-    Engine& e = started("duena@demo.quelvo.test", "Demo-duena-2026");
+    Engine& e = start();
     TillFrame frame(e);
     frame.resize(1366, 800);
     frame.show();
@@ -88,7 +59,7 @@ TEST_F(OrdersViewTest, TheBadgeCountsAttentionAndTheActionsReplaceTheOrderOrSayW
     ASSERT_TRUE(test::waitUntil([&] { return watcher.orders().size() == 10; }));
     // The seed: four orders with lines to prepare, three packages waiting for their carrier.
     EXPECT_EQ(orders::attentionCount(watcher.orders()), 7);
-    EXPECT_EQ(badge(frame, "pedidos"), "7");
+    EXPECT_EQ(test::railBadge(frame, "pedidos"), "7");
     ASSERT_TRUE(frame.showView("pedidos"));
     auto& view = *test::child<OrdersView>(frame, "view_pedidos");
     EXPECT_TRUE(test::child<QWidget>(view, "ordersAutoBox")->isVisibleTo(&view));  // the owner manages
@@ -102,12 +73,12 @@ TEST_F(OrdersViewTest, TheBadgeCountsAttentionAndTheActionsReplaceTheOrderOrSayW
     const int call = view.model()->buttonRow(RowAction::CallCarrier, "ord_es_1001");
     ASSERT_GE(call, 0);
     EXPECT_EQ(view.model()->row(call - 1).text, i18n::t("orders.label_no_pickup"));
-    EXPECT_EQ(badge(frame, "pedidos"), "7");  // still needs its carrier
+    EXPECT_EQ(test::railBadge(frame, "pedidos"), "7");  // still needs its carrier
 
     // Asking for the carrier: the package is on its way and the order no longer counts.
     ASSERT_TRUE(test::waitUntil([&] { return !view.busy(); }));
     clickRow(view, call);
-    ASSERT_TRUE(test::waitUntil([&] { return badge(frame, "pedidos") == "6"; }));
+    ASSERT_TRUE(test::waitUntil([&] { return test::railBadge(frame, "pedidos") == "6"; }));
     EXPECT_EQ(view.model()->buttonRow(RowAction::CallCarrier, "ord_es_1001"), -1);
 
     // The platform's refusals, in their own words, and the list unchanged.
@@ -126,12 +97,12 @@ TEST_F(OrdersViewTest, TheBadgeCountsAttentionAndTheActionsReplaceTheOrderOrSayW
     // A new order on the platform: the next refresh counts it.
     ASSERT_EQ(server.call("POST", "/__admin/add-order", Json{{"lines", 2}}).status, 200);
     test::runTask(watcher.refresh());
-    EXPECT_EQ(badge(frame, "pedidos"), "7");
+    EXPECT_EQ(test::railBadge(frame, "pedidos"), "7");
     EXPECT_EQ(watcher.orders().size(), 11u);
 }
 
 TEST_F(OrdersViewTest, TheAutomaticCarrierAsksForItWhenTheOrderIsReady) {
-    Engine& e = started("duena@demo.quelvo.test", "Demo-duena-2026");
+    Engine& e = start();
     TillFrame frame(e);
     frame.resize(1366, 800);
     frame.show();
@@ -152,7 +123,7 @@ TEST_F(OrdersViewTest, TheAutomaticCarrierAsksForItWhenTheOrderIsReady) {
 }
 
 TEST_F(OrdersViewTest, OfflineTheLastListStaysAndNoButtonWorks) {
-    Engine& e = started("duena@demo.quelvo.test", "Demo-duena-2026");
+    Engine& e = start();
     TillFrame frame(e);
     frame.resize(1024, 640);
     frame.show();
@@ -180,7 +151,7 @@ TEST_F(OrdersViewTest, OfflineTheLastListStaysAndNoButtonWorks) {
 }
 
 TEST_F(OrdersViewTest, Screens) {
-    Engine& e = started("duena@demo.quelvo.test", "Demo-duena-2026");
+    Engine& e = start();
     for (const char* lang : {"es", "ar"}) {
         ui::applyLanguage(QString::fromLatin1(lang));
         for (const QSize size : {QSize(1366, 800), QSize(1024, 640)}) {

@@ -12,7 +12,7 @@
 #include <QTableView>
 
 #include "backoffice/wallet/wallet.h"
-#include "demo_till.h"
+#include "demo_backoffice.h"
 #include "engine/backoffice_link.h"
 #include "engine/engine.h"
 #include "fake_store.h"
@@ -26,33 +26,13 @@
 
 namespace {
 
-class WalletViewTest : public ::testing::TestWithParam<const char*> {
+class WalletViewTest : public ::testing::Test, public test::DemoBackoffice {
 protected:
-    WalletViewTest() : store(std::make_shared<test::FakeStore>()) {
-        if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) theme::apply(*app);
-        ui::applyLanguage(QStringLiteral("es"));
-    }
-    ~WalletViewTest() override { ui::applyLanguage(QStringLiteral("es")); }
-
-    Engine& started(const std::string& seller, const std::string& registerId) {
-        const test::DemoTill till =
-            test::registerDemoTill(server, "duena@demo.quelvo.test", "Demo-duena-2026", seller, registerId);
-        for (const auto& [key, value] : till.records) store->data[key] = value;
-        engine = std::make_unique<Engine>([s = store] { return test::openFake(s); }, &network);
-        engine->start();
-        EXPECT_TRUE(test::waitUntil([this] { return engine->state().ready; }));
-        test::runTask(engine->outbox().openSession(50));
-        return *engine;
-    }
-
-    test::DemoServer server{QStringLiteral("both")};
-    QNetworkAccessManager network;
-    std::shared_ptr<test::FakeStore> store;
-    std::unique_ptr<Engine> engine;
+    WalletViewTest() : test::DemoBackoffice(QStringLiteral("both")) {}
 };
 
 TEST_F(WalletViewTest, TheOwnersBalancesAndMovementsAndTheTopUp) {
-    Engine& e = started("sel_es_madrid", "reg_es_1");
+    Engine& e = start();
     EngineLink link(e);
     WalletView view(e, link);
     view.resize(1366, 720);
@@ -84,7 +64,7 @@ TEST_F(WalletViewTest, TheOwnersBalancesAndMovementsAndTheTopUp) {
 }
 
 TEST_F(WalletViewTest, AWalletThatIsNotActiveShowsItsPill) {
-    Engine& e = started("sel_dz_alger", "reg_dz_1");
+    Engine& e = start("duena@demo.quelvo.test", "Demo-duena-2026", "sel_dz_alger", "reg_dz_1");
     EngineLink link(e);
     WalletView view(e, link);
     view.resize(1024, 600);

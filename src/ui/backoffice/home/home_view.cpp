@@ -103,56 +103,37 @@ HomeView::HomeView(Engine& engine, orders::OrderWatcher& watcher, backoffice::Li
     auto* columns = new QHBoxLayout();
     columns->setSpacing(theme::kSpace14);
     m_left = new QStackedWidget(page);
-    auto* week = ui::makeBox(QStringLiteral("homeWeek"), m_left);
-    week->setAttribute(Qt::WA_StyledBackground);
-    week->setStyleSheet(bo::cardStyle(QStringLiteral("homeWeek")));
-    auto* weekColumn = new QVBoxLayout(week);
-    weekColumn->setContentsMargins(theme::kSpace18, theme::kSpace14, theme::kSpace18, theme::kSpace14);
-    m_weekTitle = ui::makeLabel(QStringLiteral("homeWeekTitle"), theme::sectionTitleStyle(), week, Qt::PlainText);
-    weekColumn->addWidget(m_weekTitle);
-    m_chart = new WeekChart(week);
-    weekColumn->addWidget(m_chart, 1);
-    auto* shift = ui::makeBox(QStringLiteral("homeShift"), m_left);
-    shift->setAttribute(Qt::WA_StyledBackground);
-    shift->setStyleSheet(bo::cardStyle(QStringLiteral("homeShift")));
-    auto* shiftColumn = new QVBoxLayout(shift);
-    shiftColumn->setContentsMargins(theme::kSpace18, theme::kSpace14, theme::kSpace18, theme::kSpace14);
-    m_shiftTitle = ui::makeLabel(QStringLiteral("homeShiftTitle"), theme::sectionTitleStyle(), shift, Qt::PlainText);
+    const bo::CardBox week = bo::makeCardBox(QStringLiteral("homeWeek"), m_left);
+    m_weekTitle = week.title;
+    m_chart = new WeekChart(week.box);
+    week.column->addWidget(m_chart, 1);
+    const bo::CardBox shift = bo::makeCardBox(QStringLiteral("homeShift"), m_left);
+    m_shiftTitle = shift.title;
     m_shiftFigures = ui::makeLabel(QStringLiteral("homeShiftFigures"),
-                                   theme::sheet(QStringLiteral("font-size: @fontBody; color: @body;")), shift,
+                                   theme::sheet(QStringLiteral("font-size: @fontBody; color: @body;")), shift.box,
                                    Qt::PlainText);
-    shiftColumn->addWidget(m_shiftTitle);
-    shiftColumn->addWidget(m_shiftFigures);
-    shiftColumn->addStretch(1);
-    m_left->addWidget(week);
-    m_left->addWidget(shift);
+    shift.column->addWidget(m_shiftFigures);
+    shift.column->addStretch(1);
+    m_left->addWidget(week.box);
+    m_left->addWidget(shift.box);
     columns->addWidget(m_left, 3);
 
-    auto* todo = ui::makeBox(QStringLiteral("homeTodo"), page);
-    todo->setAttribute(Qt::WA_StyledBackground);
-    todo->setStyleSheet(bo::cardStyle(QStringLiteral("homeTodo")));
-    auto* todoColumn = new QVBoxLayout(todo);
-    todoColumn->setContentsMargins(theme::kSpace18, theme::kSpace14, theme::kSpace18, theme::kSpace14);
-    m_todoTitle = ui::makeLabel(QStringLiteral("homeTodoTitle"), theme::sectionTitleStyle(), todo, Qt::PlainText);
-    todoColumn->addWidget(m_todoTitle);
+    const bo::CardBox todo = bo::makeCardBox(QStringLiteral("homeTodo"), page);
+    m_todoTitle = todo.title;
     m_todo = new QVBoxLayout();
     m_todo->setSpacing(theme::kSpace6);
     m_todo->addStretch(1);
-    todoColumn->addLayout(m_todo, 1);
-    columns->addWidget(todo, 2);
+    todo.column->addLayout(m_todo, 1);
+    columns->addWidget(todo.box, 2);
     column->addLayout(columns);
 
-    m_recentBox = ui::makeBox(QStringLiteral("homeRecent"), page);
-    m_recentBox->setAttribute(Qt::WA_StyledBackground);
-    m_recentBox->setStyleSheet(bo::cardStyle(QStringLiteral("homeRecent")));
-    auto* recentColumn = new QVBoxLayout(m_recentBox);
-    recentColumn->setContentsMargins(theme::kSpace18, theme::kSpace14, theme::kSpace18, theme::kSpace14);
-    m_recentTitle = ui::makeLabel(QStringLiteral("homeRecentTitle"), theme::sectionTitleStyle(), m_recentBox, Qt::PlainText);
-    recentColumn->addWidget(m_recentTitle);
+    const bo::CardBox recent = bo::makeCardBox(QStringLiteral("homeRecent"), page);
+    m_recentBox = recent.box;
+    m_recentTitle = recent.title;
     m_recent = new QGridLayout();
     m_recent->setHorizontalSpacing(theme::kSpace16);
     m_recent->setVerticalSpacing(theme::kSpace6);
-    recentColumn->addLayout(m_recent);
+    recent.column->addLayout(m_recent);
     column->addWidget(m_recentBox);
     column->addStretch(1);
 
