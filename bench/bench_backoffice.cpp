@@ -90,10 +90,12 @@ struct Till {
     }
 };
 
-// The click: the stack turns to the view, which lays out and paints at once.
+// The click: the stack turns to the view; what the event loop then does (the
+// layouts, the list's item layout) runs, and the view is painted.
 double openAndPaint(QStackedWidget& stack, QWidget* view) {
     const auto start = std::chrono::steady_clock::now();
     stack.setCurrentWidget(view);
+    QCoreApplication::processEvents();
     stack.repaint();
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
     return took.count();
