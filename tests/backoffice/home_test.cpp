@@ -1,10 +1,18 @@
 // The home view's rules: the greeting's hours, the figures of the day or of
 // the shift, the chart's bars, the summary line, the to-do list and a row of
-// the latest sales.
+// the latest sales; and the home view's two loads against a loopback fake,
+// each read again only when what it depends on changes.
 
 #include <gtest/gtest.h>
 
+#include <QNetworkAccessManager>
+#include <algorithm>
+
 #include "backoffice/home/home.h"
+#include "backoffice/home/home_loader.h"
+#include "direct_link.h"
+#include "http_fake.h"
+#include "run_task.h"
 #include "i18n/i18n.h"
 
 namespace {
@@ -121,6 +129,66 @@ TEST(HomeRules, ARowOfTheLatestSales) {
     EXPECT_EQ(row.tone, "warning");
     EXPECT_EQ(home::saleRow({{"status", "failed"}}, es, "eur").tone, "error");
     EXPECT_EQ(home::saleRow({{"payments", Json::array({{{"method", "wallet"}}})}}, es, "eur").payment, "QuelvoPay");
+}
+
+}  // namespace
+
+
+namespace {
+
+class HomeLoaderTest : public ::testing::Test {
+protected:
+    HomeLoaderTest()
+        : client(&network, api::Settings{[this] { return fake.baseUrl().toStdString(); },
+                                          [] { return std::optional<std::string>("tok"); },
+                                          [] { return std::optional<std::string>("sel"); },
+                                          [] { return std::optional<std::string>(); }}),
+          link(client),
+          loader(link, [] { return QDateTime(QDate(2027, 1, 2), QTime(10, 0)); }) {
+        fake.setHandler([](const test::FakeRequest& request) {
+            test::FakeResponse response;
+            response.body = request.target.startsWith("/vendor/informes/ventas")
+                                ? R"({"days":[{"date":"2027-01-02","total":10,"orders":1}]})"
+                                : R"({"sales":[{"id":"v1","total":3,"status":"completed"}]})";
+            return response;
+        });
+    }
+    long reads(const char* path) const {
+        return std::count_if(fake.requests().begin(), fake.requests().end(),
+                             [path](const test::FakeRequest& r) { return r.target.startsWith(path); });
+    }
+
+    QNetworkAccessManager network;
+    test::HttpFake fake;
+    api::Client client;
+    test::DirectLink link;
+    home::HomeLoader loader;
+};
+
+TEST_F(HomeLoaderTest, EachPartIsReadAgainOnlyWhenWhatItDependsOnChanges) {
+    home::LoadInputs in{true, true, "m1", "ses-1", 0};
+    loader.update(in);
+    ASSERT_TRUE(test::waitUntil([&] { return loader.days().is_array() && !loader.recent().empty(); }));
+    EXPECT_TRUE(fake.lastTo("/vendor/informes/ventas").target.contains("from=2026-12-27&to=2027-01-02"));
+    EXPECT_TRUE(fake.lastTo("/vendor/pos/sales").target.contains("session_id=ses-1"));
+
+    loader.update(in);  // nothing changed: nothing read
+    in.unsent = 1;      // a sale waits: the latest sales again, not the report
+    loader.update(in);
+    ASSERT_TRUE(test::waitUntil([&] { return reads("/vendor/pos/sales") == 2; }));
+    EXPECT_EQ(reads("/vendor/informes/ventas"), 1);
+
+    in.mayReports = false;  // no reports right: the report goes and is not asked for
+    loader.update(in);
+    EXPECT_TRUE(loader.days().is_null());
+    in.online = false;      // offline: both parts empty, nothing asked
+    loader.update(in);
+    EXPECT_TRUE(loader.recent().empty());
+    const long before = static_cast<long>(fake.requests().size());
+    in.sessionId.clear();
+    in.online = true;       // back online without a session: no latest sales
+    loader.update(in);
+    EXPECT_EQ(static_cast<long>(fake.requests().size()), before);
 }
 
 }  // namespace
