@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -141,6 +142,11 @@ CardBox makeCardBox(const QString& name, QWidget* parent) {
     QLabel* title = ui::makeLabel(name + QStringLiteral("Title"), theme::sectionTitleStyle(), box, Qt::PlainText);
     column->addWidget(title);
     return {box, column, title};
+}
+
+void alignStart(QLabel* label) {
+    const bool rtl = QGuiApplication::layoutDirection() == Qt::RightToLeft;
+    label->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft));
 }
 
 QString primaryButtonStyle() {

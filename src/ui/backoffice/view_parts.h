@@ -61,6 +61,10 @@ CardBox makeCardBox(const QString& name, QWidget* parent);
 // The main action of a view (a filled accent button) and a white card.
 QString primaryButtonStyle();
 QString cardStyle(const QString& objectName);
+// Puts a figure (an amount, a count: text that reads left to right) at the
+// start side of its label in the interface's direction, as the words around it.
+void alignStart(QLabel* label);
+
 // A card's caption, its big figure, and its note.
 QString captionStyle();
 QString figureStyle();

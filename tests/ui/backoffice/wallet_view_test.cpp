@@ -38,8 +38,8 @@ TEST_F(WalletViewTest, TheOwnersBalancesAndMovementsAndTheTopUp) {
     view.resize(1366, 720);
     view.show();
     ASSERT_TRUE(test::waitUntil([&] { return view.walletRecord().is_object(); }));
-    EXPECT_EQ(test::shownText(view, "walletAvailable"), "137,30 €");
-    EXPECT_EQ(test::shownText(view, "walletBalance"), "121,10 €");
+    EXPECT_EQ(test::shownText(view, "walletAvailable"), i18n::leftToRightRun("137,30 €"));
+    EXPECT_EQ(test::shownText(view, "walletBalance"), i18n::leftToRightRun("121,10 €"));
     EXPECT_EQ(test::shownText(view, "walletNumber"), i18n::t("wallet.number", {{"n", "QW 4821 0093 17"}}));
     EXPECT_TRUE(test::shownText(view, "walletInactive").isEmpty());
     wallet::MovementsModel* model = view.movements();
@@ -71,7 +71,7 @@ TEST_F(WalletViewTest, AWalletThatIsNotActiveShowsItsPill) {
     view.show();
     ASSERT_TRUE(test::waitUntil([&] { return view.walletRecord().is_object(); }));
     EXPECT_EQ(test::shownText(view, "walletInactive"), i18n::t("wallet.inactive"));
-    EXPECT_EQ(test::shownText(view, "walletAvailable"), "13730,00 DA");
+    EXPECT_EQ(test::shownText(view, "walletAvailable"), i18n::leftToRightRun("13730,00 DA"));
     test::screenshot(view, "wallet-dz-es-1024");
 }
 

@@ -91,11 +91,6 @@ HomeView::HomeView(Engine& engine, orders::OrderWatcher& watcher, backoffice::Li
     m_orders = makeCard(QStringLiteral("homeCardOrders"), ordersButton);
     connect(ordersButton, &QAbstractButton::clicked, this, [this] { emit viewRequested(QStringLiteral("pedidos")); });
     m_unsent = makeCard(QStringLiteral("homeCardUnsent"), ui::makeBox(QStringLiteral("homeCardUnsent"), page));
-    // Amounts and counts read left to right in every language.
-    ui::keepLeftToRight(m_sales.value);
-    ui::keepLeftToRight(m_count.value);
-    ui::keepLeftToRight(m_orders.value);
-    ui::keepLeftToRight(m_unsent.value);
     for (QWidget* card : {m_sales.box, m_count.box, m_register.box, m_orders.box, m_unsent.box})
         figures->addWidget(card, 1);
     column->addLayout(figures);
@@ -225,7 +220,8 @@ void HomeView::refresh() {
     const bool report = m_loader->days().is_array();
     const home::Figures figures = home::figures(m_loader->days(), today, summary);
     m_sales.caption->setText(i18n::t(report ? "home.sales_today" : "home.sales_shift"));
-    m_sales.value->setText(selling::formatMoney(figures.total, currency));
+    // The amount reads left to right inside a card that follows the language.
+    m_sales.value->setText(i18n::leftToRightRun(selling::formatMoney(figures.total, currency)));
     m_sales.note->setText(state.register_ ? QString::fromStdString(state.register_->name) : QString());
     m_count.caption->setText(i18n::t(report ? "home.orders_today" : "home.tickets"));
     m_count.value->setText(QString::number(figures.count));
@@ -246,6 +242,7 @@ void HomeView::refresh() {
     m_unsent.value->setText(QString::number(state.unsent));
     m_unsent.note->setText(i18n::t(state.unsent > 0 ? "home.will_send" : "home.all_sent"));
 
+    for (QLabel* value : {m_sales.value, m_count.value, m_orders.value, m_unsent.value}) bo::alignStart(value);
     m_left->setCurrentIndex(report ? 0 : 1);
     m_weekTitle->setText(i18n::t("home.week"));
     m_chart->setBars(home::bars(m_loader->days(), today, lang, currency));

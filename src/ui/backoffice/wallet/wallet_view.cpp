@@ -89,7 +89,6 @@ WalletView::WalletView(Engine& engine, backoffice::Link& link, QWidget* parent)
         cardColumn->setContentsMargins(theme::kSpace16, theme::kSpace12, theme::kSpace16, theme::kSpace12);
         m_captions[i] = ui::makeLabel(QString::fromLatin1(names[i]) + QStringLiteral("Caption"), bo::captionStyle(), card, Qt::PlainText);
         *values[i] = ui::makeLabel(QString::fromLatin1(names[i]), bo::figureStyle(), card, Qt::PlainText);
-        ui::keepLeftToRight(*values[i]);
         cardColumn->addWidget(m_captions[i]);
         cardColumn->addWidget(*values[i]);
         if (i == 0) {
@@ -183,16 +182,17 @@ void WalletView::refresh() {
     m_table->setVisible(enabled && m_model->rowCount() > 0);
     m_noMovements->setVisible(enabled && m_model->rowCount() == 0);
     if (!enabled) return;
+    for (QLabel* value : {m_available, m_balance, m_sales}) bo::alignStart(value);
     m_captions[0]->setText(i18n::t("wallet.available"));
     m_captions[1]->setText(i18n::t("wallet.balance"));
     m_captions[2]->setText(i18n::t("wallet.sales"));
-    m_available->setText(selling::formatMoney(amountOf(m_wallet, "available"), currency));
+    m_available->setText(i18n::leftToRightRun(selling::formatMoney(amountOf(m_wallet, "available"), currency)));
     const Json number = m_wallet.value("number_formatted", Json(""));
     m_availableNote->setText(i18n::t("wallet.number", {{"n", number.is_string() ? QString::fromStdString(number.get<std::string>()) : QString()}}));
-    m_balance->setText(selling::formatMoney(amountOf(m_wallet, "balance"), currency));
+    m_balance->setText(i18n::leftToRightRun(selling::formatMoney(amountOf(m_wallet, "balance"), currency)));
     m_inactive->setText(i18n::t("wallet.inactive"));
     m_inactive->setVisible(m_wallet.value("status", Json("")) != Json("active"));
-    m_sales->setText(selling::formatMoney(amountOf(m_wallet, "sales_available"), currency));
+    m_sales->setText(i18n::leftToRightRun(selling::formatMoney(amountOf(m_wallet, "sales_available"), currency)));
     m_salesNote->setText(i18n::t("wallet.sales_hint"));
     m_movementsTitle->setText(i18n::t("wallet.movements"));
     m_noMovements->setText(i18n::t("wallet.no_movements"));
