@@ -90,6 +90,20 @@ struct Till {
     }
 };
 
+// The frame's view stack with a blank page shown and `view` behind it.
+struct Stage {
+    QStackedWidget stack;
+    explicit Stage() {
+        stack.resize(theme::kWindowWidth, theme::kWindowHeight);
+        stack.addWidget(new QWidget(&stack));
+    }
+    void behind(QWidget* view) {
+        stack.addWidget(view);
+        stack.show();
+        QCoreApplication::processEvents();
+    }
+};
+
 // The click: the stack turns to the view; what the event loop then does (the
 // layouts, the list's item layout) runs, and the view is painted.
 double openAndPaint(QStackedWidget& stack, QWidget* view) {
@@ -107,17 +121,12 @@ void BM_OpenOrders200(benchmark::State& state) {
     const Json answer = ordersAnswer(200);
     std::vector<double> ms;
     for (auto _ : state) {
-        QStackedWidget stack;
-        stack.resize(theme::kWindowWidth, theme::kWindowHeight);
-        auto* blank = new QWidget(&stack);
-        stack.addWidget(blank);
-        auto* view = new OrdersView(till.engine, watcher, &stack);
-        stack.addWidget(view);
-        stack.show();
-        QCoreApplication::processEvents();
+        Stage stage;
+        auto* view = new OrdersView(till.engine, watcher, &stage.stack);
+        stage.behind(view);
         watcher.takeAnswer(Json::object());  // a fresh list each time
         watcher.takeAnswer(answer);
-        ms.push_back(openAndPaint(stack, view));
+        ms.push_back(openAndPaint(stage.stack, view));
         state.SetIterationTime(ms.back() / 1000);
     }
     report(state, ms, 50);
@@ -171,16 +180,11 @@ void BM_OpenMessages1000(benchmark::State& state) {
     const Json answer = conversationsAnswer(1000);
     std::vector<double> ms;
     for (auto _ : state) {
-        QStackedWidget stack;
-        stack.resize(theme::kWindowWidth, theme::kWindowHeight);
-        auto* blank = new QWidget(&stack);
-        stack.addWidget(blank);
-        auto* view = new MessagesView(till.engine, till.link, &stack);
-        stack.addWidget(view);
-        stack.show();
-        QCoreApplication::processEvents();
+        Stage stage;
+        auto* view = new MessagesView(till.engine, till.link, &stage.stack);
+        stage.behind(view);
         view->inbox().takeList(answer);
-        ms.push_back(openAndPaint(stack, view));
+        ms.push_back(openAndPaint(stage.stack, view));
         state.SetIterationTime(ms.back() / 1000);
     }
     report(state, ms, 50);

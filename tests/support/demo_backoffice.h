@@ -49,6 +49,21 @@ public:
     std::unique_ptr<Engine> engine;
 };
 
+// Runs `look(lang, size)` in Spanish and in Arabic, at the window's size and
+// at the smallest screen, with the language applied, for the pictures a
+// person looks at.
+template <typename Look>
+void inEveryScreen(Look look) {
+    for (const char* lang : {"es", "ar"}) {
+        ui::applyLanguage(QString::fromLatin1(lang));
+        for (const QSize size : {QSize(theme::kWindowWidth, theme::kWindowHeight),
+                                 QSize(theme::kSmallestWidth, theme::kSmallestHeight)}) {
+            SCOPED_TRACE(std::string(lang) + " " + std::to_string(size.width()));
+            look(QString::fromLatin1(lang), size);
+        }
+    }
+}
+
 // The count on the rail button of `view`, empty when none is shown.
 inline QString railBadge(const QWidget& frame, const char* view) {
     auto* label = child<QToolButton>(frame, QStringLiteral("rail_") + QString::fromLatin1(view))

@@ -368,11 +368,7 @@ Json addCustomerMessage(Db& db, const std::string& sellerId, const std::string& 
         conversation = {{"id", id}, {"customer_name", w.customers[0]}, {"order", nullptr}, {"product", nullptr},
                         {"last_message_preview", ""}, {"last_message_at", ""}, {"unread", 0}, {"quelvo", false}};
     }
-    auto last = db.prepare("SELECT COALESCE(MAX(seq), 0) FROM bo_messages WHERE conversation_id = ?");
-    last.bind(id);
-    last.step();
-    const int seq = static_cast<int>(last.i64(0)) + 1;
-    last.reset();
+    const int seq = nextMessageSeq(db, id);
     const Json message{{"id", id + "_m" + digits(seq, 3) + "_" + std::to_string(nowMs() % 100000)},
                        {"author", "customer"},
                        {"author_name", conversation["customer_name"].is_string() ? conversation["customer_name"] : Json("")},
@@ -386,6 +382,19 @@ Json addCustomerMessage(Db& db, const std::string& sellerId, const std::string& 
     conversation["unread"] = conversation.value("unread", 0) + 1;
     saveConversation(db, sellerId, conversation);
     return {{"conversation_id", id}, {"message", message}};
+}
+
+int nextMessageSeq(Db& db, const std::string& conversationId) {
+    auto last = db.prepare("SELECT COALESCE(MAX(seq), 0) FROM bo_messages WHERE conversation_id = ?");
+    last.bind(conversationId);
+    last.step();
+    const int seq = static_cast<int>(last.i64(0)) + 1;
+    last.reset();
+    return seq;
+}
+
+void storeMessage(Db& db, const std::string& conversationId, int seq, const Json& message) {
+    insertMessage(db, conversationId, seq, message);
 }
 
 std::string attachmentBytes(const std::string& kind) {

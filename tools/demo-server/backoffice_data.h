@@ -27,6 +27,11 @@ Json addWebOrder(Db& db, const std::string& sellerId, int lines);
 Json addCustomerMessage(Db& db, const std::string& sellerId, const std::string& conversationId,
                         const std::string& body);
 
+// The next position of a message in a conversation's thread, and a message
+// stored at it.
+int nextMessageSeq(Db& db, const std::string& conversationId);
+void storeMessage(Db& db, const std::string& conversationId, int seq, const Json& message);
+
 // The file of a seeded attachment by its kind ("png" or "pdf"), made here.
 std::string attachmentBytes(const std::string& kind);
 

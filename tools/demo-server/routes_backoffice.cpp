@@ -288,11 +288,7 @@ void addBackofficeRoutes(Router& router, App& app) {
         Json conversation = readConversation(db, caller, req.params[0]);
         const std::string body = trimmed(requireText(req.json(), "body"));
         if (body.empty() || body.size() > 4 * 4000) throw HttpError(422, "El mensaje está vacío o es demasiado largo", "BODY");
-        auto last = db.prepare("SELECT COALESCE(MAX(seq), 0) FROM bo_messages WHERE conversation_id = ?");
-        last.bind(req.params[0]);
-        last.step();
-        const std::int64_t seq = last.i64(0) + 1;
-        last.reset();
+        const int seq = nextMessageSeq(db, req.params[0]);
         auto who = db.prepare("SELECT name FROM members WHERE id = ?");
         who.bind(caller.member());
         const std::string name = who.step() ? who.text(0) : std::string();
@@ -304,8 +300,7 @@ void addBackofficeRoutes(Router& router, App& app) {
                            {"system_code", nullptr},
                            {"created_at", isoUtc(nowMs())},
                            {"attachments", Json::array()}};
-        auto insert = db.prepare("INSERT INTO bo_messages(id, conversation_id, seq, json) VALUES(?,?,?,?)");
-        insert.bind(message["id"].get<std::string>()).bind(req.params[0]).bind(seq).bind(message.dump()).run();
+        storeMessage(db, req.params[0], seq, message);
         conversation["last_message_preview"] = body;
         conversation["last_message_at"] = message["created_at"];
         auto update = db.prepare("UPDATE bo_conversations SET json = ?, last_at = ? WHERE id = ?");

@@ -84,18 +84,15 @@ TEST_F(HomeViewTest, WithoutReportsTheShiftAndTheUnsentSales) {
 
 TEST_F(HomeViewTest, Screens) {
     Engine& e = start();
-    for (const char* lang : {"es", "ar"}) {
-        ui::applyLanguage(QString::fromLatin1(lang));
-        for (const QSize size : {QSize(1366, 800), QSize(1024, 640)}) {
-            TillFrame frame(e);
-            frame.resize(size);
-            frame.show();
-            auto& view = *test::child<HomeView>(frame, "view_inicio");
-            ASSERT_TRUE(test::waitUntil([&] { return view.loader().days().is_array(); }));
-            ASSERT_TRUE(test::waitUntil([&] { return frame.orderWatcher().orders().size() == 10; }));
-            test::screenshot(frame, QStringLiteral("home-%1-%2").arg(lang).arg(size.width()));
-        }
-    }
+    test::inEveryScreen([&](const QString& lang, const QSize& size) {
+        TillFrame frame(e);
+        frame.resize(size);
+        frame.show();
+        auto& view = *test::child<HomeView>(frame, "view_inicio");
+        ASSERT_TRUE(test::waitUntil([&] { return view.loader().days().is_array(); }));
+        ASSERT_TRUE(test::waitUntil([&] { return frame.orderWatcher().orders().size() == 10; }));
+        test::screenshot(frame, QStringLiteral("home-%1-%2").arg(lang).arg(size.width()));
+    });
 }
 
 }  // namespace

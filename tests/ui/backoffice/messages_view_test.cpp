@@ -129,23 +129,19 @@ TEST_F(MessagesViewTest, OfflineNothingLoadsAndTheViewSaysSo) {
 
 TEST_F(MessagesViewTest, Screens) {
     Engine& e = start();
-    for (const char* lang : {"es", "ar"}) {
-        ui::applyLanguage(QString::fromLatin1(lang));
-        for (const QSize size : {QSize(1366, 800), QSize(1024, 640)}) {
-            SCOPED_TRACE(std::string(lang) + " " + std::to_string(size.width()));
-            TillFrame frame(e);
-            frame.resize(size);
-            frame.show();
-            ASSERT_TRUE(test::waitUntil([&] { return frame.railContext().rights.known(); }));
-            ASSERT_TRUE(frame.showView("mensajes"));
-            auto& view = *test::child<MessagesView>(frame, "view_mensajes");
-            ASSERT_TRUE(test::waitUntil([&] { return view.model()->rowCount() == 50; }));
-            clickRow(view, view.model()->rowOf("conv_es_0003"));
-            ASSERT_TRUE(test::waitUntil([&] { return view.inbox().thread().conversationId == "conv_es_0003" && !view.busy(); }))
-                << view.inbox().current() << " busy " << view.busy() << " thread " << view.inbox().thread().conversationId;
-            test::screenshot(frame, QStringLiteral("messages-%1-%2").arg(lang).arg(size.width()));
-        }
-    }
+    test::inEveryScreen([&](const QString& lang, const QSize& size) {
+        TillFrame frame(e);
+        frame.resize(size);
+        frame.show();
+        ASSERT_TRUE(test::waitUntil([&] { return frame.railContext().rights.known(); }));
+        ASSERT_TRUE(frame.showView("mensajes"));
+        auto& view = *test::child<MessagesView>(frame, "view_mensajes");
+        ASSERT_TRUE(test::waitUntil([&] { return view.model()->rowCount() == 50; }));
+        clickRow(view, view.model()->rowOf("conv_es_0003"));
+        ASSERT_TRUE(test::waitUntil([&] { return view.inbox().thread().conversationId == "conv_es_0003" && !view.busy(); }))
+            << view.inbox().current() << " busy " << view.busy() << " thread " << view.inbox().thread().conversationId;
+        test::screenshot(frame, QStringLiteral("messages-%1-%2").arg(lang).arg(size.width()));
+    });
 }
 
 }  // namespace

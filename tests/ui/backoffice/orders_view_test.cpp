@@ -152,20 +152,17 @@ TEST_F(OrdersViewTest, OfflineTheLastListStaysAndNoButtonWorks) {
 
 TEST_F(OrdersViewTest, Screens) {
     Engine& e = start();
-    for (const char* lang : {"es", "ar"}) {
-        ui::applyLanguage(QString::fromLatin1(lang));
-        for (const QSize size : {QSize(1366, 800), QSize(1024, 640)}) {
-            TillFrame frame(e);
-            frame.resize(size);
-            frame.show();
-            ASSERT_TRUE(test::waitUntil([&] { return frame.orderWatcher().orders().size() == 10; }));
-            ASSERT_TRUE(frame.showView("pedidos"));
-            auto& view = *test::child<OrdersView>(frame, "view_pedidos");
-            EXPECT_EQ(view.model()->row(0).side, i18n::t("orders.carrier.sendcloud"));
-            EXPECT_EQ(view.layoutDirection(), QString(lang) == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
-            test::screenshot(frame, QStringLiteral("orders-%1-%2").arg(lang).arg(size.width()));
-        }
-    }
+    test::inEveryScreen([&](const QString& lang, const QSize& size) {
+        TillFrame frame(e);
+        frame.resize(size);
+        frame.show();
+        ASSERT_TRUE(test::waitUntil([&] { return frame.orderWatcher().orders().size() == 10; }));
+        ASSERT_TRUE(frame.showView("pedidos"));
+        auto& view = *test::child<OrdersView>(frame, "view_pedidos");
+        EXPECT_EQ(view.model()->row(0).side, i18n::t("orders.carrier.sendcloud"));
+        EXPECT_EQ(view.layoutDirection(), lang == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        test::screenshot(frame, QStringLiteral("orders-%1-%2").arg(lang).arg(size.width()));
+    });
 }
 
 }  // namespace
