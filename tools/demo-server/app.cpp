@@ -19,6 +19,7 @@ App::App(Options options) : m_options(std::move(options)) {
     addDeviceRoutes(m_router, *this);
     addPickupRoutes(m_router, *this);
     addAdminRoutes(m_router, *this);
+    addBackofficeRoutes(m_router, *this);
 }
 
 App::~App() = default;
