@@ -7,34 +7,13 @@
 
 #include "host/host_error.h"
 
-#if defined(QUELVO_HAVE_WEBENGINE)
-#include <QWebEngineView>
-#endif
-
-namespace {
-
-QWidget* makeWebView() {
-#if defined(QUELVO_HAVE_WEBENGINE)
-    return new QWebEngineView();
-#else
-    return nullptr;
-#endif
-}
-
-}  // namespace
-
-DesktopPanelWindows::DesktopPanelWindows()
-    : DesktopPanelWindows(&makeWebView, [](const QUrl& url) { return QDesktopServices::openUrl(url); }) {}
+DesktopPanelWindows::DesktopPanelWindows() : DesktopPanelWindows(ViewFactory(), &openInSystemBrowser) {}
 
 DesktopPanelWindows::DesktopPanelWindows(ViewFactory view, Browser browser)
     : m_view(std::move(view)), m_browser(std::move(browser)) {}
 
-bool DesktopPanelWindows::hasWebView() {
-#if defined(QUELVO_HAVE_WEBENGINE)
-    return true;
-#else
-    return false;
-#endif
+bool DesktopPanelWindows::openInSystemBrowser(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
 }
 
 QWidget* DesktopPanelWindows::find() {
