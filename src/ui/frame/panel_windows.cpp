@@ -59,6 +59,8 @@ void DesktopPanelWindows::focus() {
     QWidget* panel = window();
     panel->raise();
     panel->activateWindow();
+    // The keys go to the page (through the window's focus proxy).
+    panel->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 bool DesktopPanelWindows::create(const QUrl& url) {
@@ -66,6 +68,8 @@ bool DesktopPanelWindows::create(const QUrl& url) {
     if (!panel) return false;
     panel->setObjectName(QString::fromLatin1(host::kPanelLabel));
     panel->setAttribute(Qt::WA_DeleteOnClose);
+    // The program ends with its main window, even while the panel is open.
+    panel->setAttribute(Qt::WA_QuitOnClose, false);
     panel->setWindowTitle(QString::fromUtf8(host::kPanelTitle));
     panel->setMinimumSize(host::kPanelMinWidth, host::kPanelMinHeight);
     panel->resize(host::kPanelWidth, host::kPanelHeight);
@@ -76,6 +80,7 @@ bool DesktopPanelWindows::create(const QUrl& url) {
     panel->show();
     panel->raise();
     panel->activateWindow();
+    panel->setFocus(Qt::ActiveWindowFocusReason);
     return true;
 }
 

@@ -14,6 +14,8 @@
 #include <QWebEngineHistory>
 
 #include "panel_web_fixture.h"
+#include "screenshot.h"
+#include "ui/kit/language.h"
 
 namespace test {
 namespace {
@@ -35,6 +37,7 @@ TEST_F(PanelWebTest, OneWindowSamePageBroughtForwardOtherSectionsNavigated) {
     EXPECT_EQ(window->size(), QSize(1366, 800));
     EXPECT_EQ(window->minimumSize(), QSize(1024, 640));
     EXPECT_TRUE(browsed.isEmpty());
+    screenshot(*window, QStringLiteral("panel-page"));
 
     QList<QMetaObject::Connection> keep;
     int loads = 0;
@@ -47,6 +50,7 @@ TEST_F(PanelWebTest, OneWindowSamePageBroughtForwardOtherSectionsNavigated) {
     open(QStringLiteral("pos"));
     EXPECT_EQ(panel(), window);
     EXPECT_FALSE(window->isMinimized());
+    EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(loads, 0);
 
@@ -141,6 +145,17 @@ TEST_F(PanelWebTest, APageThatFailsShowsTheErrorAndARetry) {
     // Asked again while failed: still the same page, so it stays as it is.
     EXPECT_EQ(window->url(), QUrl(address(QStringLiteral("equipo"))));
 
+    screenshot(*window, QStringLiteral("panel-error"));
+    // The window's own texts follow the till's language and direction.
+    window->resize(1024, 640);
+    ui::applyLanguage(QStringLiteral("ar"));
+    EXPECT_EQ(retry->text(), QString::fromUtf8("إعادة المحاولة"));
+    EXPECT_EQ(window->layoutDirection(), Qt::RightToLeft);
+    screenshot(*window, QStringLiteral("panel-error-ar-1024x640"));
+    ui::applyLanguage(QStringLiteral("es"));
+    EXPECT_EQ(retry->text(), QStringLiteral("Reintentar"));
+    window->resize(1366, 800);
+
     // Answering again, the retry loads the page.
     server.setFaults(Json::array());
     QTest::mouseClick(retry, Qt::LeftButton);
@@ -170,6 +185,9 @@ TEST_F(PanelWebTest, DownloadsGoToTheDownloadsFolderWithAMessage) {
                           kLoadMs));
     EXPECT_TRUE(barText(window)->text().contains(QStringLiteral("ventas.csv")));
     EXPECT_TRUE(barText(window)->text().startsWith(QStringLiteral("Descargado")));
+    screenshot(*window, QStringLiteral("panel-download"));
+    window->resize(1024, 640);
+    screenshot(*window, QStringLiteral("panel-download-1024x640"));
     QFile file(folder.filePath(QStringLiteral("ventas.csv")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().startsWith("ticket;total"));
