@@ -5,35 +5,23 @@
 // opens the panel window on URL with its web profile in DATA_FOLDER, signs
 // in on the demo server's form when asked and the form is shown, prints
 // "title: <page title>" (and with --rss the resident memory of this process
-// and of the web engine's helper processes), closes the window and exits 0;
+// before and with the panel open, and of the web engine's helper
+// processes), closes the window and exits 0;
 // exit 1 when no page came.
 
 #include <QApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
-#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <cstdio>
 
 #include "host/panel_window.h"
+#include "run_task.h"
 #include "ui/panel/panel_setup.h"
 #include "ui/panel/panel_web_window.h"
 
 namespace {
-
-bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (condition()) loop.quit();
-    });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    poll.start(20);
-    if (!condition()) loop.exec();
-    return condition();
-}
 
 // Resident memory in kB of process `pid`, from /proc.
 long rssKb(long pid) {
@@ -73,6 +61,7 @@ int main(int argc, char* argv[]) {
     const qsizetype signInAt = args.indexOf(QStringLiteral("--sign-in"));
     const bool rss = args.contains(QStringLiteral("--rss"));
 
+    const long before = rssKb(QCoreApplication::applicationPid());
     int status = 0;
     {
         std::unique_ptr<DesktopPanelWindows> windows = makePanelWindows(
@@ -82,14 +71,14 @@ int main(int argc, char* argv[]) {
         if (!window) return 1;
         auto title = [window] { return window->view()->title(); };
         auto settled = [&] { return title() == u"Entrar · Panel" || title().startsWith(u"Panel · "); };
-        if (!waitFor(settled, 60000)) status = 1;
+        if (!test::waitUntil(settled, 60000)) status = 1;
         if (status == 0 && title() == u"Entrar · Panel" && signInAt > 0 && signInAt + 2 < args.size()) {
             window->view()->page()->runJavaScript(
                 QStringLiteral("document.getElementById('email').value = '%1';"
                                "document.getElementById('password').value = '%2';"
                                "document.getElementById('entrar').submit();")
                     .arg(args[signInAt + 1], args[signInAt + 2]));
-            if (!waitFor([&] { return title().startsWith(u"Panel · "); }, 60000)) status = 1;
+            if (!test::waitUntil([&] { return title().startsWith(u"Panel · "); }, 60000)) status = 1;
         }
         std::printf("title: %s\n", title().toUtf8().constData());
         if (rss) {
@@ -98,7 +87,7 @@ int main(int argc, char* argv[]) {
             descendants(self, helpers);
             long helpersKb = 0;
             for (long pid : helpers) helpersKb += rssKb(pid);
-            std::printf("rss_kb: till=%ld helpers=%ld processes=%lld\n", rssKb(self), helpersKb,
+            std::printf("rss_kb: before=%ld open=%ld helpers=%ld processes=%lld\n", before, rssKb(self), helpersKb,
                         static_cast<long long>(helpers.size()));
         }
         std::fflush(stdout);
