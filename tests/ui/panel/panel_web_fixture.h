@@ -28,16 +28,23 @@ inline constexpr int kLoadMs = 60000;
 
 class PanelWebTest : public ::testing::Test {
 protected:
-    PanelWebTest() : server(QStringLiteral("es"), 20) { makeWindows(); }
+    PanelWebTest() : server(QStringLiteral("es"), 20) {
+        QDir().mkpath(downloads());
+        makeWindows();
+    }
     ~PanelWebTest() override { windows.reset(); }
 
     void makeWindows() {
         windows.reset();
-        windows = makePanelWindows(PanelSetup{data.path(), downloads.path(), [this](const QUrl& url) {
+        windows = makePanelWindows(PanelSetup{data.path(), downloads(), [this](const QUrl& url) {
                                                   browsed << url;
                                                   return true;
                                               }});
     }
+
+    // Two levels inside a folder of the test's own, so that a file that
+    // escaped it would be seen.
+    QString downloads() const { return home.path() + QStringLiteral("/usuario/Descargas"); }
 
     QString address(const QString& section) const {
         return QStringLiteral("http://localhost:%1/seller/%2").arg(server.port()).arg(section);
@@ -87,7 +94,7 @@ protected:
 
     DemoServer server;
     QTemporaryDir data;
-    QTemporaryDir downloads;
+    QTemporaryDir home;
     QList<QUrl> browsed;
     std::unique_ptr<DesktopPanelWindows> windows;
 };

@@ -177,7 +177,7 @@ TEST_F(PanelWebTest, APageThatFailsShowsTheErrorAndARetry) {
 TEST_F(PanelWebTest, DownloadsGoToTheDownloadsFolderWithAMessage) {
     ASSERT_NO_FATAL_FAILURE(openSignedIn(QStringLiteral("pos")));
     PanelWebWindow* window = panel();
-    const QDir folder(downloads.path());
+    const QDir folder(downloads());
 
     run(QStringLiteral("document.getElementById('descarga').click();"));
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(folder.filePath(QStringLiteral("ventas.csv"))) &&
@@ -195,15 +195,19 @@ TEST_F(PanelWebTest, DownloadsGoToTheDownloadsFolderWithAMessage) {
 
     // A suggested name that climbs out of the folder, twice: both files land
     // in the folder itself, the second under a name of its own.
-    QDir parent(downloads.path());
-    parent.cdUp();
-    const QStringList outsideBefore = parent.entryList(QDir::Files);
+    auto filesAbove = [this] {
+        QStringList files;
+        for (const QString& above : {home.path(), home.path() + QStringLiteral("/usuario")}) {
+            files += QDir(above).entryList(QDir::Files | QDir::Hidden);
+        }
+        return files;
+    };
     for (int files = 2; files <= 3; ++files) {
         run(QStringLiteral("location.href = '/seller/descarga?name=..%2F..%2Ffuera.csv';"));
         ASSERT_TRUE(waitUntil([&] { return folder.entryList(QDir::Files).size() == files; }, kLoadMs))
             << folder.entryList(QDir::Files).join(QLatin1Char(' ')).toStdString();
     }
-    EXPECT_EQ(parent.entryList(QDir::Files), outsideBefore);
+    EXPECT_EQ(filesAbove(), QStringList());
     for (const QString& name : folder.entryList(QDir::Files)) {
         EXPECT_FALSE(name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.'))) << name.toStdString();
     }
