@@ -38,13 +38,15 @@ public:
         // and at exit.
         removePanelWebData(folder());
         m_forgotten = true;
-        QTimer::singleShot(kLeftoversMs, &m_timers, [this] {
-            if (m_forgotten && !m_profile) removePanelWebData(folder());
-        });
+        for (int delay : kLeftoversMs) {
+            QTimer::singleShot(delay, &m_timers, [this] {
+                if (m_forgotten && !m_profile) removePanelWebData(folder());
+            });
+        }
     }
 
 private:
-    static constexpr int kLeftoversMs = 3000;
+    static constexpr int kLeftoversMs[] = {3000, 10000};
 
     QString folder() const { return panelWebFolder(m_setup.dataFolder); }
 

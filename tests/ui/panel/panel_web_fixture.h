@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -32,7 +33,13 @@ protected:
         QDir().mkpath(downloads());
         makeWindows();
     }
-    ~PanelWebTest() override { windows.reset(); }
+    ~PanelWebTest() override {
+        windows.reset();
+        // The web engine writes its network state a moment after the profile
+        // has gone; waited for, so that the data folder can be removed.
+        waitUntil([&] { return QFile::exists(data.path() + QStringLiteral("/panel-web/Network Persistent State")); },
+                  3000);
+    }
 
     void makeWindows() {
         windows.reset();
