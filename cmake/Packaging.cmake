@@ -98,6 +98,11 @@ the till with a PIN.
 The package also holds quelvo-host, the technician's tool that tries a
 printer or a card terminal without the till.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The panel window's web engine runs its pages in a helper program that no
+# library links to.
+if(QUELVO_WEBENGINE)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6webenginecore6-bin")
+endif()
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 include(CPack)

@@ -39,7 +39,8 @@ if [ -x "$BIN/quelvo-demo-server" ]; then
     grep -q "listening on" "$DEMO/server.log" 2>/dev/null && break
     sleep 0.1
   done
-  URL="http://127.0.0.1:$PORT"
+  # "localhost": the one plain-HTTP host the panel window accepts.
+  URL="http://localhost:$PORT"
   echo "demo server: $URL (log: $DEMO/server.log)"
   # Points the till at the demo server (and at the printer simulator) by writing
   # its configuration record into the till's own store before it starts.

@@ -2,7 +2,9 @@
 // and the engine that decides which screen it shows.
 
 #include <QApplication>
+#include <QDir>
 #include <QNetworkAccessManager>
+#include <QStandardPaths>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -25,13 +27,13 @@
 #include "ui/account/revoked_screen.h"
 #include "ui/account/sign_in_screen.h"
 #include "ui/frame/main_window.h"
-#include "ui/frame/panel_windows.h"
 #include "ui/frame/screen_router.h"
 #include "ui/frame/till_frame.h"
 #include "ui/frame/till_overlays.h"
 #include "ui/kit/action_runner.h"
 #include "ui/kit/language.h"
 #include "ui/kit/theme.h"
+#include "ui/panel/panel_setup.h"
 #include "ui/register/closed_till_screen.h"
 #include "ui/selling/selling_page.h"
 
@@ -113,10 +115,17 @@ int main(int argc, char* argv[]) {
     QNetworkAccessManager network;
     host::SystemHost systemHost;
     host::CommandTable commands(systemHost);
-    DesktopPanelWindows panelWindows;
-    systemHost.setPanelWindows(&panelWindows);
+    // The panel's web data lives in the data folder; its downloads go where
+    // the user's other downloads go.
+    QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (downloads.isEmpty()) downloads = QDir::homePath();
+    std::unique_ptr<DesktopPanelWindows> panelWindows =
+        makePanelWindows(PanelSetup{dataFolder, downloads, &DesktopPanelWindows::openInSystemBrowser});
+    systemHost.setPanelWindows(panelWindows.get());
     StoreOpener opener = localStore(dataFolder, systemHost);
     Engine engine(std::move(opener), &network);
+    // A forgotten device leaves no panel sign-in behind.
+    engine.account().setDeviceForgottenHook([&systemHost] { systemHost.forgetPanelData(); });
     // Tickets, test pages and the drawer go to the configured printer, and
     // card amounts to the terminal on the configured line.
     engine.printing().setPrinterPort(std::make_shared<host::HostPrinters>());

@@ -151,7 +151,10 @@ QCoro::Task<account::Chosen> AccountService::chooseSeller(Json seller) {
     };
     const bool cleared = co_await exclusive(*store, settle);
     if (!self) co_return {};
-    if (cleared) self->m_owner.patch(clearDeviceState);
+    if (cleared) {
+        self->m_owner.patch(clearDeviceState);
+        self->deviceForgotten();
+    }
 
     // The next requests carry the chosen store.
     const std::optional<AuthRecord> previousAuth = self->m_owner.state().auth;
@@ -252,4 +255,15 @@ QCoro::Task<void> AccountService::forgetDevice(bool force) {
     co_await exclusive(*store, forget);
     if (!self) co_return;
     self->m_owner.patch(clearDeviceState);
+    self->deviceForgotten();
+}
+
+void AccountService::deviceForgotten() {
+    if (!m_deviceForgotten) return;
+    try {
+        m_deviceForgotten();
+    } catch (...) {
+        // The device is gone from the store either way; leftovers of the
+        // platform are not a reason to fail the operation.
+    }
 }

@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,14 @@ public:
     // the outbox holds unsent events.
     QCoro::Task<void> forgetDevice(bool force = false);
 
+    // Called once the device's records have left this computer (forgotten,
+    // or cleared for another store or server), so that what the platform
+    // keeps for the device goes too: the panel window's sign-in and storage.
+    void setDeviceForgottenHook(std::function<void()> hook) { m_deviceForgotten = std::move(hook); }
+
 private:
+    void deviceForgotten();
+
     StateOwner& m_owner;
+    std::function<void()> m_deviceForgotten;
 };

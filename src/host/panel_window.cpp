@@ -5,10 +5,22 @@
 
 namespace host {
 
+namespace {
+
+int portOf(const QUrl& url) {
+    return url.port(url.scheme().compare(u"https", Qt::CaseInsensitive) == 0 ? 443 : 80);
+}
+
+}  // namespace
+
+bool samePanelOrigin(const QUrl& a, const QUrl& b) {
+    return a.isValid() && b.isValid() && !a.host().isEmpty() &&
+           a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && portOf(a) == portOf(b);
+}
+
 bool samePanelPage(const QUrl& a, const QUrl& b) {
-    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
-           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
-           a.port(a.scheme() == u"https" ? 443 : 80) == b.port(b.scheme() == u"https" ? 443 : 80) &&
+    return samePanelOrigin(a, b) &&
            a.path(QUrl::FullyEncoded) == b.path(QUrl::FullyEncoded) &&
            a.query(QUrl::FullyEncoded) == b.query(QUrl::FullyEncoded);
 }

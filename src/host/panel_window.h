@@ -40,11 +40,20 @@ public:
     virtual bool create(const QUrl& url) = 0;
     // Opens `url` in the user's default browser without waiting for it.
     virtual void openInBrowser(const QUrl& url) = 0;
+    // Closes the window and removes what its pages keep on this computer
+    // (cookies and so the panel's sign-in, storage, cache), for when this
+    // computer stops being the store's device. Nothing to do where the pages
+    // open in the user's browser, which keeps its own.
+    virtual void forgetWebData() {}
 };
 
 // Whether two addresses show the same page: same scheme, host, port, path and
 // query. Fragments do not count.
 bool samePanelPage(const QUrl& a, const QUrl& b);
+
+// Whether two addresses belong to the same site: same scheme, host and port.
+// Only pages of the panel's own site are shown in the panel window.
+bool samePanelOrigin(const QUrl& a, const QUrl& b);
 
 // abrir_panel: refuses an address outside the panel (kBadPanelAddress), then
 // brings the open panel window to `url` (navigating only when it shows

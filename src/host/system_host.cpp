@@ -70,4 +70,8 @@ QCoro::Task<void> SystemHost::abrirPanel(std::string url) {
     if (failure) std::rethrow_exception(failure);
 }
 
+void SystemHost::forgetPanelData() {
+    if (m_panelWindows) m_panelWindows->forgetWebData();
+}
+
 }  // namespace host

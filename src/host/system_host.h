@@ -25,6 +25,9 @@ public:
     // none until set, and then the command fails after its address check).
     void setPanelWindows(PanelWindows* windows) { m_panelWindows = windows; }
     QCoro::Task<void> abrirPanel(std::string url) override;
+    // Closes the panel window and removes its pages' data (sign-in, storage,
+    // cache) once this computer is no longer the store's device. Main thread.
+    void forgetPanelData();
 
 private:
     PanelWindows* m_panelWindows = nullptr;

@@ -211,6 +211,9 @@ TEST_F(AccountTest, AnotherStoreClearsTheDeviceOnlyWhenNothingIsUnsent) {
     registeredTill();
     put("pin:m1", {{"hash", "x"}});
 
+    int forgotten = 0;
+    engine->account().setDeviceForgottenHook([&] { ++forgotten; });
+
     // One unsent sale of the first store: refused, nothing changes.
     put("device:event:0000000001", {{"client_id", "c1"}, {"status", "pending"}});
     const auto before = store->data;
@@ -232,8 +235,10 @@ TEST_F(AccountTest, AnotherStoreClearsTheDeviceOnlyWhenNothingIsUnsent) {
     engine->patch([](EngineState& s) { s.pending = nullptr; });
 
     // Sent: the device data of the first store goes, the account stays.
+    EXPECT_EQ(forgotten, 0);
     put("device:event:0000000002", {{"client_id", "c2"}, {"status", "applied"}});
     test::runTask(engine->account().chooseSeller(other));
+    EXPECT_EQ(forgotten, 1) << "the first store's panel sign-in goes with its device";
     EXPECT_EQ(storedKeys("device:"), std::vector<std::string>{});
     EXPECT_EQ(storedKeys("catalog:"), std::vector<std::string>{});
     EXPECT_EQ(storedKeys("pin:"), std::vector<std::string>{});
@@ -304,6 +309,12 @@ TEST_F(AccountTest, ForgettingTheDevice) {
     put("device:event:0000000001", {{"client_id", "c1"}, {"status", "pending"}});
     put("pin:m1", {{"hash", "x"}});
 
+    // The panel's web data goes with the device, and only then.
+    int forgotten = 0;
+    engine->account().setDeviceForgottenHook([&] {
+        ++forgotten;
+        EXPECT_FALSE(engine->state().book) << "told once the records are gone";
+    });
     engine->patch([](EngineState& s) { s.attempt = Json{{"amount", 5}}; });
     const auto before = store->data;
     for (bool force : {false, true}) {
@@ -322,10 +333,12 @@ TEST_F(AccountTest, ForgettingTheDevice) {
         EXPECT_EQ(error.code(), "unsent");
     }
     EXPECT_EQ(store->data, before);
+    EXPECT_EQ(forgotten, 0);
 
     const int writes = store->writes;
     test::runTask(engine->account().forgetDevice(true));
     EXPECT_EQ(store->writes, writes + 1) << "one batch";
+    EXPECT_EQ(forgotten, 1);
     std::vector<std::string> left;
     for (const auto& [key, value] : store->data) left.push_back(key);
     EXPECT_EQ(left, (std::vector<std::string>{"app:auth", "app:config", "app:fiscal"}));

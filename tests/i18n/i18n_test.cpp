@@ -156,7 +156,7 @@ TEST(MessageTables, AreValidJsonWithTheSameKeysAndPlaceholders) {
         ASSERT_TRUE(error.isEmpty()) << lang.toStdString() << ": " << error.toStdString();
     }
     const QJsonObject& es = tables["es"];
-    EXPECT_EQ(es.size(), 997) << "the catalogue has 997 keys";
+    EXPECT_EQ(es.size(), 1003) << "the catalogue has 1003 keys";
 
     const QRegularExpression keyShape(
         "^([a-z_]+\\.[A-Za-z0-9_]+(\\.[A-Za-z0-9_]+)?|ok|wait|online|offline|logout)$");
@@ -164,7 +164,8 @@ TEST(MessageTables, AreValidJsonWithTheSameKeysAndPlaceholders) {
         "amount", "created", "date",      "detail", "diff",    "email",  "existing", "in",
         "list",   "max",     "month",     "n",      "name",    "number", "order",    "out",
         "path",   "pct",    "percent", "purchases", "q",      "reason",  "ref",    "register", "sales",
-        "time",   "title",   "v",         "value",  "version", "weeks"};
+        "time",   "title",   "v",         "value",  "version", "weeks",
+        "address", "file",   "folder"};
     // Every '{' must open a well-formed placeholder: catches "{ n}" or "{n" typos.
     const QRegularExpression strayBrace("\\{(?![A-Za-z0-9_]+\\})");
 

@@ -15,6 +15,7 @@
 
 #include "app.h"
 #include "clock.h"
+#include "panel_pages.h"
 
 namespace demo {
 
@@ -82,6 +83,18 @@ struct HttpServer::Impl {
                 hres.set_content(Json{{"message", "Fallo simulado del servidor (" + std::to_string(fault.status) + ")"}}.dump(),
                                  "application/json; charset=utf-8");
             }
+            return;
+        }
+        if (isPanelPath(req.path)) {
+            const PanelPage page = servePanelPage(app, req);
+            if (fault.drop) {
+                dropConnection(hreq.local_port, hreq.remote_port);
+                hres.status = 500;
+                return;
+            }
+            hres.status = page.status;
+            for (const auto& [name, value] : page.headers) hres.set_header(name, value);
+            hres.set_content(page.body, page.contentType);
             return;
         }
         const Reply reply = app.handle(req);

@@ -7,34 +7,13 @@
 
 #include "host/host_error.h"
 
-#if defined(QUELVO_HAVE_WEBENGINE)
-#include <QWebEngineView>
-#endif
-
-namespace {
-
-QWidget* makeWebView() {
-#if defined(QUELVO_HAVE_WEBENGINE)
-    return new QWebEngineView();
-#else
-    return nullptr;
-#endif
-}
-
-}  // namespace
-
-DesktopPanelWindows::DesktopPanelWindows()
-    : DesktopPanelWindows(&makeWebView, [](const QUrl& url) { return QDesktopServices::openUrl(url); }) {}
+DesktopPanelWindows::DesktopPanelWindows() : DesktopPanelWindows(ViewFactory(), &openInSystemBrowser) {}
 
 DesktopPanelWindows::DesktopPanelWindows(ViewFactory view, Browser browser)
     : m_view(std::move(view)), m_browser(std::move(browser)) {}
 
-bool DesktopPanelWindows::hasWebView() {
-#if defined(QUELVO_HAVE_WEBENGINE)
-    return true;
-#else
-    return false;
-#endif
+bool DesktopPanelWindows::openInSystemBrowser(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
 }
 
 QWidget* DesktopPanelWindows::find() {
@@ -80,6 +59,8 @@ void DesktopPanelWindows::focus() {
     QWidget* panel = window();
     panel->raise();
     panel->activateWindow();
+    // The keys go to the page (through the window's focus proxy).
+    panel->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 bool DesktopPanelWindows::create(const QUrl& url) {
@@ -87,6 +68,8 @@ bool DesktopPanelWindows::create(const QUrl& url) {
     if (!panel) return false;
     panel->setObjectName(QString::fromLatin1(host::kPanelLabel));
     panel->setAttribute(Qt::WA_DeleteOnClose);
+    // The program ends with its main window, even while the panel is open.
+    panel->setAttribute(Qt::WA_QuitOnClose, false);
     panel->setWindowTitle(QString::fromUtf8(host::kPanelTitle));
     panel->setMinimumSize(host::kPanelMinWidth, host::kPanelMinHeight);
     panel->resize(host::kPanelWidth, host::kPanelHeight);
@@ -97,6 +80,7 @@ bool DesktopPanelWindows::create(const QUrl& url) {
     panel->show();
     panel->raise();
     panel->activateWindow();
+    panel->setFocus(Qt::ActiveWindowFocusReason);
     return true;
 }
 

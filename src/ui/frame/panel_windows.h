@@ -1,8 +1,9 @@
 #pragma once
 // The panel window of this program: a top-level window labelled "panel"
 // (found by that label each time, gone once closed) that shows the store's
-// web panel in a web view when the build has Qt WebEngine; without it no
-// window can be made and the address goes to the system browser.
+// web panel in a view the factory makes; without a view no window can be
+// made and the address goes to the system browser. ui/panel/panel_setup.h
+// makes the ones of this build.
 
 #include <QUrl>
 #include <functional>
@@ -19,13 +20,15 @@ public:
     // Opens an address in the user's default browser; false when it could not.
     using Browser = std::function<bool(const QUrl&)>;
 
-    // The web view of this build (if any) and the system browser.
+    // No view: every address goes to the system browser.
     DesktopPanelWindows();
-    // Test seam: other views and another browser.
+    // The windows' content made by `view`, other sites opened with `browser`.
     DesktopPanelWindows(ViewFactory view, Browser browser);
 
     // Whether this build shows the panel in a window of its own.
     static bool hasWebView();
+    // The user's default browser.
+    static bool openInSystemBrowser(const QUrl& url);
 
     bool exists() override;
     QUrl currentUrl() override;

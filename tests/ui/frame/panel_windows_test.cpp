@@ -84,6 +84,7 @@ TEST_F(PanelWindowsTest, OneWindowLabelledPanelReusedForEverySection) {
     EXPECT_EQ(first->windowTitle(), QString::fromUtf8("Quelvo \u00B7 Panel"));
     EXPECT_EQ(first->size(), QSize(1366, 800));
     EXPECT_EQ(first->minimumSize(), QSize(1024, 640));
+    EXPECT_FALSE(first->testAttribute(Qt::WA_QuitOnClose)) << "closing the till's window ends the program";
     EXPECT_EQ(first->url(), QUrl(kPos));
     EXPECT_TRUE(browsed.isEmpty());
 
