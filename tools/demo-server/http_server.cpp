@@ -91,7 +91,7 @@ struct HttpServer::Impl {
             return;
         }
         hres.status = reply.status;
-        hres.set_content(reply.raw.empty() ? reply.body.dump() : reply.raw, "application/json; charset=utf-8");
+        hres.set_content(reply.text(), "application/json; charset=utf-8");
     }
 };
 

@@ -35,6 +35,11 @@ struct Reply {
     int status = 200;
     Json body = Json::object();
     std::string raw;  // already-serialised JSON, used instead of `body` when set
+
+    // The JSON text sent. A refusal may quote the request's own path or
+    // fields; bytes of them that are not UTF-8 are sent as U+FFFD, so that
+    // such a request still gets its answer.
+    std::string text() const;
 };
 
 // A refusal answered as {"message", "code"?, ...extra}.
