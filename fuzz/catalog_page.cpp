@@ -1,6 +1,7 @@
 // The catalogue index's page reader on any saved page, checked against the
 // full JSON parser: the reader may be lenient only about text encoding (it
 // does not check UTF-8, and turns a lone surrogate escape into U+FFFD) and
+// about numbers too large for a double (it never reads their value), and
 // stricter only about nesting (256 levels). Wherever both read the page they
 // agree on every item, and the codes and words of the index find them.
 
@@ -29,7 +30,14 @@ std::size_t nesting(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string page(reinterpret_cast<const char*>(data), size);
-    const Json parsed = Json::parse(page, nullptr, false);
+    Json parsed;
+    bool overflow = false;
+    try {
+        parsed = Json::parse(page);
+    } catch (const Json::exception& e) {  // a parse error, or out_of_range for a number
+        parsed = Json(Json::value_t::discarded);
+        overflow = std::string_view(e.what()).find("number overflow") != std::string_view::npos;
+    }
     const bool parserReads = !parsed.is_discarded() && parsed.is_array();
 
     std::optional<CatalogIndex> index;
@@ -47,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     if (!parserReads) {
-        if (!encodingMatters(page)) fuzz::fault("a page the parser refuses was read");
+        if (!encodingMatters(page) && !overflow) fuzz::fault("a page the parser refuses was read");
         return 0;
     }
     if (index->size() != parsed.size() + 1) fuzz::fault("items lost or invented");

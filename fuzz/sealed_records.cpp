@@ -18,11 +18,13 @@
 
 namespace {
 
-const std::array<const char*, 16> kKeys = {
-    "app:config",  "app:auth",         "app:fiscal",      "app:register",
-    "app:session", "app:operator",     "app:owner",       "app:pending-charge",
-    "app:tpe-attempt", "app:tpe-prepaid", "device:book", "device:event:0000000004",
-    "catalog:meta", "catalog:page:000001", "pin:m7",     "device:event:0000000001"};
+// The records start-up reads (the owner and PIN records are read later, by
+// the sign-in and the PIN check).
+const std::array<const char*, 15> kKeys = {
+    "app:config",          "app:auth",           "app:fiscal",       "app:register",
+    "app:session",         "app:operator",       "app:pending-charge", "app:tpe-attempt",
+    "app:tpe-prepaid",     "device:book",        "device:event:0000000004", "catalog:meta",
+    "catalog:page:000001", "catalog:page:000000", "device:event:0000000001"};
 
 const std::vector<unsigned char> kDataKey(32, 0x5a);
 
