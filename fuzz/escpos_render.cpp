@@ -5,7 +5,7 @@
 #include <QGuiApplication>
 #include <QImage>
 
-#include "escpos_render.h"
+#include "escpos/escpos_render.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

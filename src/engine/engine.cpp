@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "base/app_log.h"
 #include "base/detached_task.h"
 #include "base/errors.h"
 #include "catalog/catalog_download.h"
@@ -215,6 +216,7 @@ QCoro::Task<void> Engine::startUp() {
         co_return;
     } catch (...) {
         failure = describe(std::current_exception());
+        app_log::failure("openLocalStore", std::current_exception());
     }
     // The local data screen stays on files exactly as they were found: they
     // may hold sales that never reached the server.
@@ -289,6 +291,7 @@ template <>
 QCoro::Task<void> Engine::track<void>(QCoro::Task<void> call) {
     QPointer<Engine> self(this);
     std::exception_ptr failure;
+    const InFlight inFlight(this);
     try {
         co_await std::move(call);
     } catch (...) {

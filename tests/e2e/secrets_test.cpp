@@ -1,10 +1,12 @@
 // What the till must never leave behind: a whole day's work on the real
 // sealed database (account sign-in, an employee's PIN online and offline, a
 // card sale on the terminal simulator, a cash sale offline sent later), with
-// every log category at its most verbose, and then a search of the log, the
-// database file's bytes outside its sealed values, the temporary folder and
-// the command lines of this process and its children for the account
-// password, the PIN, the bearer tokens, the data key and the card's answer.
+// every log category at its most verbose and the program's own log file
+// open, and then a search of what was logged (messages, standard error, the
+// log file), the database file's bytes outside its sealed values, the
+// temporary folder and the command lines of this process and its children for
+// the account password, the PIN, the bearer tokens, the data key and the
+// card's answer.
 //
 // Each place searched must also hold something the search expects, so that
 // an empty or missed capture cannot pass.
@@ -28,6 +30,9 @@
 #include <vector>
 
 #include "app/host_ports.h"
+#include "app_info.h"
+#include "base/app_log.h"
+#include "base/platform.h"
 #include "base/base64.h"
 #include "demo_selling_till.h"
 #include "demo_till.h"
@@ -261,6 +266,9 @@ TEST(Secrets, AWholeDayAtTheTillLeavesNoSecretInTheLogTheFilesOrTheCommandLines)
     LogCapture logCapture;
     StderrCapture stderrCapture(dataDir.filePath(QStringLiteral("stderr.txt")));
     qCDebug(secretsTest) << "debug messages are kept";
+    // The program's own log, as the program opens it in its data folder.
+    app_log::open(dataDir.path());
+    app_log::started(app_info::kVersion, platformName());
 
     std::string accountToken;
     std::string operatorToken;
@@ -341,9 +349,15 @@ TEST(Secrets, AWholeDayAtTheTillLeavesNoSecretInTheLogTheFilesOrTheCommandLines)
         (void)cardSale;
     }
 
-    qCDebug(secretsTest) << "the day is over at" << kStoreName;
+    qCInfo(secretsTest) << "the day is over at" << kStoreName;
+    app_log::close();
     const QByteArray capturedStderr = stderrCapture.restore();
     const QByteArray log = logCapture.stop() + capturedStderr;
+    QByteArray logFiles;
+    for (const QString& name : QDir(dataDir.path()).entryList({QStringLiteral("*.log*")}, QDir::Files)) {
+        QFile file(dataDir.filePath(name));
+        if (file.open(QIODevice::ReadOnly)) logFiles += file.readAll();
+    }
 
     // The data key, as the database keeps it protected.
     test::RawDatabase raw(databasePath.toStdString());
@@ -376,12 +390,15 @@ TEST(Secrets, AWholeDayAtTheTillLeavesNoSecretInTheLogTheFilesOrTheCommandLines)
     // Each capture holds what it must hold.
     EXPECT_TRUE(log.contains("debug messages are kept")) << "the log did not take debug messages";
     EXPECT_TRUE(log.contains(kStoreName)) << "the log capture lost its last message";
+    EXPECT_TRUE(logFiles.contains(app_info::kVersion) && logFiles.contains("the day is over"))
+        << "the program's log file was not written or not read";
     EXPECT_TRUE(database.contains("device:book") && database.contains("enc1:")) << "not the till's database";
     EXPECT_TRUE(temporary.contains(kStoreName)) << "the temporary folder was not read";
     EXPECT_TRUE(lines.contains("quelvo-terminal-sim") && lines.contains("quelvo-demo-server"))
         << "the children's command lines were not read";
 
     expectNoSecret(log, secrets, "the log");
+    expectNoSecret(logFiles, secrets, "the program's log file");
     expectNoSecret(database, secrets, "the database outside its sealed values");
     expectNoSecret(temporary, secrets, "the temporary folder (" + tempFiles.join(", ").toStdString() + ")");
     expectNoSecret(lines, secrets, "the command lines");

@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "base/app_log.h"
 #include "engine/auto_lock.h"
 #include "engine/engine.h"
 #include "i18n/i18n.h"
@@ -335,6 +336,7 @@ bool TillFrame::showView(const QString& view) {
     const auto& views = allViews();
     if (std::find(views.begin(), views.end(), name) == views.end()) return false;
     if (!viewAllowed(name, m_context)) return false;
+    if (m_view != view) app_log::screen(name);
     m_view = view;
     m_views->setCurrentWidget(m_pages[m_view]);
     for (auto& [key, button] : m_buttons) {
