@@ -180,9 +180,11 @@ QCoro::Task<void> Engine::startUp() {
     QPointer<Engine> self(this);
     StoreOpener openStore = m_openStore;
     std::string failure;
+    std::shared_ptr<Store> opened;
     try {
         if (!openStore) throw std::runtime_error("no hay almacén local");
         std::shared_ptr<Store> store = co_await openStore();
+        opened = store;
         if (!store) throw std::runtime_error("no hay almacén local");
         Loaded loaded = co_await readRecords(store);
         if (!self) co_return;  // torn down meanwhile: the result is dropped
@@ -216,6 +218,10 @@ QCoro::Task<void> Engine::startUp() {
         failure = describe(std::current_exception());
         app_log::failure("openLocalStore", std::current_exception());
     }
+    // The local data screen stays on files exactly as they were found: they
+    // may hold sales that never reached the server.
+    if (opened) opened->keepFilesAsTheyAre();
+    opened.reset();
     if (!self) co_return;
     self->patch([&](EngineState& s) {
         s.ready = true;

@@ -68,7 +68,9 @@ bool panelAddressAllowed(const std::string& url) {
     if (path.find("..") != std::string_view::npos || path.front() == '/') return false;
     if (!allOf(path, "-/_")) return false;
 
-    return QUrl(QString::fromStdString(url), QUrl::StrictMode).isValid();
+    // A port alone ("https://:8443/seller/pos") names no host at all.
+    const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
+    return parsed.isValid() && !parsed.host().isEmpty();
 }
 
 void checkPanelAddress(const std::string& url) {

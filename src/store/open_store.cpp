@@ -107,6 +107,10 @@ QCoro::Task<std::unique_ptr<SealedStore>> openStore(std::string databasePath,
     std::unique_ptr<SqlStore> owned = co_await opening;
     SqlStore* sql = owned.get();
     std::shared_ptr<StoreWorker> worker = sql->worker();
+    // Until the key opens and every value is sealed, a failure closes the
+    // database with its files as found (a write-ahead log beside it may be
+    // another database's).
+    sql->setKeepFilesOnClose(true);
 
     auto reading = readKey(*sql, protector, platform);
     std::optional<StoredKey> stored = co_await reading;
@@ -125,7 +129,10 @@ QCoro::Task<std::unique_ptr<SealedStore>> openStore(std::string databasePath,
     if (stored->key.size() != SealedStore::kKeySize) failDataKey();
 
     auto sealed = std::make_unique<SealedStore>(std::move(owned), stored->key, worker);
-    if (stored->state == KEY_STATE_SEALED) co_return sealed;
+    if (stored->state == KEY_STATE_SEALED) {
+        sql->setKeepFilesOnClose(false);
+        co_return sealed;
+    }
 
     // Values written before encryption existed are sealed in one batch; the
     // key's state flips only once they are.
@@ -143,5 +150,6 @@ QCoro::Task<std::unique_ptr<SealedStore>> openStore(std::string databasePath,
     const auto row = co_await protecting;
     auto updating = sql->updateClave(row.first, row.second);
     co_await updating;
+    sql->setKeepFilesOnClose(false);
     co_return sealed;
 }

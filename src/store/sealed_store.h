@@ -34,6 +34,7 @@ public:
     QCoro::Task<std::vector<KvPair>> listTransformed(std::string prefix,
                                                      ValueTransform transform) override;
     QCoro::Task<void> write(std::vector<KvRecord> records) override;
+    void keepFilesAsTheyAre() override { m_inner->keepFilesAsTheyAre(); }
 
     // The store holding the sealed texts.
     Store& inner() { return *m_inner; }

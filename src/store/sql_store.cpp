@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <utility>
 
 namespace {
@@ -84,11 +85,13 @@ struct SqlStore::Connection {
     Statement upsert;
     std::mutex observerMutex;
     std::function<void(std::size_t)> observer;
+    std::atomic<bool> keepFiles{false};
 
     ~Connection() {
         get.reset();
         list.reset();
         upsert.reset();
+        if (keepFiles && db) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         sqlite3_close_v2(db);
     }
 
@@ -137,6 +140,10 @@ struct SqlStore::Connection {
 
 SqlStore::SqlStore(std::shared_ptr<StoreWorker> worker, std::unique_ptr<Connection> connection)
     : m_worker(std::move(worker)), m_connection(std::move(connection)) {}
+
+void SqlStore::setKeepFilesOnClose(bool keep) {
+    m_connection->keepFiles = keep;
+}
 
 SqlStore::~SqlStore() {
     // Jobs still queued use the connection: let them finish before closing it.

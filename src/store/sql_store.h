@@ -47,6 +47,10 @@ public:
     QCoro::Task<std::vector<KvPair>> listTransformed(std::string prefix,
                                                      ValueTransform transform) override;
     QCoro::Task<void> write(std::vector<KvRecord> records) override;
+    // Closing then skips SQLite's checkpoint, which would copy the
+    // write-ahead log into the database file and delete the log.
+    void keepFilesAsTheyAre() override { setKeepFilesOnClose(true); }
+    void setKeepFilesOnClose(bool keep);
 
     // The protected data key's row, or nullopt when there is none yet.
     QCoro::Task<std::optional<ClaveRow>> readClave();

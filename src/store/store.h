@@ -43,6 +43,11 @@ public:
     // Applies the batch in order, whole or not at all. An empty batch does nothing.
     virtual QCoro::Task<void> write(std::vector<KvRecord> records) = 0;
 
+    // After a store error: when the store is closed, its files are left
+    // exactly as they are, so that nothing found beside the database (a
+    // write-ahead log of another database, say) is folded into it or removed.
+    virtual void keepFilesAsTheyAre() {}
+
     // Read-modify-write operations of the engine, the device book, the
     // catalogue and the card charge records queue here, one after another.
     AsyncFifo& section() { return m_section; }

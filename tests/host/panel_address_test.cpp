@@ -32,6 +32,7 @@ TEST(PanelAddress, RefusesEverythingElseWithOneMessage) {
         "http://localhostevil.com/seller/pos",  // a host that only begins with localhost
         "http://localhost.example.com/seller/pos",
         "http://localhost:/seller/pos",
+        "https://:8443/seller/pos",  // a port and no host
         "ftp://app.quelvo.com/seller/pos",
         "file:///etc/passwd",
         "javascript:alert(1)",

@@ -206,6 +206,14 @@ TEST_F(DemoServerTest, CallsNeedTheAccountTokenAndOneOfItsStores) {
     EXPECT_TRUE(me.body["me"]["max_discount"].is_number());
 }
 
+TEST_F(DemoServerTest, ARefusalQuotingBytesThatAreNotTextIsStillJson) {
+    // The 404 quotes the path, here decoded into a byte that is not UTF-8.
+    Answer unknown = client->get("/vendor/caf%E9");
+    EXPECT_EQ(unknown.status, 404);
+    ASSERT_TRUE(unknown.body.is_object()) << "no JSON answer";
+    EXPECT_EQ(unknown.body["message"], "No existe: GET /vendor/caf\xEF\xBF\xBD");
+}
+
 TEST_F(DemoServerTest, StoresCarryTheirCountryRulesRegistersAndCatalogue) {
     Answer fiscal = client->get("/vendor/invoicing/profile");
     ASSERT_EQ(fiscal.status, 200);

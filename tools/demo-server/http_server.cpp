@@ -105,7 +105,7 @@ struct HttpServer::Impl {
         }
         hres.status = reply.status;
         const bool file = !reply.raw.empty() && reply.body.contains("content_type");
-        hres.set_content(reply.raw.empty() ? reply.body.dump() : reply.raw,
+        hres.set_content(reply.text(),
                          file ? reply.body["content_type"].get<std::string>() : "application/json; charset=utf-8");
     }
 };

@@ -22,6 +22,11 @@ Json Request::json() const {
     return parsed;
 }
 
+std::string Reply::text() const {
+    if (!raw.empty()) return raw;
+    return body.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 Json HttpError::body() const {
     Json out;
     out["message"] = what();

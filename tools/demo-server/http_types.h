@@ -36,6 +36,11 @@ struct Reply {
     Json body = Json::object();
     std::string raw;  // already-serialised JSON, used instead of `body` when set
     // A file goes as `raw` bytes with `body` = {"content_type": its type}.
+
+    // The JSON text sent. A refusal may quote the request's own path or
+    // fields; bytes of them that are not UTF-8 are sent as U+FFFD, so that
+    // such a request still gets its answer.
+    std::string text() const;
 };
 
 // A refusal answered as {"message", "code"?, ...extra}.
