@@ -306,16 +306,21 @@ void BM_StartupIndexLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_StartupIndexLoad)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Notes when a widget of the given name is painted.
+// Notes when a widget of the given name is painted, and how many repaints of
+// the window began before that one (a line that misses the first repaint
+// waits for whatever the event loop does next).
 class PaintSpy : public QObject {
 public:
     QString name;
     bool painted = false;
+    int repaints = 0;
     Clock::time_point at;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (!painted && event->type() == QEvent::Paint && watched->objectName() == name) {
+        if (painted) return false;
+        if (event->type() == QEvent::UpdateRequest && watched->isWidgetType()) ++repaints;
+        if (event->type() == QEvent::Paint && watched->objectName() == name) {
             painted = true;
             at = Clock::now();
         }
@@ -391,6 +396,7 @@ void BM_ScanToLineOnScreen(benchmark::State& state) {
     std::vector<double> millis;
     std::vector<double> handlerMillis;  // until the Enter key's handling returned
     std::vector<double> gridMillis;     // until the grid holds the first articles again
+    std::vector<double> repaints;       // repaints of the window begun until the line's
     std::string failure;
     std::size_t scanned = 0;
     for (auto _ : state) {
@@ -402,6 +408,7 @@ void BM_ScanToLineOnScreen(benchmark::State& state) {
         for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         spy.name = scan.lineName;
         spy.painted = false;
+        spy.repaints = 0;
         state.ResumeTiming();
 
         const auto start = Clock::now();
@@ -413,6 +420,7 @@ void BM_ScanToLineOnScreen(benchmark::State& state) {
 
         state.SetIterationTime(millisBetween(start, end) / 1e3);
         millis.push_back(millisBetween(start, end));
+        repaints.push_back(spy.repaints);
         // The grid goes back to the first articles of the catalogue for the
         // emptied field, after the line (outside the clock, but noted).
         state.PauseTiming();
@@ -435,6 +443,7 @@ void BM_ScanToLineOnScreen(benchmark::State& state) {
     state.counters["p99_ms"] = percentile(millis, 0.99);
     state.counters["enter_handler_median_ms"] = percentile(handlerMillis, 0.5);
     state.counters["grid_back_median_ms"] = percentile(gridMillis, 0.5);
+    state.counters["repaints_max"] = percentile(repaints, 1.0);
     page.hide();
     settle(engine);
 }
