@@ -26,11 +26,32 @@ QCoro::Task<void> MemoryStore::write(std::vector<KvRecord> records) {
         throw std::runtime_error(m_failMessage);
     }
     for (auto& record : records) {
+        if (record.value && record.settled) {
+            m_settled.insert(record.key);
+        } else {
+            m_settled.erase(record.key);
+        }
         if (record.value) {
             m_records[record.key] = std::move(*record.value);
         } else {
             m_records.erase(record.key);
         }
+    }
+    co_return;
+}
+
+QCoro::Task<std::vector<KvPair>> MemoryStore::listUnsettled(std::string prefix) {
+    std::vector<KvPair> pairs;
+    for (auto it = m_records.lower_bound(prefix);
+         it != m_records.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
+        if (!m_settled.count(it->first)) pairs.emplace_back(it->first, it->second);
+    }
+    co_return pairs;
+}
+
+QCoro::Task<void> MemoryStore::settle(std::vector<std::string> keys) {
+    for (std::string& key : keys) {
+        if (m_records.count(key)) m_settled.insert(std::move(key));
     }
     co_return;
 }

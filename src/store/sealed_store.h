@@ -34,6 +34,8 @@ public:
     QCoro::Task<std::vector<KvPair>> listTransformed(std::string prefix,
                                                      ValueTransform transform) override;
     QCoro::Task<void> write(std::vector<KvRecord> records) override;
+    QCoro::Task<std::vector<KvPair>> listUnsettled(std::string prefix) override;
+    QCoro::Task<void> settle(std::vector<std::string> keys) override;
 
     // The store holding the sealed texts.
     Store& inner() { return *m_inner; }

@@ -19,3 +19,12 @@ QCoro::Task<Json> readJson(Store& store, std::string key) {
     if (!text) co_return Json();
     co_return Json::parse(*text);
 }
+
+QCoro::Task<std::vector<KvPair>> Store::listUnsettled(std::string prefix) {
+    auto listing = list(std::move(prefix));
+    co_return co_await listing;
+}
+
+QCoro::Task<void> Store::settle(std::vector<std::string>) {
+    co_return;
+}

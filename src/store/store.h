@@ -17,6 +17,11 @@
 struct KvRecord {
     std::string key;
     std::optional<std::string> value;
+    // The writer's word that this value never needs reading again to learn
+    // whether work is left on it (an outbox event the server has applied):
+    // `listUnsettled` passes over it without opening it. Nothing but the key
+    // is kept in the clear for it.
+    bool settled = false;
 };
 
 using KvPair = std::pair<std::string, std::string>;
@@ -42,6 +47,16 @@ public:
                                                              ValueTransform transform);
     // Applies the batch in order, whole or not at all. An empty batch does nothing.
     virtual QCoro::Task<void> write(std::vector<KvRecord> records) = 0;
+
+    // The listing of `prefix` without the records last written as settled.
+    // A record written by any other means (unsettled, or by a build that knew
+    // nothing of it) is given, so callers still look at what they read; a
+    // store that keeps no such mark gives the whole listing, as here.
+    virtual QCoro::Task<std::vector<KvPair>> listUnsettled(std::string prefix);
+    // Marks records as settled without writing their values again. Only for
+    // values read in the same exclusive section, unchanged since; a key
+    // without a value is passed over.
+    virtual QCoro::Task<void> settle(std::vector<std::string> keys);
 
     // Read-modify-write operations of the engine, the device book, the
     // catalogue and the card charge records queue here, one after another.
