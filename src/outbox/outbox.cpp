@@ -225,14 +225,30 @@ QCoro::Task<int> pruneLocked(std::shared_ptr<Store> store, QDateTime moment,
                 batch.push_back(KvRecord{key, std::nullopt});
         }
     } else {
-        std::vector<KvPair> rows = co_await store->list(kEventPrefix);
+        // Every event is read, each one boiled down where the store reads it
+        // (off this thread, for a store with a thread of its own) to what
+        // pruning needs: unsent ("u"), or applied at a moment (milliseconds
+        // since the epoch, "?" when it cannot be read).
+        ValueTransform summary = [](std::string_view key, std::string_view text) {
+            const OutboxEvent event = decode(std::string(key), std::string(text)).event;
+            if (isUnsent(event)) return std::string("u");
+            const QDateTime occurred = occurredAt(event);
+            return occurred.isValid() ? std::to_string(occurred.toMSecsSinceEpoch())
+                                      : std::string("?");
+        };
+        auto listing = store->listTransformed(kEventPrefix, std::move(summary));
+        std::vector<KvPair> rows = co_await std::move(listing);
+        const qint64 limitMs = limit.toMSecsSinceEpoch();
         PruneSchedule kept{true, {}};
-        for (const auto& [key, text] : rows) {
-            const OutboxEvent event = decode(key, text).event;
-            if (prunable(event, limit)) {
+        for (auto& [key, moment] : rows) {
+            // A moment that cannot be read is kept: deleting is the one step
+            // that cannot be taken back.
+            if (moment == "u" || moment == "?") continue;
+            const qint64 ms = std::stoll(moment);
+            if (ms < limitMs) {
                 batch.push_back(KvRecord{key, std::nullopt});
-            } else if (!isUnsent(event)) {
-                noteApplied(&kept, key, occurredAt(event));
+            } else {
+                kept.applied.emplace(ms, std::move(key));
             }
         }
         if (schedule) *schedule = std::move(kept);
