@@ -5,7 +5,8 @@
 //   and the longest the main thread went without serving its event loop
 //   meanwhile (a 1 ms timer notes every gap between its ticks);
 // - start-up: the engine opening the store as the till does, decryption
-//   included, until its state holds the catalogue index;
+//   included, until its state holds the catalogue index, in this process and
+//   in a fresh one;
 // - a barcode scanned into the selling page of an offline till: from the
 //   scanner's Enter until the ticket has painted the new line.
 //
@@ -18,6 +19,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -306,6 +309,55 @@ void BM_StartupIndexLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_StartupIndexLoad)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The start-up a till really has: in a process of its own, where none of the
+// index's memory has been touched before. This program runs itself with the
+// folder in the environment (see main) and reads back the figures it prints.
+constexpr const char* kFreshStartFolder = "QUELVO_BENCH_FRESH_START";
+
+int freshStartOnly(const std::string& path) {
+    QNetworkAccessManager network;
+    const double cpuBefore = processCpuMillis();
+    const auto start = Clock::now();
+    Engine engine(tillStore(path), &network);
+    engine.start();
+    waitReady(engine);
+    const double wall = millisBetween(start, Clock::now());
+    const double cpu = processCpuMillis() - cpuBefore;
+    const auto& index = engine.state().catalog;
+    std::printf("%f %f %zu\n", wall, cpu, index ? index->size() : std::size_t(0));
+    std::fflush(stdout);
+    settle(engine);
+    return 0;
+}
+
+void BM_StartupFreshProcess(benchmark::State& state) {
+    TillFolder& folder = offlineTillWithCatalogue();
+    std::vector<double> millis, cpuMillis;
+    std::string failure;
+    for (auto _ : state) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kFreshStartFolder), QString::fromStdString(folder.path));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        child.waitForFinished(60000);
+        const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+        if (figures.size() != 3 || figures[2].toLongLong() != kCatalogueSize) {
+            if (failure.empty()) failure = "the fresh start did not load the index";
+            state.SetIterationTime(1);
+            continue;
+        }
+        millis.push_back(figures[0].toDouble());
+        cpuMillis.push_back(figures[1].toDouble());
+        state.SetIterationTime(millis.back() / 1e3);
+    }
+    if (!failure.empty()) state.SkipWithError(failure.c_str());
+    state.counters["median_ms"] = percentile(millis, 0.5);
+    state.counters["max_ms"] = percentile(millis, 1.0);
+    state.counters["process_cpu_median_ms"] = percentile(cpuMillis, 0.5);
+}
+BENCHMARK(BM_StartupFreshProcess)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // Notes when a widget of the given name is painted, and how many repaints of
 // the window began before that one (a line that misses the first repaint
 // waits for whatever the event loop does next).
@@ -454,6 +506,15 @@ BENCHMARK(BM_ScanToLineOnScreen)->Iterations(200)->UseManualTime()->Unit(benchma
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const QByteArray freshFolder = qgetenv(kFreshStartFolder);
+    if (!freshFolder.isEmpty()) {
+        try {
+            return freshStartOnly(freshFolder.toStdString());
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "bench_till_catalogue: %s\n", e.what());
+            return 1;
+        }
+    }
     benchmark::Initialize(&argc, argv);
     try {
         bench::DemoServer server(kCatalogueSize);
