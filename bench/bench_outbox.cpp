@@ -165,7 +165,7 @@ public:
         co_return co_await m_inner->list(std::move(prefix));
     }
     QCoro::Task<void> write(std::vector<KvRecord> records) override {
-        for (KvRecord& record : records) record.settled = false;
+        for (KvRecord& record : records) record.settling = Settling::Unknown;
         co_await m_inner->write(std::move(records));
     }
 

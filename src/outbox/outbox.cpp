@@ -141,8 +141,7 @@ QCoro::Task<OutboxEvent> recordCashLocked(std::shared_ptr<Store> store, CashMove
                          {"reason", trimmed(movement.reason)},
                          {"operator_id", orNull(movement.operator_id)}};
     book.last_sequence = event.sequence;
-    std::vector<KvRecord> batch{KvRecord{eventKey(event.sequence), Json(event).dump()},
-                                device_book::record(book)};
+    std::vector<KvRecord> batch{eventRecord(event), device_book::record(book)};
     co_await store->write(std::move(batch));
     co_return event;
 }
@@ -277,6 +276,11 @@ std::string newClientId() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
 }
 
+KvRecord eventRecord(const OutboxEvent& event) {
+    return KvRecord{eventKey(event.sequence), Json(event).dump(),
+                    isUnsent(event) ? Settling::Open : Settling::Settled};
+}
+
 std::string isoMoment(const QDateTime& moment) {
     return moment.toUTC().toString(Qt::ISODateWithMs).toStdString();
 }
@@ -304,8 +308,13 @@ QCoro::Task<std::vector<OutboxEvent>> unsent(std::shared_ptr<Store> store) {
 }
 
 QCoro::Task<int> unsentCount(std::shared_ptr<Store> store) {
-    std::vector<StoredEvent> stored = co_await readEvents(store, true, 0);
-    co_return static_cast<int>(stored.size());
+    // Events this build wrote as unsent are counted without being read; the
+    // others are read to find out.
+    auto counting = store->countUnsettled(kEventPrefix);
+    UnsettledCount count = co_await std::move(counting);
+    int unsent = count.open;
+    for (const auto& [key, text] : count.unknown) unsent += isUnsent(decode(key, text).event) ? 1 : 0;
+    co_return unsent;
 }
 
 QUELVO_JSON_RECORD(SyncError, "error", AbsentField::Null, sequence, message)
@@ -386,8 +395,8 @@ QCoro::Task<SyncResult> sync(std::shared_ptr<Store> store, SyncCall call, NowFun
                 appliedKeys.push_back(eventKey(one.event.sequence));
                 appliedAt.emplace_back(eventKey(one.event.sequence), occurredAt(one.event));
             }
-            updates.push_back(
-                KvRecord{eventKey(one.event.sequence), one.record.dump(), nowApplied});
+            updates.push_back(KvRecord{eventKey(one.event.sequence), one.record.dump(),
+                                       nowApplied ? Settling::Settled : Settling::Open});
         }
 
         Json device = answer.value("device", Json(nullptr));

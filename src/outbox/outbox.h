@@ -53,6 +53,10 @@ bool isUnsent(const OutboxEvent& event);
 // "device:event:0000000042" for sequence 42.
 std::string eventKey(long long sequence);
 
+// The record that stores the event, marked for the store as open while it is
+// unsent and settled once applied.
+KvRecord eventRecord(const OutboxEvent& event);
+
 // A new random client id: a version-4 UUID.
 std::string newClientId();
 

@@ -26,10 +26,10 @@ QCoro::Task<void> MemoryStore::write(std::vector<KvRecord> records) {
         throw std::runtime_error(m_failMessage);
     }
     for (auto& record : records) {
-        if (record.value && record.settled) {
-            m_settled.insert(record.key);
+        if (record.value && record.settling != Settling::Unknown) {
+            m_settling[record.key] = record.settling;
         } else {
-            m_settled.erase(record.key);
+            m_settling.erase(record.key);
         }
         if (record.value) {
             m_records[record.key] = std::move(*record.value);
@@ -44,14 +44,30 @@ QCoro::Task<std::vector<KvPair>> MemoryStore::listUnsettled(std::string prefix) 
     std::vector<KvPair> pairs;
     for (auto it = m_records.lower_bound(prefix);
          it != m_records.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
-        if (!m_settled.count(it->first)) pairs.emplace_back(it->first, it->second);
+        const auto mark = m_settling.find(it->first);
+        if (mark == m_settling.end() || mark->second != Settling::Settled)
+            pairs.emplace_back(it->first, it->second);
     }
     co_return pairs;
 }
 
+QCoro::Task<UnsettledCount> MemoryStore::countUnsettled(std::string prefix) {
+    UnsettledCount count;
+    for (auto it = m_records.lower_bound(prefix);
+         it != m_records.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
+        const auto mark = m_settling.find(it->first);
+        if (mark == m_settling.end()) {
+            count.unknown.emplace_back(it->first, it->second);
+        } else if (mark->second == Settling::Open) {
+            ++count.open;
+        }
+    }
+    co_return count;
+}
+
 QCoro::Task<void> MemoryStore::settle(std::vector<std::string> keys) {
     for (std::string& key : keys) {
-        if (m_records.count(key)) m_settled.insert(std::move(key));
+        if (m_records.count(key)) m_settling[std::move(key)] = Settling::Settled;
     }
     co_return;
 }

@@ -6,7 +6,6 @@
 // applying any of its records, as a database that refuses a batch would.
 
 #include <map>
-#include <set>
 #include <string>
 
 #include "store/store.h"
@@ -17,6 +16,7 @@ public:
     QCoro::Task<std::vector<KvPair>> list(std::string prefix) override;
     QCoro::Task<void> write(std::vector<KvRecord> records) override;
     QCoro::Task<std::vector<KvPair>> listUnsettled(std::string prefix) override;
+    QCoro::Task<UnsettledCount> countUnsettled(std::string prefix) override;
     QCoro::Task<void> settle(std::vector<std::string> keys) override;
 
     // The n-th write from now (1 = the next one) throws std::runtime_error with
@@ -29,7 +29,7 @@ public:
 
 private:
     std::map<std::string, std::string> m_records;
-    std::set<std::string> m_settled;
+    std::map<std::string, Settling> m_settling;  // absent: unknown
     int m_writes = 0;
     int m_failAt = 0;
     std::string m_failMessage;

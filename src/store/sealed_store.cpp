@@ -187,6 +187,20 @@ QCoro::Task<std::vector<KvPair>> SealedStore::listUnsettled(std::string prefix) 
     co_return co_await opening;
 }
 
+QCoro::Task<UnsettledCount> SealedStore::countUnsettled(std::string prefix) {
+    auto counting = m_inner->countUnsettled(std::move(prefix));
+    UnsettledCount count = co_await counting;
+    if (count.unknown.empty()) co_return count;
+    auto job = [material = m_key, pairs = std::move(count.unknown)]() mutable {
+        Cipher cipher(material->bytes.data());
+        for (auto& [key, value] : pairs) value = cipher.open(key, value);
+        return std::move(pairs);
+    };
+    auto opening = m_worker->run(std::move(job));
+    count.unknown = co_await opening;
+    co_return count;
+}
+
 QCoro::Task<void> SealedStore::settle(std::vector<std::string> keys) {
     auto settling = m_inner->settle(std::move(keys));
     co_await settling;

@@ -35,6 +35,7 @@ public:
                                                      ValueTransform transform) override;
     QCoro::Task<void> write(std::vector<KvRecord> records) override;
     QCoro::Task<std::vector<KvPair>> listUnsettled(std::string prefix) override;
+    QCoro::Task<UnsettledCount> countUnsettled(std::string prefix) override;
     QCoro::Task<void> settle(std::vector<std::string> keys) override;
 
     // The store holding the sealed texts.

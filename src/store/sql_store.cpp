@@ -14,30 +14,43 @@ constexpr const char* kCreateClave =
     "value TEXT NOT NULL)";
 // Beside the records, the keys whose value may still need reading: every key
 // written since the table was made, except those written (or marked) as
-// settled. The triggers live in the file, so a build that knows nothing of
-// this table still keeps it true: any value it writes makes its key unsettled
-// again. A file made before the table existed gets it filled with every key
-// at its next opening, in the same transaction that creates it.
+// settled; `open` is 1 for a key last written as open, 0 for one to be read.
+// The triggers live in the file, so a build that knows nothing of this table
+// still keeps it true: any value it writes makes its key unsettled and
+// unknown again. A file made before the table existed gets it filled with
+// every key at its next opening, in the same transaction that creates it.
 constexpr const char* kHasUnsettled =
     "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'kv_unsettled'";
 constexpr const char* kCreateUnsettled =
-    "CREATE TABLE IF NOT EXISTS kv_unsettled (key TEXT PRIMARY KEY NOT NULL) WITHOUT ROWID";
+    "CREATE TABLE IF NOT EXISTS kv_unsettled (key TEXT PRIMARY KEY NOT NULL, "
+    "open INTEGER NOT NULL DEFAULT 0) WITHOUT ROWID";
 constexpr const char* kFillUnsettled =
     "INSERT INTO kv_unsettled (key) SELECT key FROM kv WHERE value IS NOT NULL";
 // The outer statement's conflict policy would override an OR IGNORE here,
 // hence the NOT EXISTS.
 constexpr const char* kUnsettledTriggers =
     "CREATE TRIGGER IF NOT EXISTS kv_unsettled_on_insert AFTER INSERT ON kv BEGIN "
+    "UPDATE kv_unsettled SET open = 0 WHERE key = NEW.key AND open <> 0; "
     "INSERT INTO kv_unsettled (key) SELECT NEW.key "
     "WHERE NOT EXISTS (SELECT 1 FROM kv_unsettled WHERE key = NEW.key); END;"
     "CREATE TRIGGER IF NOT EXISTS kv_unsettled_on_update AFTER UPDATE OF value ON kv BEGIN "
+    "UPDATE kv_unsettled SET open = 0 WHERE key = NEW.key AND open <> 0; "
     "INSERT INTO kv_unsettled (key) SELECT NEW.key "
     "WHERE NOT EXISTS (SELECT 1 FROM kv_unsettled WHERE key = NEW.key); END;"
     "CREATE TRIGGER IF NOT EXISTS kv_unsettled_on_delete AFTER DELETE ON kv BEGIN "
     "DELETE FROM kv_unsettled WHERE key = OLD.key; END";
+// CROSS JOIN keeps kv_unsettled (few rows) as the outer loop: the planner,
+// without statistics, could otherwise walk every record of the prefix.
 constexpr const char* kSettle = "DELETE FROM kv_unsettled WHERE key = $1";
+constexpr const char* kMarkOpen = "UPDATE kv_unsettled SET open = 1 WHERE key = $1";
+constexpr const char* kCountOpen =
+    "SELECT count(*) FROM kv_unsettled u CROSS JOIN kv ON kv.key = u.key "
+    "WHERE u.key >= $1 AND u.key < $2 AND u.open = 1 AND kv.value IS NOT NULL";
+constexpr const char* kListUnknown =
+    "SELECT kv.key, kv.value FROM kv_unsettled u CROSS JOIN kv ON kv.key = u.key "
+    "WHERE u.key >= $1 AND u.key < $2 AND u.open = 0 AND kv.value IS NOT NULL ORDER BY u.key";
 constexpr const char* kListUnsettled =
-    "SELECT kv.key, kv.value FROM kv_unsettled u JOIN kv ON kv.key = u.key "
+    "SELECT kv.key, kv.value FROM kv_unsettled u CROSS JOIN kv ON kv.key = u.key "
     "WHERE u.key >= $1 AND u.key < $2 AND kv.value IS NOT NULL ORDER BY u.key";
 
 constexpr const char* kGet = "SELECT value FROM kv WHERE key = $1";
@@ -112,6 +125,9 @@ struct SqlStore::Connection {
     Statement upsert;
     Statement listUnsettled;
     Statement settle;
+    Statement markOpen;
+    Statement countOpen;
+    Statement listUnknown;
     std::mutex observerMutex;
     std::function<void(std::size_t)> observer;
 
@@ -121,6 +137,9 @@ struct SqlStore::Connection {
         upsert.reset();
         listUnsettled.reset();
         settle.reset();
+        markOpen.reset();
+        countOpen.reset();
+        listUnknown.reset();
         sqlite3_close_v2(db);
     }
 
@@ -145,11 +164,14 @@ struct SqlStore::Connection {
         }
         const int rc = sqlite3_step(statement);
         if (rc != SQLITE_DONE) fail(db, rc);
-        if (record.value && record.settled) settleKey(record.key);
+        if (!record.value) return;
+        if (record.settling == Settling::Settled) settleKey(record.key);
+        if (record.settling == Settling::Open) runOnKey(markOpen.get(), record.key);
     }
 
-    void settleKey(const std::string& key) {
-        sqlite3_stmt* statement = settle.get();
+    void settleKey(const std::string& key) { runOnKey(settle.get(), key); }
+
+    void runOnKey(sqlite3_stmt* statement, const std::string& key) {
         ResetGuard guard{statement};
         bindText(db, statement, 1, key);
         const int rc = sqlite3_step(statement);
@@ -229,6 +251,9 @@ QCoro::Task<std::unique_ptr<SqlStore>> SqlStore::open(std::string path) {
         c->upsert = prepare(c->db, kUpsert, true);
         c->listUnsettled = prepare(c->db, kListUnsettled, true);
         c->settle = prepare(c->db, kSettle, true);
+        c->markOpen = prepare(c->db, kMarkOpen, true);
+        c->countOpen = prepare(c->db, kCountOpen, true);
+        c->listUnknown = prepare(c->db, kListUnknown, true);
         return c;
     };
     auto opening = worker->run(std::move(job));
@@ -267,6 +292,33 @@ QCoro::Task<std::vector<KvPair>> SqlStore::listTransformed(std::string prefix,
 QCoro::Task<std::vector<KvPair>> SqlStore::listUnsettled(std::string prefix) {
     auto listing = listWith(std::move(prefix), ValueTransform(), true);
     co_return co_await listing;
+}
+
+QCoro::Task<UnsettledCount> SqlStore::countUnsettled(std::string prefix) {
+    Connection* c = m_connection.get();
+    auto job = [c, prefix = std::move(prefix)]() {
+        const std::string end = prefix + kRangeEnd;
+        UnsettledCount count;
+        {
+            sqlite3_stmt* statement = c->countOpen.get();
+            ResetGuard guard{statement};
+            bindText(c->db, statement, 1, prefix);
+            bindText(c->db, statement, 2, end);
+            if (sqlite3_step(statement) != SQLITE_ROW) fail(c->db, sqlite3_errcode(c->db));
+            count.open = sqlite3_column_int(statement, 0);
+        }
+        sqlite3_stmt* statement = c->listUnknown.get();
+        ResetGuard guard{statement};
+        bindText(c->db, statement, 1, prefix);
+        bindText(c->db, statement, 2, end);
+        int rc;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+            count.unknown.emplace_back(columnText(statement, 0), columnText(statement, 1));
+        if (rc != SQLITE_DONE) fail(c->db, rc);
+        return count;
+    };
+    auto task = m_worker->run(std::move(job));
+    co_return co_await task;
 }
 
 QCoro::Task<void> SqlStore::settle(std::vector<std::string> keys) {

@@ -25,6 +25,13 @@ QCoro::Task<std::vector<KvPair>> Store::listUnsettled(std::string prefix) {
     co_return co_await listing;
 }
 
+QCoro::Task<UnsettledCount> Store::countUnsettled(std::string prefix) {
+    auto listing = listUnsettled(std::move(prefix));
+    UnsettledCount count;
+    count.unknown = co_await std::move(listing);
+    co_return count;
+}
+
 QCoro::Task<void> Store::settle(std::vector<std::string>) {
     co_return;
 }

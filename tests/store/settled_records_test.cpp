@@ -53,9 +53,9 @@ protected:
 // and a mark given afterwards all count.
 TEST_P(SettledRecordsTest, TheListingPassesOverWhatWasWrittenOrMarkedSettled) {
     auto store = make();
-    test::runTask(store->write({{"device:event:0000000001", "{\"n\":1}", true},
+    test::runTask(store->write({{"device:event:0000000001", "{\"n\":1}", Settling::Settled},
                                 {"device:event:0000000002", "{\"n\":2}"},
-                                {"device:event:0000000003", "{\"n\":3}", true},
+                                {"device:event:0000000003", "{\"n\":3}", Settling::Settled},
                                 {"device:eventual", "{}"},
                                 {"pin:m1", "{}"}}));
     EXPECT_EQ(keysOf(test::runTask(store->listUnsettled("device:event:"))),
@@ -83,6 +83,30 @@ TEST_P(SettledRecordsTest, TheListingPassesOverWhatWasWrittenOrMarkedSettled) {
     EXPECT_EQ(keysOf(test::runTask(store->listUnsettled("device:event:"))),
               (Keys{"device:event:0000000001", "device:event:0000000003"}))
         << "the marks survive a restart";
+}
+
+// Records written as open are counted without being read; unknown ones are
+// listed to be read; settled ones are neither.
+TEST_P(SettledRecordsTest, OpenRecordsAreCountedAndUnknownOnesListed) {
+    auto store = make();
+    test::runTask(store->write({{"device:event:0000000001", "{\"n\":1}", Settling::Open},
+                                {"device:event:0000000002", "{\"n\":2}"},
+                                {"device:event:0000000003", "{\"n\":3}", Settling::Settled},
+                                {"device:event:0000000004", "{\"n\":4}", Settling::Open},
+                                {"pin:m1", "{}", Settling::Open}}));
+    UnsettledCount count = test::runTask(store->countUnsettled("device:event:"));
+    EXPECT_EQ(count.open, 2);
+    ASSERT_EQ(keysOf(count.unknown), (Keys{"device:event:0000000002"}));
+    EXPECT_EQ(count.unknown.front().second, "{\"n\":2}");
+    EXPECT_EQ(test::runTask(store->listUnsettled("device:event:")).size(), 3u);
+
+    // Written again without a word, an open record is to be read again;
+    // deleted, it is gone from the count.
+    test::runTask(store->write({{"device:event:0000000001", "{\"n\":11}"},
+                                {"device:event:0000000004", std::nullopt}}));
+    count = test::runTask(store->countUnsettled("device:event:"));
+    EXPECT_EQ(count.open, 0);
+    EXPECT_EQ(keysOf(count.unknown), (Keys{"device:event:0000000001", "device:event:0000000002"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStore, SettledRecordsTest,
@@ -137,10 +161,11 @@ TEST_F(SettledFileTest, AFileFromBeforeTheMarkHasEveryRecordUnsettled) {
 TEST_F(SettledFileTest, WhatAnEarlierBuildWritesIsReadAgain) {
     {
         auto store = open();
-        test::runTask(store->write({{"device:event:0000000001", "{\"applied\":1}", true},
-                                    {"device:event:0000000002", "{\"applied\":2}", true},
-                                    {"device:event:0000000003", "{\"applied\":3}", true}}));
-        ASSERT_TRUE(test::runTask(store->listUnsettled("device:event:")).empty());
+        test::runTask(store->write({{"device:event:0000000005", "{\"queued\":5}", Settling::Open}}));
+        test::runTask(store->write({{"device:event:0000000001", "{\"applied\":1}", Settling::Settled},
+                                    {"device:event:0000000002", "{\"applied\":2}", Settling::Settled},
+                                    {"device:event:0000000003", "{\"applied\":3}", Settling::Settled}}));
+        ASSERT_EQ(test::runTask(store->countUnsettled("device:event:")).open, 1);
     }
     {
         test::RawDatabase raw(path());
@@ -148,14 +173,17 @@ TEST_F(SettledFileTest, WhatAnEarlierBuildWritesIsReadAgain) {
         raw.exec("UPDATE kv SET value = NULL WHERE key = 'device:event:0000000002'");
         writeAsBefore(raw, "device:event:0000000002", "{\"queued\":2}");
         writeAsBefore(raw, "device:event:0000000004", "{\"queued\":4}");
+        writeAsBefore(raw, "device:event:0000000005", "{\"queued\":55}");
         raw.exec("DELETE FROM kv WHERE key = 'device:event:0000000003'");
     }
     auto store = open();
     EXPECT_EQ(keysOf(test::runTask(store->listUnsettled("device:event:"))),
               (Keys{"device:event:0000000001", "device:event:0000000002",
-                    "device:event:0000000004"}));
+                    "device:event:0000000004", "device:event:0000000005"}));
+    EXPECT_EQ(test::runTask(store->countUnsettled("device:event:")).open, 0)
+        << "what the earlier build wrote under an open key is to be read";
     test::runTask(store->write({{"device:event:0000000003", "{\"queued\":3}"}}));
-    EXPECT_EQ(test::runTask(store->listUnsettled("device:event:")).size(), 4u);
+    EXPECT_EQ(test::runTask(store->listUnsettled("device:event:")).size(), 5u);
 }
 
 // A batch that fails leaves the marks as they were, as it leaves the values.
@@ -165,8 +193,8 @@ TEST_F(SettledFileTest, ABatchThatFailsLeavesTheMarksAsTheyWere) {
     test::RawDatabase(path()).exec(
         "CREATE TRIGGER refuse BEFORE INSERT ON kv WHEN NEW.key = 'device:event:0000000002' "
         "BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
-    EXPECT_THROW(test::runTask(store->write({{"device:event:0000000001", "{}", true},
-                                             {"device:event:0000000002", "{}", true}})),
+    EXPECT_THROW(test::runTask(store->write({{"device:event:0000000001", "{}", Settling::Settled},
+                                             {"device:event:0000000002", "{}", Settling::Settled}})),
                  SqlError);
     EXPECT_EQ(keysOf(test::runTask(store->listUnsettled("device:event:"))),
               (Keys{"device:event:0000000001"}));
@@ -180,7 +208,7 @@ TEST(SettledSealedTest, UnsettledValuesAreOpenedAndADamagedOneFailsWithItsKey) {
     auto protector = std::make_shared<test::FakeKeyProtector>();
     {
         auto store = test::runTask(openStore(file, protector, "linux"));
-        test::runTask(store->write({{"device:event:0000000001", "{\"a\":1}", true},
+        test::runTask(store->write({{"device:event:0000000001", "{\"a\":1}", Settling::Settled},
                                     {"device:event:0000000002", "{\"a\":2}"}}));
         const auto listed = test::runTask(store->listUnsettled("device:event:"));
         ASSERT_EQ(listed.size(), 1u);
