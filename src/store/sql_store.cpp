@@ -19,8 +19,11 @@ constexpr const char* kCreateClave =
 // still keeps it true: any value it writes makes its key unsettled and
 // unknown again. A file made before the table existed gets it filled with
 // every key at its next opening, in the same transaction that creates it.
+// 2 when the table is there with its two columns. A table of another shape
+// (made by hand) is made again, as for a file that has none.
 constexpr const char* kHasUnsettled =
-    "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'kv_unsettled'";
+    "SELECT count(*) FROM pragma_table_info('kv_unsettled') WHERE name IN ('key', 'open')";
+constexpr const char* kDropUnsettled = "DROP TABLE IF EXISTS kv_unsettled";
 constexpr const char* kCreateUnsettled =
     "CREATE TABLE IF NOT EXISTS kv_unsettled (key TEXT PRIMARY KEY NOT NULL, "
     "open INTEGER NOT NULL DEFAULT 0) WITHOUT ROWID";
@@ -240,8 +243,9 @@ QCoro::Task<std::unique_ptr<SqlStore>> SqlStore::open(std::string path) {
         c->inTransaction([&] {
             Statement has = prepare(c->db, kHasUnsettled);
             if (sqlite3_step(has.get()) != SQLITE_ROW) fail(c->db, sqlite3_errcode(c->db));
-            const bool made = sqlite3_column_int(has.get(), 0) > 0;
+            const bool made = sqlite3_column_int(has.get(), 0) == 2;
             has.reset();
+            if (!made) exec(c->db, kDropUnsettled);
             exec(c->db, kCreateUnsettled);
             if (!made) exec(c->db, kFillUnsettled);
             exec(c->db, kUnsettledTriggers);

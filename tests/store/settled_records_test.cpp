@@ -156,6 +156,27 @@ TEST_F(SettledFileTest, AFileFromBeforeTheMarkHasEveryRecordUnsettled) {
         << "the table is filled once, when it is made, not at every opening";
 }
 
+// A mark table of another shape (made by hand) is made again at the next
+// opening, every record to be read.
+TEST_F(SettledFileTest, AMarkTableOfAnotherShapeIsMadeAgain) {
+    {
+        auto store = open();
+        test::runTask(store->write({{"device:event:0000000001", "{}", Settling::Settled},
+                                    {"device:event:0000000002", "{}", Settling::Open}}));
+    }
+    {
+        test::RawDatabase raw(path());
+        raw.exec("DROP TABLE kv_unsettled");
+        raw.exec("CREATE TABLE kv_unsettled (key TEXT PRIMARY KEY NOT NULL)");
+    }
+    auto store = open();
+    const UnsettledCount count = test::runTask(store->countUnsettled("device:event:"));
+    EXPECT_EQ(count.open, 0);
+    EXPECT_EQ(keysOf(count.unknown), (Keys{"device:event:0000000001", "device:event:0000000002"}));
+    test::runTask(store->write({{"device:event:0000000003", "{}", Settling::Open}}));
+    EXPECT_EQ(test::runTask(store->countUnsettled("device:event:")).open, 1);
+}
+
 // An earlier build started on a file that has marks keeps them true without
 // knowing them: whatever it writes is to be read again.
 TEST_F(SettledFileTest, WhatAnEarlierBuildWritesIsReadAgain) {
