@@ -297,6 +297,19 @@ std::optional<Json> CatalogIndex::byBarcode(const QString& code) const {
     return item(*position);
 }
 
+namespace {
+
+// Whether [start, end) holds every word from `from` on.
+bool holdsEvery(const std::vector<std::string_view>& words, std::size_t from, const char* start,
+                const char* end) {
+    for (std::size_t w = from; w < words.size(); ++w) {
+        if (!catalog::findBytes(start, end, words[w])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::vector<std::size_t> CatalogIndex::searchNormalized(std::string_view normalized, std::size_t limit) const {
     std::vector<std::size_t> found;
     if (limit == 0) return found;
@@ -326,12 +339,10 @@ std::vector<std::size_t> CatalogIndex::searchNormalized(std::string_view normali
         for (std::size_t position = 0; position < n; ++position) {
             if (!m_sketches[position].covers(query)) continue;
             if (exact && position == *exact) continue;
-            const char* itemStart = base + m_textStart[position];
-            const char* itemEnd = base + m_textStart[position + 1] - 1;
-            bool all = true;
-            for (std::size_t w = 0; w < words.size() && all; ++w)
-                all = catalog::findBytes(itemStart, itemEnd, words[w]) != nullptr;
-            if (!all) continue;
+            if (!holdsEvery(words, 0, base + m_textStart[position],
+                            base + m_textStart[position + 1] - 1)) {
+                continue;
+            }
             found.push_back(position);
             if (found.size() >= limit) break;
         }
@@ -347,14 +358,9 @@ std::vector<std::size_t> CatalogIndex::searchNormalized(std::string_view normali
         const auto offset = static_cast<std::uint32_t>(hit - base);
         const auto next = std::upper_bound(m_textStart.begin(), m_textStart.end(), offset);
         const auto position = static_cast<std::size_t>(next - m_textStart.begin()) - 1;
-        const char* itemStart = base + m_textStart[position];
-        const char* itemEnd = base + *next - 1;
         p = base + *next;
         if (exact && position == *exact) continue;
-        bool all = true;
-        for (std::size_t w = 1; w < words.size() && all; ++w)
-            all = catalog::findBytes(itemStart, itemEnd, words[w]) != nullptr;
-        if (!all) continue;
+        if (!holdsEvery(words, 1, base + m_textStart[position], base + *next - 1)) continue;
         found.push_back(position);
         if (found.size() >= limit) break;
     }

@@ -173,10 +173,7 @@ QCoro::Task<std::vector<KvPair>> SealedStore::listTransformed(std::string prefix
     co_return co_await listing;
 }
 
-QCoro::Task<std::vector<KvPair>> SealedStore::listUnsettled(std::string prefix) {
-    // Few values as a rule (what is left to do), opened in one job.
-    auto listing = m_inner->listUnsettled(std::move(prefix));
-    std::vector<KvPair> sealed = co_await listing;
+QCoro::Task<std::vector<KvPair>> SealedStore::openAll(std::vector<KvPair> sealed) {
     if (sealed.empty()) co_return sealed;
     auto job = [material = m_key, pairs = std::move(sealed)]() mutable {
         Cipher cipher(material->bytes.data());
@@ -187,16 +184,18 @@ QCoro::Task<std::vector<KvPair>> SealedStore::listUnsettled(std::string prefix) 
     co_return co_await opening;
 }
 
+// Few values as a rule (what is left to do), opened in one job.
+QCoro::Task<std::vector<KvPair>> SealedStore::listUnsettled(std::string prefix) {
+    auto listing = m_inner->listUnsettled(std::move(prefix));
+    std::vector<KvPair> sealed = co_await listing;
+    auto opening = openAll(std::move(sealed));
+    co_return co_await opening;
+}
+
 QCoro::Task<UnsettledCount> SealedStore::countUnsettled(std::string prefix) {
     auto counting = m_inner->countUnsettled(std::move(prefix));
     UnsettledCount count = co_await counting;
-    if (count.unknown.empty()) co_return count;
-    auto job = [material = m_key, pairs = std::move(count.unknown)]() mutable {
-        Cipher cipher(material->bytes.data());
-        for (auto& [key, value] : pairs) value = cipher.open(key, value);
-        return std::move(pairs);
-    };
-    auto opening = m_worker->run(std::move(job));
+    auto opening = openAll(std::move(count.unknown));
     count.unknown = co_await opening;
     co_return count;
 }

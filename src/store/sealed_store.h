@@ -43,6 +43,8 @@ public:
 
 private:
     struct KeyMaterial;
+    // The values opened on the worker, in one job.
+    QCoro::Task<std::vector<KvPair>> openAll(std::vector<KvPair> sealed);
 
     std::unique_ptr<Store> m_inner;
     std::shared_ptr<const KeyMaterial> m_key;
