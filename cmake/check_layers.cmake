@@ -2,7 +2,8 @@
 # the layers, naming the file and the line. Run as
 #   cmake -DSOURCE_DIR=<repo>/src -P check_layers.cmake
 # The layers, bottom to top: base; store, api, i18n; the domain folders;
-# engine; ui; app. host is platform code beside the core and sees only base.
+# engine; ui; app. host is platform code beside the core and sees only base,
+# and so is escpos, the reader of printer jobs that the screens draw from.
 # Domain folders see the ones listed before them, so they never form a loop.
 
 cmake_minimum_required(VERSION 3.25)
@@ -15,6 +16,7 @@ set(allowed_store base)
 set(allowed_api base)
 set(allowed_i18n base)
 set(allowed_host base)
+set(allowed_escpos base)
 set(allowed_account base store api i18n)
 set(allowed_catalog base store api i18n)
 set(allowed_operators base store api i18n account)
@@ -24,10 +26,10 @@ set(allowed_selling base store api i18n account catalog operators terminal outbo
 set(allowed_backoffice base store api i18n account catalog operators terminal outbox selling)
 set(allowed_engine ${_core_low} ${_domains})
 # The kit is what every screen builds on; it knows no screen.
-set(allowed_ui/kit ${_core_low} ${_domains} engine host)
-set(allowed_ui ${_core_low} ${_domains} engine host ui/kit)
-set(allowed_app ${_core_low} ${_domains} engine host ui ui/kit)
-set(_known base store api i18n host ${_domains} engine ui/kit ui app)
+set(allowed_ui/kit ${_core_low} ${_domains} engine host escpos)
+set(allowed_ui ${_core_low} ${_domains} engine host escpos ui/kit)
+set(allowed_app ${_core_low} ${_domains} engine host escpos ui ui/kit)
+set(_known base store api i18n host escpos ${_domains} engine ui/kit ui app)
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "check_layers: pass -DSOURCE_DIR=<repo>/src")

@@ -4,10 +4,15 @@
 #include <QApplication>
 #include <QNetworkAccessManager>
 #include <cstdio>
+#include <optional>
+#include <string>
 
+#include "app/command_line.h"
 #include "app/host_key_protector.h"
 #include "app/host_ports.h"
 #include "app_info.h"
+#include "base/app_log.h"
+#include "base/platform.h"
 #include "engine/engine.h"
 #include "host/command_table.h"
 #include "host/data_folder.h"
@@ -72,6 +77,11 @@ int fatal(const QString& reason) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // Answered from a terminal with no display: before Qt opens any window system.
+    if (std::optional<std::string> answer = app_command_line::answer(argc, argv)) {
+        std::fputs(answer->c_str(), stdout);
+        return 0;
+    }
     // The panel's web view, when the build has one, shares the GPU context.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
@@ -93,6 +103,8 @@ int main(int argc, char* argv[]) {
     } catch (const std::exception& error) {
         return fatal(QString::fromUtf8(error.what()));
     }
+    app_log::open(dataFolder);
+    app_log::started(app_info::kVersion, platformName());
 
     theme::apply(app);
     ui::applyLanguage(QStringLiteral("es"));  // until the engine reads the saved choice
@@ -151,5 +163,7 @@ int main(int argc, char* argv[]) {
                      &MainWindow::bringToFront);
     window.showMaximized();
     engine.start();
-    return app.exec();
+    const int status = app.exec();
+    app_log::close();
+    return status;
 }

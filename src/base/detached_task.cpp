@@ -1,19 +1,18 @@
 #include "base/detached_task.h"
 
 #include <QMetaObject>
-#include <QtGlobal>
 #include <exception>
 #include <string>
+
+#include "base/app_log.h"
 
 namespace {
 
 QCoro::Task<void> awaitReporting(QCoro::Task<void> task, std::string what) {
     try {
         co_await std::move(task);
-    } catch (const std::exception& failure) {
-        qWarning("%s failed: %s", what.c_str(), failure.what());
     } catch (...) {
-        qWarning("%s failed", what.c_str());
+        app_log::failure(what, std::current_exception());
     }
 }
 

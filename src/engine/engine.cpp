@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "base/app_log.h"
 #include "base/detached_task.h"
 #include "base/errors.h"
 #include "catalog/catalog_download.h"
@@ -218,6 +219,7 @@ QCoro::Task<void> Engine::startUp() {
         co_return;
     } catch (...) {
         failure = describe(std::current_exception());
+        app_log::failure("openLocalStore", std::current_exception());
     }
     if (!self) co_return;
     self->patch([&](EngineState& s) {
@@ -288,6 +290,7 @@ template <>
 QCoro::Task<void> Engine::track<void>(QCoro::Task<void> call) {
     QPointer<Engine> self(this);
     std::exception_ptr failure;
+    const InFlight inFlight(this);
     try {
         co_await std::move(call);
     } catch (...) {

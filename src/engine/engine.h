@@ -59,6 +59,9 @@ public:
     template <typename T>
     QCoro::Task<T> track(QCoro::Task<T> call);
     QCoro::Task<void> track(QCoro::Task<void> call) override;
+    // Tracked calls still waiting for their answer: once none is, no late
+    // answer can set `online` again.
+    int callsInFlight() const { return m_callsInFlight; }
 
     // Applies `change` to the configuration as it stands when the change gets
     // its turn, stores the result, then sets it in the state. Changes wait for
@@ -111,6 +114,21 @@ signals:
     void changed();
 
 private:
+    // Counts a tracked call from its start until it has settled, or until its
+    // coroutine is dropped unfinished.
+    class InFlight {
+    public:
+        explicit InFlight(Engine* engine) : m_engine(engine) { ++engine->m_callsInFlight; }
+        ~InFlight() {
+            if (m_engine) --m_engine->m_callsInFlight;
+        }
+        InFlight(const InFlight&) = delete;
+        InFlight& operator=(const InFlight&) = delete;
+
+    private:
+        QPointer<Engine> m_engine;
+    };
+
     // How a tracked call ended; updates `online` and the operator.
     static QCoro::Task<void> settleCall(QPointer<Engine> self, std::exception_ptr failure);
     QCoro::Task<void> startUp();
@@ -123,6 +141,7 @@ private:
     EngineState m_state;
     std::shared_ptr<Store> m_store;
     bool m_started = false;
+    int m_callsInFlight = 0;
     Clock m_clock = systemClock();
 
     // Shared with the saves under way, which may outlive the engine.
@@ -144,6 +163,7 @@ QCoro::Task<T> Engine::track(QCoro::Task<T> call) {
     QPointer<Engine> self(this);
     std::exception_ptr failure;
     std::optional<T> result;
+    const InFlight inFlight(this);
     try {
         result.emplace(co_await std::move(call));
     } catch (...) {

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "base/app_log.h"
 #include "base/detached_task.h"
 #include "base/errors.h"
 #include "operators/operator_rights.h"
@@ -92,6 +93,8 @@ QCoro::Task<void> OutboxService::syncNow() {
     }
     if (!self) co_return;
     self->m_syncRunning = false;
+    // For support, once per new failure: the queue retries every 20 seconds.
+    if (failure && !self->m_owner.state().syncError) app_log::failure("sync", failure);
     self->m_owner.patch([&](EngineState& s) {
         if (readBack) {
             s.book = book;

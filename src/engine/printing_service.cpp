@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "base/app_log.h"
+#include "base/errors.h"
 #include "base/json_fields.h"
 #include "selling/money.h"
 #include "selling/sale_ticket.h"
@@ -27,7 +29,8 @@ QCoro::Task<void> PrintingService::sendToPrinter(QByteArray bytes) {
 
 QCoro::Task<void> PrintingService::printTicket(TicketToPrint ticket) {
     const EngineState& state = m_owner.state();
-    if (!state.fiscal || state.config.printer.kind == "none") co_return;
+    // Laid out also without a printer: the till shows it on screen.
+    if (!state.fiscal) co_return;
     const PrinterSetting setting = state.config.printer;
     const FiscalRecord fiscal = *state.fiscal;
 
@@ -48,7 +51,14 @@ QCoro::Task<void> PrintingService::printTicket(TicketToPrint ticket) {
     input.width = printerWidth(setting);
     input.open_drawer = setting.drawer.value_or(false) && selling::planHasCash(ticket.pay);
     QByteArray bytes = selling::buildSaleTicket(input);
-    co_await sendToPrinter(std::move(bytes));
+    m_lastTicket = TicketJob{ticket.number, std::nullopt, bytes, printerWidth(setting)};
+    try {
+        co_await sendToPrinter(std::move(bytes));
+    } catch (...) {
+        // The caller tells the cashier; the log keeps the printer's own words.
+        app_log::failure("printTicket", std::current_exception());
+        throw;
+    }
 }
 
 QCoro::Task<bool> PrintingService::printSaleTicket(Json sale, bool drawer) {
@@ -64,9 +74,11 @@ QCoro::Task<bool> PrintingService::printSaleTicket(Json sale, bool drawer) {
             co_await m_owner.track(m_owner.api().saleTicket(saleId, printerWidth(setting)));
         if (openIt) bytes.prepend(selling::buildDrawerPulse());
         if (!self) co_return false;
+        self->m_lastTicket = TicketJob{std::string(), saleId, bytes, printerWidth(setting)};
         co_await self->sendToPrinter(std::move(bytes));
         printed = true;
     } catch (...) {
+        app_log::failure("printSaleTicket", std::current_exception());
         printed = false;
     }
     if (!printed && openIt && self) {
@@ -100,13 +112,33 @@ QCoro::Task<void> PrintingService::openDrawer() {
 }
 
 QCoro::Task<void> PrintingService::printTest() {
+    if (m_owner.state().config.printer.kind == "none") co_return;
+    QByteArray page = testTicket().bytes;
+    co_await sendToPrinter(std::move(page));
+}
+
+PrintingService::TicketJob PrintingService::testTicket() const {
     const EngineState& state = m_owner.state();
-    const PrinterSetting setting = state.config.printer;
-    if (setting.kind == "none") co_return;
+    const int width = printerWidth(state.config.printer);
     const Json profile =
         state.fiscal && state.fiscal->profile.is_object() ? state.fiscal->profile : Json::object();
     const QString lang =
         textAt(profile, "country") == "DZ" ? QStringLiteral("fr") : QStringLiteral("es");
-    QByteArray page = selling::buildTestTicket(printerWidth(setting), lang);
-    co_await sendToPrinter(std::move(page));
+    return TicketJob{std::string(), std::nullopt, selling::buildTestTicket(width, lang), width};
+}
+
+QCoro::Task<PrintingService::TicketJob> PrintingService::ticketFor(selling::ChargeResult result) {
+    if (m_lastTicket) {
+        const bool same = result.sale_id ? m_lastTicket->sale_id == result.sale_id
+                                         : !m_lastTicket->sale_id && m_lastTicket->number == result.number;
+        if (same) co_return *m_lastTicket;
+    }
+    if (!result.sale_id) throw CodeError("ticket_unavailable");
+    QPointer<PrintingService> self(this);
+    const int width = printerWidth(m_owner.state().config.printer);
+    const std::string saleId = *result.sale_id;
+    QByteArray bytes = co_await m_owner.track(m_owner.api().saleTicket(saleId, width));
+    TicketJob job{std::string(), saleId, std::move(bytes), width};
+    if (self) self->m_lastTicket = job;
+    co_return job;
 }

@@ -56,6 +56,25 @@ public:
     QCoro::Task<void> openDrawer();
     QCoro::Task<void> printTest();
 
+    // A ticket's job as it went to the printer, or would have gone with no
+    // printer set up: the till shows these bytes on screen as the paper.
+    struct TicketJob {
+        std::string number;                  // of a ticket laid out here
+        std::optional<std::string> sale_id;  // of a server's ticket
+        QByteArray bytes;
+        int columns = 48;  // the paper's width it was laid out for
+    };
+    // The last sale ticket laid out or fetched, none before the first.
+    const std::optional<TicketJob>& lastTicket() const { return m_lastTicket; }
+    // The ticket of the sale `result` for the screen: the job kept for that
+    // sale, else the server's ticket of a sale it numbered (fetched at the
+    // configured width, as a reprint would print it). Fails with
+    // "ticket_unavailable" for a sale made here whose job is gone.
+    QCoro::Task<TicketJob> ticketFor(selling::ChargeResult result);
+    // The test page printTest sends, at the configured width in the store's
+    // language.
+    TicketJob testTicket() const;
+
     // Opens the drawer after a cash movement, with the opener or the printer;
     // never fails. Takes the service guarded: the movement that asks may end
     // after the engine is gone.
@@ -67,4 +86,5 @@ private:
     StateOwner& m_owner;
     std::shared_ptr<selling::PrinterPort> m_printerPort;
     DrawerOpener m_openDrawer;
+    std::optional<TicketJob> m_lastTicket;
 };

@@ -2,13 +2,14 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <stdexcept>
+
+#include "host/user_data_folder.h"
 
 namespace host {
 
 QString dataFolderPath() {
-    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    return QString::fromStdString(userDataFolder());
 }
 
 QString ensureDataFolder() {

@@ -1,6 +1,7 @@
 #pragma once
 // Where the till keeps its local database: the per-user configuration folder
-// named by the application identifier.
+// named by the application identifier (user_data_folder.h says where it is
+// on each system).
 
 #include <QString>
 

@@ -1,7 +1,8 @@
 #pragma once
 // The printers installed in the operating system: one implementation per
-// system (printer_win.cpp: the Windows print spooler; printer_linux.cpp:
-// CUPS). Plain standard C++ so that the Windows file needs no Qt.
+// system (win/printer_system.cpp: the Windows print spooler;
+// linux/printer_system.cpp: CUPS). Plain standard C++ so that the Windows
+// file needs no Qt.
 
 #include <cstdint>
 #include <stdexcept>

@@ -14,11 +14,6 @@ std::string text(const QSerialPort& port) {
 }
 }  // namespace
 
-std::string deviceNamespaceName(const std::string& name) {
-    if (!name.empty() && name.front() == '\\') return name;
-    return "\\\\.\\" + name;
-}
-
 std::unique_ptr<SerialLink> SerialLink::open(const LineSettings& settings) {
     std::unique_ptr<SerialLink> link(new SerialLink);
     QSerialPort& port = link->m_port;

@@ -1,5 +1,7 @@
 #include "operators/rail.h"
 
+#include "operators/access.h"
+
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -9,37 +11,10 @@ namespace {
 
 using namespace std::string_view_literals;
 
-bool canView(const RailContext& c, std::string_view area) {
-    return c.rights.can(area);
-}
-
-// The back-office views and the rule of each; the front views have their own.
-bool backOfficeShown(std::string_view view, const RailContext& c) {
-    if (view == "facturas"sv || view == "presupuestos"sv) return canView(c, areas::kInvoices);
-    if (view == "productos"sv) return c.productsLevel > AccessLevel::None;
-    if (view == "clientes"sv) return canView(c, areas::kCustomers);
-    if (view == "equipo"sv) return canView(c, areas::kTill) || canView(c, areas::kTeam);
-    if (view == "compras"sv) return canView(c, areas::kPurchases);
-    if (view == "tesoreria"sv) return canView(c, areas::kBank);
-    if (view == "informes"sv) return canView(c, areas::kReports);
-    if (view == "contabilidad"sv) return canView(c, areas::kAccounting);
-    return false;
-}
-
-bool isBackOffice(std::string_view view) {
-    static const std::string_view kViews[] = {"facturas",  "presupuestos", "productos",
-                                              "clientes",  "equipo",       "compras",
-                                              "tesoreria", "informes",     "contabilidad"};
-    return std::find(std::begin(kViews), std::end(kViews), view) != std::end(kViews);
-}
-
-bool frontShown(std::string_view view, const RailContext& c) {
-    if (view == "inicio"sv || view == "vender"sv) return true;
-    if (view == "pedidos"sv) return c.rights.can(areas::kOrders, AccessLevel::Edit);
-    if (view == "punto"sv) return c.pickupShown;
-    if (view == "mensajes"sv) return canView(c, areas::kMessages);
-    if (view == "cartera"sv) return c.rights.known() && c.rights.isOwner();
-    return false;
+// The views' rules are the access module's; the rail adds only what it
+// remembers (the products level) and what it has read (the pickup point).
+bool shownOnRail(std::string_view view, const RailContext& c) {
+    return permission::mayOpen(view, c.rights, c.productsLevel, c.pickupShown);
 }
 
 }  // namespace
@@ -55,16 +30,14 @@ const std::vector<std::string_view>& allViews() {
 std::vector<std::string_view> railViews(const RailContext& context) {
     std::vector<std::string_view> shown;
     for (std::string_view view : allViews()) {
-        const bool visible =
-            isBackOffice(view) ? backOfficeShown(view, context) : frontShown(view, context);
-        if (visible) shown.push_back(view);
+        if (shownOnRail(view, context)) shown.push_back(view);
     }
     return shown;
 }
 
 bool railHasSeparator(const RailContext& context) {
     return std::any_of(allViews().begin(), allViews().end(), [&](std::string_view view) {
-        return isBackOffice(view) && backOfficeShown(view, context);
+        return permission::isBackOffice(view) && shownOnRail(view, context);
     });
 }
 
@@ -74,8 +47,7 @@ bool viewAllowed(std::string_view view, const RailContext& context) {
         if (!context.online) return false;
         return !context.pickupKnown || context.pickupShown;
     }
-    if (isBackOffice(view)) return backOfficeShown(view, context);
-    return frontShown(view, context);
+    return shownOnRail(view, context);
 }
 
 std::string badgeText(long long count) {

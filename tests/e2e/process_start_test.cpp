@@ -110,3 +110,34 @@ TEST(ProcessStart, AnUncreatableDataFolderIsAFatalStartWithItsReason) {
     EXPECT_EQ(lines.last(), "no se ha podido abrir QuelvoPOS: Couldn't create app config dir");
     EXPECT_TRUE(till.readAllStandardOutput().isEmpty());
 }
+
+// From a terminal with no display at all: the version and the help, and
+// nothing created in the user's folders.
+TEST(ProcessStart, VersionAndHelpAnswerWithoutADisplay) {
+    QTemporaryDir home;
+    QProcessEnvironment bare;
+    bare.insert("HOME", home.path());
+    bare.insert("XDG_CONFIG_HOME", home.path() + "/config");
+    bare.insert("PATH", "/usr/bin:/bin");
+    struct Case {
+        const char* argument;
+        const char* expected;
+    };
+    for (const Case c : {Case{"--version", "quelvo-zereraz 1.0.12\n"}, Case{"--help", "--version"}}) {
+        SCOPED_TRACE(c.argument);
+        QProcess till;
+        till.setProcessEnvironment(bare);
+        till.start(programPath(), {QString::fromLatin1(c.argument)});
+        ASSERT_TRUE(till.waitForFinished(15000));
+        EXPECT_EQ(till.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(till.exitCode(), 0) << till.readAllStandardError().toStdString();
+        const QString out = QString::fromUtf8(till.readAllStandardOutput());
+        if (c.argument == std::string("--version")) {
+            EXPECT_EQ(out, QLatin1String(c.expected));
+        } else {
+            EXPECT_TRUE(out.contains(QLatin1String(c.expected))) << out.toStdString();
+        }
+    }
+    EXPECT_TRUE(QDir(home.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty())
+        << "no data folder, no log";
+}

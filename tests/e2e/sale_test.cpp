@@ -42,7 +42,9 @@
 #include "ui/selling/done_view.h"
 #include "ui/selling/pay_dialog.h"
 #include "ui/selling/selling_page.h"
+#include "ui/kit/ticket_paper.h"
 #include "ui/selling/ticket_panel.h"
+#include "ui/selling/ticket_preview.h"
 
 namespace {
 
@@ -163,10 +165,22 @@ protected:
         saveConfig([nobody](Config& config) {
             config.backend_url = "http://127.0.0.1:" + std::to_string(nobody);
         });
-        engine->patch([](EngineState& s) { s.online = false; });
         // Answers to requests sent before the drop still land and say online.
-        QTest::qWait(300);
+        const bool settled = test::waitUntil([this] { return engine->callsInFlight() == 0; }, 30000);
+        ASSERT_TRUE(settled) << engine->callsInFlight();
         engine->patch([](EngineState& s) { s.online = false; });
+    }
+
+    // Tickets go to a network printer on `port` of this machine, 80 mm wide.
+    void printTo(quint16 port, bool drawer) {
+        engine->printing().setPrinterPort(std::make_shared<host::HostPrinters>());
+        saveConfig([&](Config& config) {
+            config.printer.kind = "network";
+            config.printer.host = "127.0.0.1";
+            config.printer.port = port;
+            config.printer.width = 48;
+            config.printer.drawer = drawer;
+        });
     }
 
     void saveConfig(const std::function<void(Config&)>& change) {
@@ -196,20 +210,19 @@ TEST_F(SaleThroughWidgets, CashWithChangeEmptiesTheCartAndShowsTheDoneView) {
     scan(kPlainItem);
     scan(kPlainItem);
     ASSERT_EQ(cart().size(), 1u);
-    const double total = cartTotal();
+    ASSERT_DOUBLE_EQ(cartTotal(), 175.60) << "two at 87,80 €";
     PayDialog* dialog = pressCharge();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->mode(), "cash");
     // Nothing typed: the exact cash due, no change.
-    EXPECT_EQ(test::shownText(*dialog, "change"), selling::formatMoney(0, "eur"));
+    EXPECT_EQ(test::shownText(*dialog, "change"), QStringLiteral("0,00 €"));
     EXPECT_EQ(test::child<QPushButton>(*dialog, "quick0")->text(),
-              ui::leftToRightRun(selling::formatMoney(total, "eur")));
+              ui::leftToRightRun(QStringLiteral("175,60 €")));
 
     type(test::child<Keypad>(*dialog, "tenderedKeypad"), QStringLiteral("200"));
-    EXPECT_EQ(test::shownText(*dialog, "change"), selling::formatMoney(200 - total, "eur"));
+    EXPECT_EQ(test::shownText(*dialog, "change"), QStringLiteral("24,40 €"));
     EXPECT_EQ(test::child<QPushButton>(*dialog, "confirm")->text(),
-              i18n::t("pay.confirm",
-                      {{"amount", ui::leftToRightRun(selling::formatMoney(total, "eur"))}}));
+              i18n::t("pay.confirm", {{"amount", ui::leftToRightRun(QStringLiteral("175,60 €"))}}));
     test::screenshot(*dialog, "pay_dialog_cash_es");
     confirm(dialog);
 
@@ -217,9 +230,9 @@ TEST_F(SaleThroughWidgets, CashWithChangeEmptiesTheCartAndShowsTheDoneView) {
     ASSERT_TRUE(done);
     EXPECT_FALSE(payDialog());
     EXPECT_TRUE(cart().empty());
-    EXPECT_DOUBLE_EQ(done->result().change, selling::roundAmount(200 - total));
-    EXPECT_TRUE(test::shownText(*done, "change")
-                    .contains(ui::leftToRightRun(selling::formatMoney(200 - total, "eur"))));
+    EXPECT_DOUBLE_EQ(done->result().change, 24.40);
+    EXPECT_TRUE(
+        test::shownText(*done, "change").contains(ui::leftToRightRun(QStringLiteral("24,40 €"))));
     EXPECT_TRUE(
         test::shownText(*done, "number").contains(QString::fromStdString(done->result().number)));
     EXPECT_TRUE(test::shownText(*done, "offlineBadge").isEmpty());
@@ -266,8 +279,7 @@ TEST_F(SaleThroughWidgets, MixedSendsTheCardPartAndTheRestInCash) {
     scan(kPlainItem);
     scan(kPlainItem);
     scan(kPlainItem);
-    const double total = cartTotal();
-    ASSERT_GT(total, 1.0);
+    ASSERT_DOUBLE_EQ(cartTotal(), 263.40) << "three at 87,80 €";
     PayDialog* dialog = pressCharge();
     ASSERT_TRUE(dialog);
     QTest::mouseClick(test::child<QPushButton>(*dialog, "mode_mixed"), Qt::LeftButton);
@@ -278,7 +290,7 @@ TEST_F(SaleThroughWidgets, MixedSendsTheCardPartAndTheRestInCash) {
     EXPECT_EQ(test::shownText(*dialog, "error"), i18n::t("pay.card_over_total"));
     test::child<Keypad>(*dialog, "cardKeypad")->clear();
     type(test::child<Keypad>(*dialog, "cardKeypad"), QStringLiteral("1"));
-    EXPECT_EQ(test::shownText(*dialog, "cashDue"), selling::formatMoney(total - 1, "eur"));
+    EXPECT_EQ(test::shownText(*dialog, "cashDue"), QStringLiteral("262,40 €"));
     confirm(dialog);
 
     ASSERT_TRUE(waitDone());
@@ -329,14 +341,7 @@ TEST_F(SaleThroughWidgets, OfflineSaleLandsOnThePrinterSimulator) {
     QTemporaryDir out;
     const quint16 port = test::freeLoopbackPort();
     test::PrinterSim printer(port, out.path());
-    engine->printing().setPrinterPort(std::make_shared<host::HostPrinters>());
-    saveConfig([&](Config& config) {
-        config.printer.kind = "network";
-        config.printer.host = "127.0.0.1";
-        config.printer.port = port;
-        config.printer.width = 48;
-        config.printer.drawer = false;
-    });
+    printTo(port, false);
     goOffline();
     scan(kPlainItem);
     PayDialog* dialog = pressCharge();
@@ -652,3 +657,105 @@ TEST_F(SaleThroughWidgets, TheDialogsFitASmallScreenInBothDirections) {
 }
 
 }  // namespace
+
+// ---- the ticket on screen ------------------------------------------------------------
+
+namespace {
+
+// Opens the done view's ticket and waits for it.
+TicketPreview* openTicket(DoneView* done) {
+    EXPECT_TRUE(done->showTicketButton()->isVisibleTo(done));
+    QTest::mouseClick(done->showTicketButton(), Qt::LeftButton);
+    EXPECT_TRUE(test::waitUntil([done] { return done->ticketPreview() != nullptr; }, 30000))
+        << test::shownText(*done, "reprintError").toStdString();
+    return done->ticketPreview();
+}
+
+}  // namespace
+
+TEST_F(SaleThroughWidgets, TheTicketOnScreenIsTheJobThePrinterGot) {
+    QTemporaryDir out;
+    const quint16 port = test::freeLoopbackPort();
+    test::PrinterSim printer(port, out.path());
+    printTo(port, true);
+    goOffline();
+    scan(kPlainItem);
+    confirm(pressCharge());
+    DoneView* done = waitDone();
+    ASSERT_TRUE(done);
+
+    const QString job = QDir(out.path()).filePath(QStringLiteral("job-0001.txt"));
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(job); }));
+    QFile sent(QDir(out.path()).filePath(QStringLiteral("job-0001.bin")));
+    ASSERT_TRUE(sent.open(QIODevice::ReadOnly));
+    TicketPreview* preview = openTicket(done);
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->paper()->bytes(), sent.readAll()) << "the very bytes that were sent";
+    EXPECT_EQ(preview->paper()->columns(), 48);
+    // A cash sale with the drawer on: the pulse comes first, the cut last.
+    const QString paper = preview->paper()->text();
+    EXPECT_TRUE(paper.startsWith(QStringLiteral("<< drawer pin 2"))) << paper.toStdString();
+    EXPECT_TRUE(paper.trimmed().endsWith(QStringLiteral("<< cut >>"))) << paper.toStdString();
+    EXPECT_TRUE(paper.contains(QString::fromStdString(done->result().number)));
+    EXPECT_TRUE(preview->title().contains(QString::fromStdString(done->result().number)));
+}
+
+TEST_F(SaleThroughWidgets, WithoutAPrinterTheTicketStillShowsOnScreen) {
+    saveConfig([](Config& config) { config.printer.kind = "none"; });
+    struct Look {
+        const char* lang;
+        int width, height;
+    };
+    // The ticket keeps the store's language; the interface around it changes.
+    for (const Look look : {Look{"es", 1366, 800}, Look{"ar", 1024, 640}}) {
+        SCOPED_TRACE(look.lang);
+        saveConfig([&](Config& config) { config.lang = look.lang; });
+        ui::applyLanguage(QString::fromLatin1(look.lang));
+        frame->resize(look.width, look.height);
+        goOffline();
+        scan(kPlainItem);
+        confirm(pressCharge());
+        DoneView* done = waitDone();
+        ASSERT_TRUE(done);
+        EXPECT_TRUE(test::shownText(*done, "notPrinted").isEmpty());
+        EXPECT_EQ(done->showTicketButton()->text(), i18n::t("sale.show_ticket"));
+        TicketPreview* preview = openTicket(done);
+        ASSERT_TRUE(preview);
+        QCoreApplication::processEvents();
+        const QString paper = preview->paper()->text();
+        EXPECT_TRUE(paper.contains(QStringLiteral("FACTURA SIMPLIFICADA"))) << paper.toStdString();
+        EXPECT_TRUE(paper.contains(QStringLiteral("Emitido sin conexión")));
+        EXPECT_TRUE(paper.contains(QString::fromStdString(done->result().number)));
+        EXPECT_FALSE(paper.contains(QStringLiteral("<< drawer"))) << "no printer, no drawer";
+        // The paper reads left to right in Arabic too, fits the window's
+        // height and never scrolls sideways.
+        EXPECT_EQ(preview->paper()->layoutDirection(), Qt::LeftToRight);
+        EXPECT_LE(preview->height(), look.height);
+        EXPECT_GE(preview->paper()->viewport()->width(), preview->paper()->image().width());
+        const QString name = QStringLiteral("ticket_preview_%1_%2x%3")
+                                 .arg(QLatin1String(look.lang))
+                                 .arg(look.width)
+                                 .arg(look.height);
+        test::screenshot(*done, name + QStringLiteral("_done"));
+        test::screenshot(*preview, name);
+        preview->close();
+        QTest::mouseClick(done->nextButton(), Qt::LeftButton);
+        ASSERT_TRUE(test::waitUntil([this] { return doneView() == nullptr; }));
+        // Back online for the next look.
+        saveConfig([&](Config& config) { config.backend_url = baseUrl.toStdString(); });
+    }
+}
+
+TEST_F(SaleThroughWidgets, AServerSaleWithoutAPrinterShowsTheServersTicket) {
+    scan(kPlainItem);
+    confirm(pressCharge());
+    DoneView* done = waitDone(30000);
+    ASSERT_TRUE(done);
+    ASSERT_TRUE(done->result().sale_id.has_value());
+    ASSERT_FALSE(engine->printing().lastTicket()) << "nothing was fetched for a printer";
+    TicketPreview* preview = openTicket(done);
+    ASSERT_TRUE(preview);
+    const QString paper = preview->paper()->text();
+    EXPECT_TRUE(paper.contains(QString::fromStdString(done->result().number))) << paper.toStdString();
+    EXPECT_TRUE(paper.contains(QStringLiteral("<< cut >>")));
+}

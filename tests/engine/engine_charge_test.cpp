@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include "app/host_ports.h"
+#include "base/app_log.h"
 #include "base/errors.h"
 #include "charge_fixture.h"
 #include "engine/engine.h"
@@ -392,30 +393,54 @@ TEST_F(ChargeTest, ConcurrentResolutionsShareOneRun) {
     EXPECT_EQ(e.state().outcome["type"], "not_sold");
 }
 
-TEST_F(ChargeTest, ASaleCancelledWhileItIsReadFailsWithTheServersTextAndGivesTheCardMoneyBack) {
+TEST_F(ChargeTest, ASaleEndingFailedOrCancelledAfterItsReadsFailsWithTheServersTextAndGivesTheCardMoneyBack) {
+    struct Case {
+        const char* status;
+        const char* text;  // the server's error for the sale
+        // Ends the sale on the server while the till reads it.
+        std::function<void(Engine&, const Json& pending)> end;
+    };
+    const Case cases[] = {
+        // The server gives up on the sale itself once the reads run out.
+        {"failed", "El banco no ha confirmado la venta", [](Engine&, const Json&) {}},
+        // Someone stops the sale between two reads.
+        {"cancelled", "Venta cancelada",
+         [](Engine& e, const Json& pending) {
+             test::runTask(e.api().cancelSale(pending["session_id"].get<std::string>(),
+                                              pending["key"].get<std::string>()));
+         }},
+    };
     putPrepaid(700);
     Engine& e = start();
     // Reads slow enough for the sale to be stopped on the server between two.
     e.charging().setSalePollWait(100);
-    server().pendingReads(1000);
-    const Cart cart = cartOf({{0, 1}});
-    auto running =
-        e.charging().charge(cart, planFor(cart, "card"), std::nullopt, 700, std::nullopt);
-    ASSERT_TRUE(test::waitUntil(
-        [&] { return store->data.count(keys::kPendingCharge) > 0 && serverSales().size() == 1; }));
-    EXPECT_FALSE(store->data.count(terminal::kPrepaidKey)) << "taken by the pending charge";
-    const Json pending = Json::parse(store->data.at(keys::kPendingCharge));
-    test::runTask(e.api().cancelSale(pending["session_id"].get<std::string>(),
-                                     pending["key"].get<std::string>()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        const bool byServer = std::string(c.status) == "failed";
+        server().call("POST", "/__admin/config",
+                      Json{{"pending_reads", byServer ? 5 : 1000},
+                           {"pending_failure", byServer ? Json(c.text) : Json(nullptr)}});
+        const Cart cart = cartOf({{0, 1}});
+        auto running =
+            e.charging().charge(cart, planFor(cart, "card"), std::nullopt, 700, std::nullopt);
+        ASSERT_TRUE(test::waitUntil([&] {
+            return store->data.count(keys::kPendingCharge) > 0 &&
+                   serverSalesWithStatus("pending") == 1;
+        }));
+        EXPECT_FALSE(store->data.count(terminal::kPrepaidKey)) << "taken by the pending charge";
+        c.end(e, Json::parse(store->data.at(keys::kPendingCharge)));
 
-    EXPECT_EQ(codeOf([&] { test::runTask(std::move(running)); }), "Venta cancelada");
-    EXPECT_EQ(serverSalesWithStatus("cancelled"), 1);
-    EXPECT_FALSE(store->data.count(keys::kPendingCharge));
-    EXPECT_TRUE(e.state().pending.is_null());
-    const Json prepaid = Json::parse(store->data.at(terminal::kPrepaidKey));
-    EXPECT_EQ(prepaid["cents"], 700);
-    EXPECT_EQ(e.state().prepaid, prepaid);
-    EXPECT_FALSE(e.state().charging);
+        EXPECT_EQ(codeOf([&] { test::runTask(std::move(running)); }), c.text);
+        EXPECT_EQ(serverSalesWithStatus(c.status), 1);
+        EXPECT_EQ(serverSalesWithStatus("completed"), 0);
+        EXPECT_FALSE(store->data.count(keys::kPendingCharge));
+        EXPECT_TRUE(e.state().pending.is_null());
+        ASSERT_TRUE(store->data.count(terminal::kPrepaidKey));
+        const Json prepaid = Json::parse(store->data.at(terminal::kPrepaidKey));
+        EXPECT_EQ(prepaid["cents"], 700);
+        EXPECT_EQ(e.state().prepaid, prepaid);
+        EXPECT_FALSE(e.state().charging);
+    }
 }
 
 TEST_F(ChargeTest, PinAgainOnlineAndATrackedUnitOfflineRefuseWithNothingWritten) {
@@ -570,13 +595,20 @@ TEST_F(ChargeTest, TheDrawerGoesInFrontOfTheServersTicketOrAloneWhenTheTicketFai
     ASSERT_EQ(printer.jobs.size(), 1u);
     EXPECT_FALSE(printer.jobs[0].contains(QByteArray("\x1b\x70\x00", 3)));
 
-    // The ticket does not print: the drawer still opens for the change.
+    // The ticket does not print: the drawer still opens for the change, and
+    // the program's log keeps the printer's words for support.
     printer.jobs.clear();
     printer.failNext = 1;
+    QTemporaryDir logFolder;
+    app_log::open(logFolder.path());
     EXPECT_FALSE(test::runTask(e.printing().printSaleTicket(
         Json{{"id", *cash.sale_id}, {"payments", Json::array({{{"method", "cash"}}})}}, true)));
+    QFile log(app_log::filePath());
+    app_log::close();
     ASSERT_EQ(printer.jobs.size(), 2u);
     EXPECT_EQ(printer.jobs[1], pulse);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("printSaleTicket failed: La impresora 127.0.0.1:9100 no responde"));
 
     // A reprint without the drawer.
     printer.jobs.clear();
@@ -599,10 +631,21 @@ TEST_F(ChargeTest, WithoutAPrinterNothingIsSentAndTheSaleCountsAsPrinted) {
     const Cart cart = cartOf({{0, 1}});
     EXPECT_TRUE(charge(cart, planFor(cart)).printed);
     goOffline();
-    EXPECT_TRUE(charge(cart, planFor(cart)).printed);
+    const ChargeResult offline = charge(cart, planFor(cart));
+    EXPECT_TRUE(offline.printed);
     test::runTask(e.printing().openDrawer());
     test::runTask(e.printing().printTest());
     EXPECT_TRUE(printer.jobs.empty());
+    // The offline ticket is laid out all the same, for the screen.
+    ASSERT_TRUE(e.printing().lastTicket());
+    EXPECT_EQ(e.printing().lastTicket()->number, offline.number);
+    const QByteArray shown = test::runTask(e.printing().ticketFor(offline)).bytes;
+    EXPECT_TRUE(shown.startsWith(QByteArray("\x1b\x40\x1b\x74\x13", 5)));
+    EXPECT_TRUE(shown.contains(QByteArray::fromStdString(offline.number)));
+    // Another sale made here whose job is gone cannot be shown.
+    selling::ChargeResult older = offline;
+    older.number = "T-00001";
+    EXPECT_THROW(test::runTask(e.printing().ticketFor(older)), CodeError);
 }
 
 TEST_F(ChargeTest, OfflineAndOnlineTicketsReachThePrinterSimulator) {

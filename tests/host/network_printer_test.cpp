@@ -18,7 +18,7 @@
 #include <unistd.h>
 #endif
 
-#include "escpos_render.h"
+#include "escpos/escpos_render.h"
 #include "host/printer.h"
 #include "run_task.h"
 #include "selling/ticket.h"

@@ -156,14 +156,14 @@ TEST(MessageTables, AreValidJsonWithTheSameKeysAndPlaceholders) {
         ASSERT_TRUE(error.isEmpty()) << lang.toStdString() << ": " << error.toStdString();
     }
     const QJsonObject& es = tables["es"];
-    EXPECT_EQ(es.size(), 993) << "the catalogue has 993 keys";
+    EXPECT_EQ(es.size(), 997) << "the catalogue has 997 keys";
 
     const QRegularExpression keyShape(
         "^([a-z_]+\\.[A-Za-z0-9_]+(\\.[A-Za-z0-9_]+)?|ok|wait|online|offline|logout)$");
     const QSet<QString> allowedNames{
         "amount", "created", "date",      "detail", "diff",    "email",  "existing", "in",
         "list",   "max",     "month",     "n",      "name",    "number", "order",    "out",
-        "pct",    "percent", "purchases", "q",      "reason",  "ref",    "register", "sales",
+        "path",   "pct",    "percent", "purchases", "q",      "reason",  "ref",    "register", "sales",
         "time",   "title",   "v",         "value",  "version", "weeks"};
     // Every '{' must open a well-formed placeholder: catches "{ n}" or "{n" typos.
     const QRegularExpression strayBrace("\\{(?![A-Za-z0-9_]+\\})");

@@ -6,7 +6,7 @@
 #include <QDateTime>
 #include <QTimeZone>
 
-#include "escpos_render.h"
+#include "escpos/escpos_render.h"
 #include "qt_print.h"
 #include "selling/ticket.h"
 

@@ -440,6 +440,18 @@ TEST_F(DemoServerTest, ASaleStaysPendingForTheSetReadsAndCancelMakesAKeyFinal) {
     EXPECT_EQ(client->post("/vendor/pos/sales/cancel", {{"session_id", session}, {"idempotency_key", "stopped"}}).body["sale"]["status"], "cancelled");
     for (int i = 0; i < 4; ++i) EXPECT_EQ(client->get("/vendor/pos/sales?idempotency_key=stopped").body["sales"][0]["status"], "cancelled");
 
+    // With a failure set, the last read ends the sale "failed" with that text.
+    ASSERT_EQ(client->post("/__admin/config", {{"pending_reads", 2}, {"pending_failure", "Sin confirmar"}}).status, 200);
+    Answer refused = client->post("/vendor/pos/sales", saleRequest(session, "refused", Json::array({saleLine(item(kPlainItem), 1)})));
+    EXPECT_EQ(refused.body["sale"]["status"], "pending");
+    EXPECT_EQ(client->get("/vendor/pos/sales?idempotency_key=refused").body["sales"][0]["status"], "pending");
+    const Json failed = client->get("/vendor/pos/sales?idempotency_key=refused").body["sales"][0];
+    EXPECT_EQ(failed["status"], "failed");
+    EXPECT_EQ(failed["error"], "Sin confirmar");
+    EXPECT_TRUE(failed["invoice"].is_null());
+    EXPECT_EQ(client->post("/__admin/config", {{"pending_failure", ""}}).status, 400);
+    ASSERT_EQ(client->post("/__admin/config", {{"pending_failure", nullptr}}).body["pending_failure"], nullptr);
+
     // A key cancelled before its sale arrived can no longer make one.
     ASSERT_EQ(client->post("/__admin/config", {{"pending_reads", 0}}).status, 200);
     Answer tomb = client->post("/vendor/pos/sales/cancel", {{"session_id", session}, {"idempotency_key", "late"}});

@@ -19,6 +19,7 @@ App::App(Options options) : m_options(std::move(options)) {
     addDeviceRoutes(m_router, *this);
     addPickupRoutes(m_router, *this);
     addAdminRoutes(m_router, *this);
+    addBackofficeRoutes(m_router, *this);
 }
 
 App::~App() = default;
@@ -40,6 +41,7 @@ void App::openAndSeed() {
     }
     setMeta(*m_db, "operator_ttl_seconds", std::to_string(m_options.operatorTtlSeconds));
     setMeta(*m_db, "pending_reads", std::to_string(m_options.pendingReads));
+    setMeta(*m_db, "pending_failure", "");
 }
 
 void App::reset() {
@@ -50,6 +52,7 @@ void App::reset() {
     setMeta(*m_db, "catalog_size", std::to_string(m_options.catalogSize));
     setMeta(*m_db, "operator_ttl_seconds", std::to_string(m_options.operatorTtlSeconds));
     setMeta(*m_db, "pending_reads", std::to_string(m_options.pendingReads));
+    setMeta(*m_db, "pending_failure", "");
     m_db->exec("PRAGMA wal_checkpoint(TRUNCATE)");
     m_faults.clear();
 }
@@ -145,6 +148,10 @@ void App::setOperatorTtlSeconds(std::int64_t seconds) {
 }
 
 void App::setPendingReads(int reads) { setMeta(*m_db, "pending_reads", std::to_string(reads)); }
+
+std::string App::pendingFailure() { return metaValue(*m_db, "pending_failure").value_or(""); }
+
+void App::setPendingFailure(const std::string& error) { setMeta(*m_db, "pending_failure", error); }
 
 std::string newId(const std::string& prefix) { return prefix + "_" + randomHex(8); }
 

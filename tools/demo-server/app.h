@@ -55,8 +55,11 @@ public:
     Json storeProfile(const std::string& sellerId);
     std::int64_t operatorTtlMs();
     int pendingReads();
+    // The error a pending sale fails with when its reads run out; empty: it completes.
+    std::string pendingFailure();
     void setOperatorTtlSeconds(std::int64_t seconds);
     void setPendingReads(int reads);
+    void setPendingFailure(const std::string& error);
     // Drops every record and seeds again from the start-up options.
     void reset();
 

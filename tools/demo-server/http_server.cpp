@@ -91,7 +91,9 @@ struct HttpServer::Impl {
             return;
         }
         hres.status = reply.status;
-        hres.set_content(reply.raw.empty() ? reply.body.dump() : reply.raw, "application/json; charset=utf-8");
+        const bool file = !reply.raw.empty() && reply.body.contains("content_type");
+        hres.set_content(reply.raw.empty() ? reply.body.dump() : reply.raw,
+                         file ? reply.body["content_type"].get<std::string>() : "application/json; charset=utf-8");
     }
 };
 
@@ -104,6 +106,14 @@ HttpServer::HttpServer(App& app, std::string host, int port) : m(std::make_uniqu
     m->server.Patch(".*", handler);
     m->server.new_task_queue = [] { return new httplib::ThreadPool(32); };
     m->server.set_tcp_nodelay(true);
+    // Address reuse for a quick restart on the same port, but not port
+    // sharing: two servers started on one port (tests running side by side)
+    // would otherwise split the connections between them, and a till would
+    // get another server's answers. The second one now fails to start.
+    m->server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes), sizeof(yes));
+    });
     m->server.set_keep_alive_max_count(10000);
     // Idle connections are let go soon, so that a refusal window starts on time.
     m->server.set_keep_alive_timeout(2);

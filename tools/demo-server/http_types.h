@@ -35,6 +35,7 @@ struct Reply {
     int status = 200;
     Json body = Json::object();
     std::string raw;  // already-serialised JSON, used instead of `body` when set
+    // A file goes as `raw` bytes with `body` = {"content_type": its type}.
 };
 
 // A refusal answered as {"message", "code"?, ...extra}.

@@ -12,5 +12,6 @@ void addSaleRoutes(Router& router, App& app);      // catalogue search, promotio
 void addDeviceRoutes(Router& router, App& app);    // devices, catalogue pages, synchronisation
 void addPickupRoutes(Router& router, App& app);    // the parcel pickup point
 void addAdminRoutes(Router& router, App& app);     // the loopback-only test switch
+void addBackofficeRoutes(Router& router, App& app);  // web-shop orders, reports, messages, wallet
 
 }  // namespace demo

@@ -89,6 +89,7 @@ void addAdminRoutes(Router& router, App& app) {
         out["faults"] = app.faults().describe();
         out["operator_ttl_seconds"] = app.operatorTtlMs() / 1000;
         out["pending_reads"] = app.pendingReads();
+        out["pending_failure"] = app.pendingFailure().empty() ? Json(nullptr) : Json(app.pendingFailure());
         return Reply{200, out, {}};
     });
 
@@ -122,7 +123,15 @@ void addAdminRoutes(Router& router, App& app) {
             if (!reads.is_number_integer() || reads.get<int>() < 0 || reads.get<int>() > 1000) throw HttpError(400, "pending_reads must be 0 to 1000");
             app.setPendingReads(reads.get<int>());
         }
-        return Reply{200, Json{{"operator_ttl_seconds", app.operatorTtlMs() / 1000}, {"pending_reads", app.pendingReads()}}, {}};
+        if (body.contains("pending_failure")) {
+            const auto failure = body["pending_failure"];
+            if (!failure.is_null() && (!failure.is_string() || failure.get<std::string>().empty()))
+                throw HttpError(400, "pending_failure must be a text or null");
+            app.setPendingFailure(failure.is_null() ? std::string() : failure.get<std::string>());
+        }
+        const std::string failure = app.pendingFailure();
+        return Reply{200, Json{{"operator_ttl_seconds", app.operatorTtlMs() / 1000}, {"pending_reads", app.pendingReads()},
+                               {"pending_failure", failure.empty() ? Json(nullptr) : Json(failure)}}, {}};
     });
 }
 

@@ -219,7 +219,7 @@ void addSaleRoutes(Router& router, App& app) {
         Json sales = Json::array();
         if (const auto key = req.queryValue("idempotency_key")) {
             if (const auto id = findByKey(db, caller.seller_id, *key)) {
-                countPendingRead(db, *id);
+                countPendingRead(db, *id, app.pendingFailure());
                 sales.push_back(saleView(db, *id));
             }
         } else {

@@ -234,12 +234,15 @@ Json saleView(Db& db, const std::string& saleId) {
     return out;
 }
 
-void countPendingRead(Db& db, const std::string& saleId) {
+void countPendingRead(Db& db, const std::string& saleId, const std::string& failure) {
     auto read = db.prepare("SELECT status, reads_left FROM sales WHERE id = ?");
     read.bind(saleId);
     if (!read.step() || read.text(0) != "pending") return;
     const std::int64_t left = read.i64(1) - 1;
-    if (left <= 0) {
+    if (left <= 0 && !failure.empty()) {
+        auto fail = db.prepare("UPDATE sales SET status = 'failed', error = ?, reads_left = 0 WHERE id = ?");
+        fail.bind(failure).bind(saleId).run();
+    } else if (left <= 0) {
         completeSale(db, saleId);
     } else {
         auto write = db.prepare("UPDATE sales SET reads_left = ? WHERE id = ?");

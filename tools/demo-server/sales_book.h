@@ -46,8 +46,9 @@ std::string insertSale(Db& db, const std::string& sellerId, const std::string& s
 void completeSale(Db& db, const std::string& saleId, const std::optional<std::string>& number = std::nullopt);
 // The sale as the till reads it; null when there is none.
 Json saleView(Db& db, const std::string& saleId);
-// Reads of a pending sale count down to its completion.
-void countPendingRead(Db& db, const std::string& saleId);
+// Reads of a pending sale count down to its completion, or to its failure with
+// `failure` as the error when that is not empty.
+void countPendingRead(Db& db, const std::string& saleId, const std::string& failure = {});
 
 Json sessionView(Db& db, const std::string& sessionId);
 

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "backoffice_data.h"
 #include "db.h"
 #include "security.h"
 #include "storage.h"
@@ -429,6 +430,7 @@ void writeSeed(Db& db, const SeedPlan& plan, int catalogSize) {
             .bind(parcel.currency_code).bind(sha256Hex(parcel.id + ":" + parcel.code))
             .bind(parcel.cash_unrecorded ? std::optional<std::string>("unrecorded") : std::nullopt).run();
     }
+    writeBackofficeSeed(db, plan);
     tx.commit();
 }
 

@@ -1,5 +1,7 @@
 #include "storage.h"
 
+#include "backoffice_data.h"
+
 #include <algorithm>
 
 #include <nlohmann/json.hpp>
@@ -60,6 +62,7 @@ CREATE TABLE IF NOT EXISTS parcels(id TEXT PRIMARY KEY, seller_id TEXT NOT NULL,
   deadline_at TEXT, cash_amount INTEGER, currency_code TEXT NOT NULL, code_hash TEXT NOT NULL,
   cash_state TEXT, collector_name TEXT, id_checked INTEGER, delivered_at TEXT);
 )SQL");
+    createBackofficeSchema(db);
 }
 
 void dropSchema(Db& db) {
@@ -71,6 +74,7 @@ DROP TABLE IF EXISTS registers; DROP TABLE IF EXISTS sessions; DROP TABLE IF EXI
 DROP TABLE IF EXISTS items; DROP TABLE IF EXISTS serials; DROP TABLE IF EXISTS sales;
 DROP TABLE IF EXISTS devices; DROP TABLE IF EXISTS events; DROP TABLE IF EXISTS parcels;
 )SQL");
+    dropBackofficeSchema(db);
 }
 
 std::optional<std::string> metaValue(Db& db, const std::string& key) {

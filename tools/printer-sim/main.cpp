@@ -17,7 +17,7 @@
 #include <QTcpSocket>
 #include <cstdio>
 
-#include "escpos_render.h"
+#include "escpos/escpos_render.h"
 
 namespace {
 

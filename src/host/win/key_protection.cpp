@@ -8,38 +8,15 @@
 
 #include <string>
 
+#include "host/win/win_text.h"
+
 namespace host {
 
 namespace {
 
-// The system's description of `code`, in UTF-8, without the trailing line break.
-std::string systemErrorText(DWORD code) {
-    wchar_t* buffer = nullptr;
-    DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                      FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  nullptr, code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
-    std::string text;
-    if (length > 0 && buffer != nullptr) {
-        while (length > 0 && (buffer[length - 1] == L'\r' || buffer[length - 1] == L'\n' ||
-                              buffer[length - 1] == L' ')) {
-            --length;
-        }
-        const int size = WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(length), nullptr, 0,
-                                             nullptr, nullptr);
-        if (size > 0) {
-            text.resize(static_cast<std::size_t>(size));
-            WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(length), &text[0], size, nullptr,
-                                nullptr);
-        }
-    }
-    if (buffer != nullptr) LocalFree(buffer);
-    if (text.empty()) text = "error " + std::to_string(code);
-    return text;
-}
-
 [[noreturn]] void failWithLastError() {
     const DWORD code = GetLastError();
-    throw HostError("DPAPI: " + systemErrorText(code));
+    throw HostError("DPAPI: " + win::systemErrorText(code));
 }
 
 DATA_BLOB entropyBlob() {

@@ -9,27 +9,11 @@
 #include <windows.h>
 #include <winspool.h>
 
+#include "host/win/win_text.h"
+
 namespace host {
 
 namespace {
-
-std::wstring toWide(const std::string& text) {
-    if (text.empty()) return std::wstring();
-    const int size =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-    return wide;
-}
-
-std::string toUtf8(const wchar_t* wide) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1) return std::string();
-    std::string text(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), size, nullptr, nullptr);
-    text.resize(static_cast<std::size_t>(size - 1));  // drop the terminating zero
-    return text;
-}
 
 const char* const kListError = "No se han podido leer las impresoras de Windows";
 
@@ -52,19 +36,20 @@ std::vector<PrinterListEntry> listSystemPrinters() {
     printers.reserve(returned);
     for (DWORD i = 0; i < returned; ++i) {
         if (!info[i].pPrinterName) continue;
-        printers.push_back({toUtf8(info[i].pPrinterName)});
+        printers.push_back({win::toUtf8(info[i].pPrinterName)});
     }
     return printers;
 }
 
 void printSystem(const std::string& name, const std::vector<std::uint8_t>& data) {
-    std::wstring wideName = toWide(name);
+    const std::string notFound = "No se encuentra la impresora «" + name + "» en Windows";
+    // An empty name would open the print server itself, not a printer.
+    if (name.empty()) throw PrinterError(notFound);
+    std::wstring wideName = win::toWide(name);
     HANDLE printer = nullptr;
-    if (!OpenPrinterW(wideName.data(), &printer, nullptr)) {
-        throw PrinterError("No se encuentra la impresora «" + name + "» en Windows");
-    }
+    if (!OpenPrinterW(wideName.data(), &printer, nullptr)) throw PrinterError(notFound);
 
-    std::wstring docName = toWide(kPrintJobName);
+    std::wstring docName = win::toWide(kPrintJobName);
     std::wstring dataType = L"RAW";
     DOC_INFO_1W doc{};
     doc.pDocName = docName.data();

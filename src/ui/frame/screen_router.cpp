@@ -5,6 +5,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "base/app_log.h"
 #include "engine/engine.h"
 #include "i18n/i18n.h"
 #include "ui/frame/main_window.h"
@@ -111,6 +112,7 @@ void ScreenRouter::update() {
     m_window.setScreen(next);
     m_screen = next;
     m_current = wanted;
+    app_log::screen(screenName(wanted));
     if (previous && previous != next) {
         m_window.screens()->removeWidget(previous);
         previous->deleteLater();

@@ -11,13 +11,24 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "base/app_log.h"
+#include "backoffice/messages/inbox.h"
+#include "backoffice/orders/order_watcher.h"
+#include "backoffice/orders/orders.h"
 #include "engine/auto_lock.h"
+#include "engine/backoffice_link.h"
 #include "engine/engine.h"
+#include "operators/access.h"
 #include "i18n/i18n.h"
 #include "outbox/outbox.h"
 #include "ui/kit/action_runner.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/language.h"
+#include "ui/backoffice/home/home_view.h"
+#include "ui/backoffice/messages/messages_view.h"
+#include "ui/backoffice/orders/order_chime.h"
+#include "ui/backoffice/orders/orders_view.h"
+#include "ui/backoffice/wallet/wallet_view.h"
 #include "ui/kit/theme.h"
 #include "ui/pickup/pickup_desk.h"
 
@@ -83,8 +94,19 @@ QLabel* badgeOf(QToolButton* button) {
 
 }  // namespace
 
-TillFrame::TillFrame(Engine& engine, QWidget* parent) : QWidget(parent), m_engine(engine) {
+TillFrame::TillFrame(Engine& engine, QWidget* parent)
+    : QWidget(parent), m_engine(engine), m_link(std::make_unique<EngineLink>(engine)) {
     setObjectName(QStringLiteral("tillFrame"));
+    m_orderWatcher = new orders::OrderWatcher(
+        *m_link, [this] { playOrderChime(this); }, this);
+    connect(m_orderWatcher, &orders::OrderWatcher::changed, this, [this] {
+        setCount(QStringLiteral("pedidos"), orders::attentionCount(m_orderWatcher->orders()));
+    });
+    m_unread = new messages::UnreadCounter(*m_link, this);
+    connect(m_unread, &messages::UnreadCounter::changed, this, [this](long long count) {
+        if (m_home) m_home->setUnread(count);
+        setCount(QStringLiteral("mensajes"), count);
+    });
     build();
     connect(&m_engine, &Engine::changed, this, &TillFrame::onEngineChanged);
 
@@ -117,6 +139,8 @@ TillFrame::TillFrame(Engine& engine, QWidget* parent) : QWidget(parent), m_engin
         startDetached(settlePending(QPointer<TillFrame>(this)), "TillFrame::settlePending");
     retranslate();
 }
+
+TillFrame::~TillFrame() = default;
 
 void TillFrame::build() {
     auto* outer = new QHBoxLayout(this);
@@ -263,6 +287,25 @@ QToolButton* TillFrame::addRailButton(QVBoxLayout* rail, const QString& name,
 }
 
 QWidget* TillFrame::makeViewPage(const QString& view) {
+    if (view == QLatin1String("pedidos")) {
+        m_orders = new OrdersView(m_engine, *m_orderWatcher, this);
+        return m_orders;
+    }
+    if (view == QLatin1String("mensajes")) {
+        m_messages = new MessagesView(m_engine, *m_link, this);
+        connect(m_messages, &MessagesView::markedRead, m_unread, &messages::UnreadCounter::refresh);
+        return m_messages;
+    }
+    if (view == QLatin1String("cartera")) {
+        auto* wallet = new WalletView(m_engine, *m_link, this);
+        connect(wallet, &WalletView::panelRequested, this, &TillFrame::panelRequested);
+        return wallet;
+    }
+    if (view == QLatin1String("inicio")) {
+        m_home = new HomeView(m_engine, *m_orderWatcher, *m_link, this);
+        connect(m_home, &HomeView::viewRequested, this, [this](const QString& wanted) { showView(wanted); });
+        return m_home;
+    }
     if (view == QLatin1String("punto")) {
         m_pickup = new PickupDesk(m_engine, this);
         m_pickup->setObjectName(QStringLiteral("view_punto"));
@@ -335,6 +378,7 @@ bool TillFrame::showView(const QString& view) {
     const auto& views = allViews();
     if (std::find(views.begin(), views.end(), name) == views.end()) return false;
     if (!viewAllowed(name, m_context)) return false;
+    if (m_view != view) app_log::screen(name);
     m_view = view;
     m_views->setCurrentWidget(m_pages[m_view]);
     for (auto& [key, button] : m_buttons) {
@@ -428,6 +472,7 @@ void TillFrame::refreshRail() {
                 : theme::sheet(QStringLiteral("background: @offline; border-radius: @radiusDot;")));
     }
 
+    updateBackOffice();
     // A view the person may no longer reach gives way to the home view.
     if (!viewAllowed(m_view.toStdString(), m_context)) showView(QStringLiteral("inicio"));
     for (auto& [key, button] : m_buttons) {
@@ -496,6 +541,23 @@ QCoro::Task<void> TillFrame::loadRights(QPointer<TillFrame> self, unsigned ask) 
     self->m_context.productsLevel =
         self->m_productsMemory.levelFor(self->m_rightsFor, self->m_context.rights);
     self->refreshRail();
+}
+
+void TillFrame::updateBackOffice() {
+    const EngineState& state = m_engine.state();
+    const std::string memberId = state.operator_ ? state.operator_->member_id : std::string();
+    const bool same = state.operator_ && m_backOfficeFor == memberId;
+    m_backOfficeFor = memberId;
+    using permission::Action;
+    m_orderWatcher->setEnabled(
+        permission::keepsWatching(Action::PrepareOrders, m_context.rights, m_orderWatcher->enabled(), same));
+    m_orderWatcher->setOnline(state.online);
+    m_unread->setEnabled(
+        permission::keepsWatching(Action::ReadMessages, m_context.rights, m_unread->enabled(), same));
+    m_unread->setOnline(state.online);
+    if (m_messages) m_messages->setRights(m_context.rights);
+    if (m_orders) m_orders->setRights(m_context.rights);
+    if (m_home) m_home->setRights(m_context.rights);
 }
 
 void TillFrame::clearPickup() {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,11 @@
 #include "operators/rail.h"
 
 class Engine;
+class EngineLink;
+class HomeView;
+class MessagesView;
+class WalletView;
+class OrdersView;
 class PickupDesk;
 class QAbstractButton;
 class QLabel;
@@ -24,10 +30,18 @@ class QTimer;
 class QToolButton;
 class QVBoxLayout;
 
+namespace messages {
+class UnreadCounter;
+}
+namespace orders {
+class OrderWatcher;
+}
+
 class TillFrame : public QWidget {
     Q_OBJECT
 public:
     explicit TillFrame(Engine& engine, QWidget* parent = nullptr);
+    ~TillFrame() override;
 
     // The view shown ("inicio" at start).
     QString currentView() const { return m_view; }
@@ -49,6 +63,11 @@ public:
     // What the rail was last built from: the rights and views of the person at the till.
     const RailContext& railContext() const { return m_context; }
 
+    // The web shop's order watcher (its list feeds the rail, the orders and home views).
+    orders::OrderWatcher& orderWatcher() const { return *m_orderWatcher; }
+    // The unread conversations behind the messages button's badge.
+    messages::UnreadCounter& unreadCounter() const { return *m_unread; }
+
 signals:
     // The session, pending or settings overlay is asked for.
     void overlayRequested(const QString& name);
@@ -65,6 +84,7 @@ private:
     static QCoro::Task<void> lockNow(QPointer<TillFrame> self);
     static QCoro::Task<void> readPickup(QPointer<TillFrame> self, std::string memberId);
     void clearPickup();
+    void updateBackOffice();
 
     void build();
     QToolButton* addRailButton(QVBoxLayout* rail, const QString& name, const QString& symbol);
@@ -74,6 +94,14 @@ private:
     QWidget* makeViewPage(const QString& view);
 
     Engine& m_engine;
+    // The back-office views' door to the server, and the watcher the frame owns.
+    std::unique_ptr<EngineLink> m_link;
+    orders::OrderWatcher* m_orderWatcher = nullptr;
+    OrdersView* m_orders = nullptr;
+    HomeView* m_home = nullptr;
+    MessagesView* m_messages = nullptr;
+    messages::UnreadCounter* m_unread = nullptr;
+    std::optional<std::string> m_backOfficeFor;  // the person the watchers run for
     RailContext m_context;
     ProductsLevelMemory m_productsMemory;
     QString m_view = QStringLiteral("inicio");

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "base/app_log.h"
 #include "engine/engine.h"
 #include "ui/register/closed_till_screen.h"
 #include "ui/register/session_overlay.h"
@@ -11,6 +12,7 @@ TillOverlays::TillOverlays(Engine& engine, QWidget* window, ClosedTillScreen* cl
     : QObject(window), m_engine(engine), m_window(window), m_closedTill(closedTill) {}
 
 void TillOverlays::open(const QString& name) {
+    app_log::screen(name.toStdString());
     if (name == QLatin1String("session")) openSession();
     if (name == QLatin1String("pending")) openPending();
     if (name == QLatin1String("settings")) openSettings();

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "base/app_log.h"
 #include "i18n/error_text.h"
 
 namespace {
@@ -42,6 +43,14 @@ QCoro::Task<void> ActionRunner::execute(std::function<QCoro::Task<void>()> start
         co_await start();
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (failure) {
+        // Named after the screen that ran it, the one name support can act on.
+        QObject* owner = self ? self->parent() : nullptr;
+        const QByteArray name = owner && !owner->objectName().isEmpty()
+                                    ? owner->objectName().toUtf8()
+                                    : QByteArray(owner ? owner->metaObject()->className() : "action");
+        app_log::failure(name.toStdString(), failure);
     }
     if (!self) co_return;  // the screen went away meanwhile
     if (failure) self->setError(self->m_errorText ? self->m_errorText(failure) : currentRule()(failure));

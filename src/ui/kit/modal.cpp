@@ -4,8 +4,50 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// The dimmed page behind an open modal, with the card's shadow painted where
+// the card stands over it.
+class Scrim : public QWidget {
+public:
+    Scrim(QWidget* page, QWidget* card) : QWidget(page), m_card(card) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), theme::color(QStringLiteral("scrim")));
+        if (!m_card || !m_card->isVisible()) return;
+        const QRect card(mapFromGlobal(m_card->mapToGlobal(QPoint(0, 0))), m_card->size());
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        // Rings from the outside in, each a little darker, so that the shadow
+        // fades out away from the edge. They stop at the card, which is opaque.
+        const QColor edge = theme::color(QStringLiteral("shadow"));
+        const int steps = theme::kShadowSpread / 2;
+        const QRect fallen = card.translated(0, theme::kShadowDrop);
+        QPainterPath cardShape;
+        cardShape.addRect(card);
+        for (int i = steps; i >= 1; --i) {
+            const int grow = i * theme::kShadowSpread / steps;
+            QPainterPath ring;
+            ring.addRoundedRect(QRectF(fallen.adjusted(-grow, -grow, grow, grow)), grow, grow);
+            QColor shade = edge;
+            // Rings overlap, so each adds only its share of the edge's darkness.
+            shade.setAlphaF(edge.alphaF() / steps);
+            painter.fillPath(ring.subtracted(cardShape), shade);
+        }
+    }
+
+private:
+    QPointer<QWidget> m_card;
+};
+
+}  // namespace
 
 Modal::Modal(QWidget* parent) : QDialog(parent) {
     setModal(true);
@@ -57,6 +99,16 @@ void Modal::hideEvent(QHideEvent* event) {
     QDialog::hideEvent(event);
 }
 
+void Modal::moveEvent(QMoveEvent* event) {
+    QDialog::moveEvent(event);
+    if (m_scrim) m_scrim->update();
+}
+
+void Modal::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (m_scrim) m_scrim->update();
+}
+
 bool Modal::eventFilter(QObject* watched, QEvent* event) {
     if (m_scrim && watched == m_scrim->parentWidget() && event->type() == QEvent::Resize)
         m_scrim->setGeometry(m_scrim->parentWidget()->rect());
@@ -67,11 +119,8 @@ void Modal::dimPage() {
     QWidget* page = parentWidget() ? parentWidget()->window() : nullptr;
     if (!page) return;
     if (!m_scrim) {
-        m_scrim = new QWidget(page);
+        m_scrim = new Scrim(page, this);
         m_scrim->setObjectName(QStringLiteral("modalScrim"));
-        m_scrim->setAttribute(Qt::WA_StyledBackground);
-        m_scrim->setStyleSheet(
-            theme::sheet(QStringLiteral("QWidget#modalScrim { background: @scrim; }")));
         page->installEventFilter(this);
     }
     m_scrim->setGeometry(page->rect());

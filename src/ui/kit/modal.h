@@ -2,8 +2,9 @@
 // The till's overlay window: a modal dialog with a heading and a round ×
 // button, closed by that button or by Escape. Screens put their content in
 // body(). While it is shown the window it opened over is dimmed, so that the
-// page behind does not look live, and the dialog is drawn as a card with a
-// clear edge.
+// page behind does not look live, and the dialog is drawn as a raised card: a
+// clear edge, and a soft shadow around it painted on the dimmed page (a
+// window's own drop shadow needs a compositor that a till may not run).
 
 #include <QDialog>
 #include <QPointer>
@@ -21,11 +22,14 @@ public:
     void setTitle(const QString& title);
     QString title() const;
     QVBoxLayout* body() const { return m_body; }
+    QLabel* titleLabel() const { return m_title; }
     QPushButton* closeButton() const { return m_close; }
 
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

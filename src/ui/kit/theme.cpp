@@ -106,6 +106,8 @@ const std::vector<Token>& tokens() {
             {"railSeparator", "rgba(255,255,255,0.15)"},
             // The page behind an open modal.
             {"scrim", "rgba(15,23,42,0.45)"},
+            // Under a raised card, at its edge.
+            {"shadow", "rgba(15,23,42,0.40)"},
             // Font steps.
             {"fontBadge", px(11)},
             {"fontNote", px(kNotePx)},
@@ -219,7 +221,17 @@ QString sheet(const QString& source) {
 
 QColor color(const QString& token) {
     const QString* value = lookup(token);
-    return value ? QColor::fromString(*value) : QColor();
+    if (!value) return QColor();
+    // The sheets' "rgba(r,g,b,alpha)", which QColor does not read itself.
+    if (value->startsWith(QStringLiteral("rgba(")) && value->endsWith(u')')) {
+        const QStringList parts = value->mid(5, value->size() - 6).split(u',');
+        if (parts.size() != 4) return QColor();
+        QColor rgba(parts[0].trimmed().toInt(), parts[1].trimmed().toInt(),
+                    parts[2].trimmed().toInt());
+        rgba.setAlphaF(parts[3].trimmed().toFloat());
+        return rgba;
+    }
+    return QColor::fromString(*value);
 }
 
 QString sectionStyle(const QString& objectName) {

@@ -27,6 +27,10 @@ inline constexpr int kHairline = 1;
 inline constexpr int kRadiusDot = 6;
 inline constexpr int kRadiusBar = 7;
 inline constexpr int kRadiusPill = 22;
+// The shadow under a raised card (an open modal): how far it fades out around
+// the card's edge and how far it falls below it; its colour is @shadow.
+inline constexpr int kShadowSpread = 24;
+inline constexpr int kShadowDrop = 8;
 // The size the window opens at, and the smallest screen the till supports:
 // every screen and dialog fits in it.
 inline constexpr int kWindowWidth = 1366;

@@ -38,44 +38,22 @@ QString percentText(double percent) {
 }
 
 DiscountDialog::DiscountDialog(Engine& engine, double percent, QWidget* parent)
-    : QDialog(parent),
+    : Modal(parent),
       m_engine(engine),
       m_percent(percent),
       m_loader(new ActionRunner(this)),
       m_submit(new ActionRunner(this)) {
     setObjectName(QStringLiteral("discountDialog"));
-    setModal(true);
-    const QString title = i18n::t(QStringLiteral("discount.authorize"),
-                                  {{QStringLiteral("percent"), percentText(percent)}});
-    setWindowTitle(title);
+    titleLabel()->setObjectName(QStringLiteral("discountTitle"));
+    closeButton()->setObjectName(QStringLiteral("discountClose"));
+    setTitle(i18n::t(QStringLiteral("discount.authorize"),
+                     {{QStringLiteral("percent"), percentText(percent)}}));
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     m_submit->setErrorText(&pinErrorText);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(theme::kSpace28, theme::kSpace20, theme::kSpace20, theme::kSpace28);
-    outer->setSpacing(theme::kSpace16);
-
-    auto* header = new QHBoxLayout();
-    auto* heading = ui::makeLabel(
-        QStringLiteral("discountTitle"),
-        theme::sheet(QStringLiteral("font-size: @fontTitle; font-weight: 700;")), this);
-    heading->setText(title);
-    header->addWidget(heading, 1);
-    m_close = new QPushButton(QStringLiteral("×"), this);
-    m_close->setObjectName(QStringLiteral("discountClose"));
-    m_close->setFixedSize(theme::kTouchL, theme::kTouchL);
-    m_close->setFocusPolicy(Qt::NoFocus);
-    m_close->setStyleSheet(theme::sheet(QStringLiteral(
-        "QPushButton { font-size: @fontScreenTitle; border: none; border-radius: @radiusClose;"
-        " background: @canvas; min-height: @touchL; padding: 0; } QPushButton:pressed "
-        "{ background: @lineSoft; }")));
-    connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
-    header->addWidget(m_close, 0, Qt::AlignTop);
-    outer->addLayout(header);
-
     auto* columns = new QHBoxLayout();
     columns->setSpacing(theme::kSpace32);
-    outer->addLayout(columns, 1);
+    body()->addLayout(columns, 1);
 
     auto* left = new QVBoxLayout();
     left->setSpacing(theme::kSpace10);
@@ -132,7 +110,7 @@ bool DiscountDialog::submitting() const {
 void DiscountDialog::done(int result) {
     // A result arriving after this is dropped: the pay dialog has moved on.
     m_closed = true;
-    QDialog::done(result);
+    Modal::done(result);
 }
 
 QCoro::Task<void> DiscountDialog::load(QPointer<DiscountDialog> self) {

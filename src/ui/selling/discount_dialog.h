@@ -4,12 +4,12 @@
 // authorisation goes back to the pay dialog through `authorized`.
 
 #include <QCoro/QCoroTask>
-#include <QDialog>
 #include <QPointer>
 #include <optional>
 #include <vector>
 
 #include "operators/operators.h"
+#include "ui/kit/modal.h"
 
 class ActionRunner;
 class Engine;
@@ -18,7 +18,7 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
-class DiscountDialog : public QDialog {
+class DiscountDialog : public Modal {
     Q_OBJECT
 public:
     DiscountDialog(Engine& engine, double percent, QWidget* parent = nullptr);
@@ -26,7 +26,6 @@ public:
     double percent() const { return m_percent; }
     Keypad* keypad() const { return m_keypad; }
     QPushButton* personButton(const QString& memberId) const;
-    QPushButton* closeButton() const { return m_close; }
     QString errorText() const;
     bool listLoaded() const { return m_online.has_value(); }
     bool submitting() const;
@@ -60,7 +59,6 @@ private:
 
     ActionRunner* m_loader;
     ActionRunner* m_submit;
-    QPushButton* m_close;
     QLabel* m_nobody;
     QLabel* m_listError;
     QVBoxLayout* m_list;

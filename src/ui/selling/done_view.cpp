@@ -15,6 +15,7 @@
 #include "ui/kit/language.h"
 #include "ui/kit/layouts.h"
 #include "ui/kit/theme.h"
+#include "ui/selling/ticket_preview.h"
 
 namespace {
 
@@ -25,7 +26,11 @@ constexpr int kNextWidth = 240;
 }  // namespace
 
 DoneView::DoneView(Engine& engine, selling::ChargeResult result, QWidget* parent)
-    : Modal(parent), m_engine(engine), m_result(std::move(result)), m_printing(new ActionRunner(this)) {
+    : Modal(parent),
+      m_engine(engine),
+      m_result(std::move(result)),
+      m_printing(new ActionRunner(this)),
+      m_showing(new ActionRunner(this)) {
     setObjectName(QStringLiteral("doneView"));
     setMinimumWidth(kMinimumWidth);
     m_currency = terminal::storeCurrency(engine.state());
@@ -73,6 +78,14 @@ DoneView::DoneView(Engine& engine, selling::ChargeResult result, QWidget* parent
         });
     });
     buttons->addWidget(m_reprint);
+    m_showTicket = new QPushButton(this);
+    m_showTicket->setObjectName(QStringLiteral("showTicket"));
+    m_showTicket->setStyleSheet(modal_style::button());
+    m_showTicket->setAutoDefault(false);
+    connect(m_showTicket, &QPushButton::clicked, this, [this] {
+        m_showing->run([self = QPointer<DoneView>(this)] { return showTicket(self); });
+    });
+    buttons->addWidget(m_showTicket);
     buttons->addStretch(1);
     m_next = new QPushButton(this);
     m_next->setObjectName(QStringLiteral("next"));
@@ -90,8 +103,14 @@ DoneView::DoneView(Engine& engine, selling::ChargeResult result, QWidget* parent
 
     connect(m_printing, &ActionRunner::busyChanged, this, &DoneView::refresh);
     connect(m_printing, &ActionRunner::errorChanged, this, &DoneView::refresh);
+    connect(m_showing, &ActionRunner::busyChanged, this, &DoneView::refresh);
+    connect(m_showing, &ActionRunner::errorChanged, this, &DoneView::refresh);
     connect(&m_engine, &Engine::changed, this, &DoneView::refresh);
     retranslate();
+}
+
+TicketPreview* DoneView::ticketPreview() const {
+    return m_preview.data();
 }
 
 bool DoneView::reprinting() const {
@@ -110,6 +129,17 @@ QCoro::Task<void> DoneView::reprint(QPointer<DoneView> self, std::string saleId)
     self->refresh();
 }
 
+QCoro::Task<void> DoneView::showTicket(QPointer<DoneView> self) {
+    Engine* engine = &self->m_engine;
+    PrintingService::TicketJob job = co_await engine->printing().ticketFor(self->m_result);
+    if (!self) co_return;
+    if (self->m_preview) self->m_preview->deleteLater();
+    const QString number = QString::fromStdString(self->m_result.number);
+    self->m_preview = new TicketPreview(number, std::move(job.bytes), job.columns, self);
+    self->m_preview->setAttribute(Qt::WA_DeleteOnClose);
+    self->m_preview->open();
+}
+
 void DoneView::retranslate() {
     setTitle(i18n::t(QStringLiteral("sale.done")));
     m_change->setText(i18n::t(QStringLiteral("sale.change")) + QStringLiteral(": ") +
@@ -121,6 +151,7 @@ void DoneView::retranslate() {
     m_offline->setText(i18n::t(QStringLiteral("sale.saved_offline")));
     m_notPrinted->setText(i18n::t(QStringLiteral("sale.not_printed")));
     m_reprint->setText(i18n::t(QStringLiteral("sale.reprint")));
+    m_showTicket->setText(i18n::t(QStringLiteral("sale.show_ticket")));
     m_next->setText(i18n::t(QStringLiteral("sale.next")));
     refresh();
 }
@@ -128,11 +159,15 @@ void DoneView::retranslate() {
 void DoneView::refresh() {
     m_offline->setVisible(m_result.offline);
     m_notPrinted->setVisible(!m_result.printed);
-    m_reprintError->setText(m_printing->error());
-    m_reprintError->setVisible(!m_printing->error().isEmpty());
+    const QString error = m_printing->error().isEmpty() ? m_showing->error() : m_printing->error();
+    m_reprintError->setText(error);
+    m_reprintError->setVisible(!error.isEmpty());
     const bool printerSet = m_engine.state().config.printer.kind != "none";
     m_reprint->setVisible(m_result.sale_id.has_value() && printerSet);
     m_reprint->setEnabled(!m_printing->busy());
+    // A sale made here keeps its job; a server's sale has its ticket there.
+    m_showTicket->setVisible(m_result.sale_id.has_value() || m_result.offline);
+    m_showTicket->setEnabled(!m_showing->busy());
 }
 
 void DoneView::changeEvent(QEvent* event) {

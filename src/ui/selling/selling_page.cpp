@@ -3,7 +3,6 @@
 #include <QAbstractSpinBox>
 #include <algorithm>
 #include <QApplication>
-#include <QDialog>
 #include <QEvent>
 #include <QHideEvent>
 #include <QShowEvent>
@@ -39,6 +38,7 @@
 #include "ui/kit/theme.h"
 #include "ui/selling/done_view.h"
 #include "ui/selling/pay_dialog.h"
+#include "ui/selling/serial_dialog.h"
 #include "ui/selling/ticket_panel.h"
 
 namespace {
@@ -493,6 +493,7 @@ void SellingPage::clearAfterScan() {
     QWidget* top = window();
     top->installEventFilter(this);
     if (QWindow* handle = top->windowHandle()) handle->installEventFilter(this);
+    ++m_gridChecksDue;
     QTimer::singleShot(kGridAfterScanLatestMs, this, [this, fills = m_gridFills] {
         QCoreApplication::postEvent(this, new GridAfterScan(fills));
     });
@@ -501,6 +502,7 @@ void SellingPage::clearAfterScan() {
 bool SellingPage::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::UpdateRequest && m_gridAfterPaint) {
         // Posted now, handled once this repaint is over.
+        ++m_gridChecksDue;
         QCoreApplication::postEvent(this, new GridAfterScan(*m_gridAfterPaint));
         m_gridAfterPaint.reset();
     }
@@ -509,6 +511,7 @@ bool SellingPage::eventFilter(QObject* watched, QEvent* event) {
 
 void SellingPage::customEvent(QEvent* event) {
     if (event->type() == kGridAfterScan) {
+        --m_gridChecksDue;
         if (static_cast<GridAfterScan*>(event)->fills == m_gridFills) runSearch();
         return;
     }
@@ -699,50 +702,18 @@ QCoro::Task<void> SellingPage::refreshAndAdd(QPointer<SellingPage> self, Json it
 }
 
 void SellingPage::openSerialDialog(const Json& item) {
-    auto* dialog = new QDialog(this);
-    dialog->setObjectName(QStringLiteral("serialDialog"));
+    auto* dialog = new SerialDialog(textOf(item, "title"), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    const QString title =
-        i18n::t(QStringLiteral("serial.title"), {{QStringLiteral("title"), textOf(item, "title")}});
-    dialog->setWindowTitle(title);
-    auto* layout = new QVBoxLayout(dialog);
-    auto* heading = new QLabel(title, dialog);
-    heading->setStyleSheet(
-        theme::sheet(QStringLiteral("font-size: @fontSection; font-weight: 700;")));
-    heading->setWordWrap(true);
-    layout->addWidget(heading);
-    auto* field = new QLineEdit(dialog);
-    field->setObjectName(QStringLiteral("serial"));
-    field->setPlaceholderText(QStringLiteral("IMEI / SN"));
-    ui::keepLeftToRight(field);
-    layout->addWidget(field);
-    auto* error = new QLabel(dialog);
-    error->setObjectName(QStringLiteral("error"));
-    error->setWordWrap(true);
-    error->setStyleSheet(theme::sheet(QStringLiteral("color: @error;")));
-    error->hide();
-    layout->addWidget(error);
-    auto* ok = new QPushButton(QStringLiteral("OK"), dialog);
-    ok->setObjectName(QStringLiteral("ok"));
-    ok->setEnabled(false);
-    layout->addWidget(ok);
-    connect(field, &QLineEdit::textChanged, ok,
-            [ok, field] { ok->setEnabled(!field->text().trimmed().isEmpty()); });
-    const auto submit = [this, item, field, ok, dialog] {
-        if (!ok->isEnabled()) return;
-        ok->setEnabled(false);
-        startDetached(findUnit(QPointer<SellingPage>(this), item, field->text().trimmed(),
-                               QPointer<QWidget>(dialog)),
+    connect(dialog, &SerialDialog::submitted, this, [this, item, dialog](const QString& serial) {
+        startDetached(findUnit(QPointer<SellingPage>(this), item, serial,
+                               QPointer<SerialDialog>(dialog)),
                       "SellingPage::findUnit");
-    };
-    connect(ok, &QPushButton::clicked, dialog, submit);
-    connect(field, &QLineEdit::returnPressed, dialog, submit);
+    });
     dialog->open();
-    field->setFocus();
 }
 
 QCoro::Task<void> SellingPage::findUnit(QPointer<SellingPage> self, Json item, QString serial,
-                                        QPointer<QWidget> dialog) {
+                                        QPointer<SerialDialog> dialog) {
     const Running running(self);
     Engine& engine = self->m_engine;
     QString failure;
@@ -769,13 +740,10 @@ QCoro::Task<void> SellingPage::findUnit(QPointer<SellingPage> self, Json item, Q
     if (!self || !dialog) co_return;
     if (unit) {
         self->add(*unit, selling::serialOf(*unit));
-        static_cast<QDialog*>(dialog.data())->accept();
+        dialog->accept();
         co_return;
     }
-    auto* error = dialog->findChild<QLabel*>(QStringLiteral("error"));
-    error->setText(failure);
-    error->show();
-    if (auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("ok"))) ok->setEnabled(true);
+    dialog->showFailure(failure);
 }
 
 void SellingPage::retranslate() {

@@ -32,6 +32,7 @@ class QNetworkAccessManager;
 class QLineEdit;
 class QPushButton;
 class QTimer;
+class SerialDialog;
 class TicketPanel;
 
 class SellingPage : public QWidget {
@@ -57,6 +58,8 @@ public:
     QString noticeText() const;
     const std::vector<Json>& results() const { return m_results; }
     bool searching() const { return m_running > 0; }
+    // No refresh of the grid after a scan is still to come.
+    bool gridSettled() const { return m_gridChecksDue == 0; }
 
 signals:
     // Charge pressed with lines in the cart: the cart to pay.
@@ -79,7 +82,7 @@ private:
     static QCoro::Task<void> refreshAndAdd(QPointer<SellingPage> self, Json item,
                                            QPointer<QPushButton> tile = {});
     static QCoro::Task<void> findUnit(QPointer<SellingPage> self, Json item, QString serial,
-                                      QPointer<QWidget> dialog);
+                                      QPointer<SerialDialog> dialog);
 
     void runSearch();
     // Empties the search box after a scan; the grid follows the repaint.
@@ -106,6 +109,7 @@ private:
     int m_sequence = 0;  // of the latest Enter search
     int m_running = 0;
     int m_gridFills = 0;  // how many times the grid was filled
+    int m_gridChecksDue = 0;  // refreshes after a scan posted or timed, not yet handled
     bool m_clearingAfterScan = false;
     // Set after a scan until the window's next repaint: the grid fills then.
     std::optional<int> m_gridAfterPaint;

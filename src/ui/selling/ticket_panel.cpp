@@ -17,6 +17,7 @@
 #include "ui/kit/keypad.h"
 #include "ui/kit/language.h"
 #include "ui/kit/layouts.h"
+#include "ui/kit/modal.h"
 #include "ui/kit/theme.h"
 
 namespace {
@@ -274,14 +275,11 @@ void TicketPanel::askDiscount(const std::string& key) {
     const auto line = std::find_if(m_cart.begin(), m_cart.end(),
                                    [&](const selling::CartLine& l) { return l.key == key; });
     if (line == m_cart.end()) return;
-    auto* dialog = new QDialog(this);
+    auto* dialog = new Modal(this);
+    dialog->setObjectName(QStringLiteral("lineDiscountDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(i18n::t(QStringLiteral("sale.discount")));
-    auto* layout = new QVBoxLayout(dialog);
-    auto* title = new QLabel(i18n::t(QStringLiteral("sale.discount")), dialog);
-    title->setStyleSheet(
-        theme::sheet(QStringLiteral("font-size: @fontSection; font-weight: 700;")));
-    layout->addWidget(title);
+    dialog->setTitle(i18n::t(QStringLiteral("sale.discount")));
+    QVBoxLayout* layout = dialog->body();
     auto* pad = new Keypad(dialog);
     pad->setDecimals(true);
     pad->setMaxLength(8);

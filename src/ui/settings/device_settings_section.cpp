@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
+#include "base/app_log.h"
 #include "engine/account.h"
 #include "engine/engine.h"
 #include "i18n/i18n.h"
@@ -47,7 +48,11 @@ DeviceSettingsSection::DeviceSettingsSection(Engine& engine, ActionRunner& runne
     confirm->addWidget(m_forgetText);
     confirm->addLayout(answers);
     m_forgetConfirm->hide();
+    m_log = label(QStringLiteral("deviceLog"), modal_style::hint(), this);
+    m_log->setTextFormat(Qt::PlainText);
+    m_log->setTextInteractionFlags(Qt::TextSelectableByMouse);
     device->addWidget(m_device);
+    device->addWidget(m_log);
     device->addLayout(deviceButtons);
     device->addWidget(m_forgetConfirm);
 
@@ -77,6 +82,10 @@ DeviceSettingsSection::DeviceSettingsSection(Engine& engine, ActionRunner& runne
 
 QString DeviceSettingsSection::text() const {
     return m_device->text();
+}
+
+QString DeviceSettingsSection::logText() const {
+    return m_log->isHidden() ? QString() : m_log->text();
 }
 
 bool DeviceSettingsSection::confirmingForget() const {
@@ -122,6 +131,12 @@ void DeviceSettingsSection::retranslate() {
     m_forgetText->setText(i18n::t(QStringLiteral("settings.forget_confirm")));
     m_forgetNo->setText(i18n::t(QStringLiteral("tpe.cancel")));
     m_forgetYes->setText(i18n::t(QStringLiteral("ok")));
+    // The path reads left to right inside the sentence.
+    const QString log = app_log::filePath();
+    m_log->setText(log.isEmpty() ? QString()
+                                 : i18n::t(QStringLiteral("settings.log_file"),
+                                           {{QStringLiteral("path"), ui::leftToRightRun(log)}}));
+    m_log->setVisible(!log.isEmpty());
     refresh();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The device section of the settings: the register, the ticket series and
-// its last number, and locking the till, signing out or forgetting the
-// device. Forgetting is asked again first, and refused while a charge is in
+// its last number, where the program's log is (for support), and locking
+// the till, signing out or forgetting the device. Forgetting is asked again first, and refused while a charge is in
 // doubt or sales are unsent.
 
 #include <QCoro/QCoroTask>
@@ -22,6 +22,8 @@ public:
 
     // The register and series line as shown.
     QString text() const;
+    // Where the program's log is, as shown; empty when it is not written.
+    QString logText() const;
     bool confirmingForget() const;
 
 signals:
@@ -47,6 +49,7 @@ private:
 
     QLabel* m_title;
     QLabel* m_device;
+    QLabel* m_log;
     QPushButton* m_lock;
     QPushButton* m_logout;
     QPushButton* m_forget;

@@ -20,6 +20,7 @@
 #include "ui/kit/language.h"
 #include "ui/kit/modal.h"
 #include "ui/kit/theme.h"
+#include "ui/kit/ticket_paper.h"
 #include "ui/settings/settings_widgets.h"
 
 using settings_ui::button;
@@ -103,7 +104,12 @@ PrinterSettingsSection::PrinterSettingsSection(Engine& engine, QWidget* parent)
     m_drawer->setStyleSheet(theme::sheet(QStringLiteral("QCheckBox { font-size: @fontLead; }")));
     auto* test = new QHBoxLayout;
     m_test = button(QStringLiteral("printerTest"), modal_style::button(), m_commonBox);
-    test->addWidget(m_test);
+    test->setSpacing(theme::kSpace16);
+    test->addWidget(m_test, 0, Qt::AlignTop);
+    m_testPaper = new TicketPaper(m_commonBox);
+    m_testPaper->setObjectName(QStringLiteral("printerTestPaper"));
+    m_testPaper->hide();
+    test->addWidget(m_testPaper);
     test->addStretch(1);
     m_testResult = label(QStringLiteral("printerTestResult"), modal_style::error(), m_commonBox);
     m_testResult->hide();
@@ -166,6 +172,11 @@ PrinterSettingsSection::PrinterSettingsSection(Engine& engine, QWidget* parent)
     });
     connect(m_test, &QPushButton::clicked, this, [this] {
         m_testResult->clear();
+        // The page as it goes to the printer, whether or not it prints.
+        const PrintingService::TicketJob page = m_engine.printing().testTicket();
+        m_testPaper->setJob(page.bytes, page.columns);
+        m_testPaper->setMinimumHeight(m_testPaper->wholeSize().height());
+        m_testPaper->show();
         m_tester->run([self = QPointer<PrinterSettingsSection>(this)] { return testPrint(self); });
     });
 

@@ -1,7 +1,7 @@
 #pragma once
 // The printer section of the settings: no printer, one of the computer's
 // printers or one on the network, its paper width and cash drawer, and a
-// test print. Every change is saved at once; changes made during a save
+// test print, shown on screen beside it as the paper prints it. Every change is saved at once; changes made during a save
 // follow it.
 
 #include <QCoro/QCoroTask>
@@ -20,6 +20,7 @@ class QEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class TicketPaper;
 
 class PrinterSettingsSection : public QFrame {
     Q_OBJECT
@@ -34,6 +35,8 @@ public:
     QString saveError() const;
     // The test print's failure as the printer gave it; empty when hidden.
     QString testText() const;
+    // The test page on screen; hidden until a test is printed.
+    TicketPaper* testPaper() const { return m_testPaper; }
 
 signals:
     // A save started or ended, or its failure changed.
@@ -82,4 +85,5 @@ private:
     QCheckBox* m_drawer;
     QPushButton* m_test;
     QLabel* m_testResult;
+    TicketPaper* m_testPaper;
 };

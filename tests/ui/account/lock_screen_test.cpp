@@ -12,8 +12,10 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include "base/app_log.h"
 #include "engine/engine.h"
 #include "fake_store.h"
 #include "fake_team.h"
@@ -122,6 +124,34 @@ TEST_F(LockScreenTest, OnlineChoosingAPersonAndTypingThePinSignsIn) {
     EXPECT_EQ(e.state().operator_->name, "Javier");
     EXPECT_EQ(e.state().operator_->token, "tok-m2");
     EXPECT_TRUE(test::child<Keypad>(screen, "keypad")->text().isEmpty());
+}
+
+// The program's log, for support, tells that the sign-in failed, and never
+// which PIN was typed nor the token the server gave.
+TEST_F(LockScreenTest, SignInFailuresReachTheLogWithoutThePinOrTheToken) {
+    QTemporaryDir folder;
+    app_log::open(folder.path());
+    struct CloseLog {
+        ~CloseLog() { app_log::close(); }
+    } closeLog;
+    Engine& e = started();
+    LockScreen screen(e);
+    screen.show();
+    ASSERT_TRUE(test::waitUntil([&] { return screen.listLoaded(); }));
+    QTest::mouseClick(test::child<QPushButton>(screen, "lockPerson_m2"), Qt::LeftButton);
+    typePin(test::child<Keypad>(screen, "keypad"), "97531");
+    ASSERT_TRUE(test::waitUntil([&] { return !screen.signingIn(); }));
+    ASSERT_EQ(screen.errorText(), "PIN incorrecto");
+    typePin(test::child<Keypad>(screen, "keypad"), "2468");
+    ASSERT_TRUE(test::waitUntil([&] { return e.state().operator_.has_value(); }));
+
+    QFile file(app_log::filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString log = QString::fromUtf8(file.readAll());
+    EXPECT_EQ(log.count(QStringLiteral("lockScreen failed: ")), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("PIN incorrecto"))) << log.toStdString();
+    for (const char* secret : {"97531", "2468", "tok-m2"})
+        EXPECT_FALSE(log.contains(QLatin1String(secret))) << secret << " in\n" << log.toStdString();
 }
 
 TEST_F(LockScreenTest, OfflineTheRefusalsOfThePinCheckAreSpelledOut) {

@@ -248,8 +248,9 @@ TEST_F(TillFrameTest, APendingSaleIsSettledWhenTheScreenAppearsOnlineOrTheConnec
         ASSERT_TRUE(test::waitUntil([&] { return e.state().pending.is_null(); }));
         EXPECT_EQ(e.state().outcome.value("type", std::string()), "sold");
         EXPECT_FALSE(store->data.count(keys::kPendingCharge));
-        ASSERT_FALSE(saleReads.empty());
-        EXPECT_TRUE(saleReads.front().contains("idempotency_key=k1")) << saleReads.front().data();
+        // The home view reads the session's latest sales too; the pending sale is read by its key.
+        EXPECT_TRUE(std::any_of(saleReads.begin(), saleReads.end(),
+                                [](const QByteArray& read) { return read.contains("idempotency_key=k1"); }));
         frame.reset();
     }
 }

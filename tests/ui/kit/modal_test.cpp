@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QPushButton>
 #include <QTest>
 
@@ -47,6 +48,38 @@ TEST(Modal, DimsThePageBehindWhileItIsOpen) {
     }
     EXPECT_EQ(window.findChild<QWidget*>("modalScrim"), nullptr)
         << "a closed overlay leaves nothing behind";
+}
+
+// The card stands out from the dimmed page: darker just around its edge,
+// the plain dim further away, more below than above (the light is above).
+TEST(Modal, IsARaisedCardWithAShadowOnTheDimmedPage) {
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) theme::apply(*app);
+    QWidget window;
+    window.resize(1024, 640);
+    window.show();
+    Modal modal(&window);
+    modal.resize(400, 300);
+    modal.show();
+    modal.move(window.mapToGlobal(QPoint(300, 150)));
+    auto* scrim = test::child<QWidget>(window, "modalScrim");
+    ASSERT_TRUE(test::waitUntil([&] { return modal.isVisible() && scrim->isVisible(); }));
+    const QRect card(scrim->mapFromGlobal(modal.mapToGlobal(QPoint(0, 0))), modal.size());
+    const int room = theme::kShadowSpread + theme::kShadowDrop + 8;
+    ASSERT_TRUE(scrim->rect().adjusted(room, room, -room, -room).contains(card)) << "placed inside";
+
+    const QImage dimmed = scrim->grab().toImage();
+    const auto darkness = [&](int x, int y) { return 255 - dimmed.pixelColor(x, y).lightness(); };
+    const int plain = darkness(4, 4);
+    const int below = darkness(card.center().x(), card.bottom() + theme::kShadowDrop);
+    const int above = darkness(card.center().x(), card.top() - 2);
+    const int beside = darkness(card.right() + 3, card.center().y());
+    EXPECT_GT(below, plain) << "a shadow under the card";
+    EXPECT_GT(beside, plain) << "and beside it";
+    EXPECT_GT(below, above) << "falling below it";
+    const int away = theme::kShadowSpread + theme::kShadowDrop + 4;
+    EXPECT_EQ(darkness(card.center().x(), card.bottom() + away), plain)
+        << "fading out to the plain dim";
+    EXPECT_EQ(darkness(card.right() + away, card.center().y()), plain);
 }
 
 }  // namespace

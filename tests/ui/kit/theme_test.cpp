@@ -55,6 +55,11 @@ TEST(Theme, ColourRolesMatchTheirSheetValues) {
     }
     EXPECT_EQ(theme::color(QStringLiteral("canvas")), QColor(0xf3, 0xf4, 0xf6));
     EXPECT_EQ(theme::color(QStringLiteral("railCurrentIcon")), QColor(Qt::white));
+    // The see-through roles are read with their alpha, as the sheets paint them.
+    QColor scrim(15, 23, 42);
+    scrim.setAlphaF(0.45f);
+    EXPECT_EQ(theme::color(QStringLiteral("scrim")), scrim);
+    EXPECT_EQ(theme::color(QStringLiteral("railHover")).alpha(), 20);
 }
 
 // A misspelt token would leave its text in a style sheet, which Qt ignores

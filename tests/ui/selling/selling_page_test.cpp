@@ -27,6 +27,7 @@
 #include "run_task.h"
 #include "screenshot.h"
 #include "ui/kit/language.h"
+#include "ui/kit/modal.h"
 #include "ui/kit/theme.h"
 #include "ui/selling/selling_page.h"
 #include "ui/selling/ticket_panel.h"
@@ -167,7 +168,8 @@ TEST_F(SellingPageTest, AfterAScanTheGridComesBackButTheServersResultsStay) {
     const std::vector<std::string> fromServer = shownIds();
     ASSERT_GE(fromServer.size(), 2u) << word.toStdString();
     ASSERT_NE(fromServer, firstIds);
-    QTest::qWait(250);
+    ASSERT_TRUE(test::waitUntil([this] { return page->gridSettled(); }))
+        << "the refresh for the emptied field came";
     EXPECT_EQ(shownIds(), fromServer);
     EXPECT_EQ(cart().size(), 1u);
 }
@@ -197,8 +199,9 @@ TEST_F(SellingPageTest, TouchingTilesAddsAndAskForTheSerialOfATrackedArticle) {
     engine->patch([](EngineState& s) { s.online = true; });
     QTest::mouseClick(test::child<QPushButton>(*page, QStringLiteral("tile%1").arg(phone)),
                       Qt::LeftButton);
-    auto* dialog = page->findChild<QDialog*>("serialDialog");
-    ASSERT_TRUE(dialog);
+    auto* dialog = page->findChild<Modal*>("serialDialog");
+    ASSERT_TRUE(dialog) << "the shared overlay: the page dimmed behind a raised card";
+    EXPECT_TRUE(test::child<QWidget>(*page->window(), "modalScrim")->isVisible());
     auto* field = dialog->findChild<QLineEdit*>("serial");
     auto* ok = dialog->findChild<QPushButton*>("ok");
     EXPECT_FALSE(ok->isEnabled());

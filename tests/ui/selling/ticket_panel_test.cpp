@@ -16,6 +16,7 @@
 #include "screenshot.h"
 #include "ui/kit/keypad.h"
 #include "ui/kit/language.h"
+#include "ui/kit/modal.h"
 #include "ui/kit/theme.h"
 #include "ui/selling/ticket_panel.h"
 
@@ -48,11 +49,15 @@ protected:
         panel.resize(420, 700);
         panel.show();
         QObject::connect(&panel, &TicketPanel::cartChanged,
-                         [this](const Cart& cart) { last = cart; });
+                         [this](const Cart& cart) {
+                             last = cart;
+                             ++edits;
+                         });
     }
 
     TicketPanel panel;
     Cart last;
+    int edits = 0;
 };
 
 TEST_F(TicketPanelTest, LineControlsEditTheCart) {
@@ -133,6 +138,10 @@ TEST_F(TicketPanelTest, TheLineDiscountKeypadSetsThePercent) {
                       Qt::LeftButton);
     Keypad* pad = test::child<Keypad>(panel, "keypad");
     ASSERT_TRUE(pad);
+    auto* dialog = qobject_cast<Modal*>(pad->window());
+    ASSERT_TRUE(dialog) << "the shared overlay: the page dimmed behind a raised card";
+    EXPECT_EQ(dialog->objectName(), "lineDiscountDialog");
+    EXPECT_EQ(dialog->title(), i18n::t("sale.discount"));
     EXPECT_EQ(pad->text(), "") << "no discount yet: the keypad starts empty";
     for (const char* key : {"1", "2", ",", "5"}) QTest::mouseClick(pad->key(key), Qt::LeftButton);
     test::screenshot(*pad->window(), "line_discount_es");
@@ -157,6 +166,20 @@ TEST_F(TicketPanelTest, TheLineDiscountKeypadSetsThePercent) {
     EXPECT_EQ(pad->text(), "12,5");
     for (int i = 0; i < 4; ++i) QTest::mouseClick(pad->key("⌫"), Qt::LeftButton);
     QTest::mouseClick(pad->okButton(), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(last.back().discount_percent, 0);
+
+    // Escape closes it and changes nothing.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const int before = edits;
+    QTest::mouseClick(test::child<QPushButton>(panel, {"line:s:350000000201349", "discount"}),
+                      Qt::LeftButton);
+    pad = test::child<Keypad>(panel, "keypad");
+    ASSERT_TRUE(pad);
+    QTest::mouseClick(pad->key("7"), Qt::LeftButton);
+    QTest::keyClick(pad->window(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(panel.findChild<Keypad*>(), nullptr);
+    EXPECT_EQ(edits, before);
     EXPECT_DOUBLE_EQ(last.back().discount_percent, 0);
 }
 

@@ -9,15 +9,20 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 #include <set>
 
 #include "app/host_ports.h"
 #include "demo_till.h"
+#include "base/app_log.h"
 #include "engine/engine.h"
 #include "fake_store.h"
 #include "find_widget.h"
@@ -28,7 +33,9 @@
 #include "ui/frame/till_overlays.h"
 #include "ui/kit/language.h"
 #include "ui/kit/theme.h"
+#include "ui/kit/ticket_paper.h"
 #include "ui/register/closed_till_screen.h"
+#include "ui/settings/device_settings_section.h"
 #include "ui/settings/settings_overlay.h"
 
 namespace {
@@ -225,6 +232,12 @@ TEST_F(SettingsOverlayTest, TheTestPrintReachesThePrinterOrShowsItsFailureAsItIs
     EXPECT_TRUE(overlay->testText().startsWith(QStringLiteral("La impresora 127.0.0.1:%1 no responde: ").arg(nobody)))
         << overlay->testText().toStdString();
     EXPECT_TRUE(test::child<QPushButton>(*overlay, "printerTest")->isEnabled());
+    // The page is on screen beside the printing, printed or not.
+    TicketPaper* paper = overlay->findChild<TicketPaper*>(QStringLiteral("printerTestPaper"));
+    ASSERT_NE(paper, nullptr);
+    EXPECT_TRUE(paper->isVisible());
+    EXPECT_TRUE(paper->text().contains(QStringLiteral("Impresora lista"))) << paper->text().toStdString();
+    EXPECT_TRUE(paper->text().contains(QStringLiteral("<< cut >>")));
     screenshot(*overlay, "settings_test_failed");
 
     // The printer simulator takes the test page; the failure goes away.
@@ -239,6 +252,66 @@ TEST_F(SettingsOverlayTest, TheTestPrintReachesThePrinterOrShowsItsFailureAsItIs
     EXPECT_TRUE(test::waitUntil(
         [this] { return test::child<QPushButton>(*overlay, "printerTest")->isEnabled(); }));
     EXPECT_EQ(overlay->testText(), "");
+    QFile sent(jobs.path() + "/job-0001.bin");
+    ASSERT_TRUE(sent.open(QIODevice::ReadOnly));
+    EXPECT_EQ(paper->bytes(), sent.readAll()) << "the screen shows the bytes the printer got";
+
+    // On 58 mm paper the page on screen narrows with it.
+    const int wide = paper->image().width();
+    click(test::child<QPushButton>(*overlay, "paper58"));
+    settled();
+    click(test::child<QPushButton>(*overlay, "printerTest"));
+    EXPECT_EQ(paper->columns(), 32);
+    EXPECT_LT(paper->image().width(), wide);
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(jobs.path() + "/job-0002.txt"); }, 15000));
+    QFile narrow(jobs.path() + "/job-0002.bin");
+    ASSERT_TRUE(narrow.open(QIODevice::ReadOnly));
+    EXPECT_EQ(paper->bytes(), narrow.readAll());
+}
+
+TEST_F(SettingsOverlayTest, TheTestPageOnScreenReadsLeftToRightAndFitsTheOverlay) {
+    for (const QString& lang : {QStringLiteral("es"), QStringLiteral("ar")}) {
+        for (const QSize size : {QSize(1366, 800), QSize(1024, 640)}) {
+            SCOPED_TRACE((lang + QStringLiteral(" %1x%2").arg(size.width()).arg(size.height())).toStdString());
+            SetUp();
+            ui::applyLanguage(lang);
+            started(Json{{"kind", "network"}, {"host", "127.0.0.1"}, {"port", test::freeLoopbackPort()}});
+            open();
+            overlay->resize(size);
+            click(test::child<QPushButton>(*overlay, "printerTest"));
+            auto* paper = overlay->findChild<TicketPaper*>(QStringLiteral("printerTestPaper"));
+            ASSERT_NE(paper, nullptr);
+            // The printer is not there; then the page is scrolled into view,
+            // as the cashier would see it after the press.
+            ASSERT_TRUE(test::waitUntil([this] { return !overlay->testText().isEmpty(); }, 15000));
+            QCoreApplication::processEvents();
+            overlay->findChild<QScrollArea*>()->ensureWidgetVisible(paper);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(paper->layoutDirection(), Qt::LeftToRight);
+            EXPECT_TRUE(paper->text().contains(QStringLiteral("Impresora lista")))
+                << "the page keeps the store's language";
+            const QRect shown(paper->mapTo(overlay.get(), QPoint(0, 0)), paper->size());
+            EXPECT_TRUE(overlay->rect().contains(shown)) << "the whole page is in the overlay";
+            screenshot(*overlay, QStringLiteral("settings_test_page_%1x%2").arg(size.width()).arg(size.height()));
+            overlay.reset();
+            engine.reset();
+            TearDown();
+        }
+    }
+}
+
+TEST_F(SettingsOverlayTest, TheDeviceSectionSaysWhereTheLogIs) {
+    started();
+    open();
+    EXPECT_EQ(overlay->findChild<DeviceSettingsSection*>()->logText(), "") << "no log written";
+    overlay.reset();
+    QTemporaryDir folder;
+    app_log::open(folder.path());
+    open();
+    const QString shown = overlay->findChild<DeviceSettingsSection*>()->logText();
+    app_log::close();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Registro del programa, para soporte: "))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QDir(folder.path()).filePath(QStringLiteral("quelvo-zereraz.log"))));
 }
 
 TEST_F(SettingsOverlayTest, TheCatalogueDownloadsAgainShowingHowFarItHasCome) {

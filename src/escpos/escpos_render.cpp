@@ -1,4 +1,4 @@
-#include "escpos_render.h"
+#include "escpos/escpos_render.h"
 
 #include <QFont>
 #include <QFontMetrics>

@@ -1,0 +1,232 @@
+// The back-office lists with many rows. Budget: from the rail's click to the
+// painted view ≤ 50 ms on the main thread, the server's answer already in
+// hand — the orders view with 200 orders, the messages view with 1 000
+// conversations. Also timed: turning the answer into the list's rows, and a
+// refresh that brings nothing new (it must paint nothing: the count of
+// paints of the list during it is reported).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QListView>
+#include <QNetworkAccessManager>
+#include <QStackedWidget>
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "backoffice/messages/inbox.h"
+#include "backoffice/orders/order_rows.h"
+#include "backoffice/orders/order_watcher.h"
+#include "engine/backoffice_link.h"
+#include "engine/engine.h"
+#include "i18n/i18n.h"
+#include "store/memory_store.h"
+#include "ui/backoffice/messages/messages_view.h"
+#include "ui/backoffice/orders/orders_view.h"
+#include "ui/kit/theme.h"
+
+namespace {
+
+QCoro::Task<std::shared_ptr<Store>> memoryStore() {
+    co_return std::make_shared<MemoryStore>();
+}
+
+Json ordersAnswer(int count) {
+    const char* carriers[] = {"sendcloud", "transporte", "mensajeria", "ninguno"};
+    Json orders = Json::array();
+    for (int i = 0; i < count; ++i) {
+        const std::string id = "ord_" + std::to_string(i);
+        Json lines = Json::array();
+        for (int l = 0; l < i % 3 + 1; ++l) lines.push_back({{"id", id + "_" + std::to_string(l)}, {"quantity", 1 + l}, {"title", "Café molido natural 500 g"}});
+        Json packages = Json::array();
+        if (i % 2) packages.push_back({{"id", id + "_f1"}, {"items", Json::array({{{"quantity", 2}, {"title", "Té verde"}}})},
+                                       {"carrier_requested", i % 4 == 1}, {"carrier_state", i % 4 == 3 ? "ready" : ""}});
+        orders.push_back({{"id", id}, {"display_id", std::to_string(1000 + i)}, {"customer", "Marta López"},
+                          {"city", "Madrid"}, {"created_at", "2027-01-02T10:00:00Z"}, {"carrier", carriers[i % 4]},
+                          {"to_prepare", i % 5 == 0 ? Json::array() : lines}, {"ready", packages}});
+    }
+    return {{"orders", orders}, {"auto_carrier", false}};
+}
+
+Json conversationsAnswer(int count) {
+    Json list = Json::array();
+    for (int i = 0; i < count; ++i) {
+        char at[32];
+        std::snprintf(at, sizeof at, "2027-01-02T%02d:%02d:00Z", 23 - (i / 60) % 24, 59 - i % 60);
+        list.push_back({{"id", "conv_" + std::to_string(i)}, {"customer_name", "Cliente " + std::to_string(i)},
+                        {"order", i % 3 == 0 ? Json{{"display_id", std::to_string(900 + i)}} : Json(nullptr)},
+                        {"product", nullptr}, {"last_message_preview", "¿Cuándo llega mi pedido? Lo necesito para el sábado."},
+                        {"last_message_at", at}, {"unread", i % 7 == 0 ? 2 : 0}, {"quelvo", i % 11 == 0}});
+    }
+    return {{"conversations", list}, {"count", count}};
+}
+
+// Counts the paints of a widget.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+void report(benchmark::State& state, std::vector<double> ms, double budget) {
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["max_ms"] = ms.back();
+    state.counters["budget_ms"] = budget;
+}
+
+struct Till {
+    QNetworkAccessManager network;
+    Engine engine{memoryStore, &network};
+    EngineLink link{engine};
+    Till() {
+        engine.start();
+        while (!engine.state().ready) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        engine.patch([](EngineState& s) { s.online = true; });
+    }
+};
+
+// The frame's view stack with a blank page shown and `view` behind it.
+struct Stage {
+    QStackedWidget stack;
+    explicit Stage() {
+        stack.resize(theme::kWindowWidth, theme::kWindowHeight);
+        stack.addWidget(new QWidget(&stack));
+    }
+    void behind(QWidget* view) {
+        stack.addWidget(view);
+        stack.show();
+        QCoreApplication::processEvents();
+    }
+};
+
+// The click: the stack turns to the view; what the event loop then does (the
+// layouts, the list's item layout) runs, and the view is painted.
+double openAndPaint(QStackedWidget& stack, QWidget* view) {
+    const auto start = std::chrono::steady_clock::now();
+    stack.setCurrentWidget(view);
+    QCoreApplication::processEvents();
+    stack.repaint();
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    return took.count();
+}
+
+void BM_OpenOrders200(benchmark::State& state) {
+    Till till;
+    orders::OrderWatcher watcher(till.link, [] {});
+    const Json answer = ordersAnswer(200);
+    std::vector<double> ms;
+    for (auto _ : state) {
+        Stage stage;
+        auto* view = new OrdersView(till.engine, watcher, &stage.stack);
+        stage.behind(view);
+        watcher.takeAnswer(Json::object());  // a fresh list each time
+        watcher.takeAnswer(answer);
+        ms.push_back(openAndPaint(stage.stack, view));
+        state.SetIterationTime(ms.back() / 1000);
+    }
+    report(state, ms, 50);
+}
+
+void BM_OrderRowsFromTheAnswer(benchmark::State& state) {
+    Till till;
+    orders::OrderWatcher watcher(till.link, [] {});
+    OrdersView view(till.engine, watcher);
+    const Json answer = ordersAnswer(200);
+    std::vector<double> ms;
+    for (auto _ : state) {
+        watcher.takeAnswer(Json::object());
+        const auto start = std::chrono::steady_clock::now();
+        watcher.takeAnswer(answer);
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        ms.push_back(took.count());
+        state.SetIterationTime(took.count() / 1000);
+    }
+    state.counters["rows"] = view.model()->rowCount();
+    report(state, ms, 50);
+}
+
+void BM_OrdersRefreshWithNothingNew(benchmark::State& state) {
+    Till till;
+    orders::OrderWatcher watcher(till.link, [] {});
+    OrdersView view(till.engine, watcher);
+    view.resize(theme::kWindowWidth, theme::kWindowHeight);
+    view.show();
+    const Json answer = ordersAnswer(200);
+    watcher.takeAnswer(answer);
+    QCoreApplication::processEvents();
+    PaintCounter counter;
+    view.list()->viewport()->installEventFilter(&counter);
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const Json same = answer;
+        const auto start = std::chrono::steady_clock::now();
+        watcher.takeAnswer(same);
+        QCoreApplication::processEvents();
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        ms.push_back(took.count());
+        state.SetIterationTime(took.count() / 1000);
+    }
+    state.counters["paints"] = counter.paints;
+    report(state, ms, 50);
+}
+
+void BM_OpenMessages1000(benchmark::State& state) {
+    Till till;
+    const Json answer = conversationsAnswer(1000);
+    std::vector<double> ms;
+    for (auto _ : state) {
+        Stage stage;
+        auto* view = new MessagesView(till.engine, till.link, &stage.stack);
+        stage.behind(view);
+        view->inbox().takeList(answer);
+        ms.push_back(openAndPaint(stage.stack, view));
+        state.SetIterationTime(ms.back() / 1000);
+    }
+    report(state, ms, 50);
+}
+
+void BM_MessagesRefreshWithNothingNew(benchmark::State& state) {
+    Till till;
+    MessagesView view(till.engine, till.link);
+    view.resize(theme::kWindowWidth, theme::kWindowHeight);
+    view.show();
+    const Json answer = conversationsAnswer(1000);
+    view.inbox().takeList(answer);
+    QCoreApplication::processEvents();
+    PaintCounter counter;
+    view.list()->viewport()->installEventFilter(&counter);
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        view.inbox().takeList(answer);
+        QCoreApplication::processEvents();
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        ms.push_back(took.count());
+        state.SetIterationTime(took.count() / 1000);
+    }
+    state.counters["paints"] = counter.paints;
+    report(state, ms, 50);
+}
+
+}  // namespace
+
+BENCHMARK(BM_OpenOrders200)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrderRowsFromTheAnswer)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrdersRefreshWithNothingNew)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenMessages1000)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MessagesRefreshWithNothingNew)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    theme::apply(app);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

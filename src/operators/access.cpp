@@ -1,0 +1,69 @@
+#include "operators/access.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace permission {
+
+namespace {
+
+using namespace std::string_view_literals;
+
+bool canView(const OperatorRights& rights, std::string_view area) {
+    return rights.can(area);
+}
+
+}  // namespace
+
+bool may(Action action, const OperatorRights& rights) {
+    switch (action) {
+        case Action::PrepareOrders:
+            return rights.canPrepareOrders();
+        case Action::ManageAutoCarrier:
+            return rights.canManageOrders();
+        case Action::ReadMessages:
+            return rights.messages() != "none"sv;
+        case Action::ReplyMessages:
+            return rights.messages() == "reply"sv;
+        case Action::Wallet:
+            return rights.wallet();
+        case Action::NewSale:
+            // Until the rights are read the till must still be able to sell.
+            return !rights.known() || rights.can(areas::kTill, AccessLevel::Edit);
+        case Action::SeeReports:
+            return canView(rights, areas::kReports);
+    }
+    return false;
+}
+
+bool keepsWatching(Action action, const OperatorRights& rights, bool watching, bool samePerson) {
+    if (rights.known()) return may(action, rights);
+    return watching && samePerson;
+}
+
+bool isBackOffice(std::string_view view) {
+    static const std::string_view kViews[] = {"facturas",  "presupuestos", "productos",
+                                              "clientes",  "equipo",       "compras",
+                                              "tesoreria", "informes",     "contabilidad"};
+    return std::find(std::begin(kViews), std::end(kViews), view) != std::end(kViews);
+}
+
+bool mayOpen(std::string_view view, const OperatorRights& rights, AccessLevel productsLevel,
+             bool pickupShown) {
+    if (view == "inicio"sv || view == "vender"sv) return true;
+    if (view == "pedidos"sv) return may(Action::PrepareOrders, rights);
+    if (view == "punto"sv) return pickupShown;
+    if (view == "mensajes"sv) return may(Action::ReadMessages, rights);
+    if (view == "cartera"sv) return may(Action::Wallet, rights);
+    if (view == "facturas"sv || view == "presupuestos"sv) return canView(rights, areas::kInvoices);
+    if (view == "productos"sv) return productsLevel > AccessLevel::None;
+    if (view == "clientes"sv) return canView(rights, areas::kCustomers);
+    if (view == "equipo"sv) return canView(rights, areas::kTill) || canView(rights, areas::kTeam);
+    if (view == "compras"sv) return canView(rights, areas::kPurchases);
+    if (view == "tesoreria"sv) return canView(rights, areas::kBank);
+    if (view == "informes"sv) return canView(rights, areas::kReports);
+    if (view == "contabilidad"sv) return canView(rights, areas::kAccounting);
+    return false;
+}
+
+}  // namespace permission

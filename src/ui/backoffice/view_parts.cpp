@@ -1,0 +1,198 @@
+#include "ui/backoffice/view_parts.h"
+
+#include <QBoxLayout>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyle>
+#include <QStyleOption>
+
+#include "ui/kit/layouts.h"
+#include "ui/kit/theme.h"
+
+namespace bo {
+
+namespace {
+
+const char* inkToken(Tone tone) {
+    switch (tone) {
+        case Tone::Ok: return "paidInk";
+        case Tone::Warning: return "pending";
+        case Tone::Error: return "error";
+        case Tone::Info: return "info";
+        case Tone::Accent: return "accentStrong";
+        case Tone::Grey: break;
+    }
+    return "quiet";
+}
+
+const char* backgroundToken(Tone tone) {
+    switch (tone) {
+        case Tone::Ok: return "paidBg";
+        case Tone::Warning: return "pendingBg";
+        case Tone::Error: return "errorBg";
+        case Tone::Info: return "infoBg";
+        case Tone::Accent: return "accentSoft";
+        case Tone::Grey: break;
+    }
+    return "divider";
+}
+
+QString pillSheet(Tone tone) {
+    return theme::sheet(QStringLiteral("border-radius: @radiusS; padding: @space2 @space10;"
+                                       " font-size: @fontNote; font-weight: 600; background: @%1;"
+                                       " color: @%2;")
+                            .arg(QLatin1String(backgroundToken(tone)), QLatin1String(inkToken(tone))));
+}
+
+}  // namespace
+
+void setPageMargins(QBoxLayout* column) {
+    column->setContentsMargins(theme::kSpace28, theme::kSpace20, theme::kSpace28, theme::kSpace20);
+    column->setSpacing(theme::kSpace14);
+}
+
+PageHead addPageHead(QWidget* page, QVBoxLayout* column) {
+    auto* row = new QHBoxLayout();
+    row->setSpacing(theme::kSpace14);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(theme::kSpace4);
+    QLabel* title = ui::makeLabel(
+        QStringLiteral("pageTitle"),
+        theme::sheet(QStringLiteral("font-size: @fontTitle; font-weight: 700; color: @ink;")), page,
+        Qt::PlainText);
+    QLabel* subtitle =
+        ui::makeLabel(QStringLiteral("pageSubtitle"),
+                      theme::sheet(QStringLiteral("font-size: @fontBody; color: @muted;")), page,
+                      Qt::PlainText);
+    texts->addWidget(title);
+    texts->addWidget(subtitle);
+    row->addLayout(texts, 1);
+    auto* actions = new QHBoxLayout();
+    actions->setSpacing(theme::kSpace10);
+    row->addLayout(actions);
+    column->addLayout(row);
+    return {title, subtitle, actions};
+}
+
+QLabel* makeNotice(const QString& objectName, Tone tone, QWidget* parent) {
+    return ui::makeLabel(
+        objectName,
+        theme::sheet(QStringLiteral("border-radius: @radiusM; padding: @space10 @space14;"
+                                    " font-size: @fontBody; background: @%1; color: @%2;")
+                         .arg(QLatin1String(backgroundToken(tone)), QLatin1String(inkToken(tone)))),
+        parent, Qt::PlainText);
+}
+
+QLabel* makePill(const QString& objectName, Tone tone, QWidget* parent) {
+    auto* pill = new QLabel(parent);
+    pill->setObjectName(objectName);
+    pill->setTextFormat(Qt::PlainText);
+    setPillTone(pill, tone);
+    return pill;
+}
+
+void setPillTone(QLabel* pill, Tone tone) {
+    pill->setStyleSheet(pillSheet(tone));
+}
+
+QColor toneInk(Tone tone) {
+    return theme::color(QLatin1String(inkToken(tone)));
+}
+
+QColor toneBackground(Tone tone) {
+    return theme::color(QLatin1String(backgroundToken(tone)));
+}
+
+QRect paintPill(QPainter* painter, const QRect& row, int end, bool rightToLeft,
+                const QString& text, Tone tone) {
+    QFont font = painter->font();
+    font.setPixelSize(theme::kNotePx);
+    font.setWeight(QFont::DemiBold);
+    const QFontMetrics metrics(font);
+    const int width = metrics.horizontalAdvance(text) + 2 * theme::kSpace10;
+    const int height = metrics.height() + 2 * theme::kSpace3;
+    const int top = row.top() + (row.height() - height) / 2;
+    const QRect pill = rightToLeft ? QRect(end, top, width, height)
+                                   : QRect(end - width, top, width, height);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(toneBackground(tone));
+    painter->drawRoundedRect(pill, theme::kSpace10, theme::kSpace10);
+    painter->setFont(font);
+    painter->setPen(toneInk(tone));
+    painter->drawText(pill, Qt::AlignCenter, text);
+    painter->restore();
+    return pill;
+}
+
+}  // namespace bo
+
+namespace bo {
+
+CardBox makeCardBox(const QString& name, QWidget* parent) {
+    QWidget* box = ui::makeBox(name, parent);
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(cardStyle(name));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(theme::kSpace18, theme::kSpace14, theme::kSpace18, theme::kSpace14);
+    QLabel* title = ui::makeLabel(name + QStringLiteral("Title"), theme::sectionTitleStyle(), box, Qt::PlainText);
+    column->addWidget(title);
+    return {box, column, title};
+}
+
+void alignStart(QLabel* label) {
+    const bool rtl = QGuiApplication::layoutDirection() == Qt::RightToLeft;
+    label->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft));
+}
+
+QString primaryButtonStyle() {
+    return theme::sheet(QStringLiteral(
+        "QPushButton { background: @accent; color: @onAccent; border: none; border-radius: @radiusM;"
+        " font-size: @fontBody; font-weight: 600; padding: 0 @space20; min-height: @touch; }"
+        "QPushButton:pressed { background: @accentStrong; }"
+        "QPushButton:disabled { background: @lineSoft; color: @disabledInk; }"));
+}
+
+QString cardStyle(const QString& objectName) {
+    return theme::sheet(QStringLiteral("#%1 { background: @surface; border: @hairline solid @lineSoft;"
+                                       " border-radius: @radiusCard; text-align: left; }"
+                                       "#%1:pressed { background: @accentSoft; }")
+                            .arg(objectName));
+}
+
+QString captionStyle() {
+    return theme::sheet(QStringLiteral("font-size: @fontCaption; color: @muted; font-weight: 600;"));
+}
+
+QString figureStyle() {
+    return theme::sheet(QStringLiteral("font-size: @fontFigure; color: @figure; font-weight: 700;"));
+}
+
+QString noteStyle() {
+    return theme::sheet(QStringLiteral("font-size: @fontNote; color: @subtle;"));
+}
+
+}  // namespace bo
+
+namespace bo {
+
+void CardButton::paintEvent(QPaintEvent*) {
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+}
+
+QSize CardButton::sizeHint() const {
+    return layout() ? layout()->sizeHint() : QAbstractButton::sizeHint();
+}
+
+QSize CardButton::minimumSizeHint() const {
+    return layout() ? layout()->minimumSize() : QAbstractButton::minimumSizeHint();
+}
+
+}  // namespace bo

@@ -1,0 +1,90 @@
+#pragma once
+// The pieces every back-office view is built from, so that they all look
+// alike: the page head (title, subtitle, actions on the far side), the
+// notice boxes (offline, an action's error), the pills of a state, and the
+// colours their list delegates paint with.
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QString>
+
+class QBoxLayout;
+class QHBoxLayout;
+class QLabel;
+class QPainter;
+class QRect;
+class QVBoxLayout;
+class QWidget;
+
+namespace bo {
+
+// The tones of a pill or a note.
+enum class Tone { Ok, Warning, Error, Info, Grey, Accent };
+
+struct PageHead {
+    QLabel* title;
+    QLabel* subtitle;
+    QHBoxLayout* actions;  // buttons at the end of the head
+};
+// Adds the head to `column` of `page`; the labels are named "pageTitle" and "pageSubtitle".
+PageHead addPageHead(QWidget* page, QVBoxLayout* column);
+
+// The margins and spacing of a back-office page.
+void setPageMargins(QBoxLayout* column);
+
+// A label styled as a notice box of `tone` (offline: Warning; an error: Error).
+QLabel* makeNotice(const QString& objectName, Tone tone, QWidget* parent);
+// A label styled as a small pill of `tone`.
+QLabel* makePill(const QString& objectName, Tone tone, QWidget* parent);
+void setPillTone(QLabel* pill, Tone tone);
+
+// The text and background colours of `tone`, for delegates that paint pills.
+QColor toneInk(Tone tone);
+QColor toneBackground(Tone tone);
+// Paints a pill holding `text` with its end edge at `end` (right, or left
+// when `rightToLeft`), vertically centred in `row`; gives its rectangle.
+QRect paintPill(QPainter* painter, const QRect& row, int end, bool rightToLeft,
+                const QString& text, Tone tone);
+
+}  // namespace bo
+
+namespace bo {
+
+// A white card holding a column with its section title (named `name` + "Title").
+struct CardBox {
+    QWidget* box;
+    QVBoxLayout* column;
+    QLabel* title;
+};
+CardBox makeCardBox(const QString& name, QWidget* parent);
+
+// The main action of a view (a filled accent button) and a white card.
+QString primaryButtonStyle();
+QString cardStyle(const QString& objectName);
+// Puts a figure (an amount, a count: text that reads left to right) at the
+// start side of its label in the interface's direction, as the words around it.
+void alignStart(QLabel* label);
+
+// A card's caption, its big figure, and its note.
+QString captionStyle();
+QString figureStyle();
+QString noteStyle();
+
+}  // namespace bo
+
+namespace bo {
+
+// A card that is pressed as a whole (a figure that opens its view): a button
+// holding a layout of labels, drawn by its style sheet like the other cards.
+class CardButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    using QAbstractButton::QAbstractButton;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+}  // namespace bo

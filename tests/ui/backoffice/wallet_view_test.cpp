@@ -1,0 +1,78 @@
+// The wallet against the demo server: the owner's balances and movements, the
+// wallet that is not active, the top-up through the panel, and offline only
+// the notice. Set QUELVO_SCREENSHOTS to a folder to keep pictures.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+
+#include "backoffice/wallet/wallet.h"
+#include "demo_backoffice.h"
+#include "engine/backoffice_link.h"
+#include "engine/engine.h"
+#include "fake_store.h"
+#include "find_widget.h"
+#include "i18n/i18n.h"
+#include "run_task.h"
+#include "screenshot.h"
+#include "ui/backoffice/wallet/wallet_view.h"
+#include "ui/kit/language.h"
+#include "ui/kit/theme.h"
+
+namespace {
+
+class WalletViewTest : public ::testing::Test, public test::DemoBackoffice {
+protected:
+    WalletViewTest() : test::DemoBackoffice(QStringLiteral("both")) {}
+};
+
+TEST_F(WalletViewTest, TheOwnersBalancesAndMovementsAndTheTopUp) {
+    Engine& e = start();
+    EngineLink link(e);
+    WalletView view(e, link);
+    view.resize(1366, 720);
+    view.show();
+    ASSERT_TRUE(test::waitUntil([&] { return view.walletRecord().is_object(); }));
+    EXPECT_EQ(test::shownText(view, "walletAvailable"), i18n::leftToRightRun("137,30 €"));
+    EXPECT_EQ(test::shownText(view, "walletBalance"), i18n::leftToRightRun("121,10 €"));
+    EXPECT_EQ(test::shownText(view, "walletNumber"), i18n::t("wallet.number", {{"n", "QW 4821 0093 17"}}));
+    EXPECT_TRUE(test::shownText(view, "walletInactive").isEmpty());
+    wallet::MovementsModel* model = view.movements();
+    ASSERT_EQ(model->rowCount(), 9);
+    EXPECT_EQ(model->index(0, 1).data().toString(), i18n::t("wallet.mv.cash"));
+    EXPECT_EQ(model->index(2, 1).data().toString(), i18n::t("wallet.mv.order"));
+    EXPECT_EQ(model->index(8, 1).data().toString(), i18n::t("wallet.mv.other"));  // an unknown type
+    EXPECT_EQ(model->index(0, 2).data().toString(), "+50,00 €");
+    QSignalSpy panel(&view, &WalletView::panelRequested);
+    test::child<QPushButton>(view, "walletTopup")->click();
+    ASSERT_EQ(panel.count(), 1);
+    EXPECT_EQ(panel.at(0).at(0).toString(), "cartera");
+    test::screenshot(view, "wallet-es-1366");
+    ui::applyLanguage(QStringLiteral("ar"));
+    view.resize(1024, 560);
+    test::screenshot(view, "wallet-ar-1024");
+
+    e.patch([](EngineState& s) { s.online = false; });
+    EXPECT_TRUE(test::child<QLabel>(view, "walletOffline")->isVisibleTo(&view));
+    EXPECT_FALSE(test::child<QWidget>(view, "walletFigures")->isVisibleTo(&view));
+    EXPECT_FALSE(test::child<QPushButton>(view, "walletTopup")->isEnabled());
+}
+
+TEST_F(WalletViewTest, AWalletThatIsNotActiveShowsItsPill) {
+    Engine& e = start("duena@demo.quelvo.test", "Demo-duena-2026", "sel_dz_alger", "reg_dz_1");
+    EngineLink link(e);
+    WalletView view(e, link);
+    view.resize(1024, 600);
+    view.show();
+    ASSERT_TRUE(test::waitUntil([&] { return view.walletRecord().is_object(); }));
+    EXPECT_EQ(test::shownText(view, "walletInactive"), i18n::t("wallet.inactive"));
+    EXPECT_EQ(test::shownText(view, "walletAvailable"), i18n::leftToRightRun("13730,00 DA"));
+    test::screenshot(view, "wallet-dz-es-1024");
+}
+
+}  // namespace
