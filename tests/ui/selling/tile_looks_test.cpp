@@ -73,7 +73,9 @@ TEST(TileLooks, ARefilledTileTakesThePriceLookAndStateOfItsNewArticle) {
         EXPECT_EQ(test::child<QLabel>(*tile, "title")->text(), QString::fromUtf8(step.title));
         EXPECT_EQ(tile->isEnabled(), step.hasPrice);
         EXPECT_EQ(price->styleSheet(), step.hasPrice ? priced : unpriced);
-        if (!step.hasPrice) EXPECT_EQ(price->text(), i18n::t(QStringLiteral("search.no_price")));
+        if (!step.hasPrice) {
+            EXPECT_EQ(price->text(), i18n::t(QStringLiteral("search.no_price")));
+        }
         EXPECT_EQ(stock->styleSheet(), step.hasStock ? inStock : noStock);
     }
 }
