@@ -5,9 +5,11 @@
 //   and the longest the main thread went without serving its event loop
 //   meanwhile (a 1 ms timer notes every gap between its ticks);
 // - start-up: the engine opening the store as the till does, decryption
-//   included, until its state holds the catalogue index;
+//   included, until its state holds the catalogue index, in this process and
+//   in a fresh one;
 // - a barcode scanned into the selling page of an offline till: from the
-//   scanner's Enter until the ticket has painted the new line.
+//   scanner's Enter until the ticket has painted the new line;
+// - a whole shop day: 1 000 sales charged offline, then synchronised.
 //
 // The till is registered once through the engine's own sign-in and
 // registration; its data folder is shared by the three benchmarks.
@@ -15,9 +17,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -26,6 +31,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,6 +40,9 @@
 #include "demo_server_process.h"
 #include "engine/account.h"
 #include "engine/catalogue_service.h"
+#include "engine/charging_service.h"
+#include "engine/outbox_service.h"
+#include "selling/cart.h"
 #include "catalog/catalog_index.h"
 #include "engine/engine.h"
 #include "store/open_store.h"
@@ -306,16 +315,205 @@ void BM_StartupIndexLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_StartupIndexLoad)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Notes when a widget of the given name is painted.
+// The start-up a till really has: in a process of its own, where none of the
+// index's memory has been touched before. This program runs itself with the
+// folder in the environment (see main) and reads back the figures it prints.
+constexpr const char* kFreshStartFolder = "QUELVO_BENCH_FRESH_START";
+
+int freshStartOnly(const std::string& path) {
+    QNetworkAccessManager network;
+    const double cpuBefore = processCpuMillis();
+    const auto start = Clock::now();
+    Engine engine(tillStore(path), &network);
+    engine.start();
+    waitReady(engine);
+    const double wall = millisBetween(start, Clock::now());
+    const double cpu = processCpuMillis() - cpuBefore;
+    const auto& index = engine.state().catalog;
+    std::printf("%f %f %zu\n", wall, cpu, index ? index->size() : std::size_t(0));
+    std::fflush(stdout);
+    settle(engine);
+    return 0;
+}
+
+void BM_StartupFreshProcess(benchmark::State& state) {
+    TillFolder& folder = offlineTillWithCatalogue();
+    std::vector<double> millis, cpuMillis;
+    std::string failure;
+    for (auto _ : state) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kFreshStartFolder), QString::fromStdString(folder.path));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        child.waitForFinished(60000);
+        const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+        if (figures.size() != 3 || figures[2].toLongLong() != kCatalogueSize) {
+            if (failure.empty()) failure = "the fresh start did not load the index";
+            state.SetIterationTime(1);
+            continue;
+        }
+        millis.push_back(figures[0].toDouble());
+        cpuMillis.push_back(figures[1].toDouble());
+        state.SetIterationTime(millis.back() / 1e3);
+    }
+    if (!failure.empty()) state.SkipWithError(failure.c_str());
+    state.counters["median_ms"] = percentile(millis, 0.5);
+    state.counters["max_ms"] = percentile(millis, 1.0);
+    state.counters["process_cpu_median_ms"] = percentile(cpuMillis, 0.5);
+}
+BENCHMARK(BM_StartupFreshProcess)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A whole shop day in a process of its own, with the 100 000-item catalogue
+// loaded: the register opened on the server, 1 000 sales charged through the
+// engine without a connection (one to five articles each, cash), then the
+// connection back and the outbox synchronised until nothing is left. The
+// child prints its figures; the resident memory is its own.
+constexpr const char* kShopDayFolder = "QUELVO_BENCH_SHOP_DAY";
+constexpr const char* kShopDayServer = "QUELVO_BENCH_SHOP_DAY_SERVER";
+constexpr int kShopDaySales = 1000;
+
+double residentMegabytes(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field)) return line.mid(static_cast<int>(std::strlen(field))).trimmed().split(' ').front().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+QCoro::Task<void> openRegister(Engine* engine) {
+    auto opening = engine->outbox().openSession(100.0);
+    co_await std::move(opening);
+}
+
+QCoro::Task<void> syncOnce(Engine* engine) {
+    auto syncing = engine->outbox().syncNow();
+    co_await std::move(syncing);
+}
+
+QCoro::Task<void> chargeSale(Engine* engine, selling::Cart cart, selling::PaymentPlan plan) {
+    auto charging = engine->charging().charge(std::move(cart), std::move(plan), std::nullopt,
+                                              std::nullopt, std::nullopt);
+    selling::ChargeResult result = co_await std::move(charging);
+    if (!result.offline) throw std::runtime_error("a sale was charged online");
+}
+
+int shopDayOnly(const std::string& path, const std::string& server) {
+    QNetworkAccessManager network;
+    const auto start = Clock::now();
+    Engine engine(tillStore(path), &network);
+    engine.start();
+    waitReady(engine);
+    const double startupMs = millisBetween(start, Clock::now());
+    settle(engine);
+    const double rssAfterStart = residentMegabytes("VmRSS:");
+    const std::string nowhere = "http://127.0.0.1:" + std::to_string(bench::unusedLoopbackPort());
+
+    bench::runToEnd(pointAt(&engine, server));
+    bench::runToEnd(openRegister(&engine));
+    // The connection goes: the next call that fails tells the engine so.
+    bench::runToEnd(pointAt(&engine, nowhere));
+    bench::runToEnd(syncOnce(&engine));
+    if (engine.state().online) throw std::runtime_error("the till should be offline");
+
+    const CatalogIndex& index = *engine.state().catalog;
+    std::vector<Json> articles;
+    for (std::size_t position = 0; position < index.size() && articles.size() < 500; position += 197) {
+        Json item = index.item(position);
+        if (item["price"].is_number() && !item.value("tracked", false) && !item.value("weighed", false))
+            articles.push_back(std::move(item));
+    }
+    std::vector<double> saleMillis;
+    const auto selling = Clock::now();
+    for (int sale = 0; sale < kShopDaySales; ++sale) {
+        selling::Cart cart;
+        for (int line = 0; line <= sale % 5; ++line)
+            cart = selling::addToCart(cart, articles[(sale * 7 + line * 13) % articles.size()]).lines;
+        selling::PayEntry entry;
+        entry.mode = "cash";
+        entry.tendered = 500;
+        const selling::PaymentPlan plan = selling::paymentPlan(cart, entry, false);
+        const auto one = Clock::now();
+        bench::runToEnd(chargeSale(&engine, cart, plan));
+        saleMillis.push_back(millisBetween(one, Clock::now()));
+    }
+    const double sellingS = millisBetween(selling, Clock::now()) / 1e3;
+    settle(engine);
+    const double rssAfterSales = residentMegabytes("VmRSS:");
+
+    bench::runToEnd(pointAt(&engine, server));
+    const auto syncing = Clock::now();
+    for (int round = 0; round < 20 && engine.state().unsent > 0; ++round) {
+        settle(engine);
+        bench::runToEnd(syncOnce(&engine));
+    }
+    const double syncS = millisBetween(syncing, Clock::now()) / 1e3;
+    settle(engine);
+    std::printf("%f %f %f %f %f %d %f %f %f %f\n", startupMs, sellingS, percentile(saleMillis, 0.5),
+                percentile(saleMillis, 0.99), syncS, engine.state().unsent, rssAfterSales,
+                residentMegabytes("VmRSS:"), residentMegabytes("VmHWM:"), rssAfterStart);
+    std::fflush(stdout);
+    return 0;
+}
+
+void BM_ShopDay(benchmark::State& state) {
+    // A copy of the till's data: the day opens the register and leaves the
+    // till online, which the other benchmarks must not find.
+    const TillFolder& folder = offlineTillWithCatalogue();
+    QTemporaryDir day;
+    const QString copy = day.path() + QStringLiteral("/quelvo-zereraz.db");
+    for (const QString& suffix : {QString(), QStringLiteral("-wal")}) {
+        const QString from = QString::fromStdString(folder.path) + suffix;
+        if (QFile::exists(from)) QFile::copy(from, copy + suffix);
+    }
+    std::string failure;
+    for (auto _ : state) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kShopDayFolder), copy);
+        environment.insert(QString::fromLatin1(kShopDayServer), g_server->base());
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        child.waitForFinished(600000);
+        const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split(' ');
+        if (f.size() != 10 || f[5].toInt() != 0) {
+            failure = "the shop day did not end with everything sent: " +
+                      child.readAllStandardError().right(300).toStdString();
+            state.SetIterationTime(1);
+            continue;
+        }
+        state.SetIterationTime(f[1].toDouble() + f[4].toDouble());
+        state.counters["startup_ms"] = f[0].toDouble();
+        state.counters["selling_s"] = f[1].toDouble();
+        state.counters["sale_median_ms"] = f[2].toDouble();
+        state.counters["sale_p99_ms"] = f[3].toDouble();
+        state.counters["sync_s"] = f[4].toDouble();
+        state.counters["sync_events_per_s"] = kShopDaySales / f[4].toDouble();
+        state.counters["rss_after_start_MB"] = f[9].toDouble();
+        state.counters["rss_after_sales_MB"] = f[6].toDouble();
+        state.counters["rss_end_MB"] = f[7].toDouble();
+        state.counters["rss_peak_MB"] = f[8].toDouble();
+    }
+    if (!failure.empty()) state.SkipWithError(failure.c_str());
+}
+BENCHMARK(BM_ShopDay)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// Notes when a widget of the given name is painted, and how many repaints of
+// the window began before that one (a line that misses the first repaint
+// waits for whatever the event loop does next).
 class PaintSpy : public QObject {
 public:
     QString name;
     bool painted = false;
+    int repaints = 0;
     Clock::time_point at;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (!painted && event->type() == QEvent::Paint && watched->objectName() == name) {
+        if (painted) return false;
+        if (event->type() == QEvent::UpdateRequest && watched->isWidgetType()) ++repaints;
+        if (event->type() == QEvent::Paint && watched->objectName() == name) {
             painted = true;
             at = Clock::now();
         }
@@ -391,6 +589,7 @@ void BM_ScanToLineOnScreen(benchmark::State& state) {
     std::vector<double> millis;
     std::vector<double> handlerMillis;  // until the Enter key's handling returned
     std::vector<double> gridMillis;     // until the grid holds the first articles again
+    std::vector<double> repaints;       // repaints of the window begun until the line's
     std::string failure;
     std::size_t scanned = 0;
     for (auto _ : state) {
@@ -402,6 +601,7 @@ void BM_ScanToLineOnScreen(benchmark::State& state) {
         for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         spy.name = scan.lineName;
         spy.painted = false;
+        spy.repaints = 0;
         state.ResumeTiming();
 
         const auto start = Clock::now();
@@ -413,6 +613,7 @@ void BM_ScanToLineOnScreen(benchmark::State& state) {
 
         state.SetIterationTime(millisBetween(start, end) / 1e3);
         millis.push_back(millisBetween(start, end));
+        repaints.push_back(spy.repaints);
         // The grid goes back to the first articles of the catalogue for the
         // emptied field, after the line (outside the clock, but noted).
         state.PauseTiming();
@@ -435,6 +636,7 @@ void BM_ScanToLineOnScreen(benchmark::State& state) {
     state.counters["p99_ms"] = percentile(millis, 0.99);
     state.counters["enter_handler_median_ms"] = percentile(handlerMillis, 0.5);
     state.counters["grid_back_median_ms"] = percentile(gridMillis, 0.5);
+    state.counters["repaints_max"] = percentile(repaints, 1.0);
     page.hide();
     settle(engine);
 }
@@ -445,6 +647,24 @@ BENCHMARK(BM_ScanToLineOnScreen)->Iterations(200)->UseManualTime()->Unit(benchma
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const QByteArray shopDayFolder = qgetenv(kShopDayFolder);
+    if (!shopDayFolder.isEmpty()) {
+        try {
+            return shopDayOnly(shopDayFolder.toStdString(), qgetenv(kShopDayServer).toStdString());
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "bench_till_catalogue: %s\n", e.what());
+            return 1;
+        }
+    }
+    const QByteArray freshFolder = qgetenv(kFreshStartFolder);
+    if (!freshFolder.isEmpty()) {
+        try {
+            return freshStartOnly(freshFolder.toStdString());
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "bench_till_catalogue: %s\n", e.what());
+            return 1;
+        }
+    }
     benchmark::Initialize(&argc, argv);
     try {
         bench::DemoServer server(kCatalogueSize);

@@ -27,6 +27,7 @@ struct CatalogIndex::Part {
     std::vector<ItemSlice> items;
     std::string text;
     std::vector<std::uint32_t> textEnd;  // one past each item's separator
+    std::vector<catalog::TextSketch> sketches;
     std::vector<Code> codes;             // ean then sku of each item, in order
     std::string extra;                   // codes not found verbatim in their text
     // Scratch space of the reading, kept from page to page.
@@ -58,6 +59,8 @@ void CatalogIndex::readPage(Part& part, std::string_view page, std::size_t k) {
             const std::size_t textStart = part.text.size();
             catalog::appendNormalized(joined, part.text);
             const std::string_view text(part.text.data() + textStart, part.text.size() - textStart);
+            catalog::TextSketch& sketch = part.sketches.emplace_back();
+            catalog::addToSketch(text, sketch);
 
             // The ean first, then the sku: a later code replaces an earlier one.
             // A code found verbatim in the search text points there; it is
@@ -219,14 +222,18 @@ void CatalogIndex::join(std::vector<Part>& parts) {
         m_items = std::move(parts[0].items);
         m_text = std::move(parts[0].text);
         m_text.reserve(textBytes + extraBytes);
+        m_sketches = std::move(parts[0].sketches);
     } else {
         m_items.reserve(items);
         m_text.reserve(textBytes + extraBytes);
+        m_sketches.reserve(items);
         for (const Part& part : parts) {
             m_items.insert(m_items.end(), part.items.begin(), part.items.end());
             m_text += part.text;
+            m_sketches.insert(m_sketches.end(), part.sketches.begin(), part.sketches.end());
         }
     }
+    m_sketches.shrink_to_fit();
     for (const Part& part : parts) {
         extraAt.push_back(static_cast<std::uint32_t>(m_text.size()));
         m_text += part.extra;
@@ -290,6 +297,19 @@ std::optional<Json> CatalogIndex::byBarcode(const QString& code) const {
     return item(*position);
 }
 
+namespace {
+
+// Whether [start, end) holds every word from `from` on.
+bool holdsEvery(const std::vector<std::string_view>& words, std::size_t from, const char* start,
+                const char* end) {
+    for (std::size_t w = from; w < words.size(); ++w) {
+        if (!catalog::findBytes(start, end, words[w])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::vector<std::size_t> CatalogIndex::searchNormalized(std::string_view normalized, std::size_t limit) const {
     std::vector<std::size_t> found;
     if (limit == 0) return found;
@@ -310,6 +330,26 @@ std::vector<std::size_t> CatalogIndex::searchNormalized(std::string_view normali
     std::stable_sort(words.begin(), words.end(), [](std::string_view a, std::string_view b) { return a.size() > b.size(); });
 
     const char* base = m_text.data();
+    catalog::TextSketch query;
+    for (const std::string_view word : words) catalog::addToSketch(word, query);
+    if (!query.empty()) {
+        // Only the texts whose sketch covers the query's are read, in
+        // catalogue order: most are passed over without a byte of them read.
+        const std::size_t n = size();
+        for (std::size_t position = 0; position < n; ++position) {
+            if (!m_sketches[position].covers(query)) continue;
+            if (exact && position == *exact) continue;
+            if (!holdsEvery(words, 0, base + m_textStart[position],
+                            base + m_textStart[position + 1] - 1)) {
+                continue;
+            }
+            found.push_back(position);
+            if (found.size() >= limit) break;
+        }
+        return found;
+    }
+    // Words of one byte each, which a sketch does not hold: one scan of the
+    // texts for the longest.
     const char* textsEnd = base + m_textStart.back();
     const char* p = base;
     while (p < textsEnd) {
@@ -318,14 +358,9 @@ std::vector<std::size_t> CatalogIndex::searchNormalized(std::string_view normali
         const auto offset = static_cast<std::uint32_t>(hit - base);
         const auto next = std::upper_bound(m_textStart.begin(), m_textStart.end(), offset);
         const auto position = static_cast<std::size_t>(next - m_textStart.begin()) - 1;
-        const char* itemStart = base + m_textStart[position];
-        const char* itemEnd = base + *next - 1;
         p = base + *next;
         if (exact && position == *exact) continue;
-        bool all = true;
-        for (std::size_t w = 1; w < words.size() && all; ++w)
-            all = catalog::findBytes(itemStart, itemEnd, words[w]) != nullptr;
-        if (!all) continue;
+        if (!holdsEvery(words, 1, base + m_textStart[position], base + *next - 1)) continue;
         found.push_back(position);
         if (found.size() >= limit) break;
     }
@@ -360,6 +395,7 @@ std::size_t CatalogIndex::memoryBytes() const {
     bytes += m_items.capacity() * sizeof(ItemSlice);
     bytes += m_text.capacity();
     bytes += m_textStart.capacity() * sizeof(std::uint32_t);
+    bytes += m_sketches.capacity() * sizeof(catalog::TextSketch);
     bytes += m_codes.memoryBytes();
     return bytes;
 }

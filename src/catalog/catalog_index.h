@@ -20,6 +20,7 @@
 
 #include "base/json.h"
 #include "catalog/code_table.h"
+#include "catalog/text_sketch.h"
 #include "catalog/normalize.h"
 #include "catalog/page_reader.h"  // CatalogPageError
 
@@ -130,5 +131,8 @@ private:
     // begins; m_textStart[size()] is one past the last text's separator.
     std::string m_text;
     std::vector<std::uint32_t> m_textStart;
+    // One sketch per search text: a word search reads only the texts whose
+    // sketch covers the query's.
+    std::vector<catalog::TextSketch> m_sketches;
     catalog::CodeTable m_codes;
 };

@@ -12,7 +12,7 @@ bool chargeUnresolved(const EngineState& state) {
 
 QCoro::Task<int> countUnsent(std::shared_ptr<Store> store) {
     int unsent = 0;
-    const std::vector<KvPair> listed = co_await store->list(keys::kEventPrefix);
+    const std::vector<KvPair> listed = co_await store->listUnsettled(keys::kEventPrefix);
     for (const auto& [key, text] : listed) {
         const Json event = Json::parse(text, nullptr, false);
         const bool applied = event.is_object() && event.contains("status") && event["status"] == "applied";

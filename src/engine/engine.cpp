@@ -92,7 +92,12 @@ QCoro::Task<Loaded> readRecords(std::shared_ptr<Store> store) {
 
     // An event is unsent until the server has applied it. One that cannot be
     // read still counts: it may be a sale that never reached the server.
-    for (const auto& [key, text] : co_await store->list(keys::kEventPrefix)) {
+    // Applied events are settled in the store and need not be opened; those
+    // written as still to send are counted without being read.
+    auto counting = store->countUnsettled(keys::kEventPrefix);
+    UnsettledCount events = co_await std::move(counting);
+    loaded.unsent += events.open;
+    for (const auto& [key, text] : events.unknown) {
         Json event = Json::parse(text, nullptr, false);
         const bool applied = event.is_object() && event.contains("status") &&
                              event["status"].is_string() && event["status"] == "applied";

@@ -45,6 +45,7 @@ void OutboxService::followSyncTarget() {
     std::string target = syncTarget(m_owner.state());
     if (target == m_syncTarget) return;
     m_syncTarget = std::move(target);
+    m_prune.reset();
     m_syncTimer.stop();
     if (m_syncTarget.empty()) return;
     m_syncTimer.start(outbox::kAutoSyncMs);
@@ -58,6 +59,11 @@ QCoro::Task<void> OutboxService::syncNow() {
     std::shared_ptr<Store> store = m_owner.store();
     if (m_syncRunning || !store || !canSync(m_owner.state())) co_return;
     m_syncRunning = true;
+    if (!m_prune || m_pruneStore != store.get()) {
+        m_prune = std::make_shared<outbox::PruneSchedule>();
+        m_pruneStore = store.get();
+    }
+    std::shared_ptr<outbox::PruneSchedule> prune = m_prune;
 
     outbox::SyncCall call = [self](std::string deviceId, Json events) -> QCoro::Task<Json> {
         if (!self) throw std::runtime_error("engine gone");
@@ -70,7 +76,7 @@ QCoro::Task<void> OutboxService::syncNow() {
         outbox::NowFunction clock = [self] {
             return self ? self->m_owner.now() : QDateTime::currentDateTimeUtc();
         };
-        result = co_await outbox::sync(store, call, clock);
+        result = co_await outbox::sync(store, call, clock, outbox::SyncLimits(), prune.get());
     } catch (...) {
         failure = std::current_exception();
     }

@@ -60,6 +60,9 @@ private:
     QTimer m_syncTimer;
     std::string m_syncTarget;
     bool m_syncRunning = false;
+    // What the synchronisations of this store and device remember for pruning.
+    std::shared_ptr<outbox::PruneSchedule> m_prune;
+    const Store* m_pruneStore = nullptr;
     std::shared_ptr<sessions::Generations> m_generations =
         std::make_shared<sessions::Generations>();
 };

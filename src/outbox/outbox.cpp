@@ -92,16 +92,22 @@ StoredEvent decode(const std::string& key, const std::string& text) {
 // are skipped without decoding, and applied events found are added to it: an
 // applied event never becomes unsent again, and a synchronisation passes over
 // the same applied events on every pass.
+// Applied events met among the unsettled rows (kept by a build that did not
+// settle them) are also added to `unmarked`.
 QCoro::Task<std::vector<StoredEvent>> readEvents(
     std::shared_ptr<Store> store, bool unsentOnly, size_t limit,
-    std::unordered_set<std::string>* knownApplied = nullptr) {
-    std::vector<KvPair> rows = co_await store->list(kEventPrefix);
+    std::unordered_set<std::string>* knownApplied = nullptr,
+    std::vector<std::string>* unmarked = nullptr) {
+    // Applied events are settled in the store: only what may be unsent is read.
+    auto listing = unsentOnly ? store->listUnsettled(kEventPrefix) : store->list(kEventPrefix);
+    std::vector<KvPair> rows = co_await std::move(listing);
     std::vector<StoredEvent> out;
     for (const auto& [key, text] : rows) {
         if (knownApplied && knownApplied->count(key)) continue;
         StoredEvent stored = decode(key, text);
         if (unsentOnly && !isUnsent(stored.event)) {
             if (knownApplied) knownApplied->insert(key);
+            if (unmarked) unmarked->push_back(key);
             continue;
         }
         out.push_back(std::move(stored));
@@ -135,8 +141,7 @@ QCoro::Task<OutboxEvent> recordCashLocked(std::shared_ptr<Store> store, CashMove
                          {"reason", trimmed(movement.reason)},
                          {"operator_id", orNull(movement.operator_id)}};
     book.last_sequence = event.sequence;
-    std::vector<KvRecord> batch{KvRecord{eventKey(event.sequence), Json(event).dump()},
-                                device_book::record(book)};
+    std::vector<KvRecord> batch{eventRecord(event), device_book::record(book)};
     co_await store->write(std::move(batch));
     co_return event;
 }
@@ -170,19 +175,82 @@ QCoro::Task<bool> savePassLocked(std::shared_ptr<Store> store, std::string devic
     co_return true;
 }
 
-QCoro::Task<int> pruneLocked(std::shared_ptr<Store> store, QDateTime moment) {
+QDateTime occurredAt(const OutboxEvent& event) {
+    return QDateTime::fromString(QString::fromStdString(event.occurred_at), Qt::ISODateWithMs);
+}
+
+void noteApplied(PruneSchedule* schedule, const std::string& key, const QDateTime& occurred) {
+    // A moment that cannot be read is never pruned.
+    if (schedule && occurred.isValid()) schedule->applied.emplace(occurred.toMSecsSinceEpoch(), key);
+}
+
+// Applied events kept by a build that did not settle them are settled once
+// read. An applied event never changes again and its number is never given
+// to another event of the same device, so while the book names the device
+// the events were read for, the keys still hold what was read.
+QCoro::Task<void> settleAppliedLocked(std::shared_ptr<Store> store, std::string deviceId,
+                                      std::vector<std::string> keys) {
+    std::optional<DeviceBook> book = co_await device_book::read(*store);
+    if (!book || book->device_id != deviceId) co_return;
+    co_await store->settle(std::move(keys));
+}
+
+// Whether the event is applied and happened before `limit`.
+bool prunable(const OutboxEvent& event, const QDateTime& limit) {
+    if (isUnsent(event)) return false;
+    const QDateTime occurred = occurredAt(event);
+    // A moment that cannot be read is kept: deleting is the one step that
+    // cannot be taken back.
+    return occurred.isValid() && occurred.toUTC() < limit;
+}
+
+QCoro::Task<int> pruneLocked(std::shared_ptr<Store> store, QDateTime moment,
+                             PruneSchedule* schedule = nullptr) {
     const QDateTime limit = moment.toUTC().addMSecs(-kPruneAgeMs);
-    std::vector<KvPair> rows = co_await store->list(kEventPrefix);
     std::vector<KvRecord> batch;
-    for (const auto& [key, text] : rows) {
-        StoredEvent stored = decode(key, text);
-        if (isUnsent(stored.event)) continue;
-        QDateTime occurred = QDateTime::fromString(QString::fromStdString(stored.event.occurred_at),
-                                                   Qt::ISODateWithMs);
-        // A moment that cannot be read is kept: deleting is the one step that
-        // cannot be taken back.
-        if (!occurred.isValid() || occurred.toUTC() >= limit) continue;
-        batch.push_back(KvRecord{key, std::nullopt});
+    if (schedule && schedule->known) {
+        // Only the events the schedule gives as old enough are opened, and
+        // each is checked again as it is now stored.
+        auto& applied = schedule->applied;
+        const qint64 limitMs = limit.toMSecsSinceEpoch();
+        std::vector<std::string> candidates;
+        while (!applied.empty() && applied.begin()->first < limitMs) {
+            candidates.push_back(applied.begin()->second);
+            applied.erase(applied.begin());
+        }
+        for (const std::string& key : candidates) {
+            std::optional<std::string> text = co_await store->get(key);
+            if (text && prunable(decode(key, *text).event, limit))
+                batch.push_back(KvRecord{key, std::nullopt});
+        }
+    } else {
+        // Every event is read, each one boiled down where the store reads it
+        // (off this thread, for a store with a thread of its own) to what
+        // pruning needs: unsent ("u"), or applied at a moment (milliseconds
+        // since the epoch, "?" when it cannot be read).
+        ValueTransform summary = [](std::string_view key, std::string_view text) {
+            const OutboxEvent event = decode(std::string(key), std::string(text)).event;
+            if (isUnsent(event)) return std::string("u");
+            const QDateTime occurred = occurredAt(event);
+            return occurred.isValid() ? std::to_string(occurred.toMSecsSinceEpoch())
+                                      : std::string("?");
+        };
+        auto listing = store->listTransformed(kEventPrefix, std::move(summary));
+        std::vector<KvPair> rows = co_await std::move(listing);
+        const qint64 limitMs = limit.toMSecsSinceEpoch();
+        PruneSchedule kept{true, {}};
+        for (auto& [key, moment] : rows) {
+            // A moment that cannot be read is kept: deleting is the one step
+            // that cannot be taken back.
+            if (moment == "u" || moment == "?") continue;
+            const qint64 ms = std::stoll(moment);
+            if (ms < limitMs) {
+                batch.push_back(KvRecord{key, std::nullopt});
+            } else {
+                kept.applied.emplace(ms, std::move(key));
+            }
+        }
+        if (schedule) *schedule = std::move(kept);
     }
     const int count = static_cast<int>(batch.size());
     if (count > 0) co_await store->write(std::move(batch));
@@ -206,6 +274,11 @@ std::string eventKey(long long sequence) {
 std::string newClientId() {
     // Qt draws version-4 UUIDs from the system's random source.
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+}
+
+KvRecord eventRecord(const OutboxEvent& event) {
+    return KvRecord{eventKey(event.sequence), Json(event).dump(),
+                    isUnsent(event) ? Settling::Open : Settling::Settled};
 }
 
 std::string isoMoment(const QDateTime& moment) {
@@ -235,15 +308,20 @@ QCoro::Task<std::vector<OutboxEvent>> unsent(std::shared_ptr<Store> store) {
 }
 
 QCoro::Task<int> unsentCount(std::shared_ptr<Store> store) {
-    std::vector<StoredEvent> stored = co_await readEvents(store, true, 0);
-    co_return static_cast<int>(stored.size());
+    // Events this build wrote as unsent are counted without being read; the
+    // others are read to find out.
+    auto counting = store->countUnsettled(kEventPrefix);
+    UnsettledCount count = co_await std::move(counting);
+    int unsent = count.open;
+    for (const auto& [key, text] : count.unknown) unsent += isUnsent(decode(key, text).event) ? 1 : 0;
+    co_return unsent;
 }
 
 QUELVO_JSON_RECORD(SyncError, "error", AbsentField::Null, sequence, message)
 QUELVO_JSON_RECORD(SyncResult, "sync", AbsentField::Null, device, applied, waiting, error)
 
 QCoro::Task<SyncResult> sync(std::shared_ptr<Store> store, SyncCall call, NowFunction now,
-                             SyncLimits limits) {
+                             SyncLimits limits, PruneSchedule* schedule) {
     std::optional<DeviceBook> start = co_await device_book::read(*store);
     const std::string deviceId = device_book::check(start).device_id;
 
@@ -251,8 +329,10 @@ QCoro::Task<SyncResult> sync(std::shared_ptr<Store> store, SyncCall call, NowFun
     int applied = 0;
     const size_t batchSize = static_cast<size_t>(std::max(1, limits.batchSize));
     std::unordered_set<std::string> knownApplied;
+    std::vector<std::string> unmarked;
     for (int pass = 0; pass < limits.maxPasses; ++pass) {
-        std::vector<StoredEvent> batch = co_await readEvents(store, true, batchSize, &knownApplied);
+        std::vector<StoredEvent> batch =
+            co_await readEvents(store, true, batchSize, &knownApplied, &unmarked);
         Json sent = Json::array();
         for (const StoredEvent& one : batch) {
             sent.push_back(Json{{"client_id", one.event.client_id},
@@ -301,6 +381,7 @@ QCoro::Task<SyncResult> sync(std::shared_ptr<Store> store, SyncCall call, NowFun
 
         std::vector<KvRecord> updates;
         std::vector<std::string> appliedKeys;
+        std::vector<std::pair<std::string, QDateTime>> appliedAt;
         for (StoredEvent& one : batch) {
             auto found = answers.find(one.event.client_id);
             if (found == answers.end()) continue;
@@ -309,8 +390,13 @@ QCoro::Task<SyncResult> sync(std::shared_ptr<Store> store, SyncCall call, NowFun
             one.record["status"] = status;
             one.record["result_id"] = orNull(optionalText(reply, "result_id"));
             one.record["error"] = orNull(optionalText(reply, "error"));
-            if (status == "applied") appliedKeys.push_back(eventKey(one.event.sequence));
-            updates.push_back(KvRecord{eventKey(one.event.sequence), one.record.dump()});
+            const bool nowApplied = status == "applied";
+            if (nowApplied) {
+                appliedKeys.push_back(eventKey(one.event.sequence));
+                appliedAt.emplace_back(eventKey(one.event.sequence), occurredAt(one.event));
+            }
+            updates.push_back(KvRecord{eventKey(one.event.sequence), one.record.dump(),
+                                       nowApplied ? Settling::Settled : Settling::Open});
         }
 
         Json device = answer.value("device", Json(nullptr));
@@ -319,6 +405,9 @@ QCoro::Task<SyncResult> sync(std::shared_ptr<Store> store, SyncCall call, NowFun
         if (!saved) co_return SyncResult{};  // the device was forgotten or replaced meanwhile
         applied += static_cast<int>(appliedKeys.size());
         knownApplied.insert(appliedKeys.begin(), appliedKeys.end());
+        if (schedule && schedule->known) {
+            for (const auto& [key, occurred] : appliedAt) noteApplied(schedule, key, occurred);
+        }
         if (device.is_object()) lastDevice = device;
 
         // A device the server reports deactivated sends nothing more.
@@ -328,12 +417,18 @@ QCoro::Task<SyncResult> sync(std::shared_ptr<Store> store, SyncCall call, NowFun
         }
     }
 
-    co_await exclusive(*store, [&] { return pruneLocked(store, now()); });
+    co_await exclusive(*store, [&] { return pruneLocked(store, now(), schedule); });
 
     SyncResult result;
     result.device = lastDevice;
     result.applied = applied;
-    std::vector<StoredEvent> left = co_await readEvents(store, true, 0, &knownApplied);
+    std::vector<StoredEvent> left =
+        co_await readEvents(store, true, 0, &knownApplied, &unmarked);
+    if (!unmarked.empty()) {
+        co_await exclusive(*store, [&] {
+            return settleAppliedLocked(store, deviceId, std::move(unmarked));
+        });
+    }
     result.waiting = static_cast<int>(left.size());
     for (const StoredEvent& one : left) {
         if (one.event.status == "error") {

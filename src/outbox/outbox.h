@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QString>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +52,10 @@ bool isUnsent(const OutboxEvent& event);
 
 // "device:event:0000000042" for sequence 42.
 std::string eventKey(long long sequence);
+
+// The record that stores the event, marked for the store as open while it is
+// unsent and settled once applied.
+KvRecord eventRecord(const OutboxEvent& event);
 
 // A new random client id: a version-4 UUID.
 std::string newClientId();
@@ -110,13 +115,26 @@ struct SyncLimits {
     int maxPasses = kMaxPasses;
 };
 
+// What synchronisations on one store remember from one run to the next, so
+// that pruning need not open every applied event kept (up to 60 days of them)
+// to learn that none is old enough yet. Without it every run looks at them all.
+struct PruneSchedule {
+    bool known = false;  // set by the first run that looked at every event
+    // The applied events kept, by key under their moment (milliseconds since
+    // the epoch). Only a hint: an event is opened again before it is deleted.
+    std::multimap<qint64, std::string> applied;
+};
+
 // Sends the unsent events in sequence order, at most kBatchSize a request and
 // kMaxPasses requests, copies the server's answers into them, merges the
 // server's view of the device into the book, and prunes old applied events.
 // A revoked or missing book fails before sending; a refusal that revokes the
 // device marks the book and is passed on like every other failure.
+// The store remembers which events are applied (Store::settle), so that what
+// is left to send is found without opening what was sent; events kept by a
+// build that did not remember are marked as a synchronisation meets them.
 QCoro::Task<SyncResult> sync(std::shared_ptr<Store> store, SyncCall call, NowFunction now,
-                             SyncLimits limits = SyncLimits());
+                             SyncLimits limits = SyncLimits(), PruneSchedule* schedule = nullptr);
 
 // Deletes, in one batch, every applied event that happened more than 60 days
 // before `moment`; gives how many.

@@ -32,8 +32,7 @@ QCoro::Task<RecordedSale> recordSaleLocked(std::shared_ptr<Store> store, SaleToR
 
     book.last_sequence = event.sequence;
     book.series = next.series;
-    std::vector<KvRecord> batch{KvRecord{outbox::eventKey(event.sequence), Json(event).dump()},
-                                device_book::record(book)};
+    std::vector<KvRecord> batch{outbox::eventRecord(event), device_book::record(book)};
     for (auto& record : extra) batch.push_back(std::move(record));
     co_await store->write(std::move(batch));
     co_return recorded;

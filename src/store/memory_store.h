@@ -15,6 +15,9 @@ public:
     QCoro::Task<std::optional<std::string>> get(std::string key) override;
     QCoro::Task<std::vector<KvPair>> list(std::string prefix) override;
     QCoro::Task<void> write(std::vector<KvRecord> records) override;
+    QCoro::Task<std::vector<KvPair>> listUnsettled(std::string prefix) override;
+    QCoro::Task<UnsettledCount> countUnsettled(std::string prefix) override;
+    QCoro::Task<void> settle(std::vector<std::string> keys) override;
 
     // The n-th write from now (1 = the next one) throws std::runtime_error with
     // `message` and changes nothing; later writes work again.
@@ -26,6 +29,7 @@ public:
 
 private:
     std::map<std::string, std::string> m_records;
+    std::map<std::string, Settling> m_settling;  // absent: unknown
     int m_writes = 0;
     int m_failAt = 0;
     std::string m_failMessage;

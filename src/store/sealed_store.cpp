@@ -173,6 +173,38 @@ QCoro::Task<std::vector<KvPair>> SealedStore::listTransformed(std::string prefix
     co_return co_await listing;
 }
 
+QCoro::Task<std::vector<KvPair>> SealedStore::openAll(std::vector<KvPair> sealed) {
+    if (sealed.empty()) co_return sealed;
+    auto job = [material = m_key, pairs = std::move(sealed)]() mutable {
+        Cipher cipher(material->bytes.data());
+        for (auto& [key, value] : pairs) value = cipher.open(key, value);
+        return std::move(pairs);
+    };
+    auto opening = m_worker->run(std::move(job));
+    co_return co_await opening;
+}
+
+// Few values as a rule (what is left to do), opened in one job.
+QCoro::Task<std::vector<KvPair>> SealedStore::listUnsettled(std::string prefix) {
+    auto listing = m_inner->listUnsettled(std::move(prefix));
+    std::vector<KvPair> sealed = co_await listing;
+    auto opening = openAll(std::move(sealed));
+    co_return co_await opening;
+}
+
+QCoro::Task<UnsettledCount> SealedStore::countUnsettled(std::string prefix) {
+    auto counting = m_inner->countUnsettled(std::move(prefix));
+    UnsettledCount count = co_await counting;
+    auto opening = openAll(std::move(count.unknown));
+    count.unknown = co_await opening;
+    co_return count;
+}
+
+QCoro::Task<void> SealedStore::settle(std::vector<std::string> keys) {
+    auto settling = m_inner->settle(std::move(keys));
+    co_await settling;
+}
+
 QCoro::Task<void> SealedStore::write(std::vector<KvRecord> records) {
     if (records.empty()) co_return;
     auto job = [material = m_key, records = std::move(records)]() mutable {

@@ -35,12 +35,17 @@ public:
                                                      ValueTransform transform) override;
     QCoro::Task<void> write(std::vector<KvRecord> records) override;
     void keepFilesAsTheyAre() override { m_inner->keepFilesAsTheyAre(); }
+    QCoro::Task<std::vector<KvPair>> listUnsettled(std::string prefix) override;
+    QCoro::Task<UnsettledCount> countUnsettled(std::string prefix) override;
+    QCoro::Task<void> settle(std::vector<std::string> keys) override;
 
     // The store holding the sealed texts.
     Store& inner() { return *m_inner; }
 
 private:
     struct KeyMaterial;
+    // The values opened on the worker, in one job.
+    QCoro::Task<std::vector<KvPair>> openAll(std::vector<KvPair> sealed);
 
     std::unique_ptr<Store> m_inner;
     std::shared_ptr<const KeyMaterial> m_key;

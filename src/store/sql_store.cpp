@@ -13,6 +13,50 @@ constexpr const char* kDeleteTombstones = "DELETE FROM kv WHERE value IS NULL";
 constexpr const char* kCreateClave =
     "CREATE TABLE IF NOT EXISTS clave (id INTEGER PRIMARY KEY CHECK (id = 1), kind TEXT NOT NULL, "
     "value TEXT NOT NULL)";
+// Beside the records, the keys whose value may still need reading: every key
+// written since the table was made, except those written (or marked) as
+// settled; `open` is 1 for a key last written as open, 0 for one to be read.
+// The triggers live in the file, so a build that knows nothing of this table
+// still keeps it true: any value it writes makes its key unsettled and
+// unknown again. A file made before the table existed gets it filled with
+// every key at its next opening, in the same transaction that creates it.
+// 2 when the table is there with its two columns. A table of another shape
+// (made by hand) is made again, as for a file that has none.
+constexpr const char* kHasUnsettled =
+    "SELECT count(*) FROM pragma_table_info('kv_unsettled') WHERE name IN ('key', 'open')";
+constexpr const char* kDropUnsettled = "DROP TABLE IF EXISTS kv_unsettled";
+constexpr const char* kCreateUnsettled =
+    "CREATE TABLE IF NOT EXISTS kv_unsettled (key TEXT PRIMARY KEY NOT NULL, "
+    "open INTEGER NOT NULL DEFAULT 0) WITHOUT ROWID";
+constexpr const char* kFillUnsettled =
+    "INSERT INTO kv_unsettled (key) SELECT key FROM kv WHERE value IS NOT NULL";
+// The outer statement's conflict policy would override an OR IGNORE here,
+// hence the NOT EXISTS.
+constexpr const char* kUnsettledTriggers =
+    "CREATE TRIGGER IF NOT EXISTS kv_unsettled_on_insert AFTER INSERT ON kv BEGIN "
+    "UPDATE kv_unsettled SET open = 0 WHERE key = NEW.key AND open <> 0; "
+    "INSERT INTO kv_unsettled (key) SELECT NEW.key "
+    "WHERE NOT EXISTS (SELECT 1 FROM kv_unsettled WHERE key = NEW.key); END;"
+    "CREATE TRIGGER IF NOT EXISTS kv_unsettled_on_update AFTER UPDATE OF value ON kv BEGIN "
+    "UPDATE kv_unsettled SET open = 0 WHERE key = NEW.key AND open <> 0; "
+    "INSERT INTO kv_unsettled (key) SELECT NEW.key "
+    "WHERE NOT EXISTS (SELECT 1 FROM kv_unsettled WHERE key = NEW.key); END;"
+    "CREATE TRIGGER IF NOT EXISTS kv_unsettled_on_delete AFTER DELETE ON kv BEGIN "
+    "DELETE FROM kv_unsettled WHERE key = OLD.key; END";
+// CROSS JOIN keeps kv_unsettled (few rows) as the outer loop: the planner,
+// without statistics, could otherwise walk every record of the prefix.
+constexpr const char* kSettle = "DELETE FROM kv_unsettled WHERE key = $1";
+constexpr const char* kMarkOpen = "UPDATE kv_unsettled SET open = 1 WHERE key = $1";
+constexpr const char* kCountOpen =
+    "SELECT count(*) FROM kv_unsettled u CROSS JOIN kv ON kv.key = u.key "
+    "WHERE u.key >= $1 AND u.key < $2 AND u.open = 1 AND kv.value IS NOT NULL";
+constexpr const char* kListUnknown =
+    "SELECT kv.key, kv.value FROM kv_unsettled u CROSS JOIN kv ON kv.key = u.key "
+    "WHERE u.key >= $1 AND u.key < $2 AND u.open = 0 AND kv.value IS NOT NULL ORDER BY u.key";
+constexpr const char* kListUnsettled =
+    "SELECT kv.key, kv.value FROM kv_unsettled u CROSS JOIN kv ON kv.key = u.key "
+    "WHERE u.key >= $1 AND u.key < $2 AND kv.value IS NOT NULL ORDER BY u.key";
+
 constexpr const char* kGet = "SELECT value FROM kv WHERE key = $1";
 constexpr const char* kList =
     "SELECT key, value FROM kv WHERE key >= $1 AND key < $2 AND value IS NOT NULL ORDER BY key";
@@ -83,6 +127,11 @@ struct SqlStore::Connection {
     Statement get;
     Statement list;
     Statement upsert;
+    Statement listUnsettled;
+    Statement settle;
+    Statement markOpen;
+    Statement countOpen;
+    Statement listUnknown;
     std::mutex observerMutex;
     std::function<void(std::size_t)> observer;
     std::atomic<bool> keepFiles{false};
@@ -91,6 +140,11 @@ struct SqlStore::Connection {
         get.reset();
         list.reset();
         upsert.reset();
+        listUnsettled.reset();
+        settle.reset();
+        markOpen.reset();
+        countOpen.reset();
+        listUnknown.reset();
         if (keepFiles && db) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         sqlite3_close_v2(db);
     }
@@ -116,6 +170,30 @@ struct SqlStore::Connection {
         }
         const int rc = sqlite3_step(statement);
         if (rc != SQLITE_DONE) fail(db, rc);
+        if (!record.value) return;
+        if (record.settling == Settling::Settled) settleKey(record.key);
+        if (record.settling == Settling::Open) runOnKey(markOpen.get(), record.key);
+    }
+
+    void settleKey(const std::string& key) { runOnKey(settle.get(), key); }
+
+    void runOnKey(sqlite3_stmt* statement, const std::string& key) {
+        ResetGuard guard{statement};
+        bindText(db, statement, 1, key);
+        const int rc = sqlite3_step(statement);
+        if (rc != SQLITE_DONE) fail(db, rc);
+    }
+
+    template <typename Body>
+    void inTransaction(Body body) {
+        exec(db, "BEGIN IMMEDIATE");
+        try {
+            body();
+            exec(db, "COMMIT");
+        } catch (...) {
+            if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
     }
 
     // The whole batch is one transaction: applied whole or not at all, and on
@@ -127,14 +205,9 @@ struct SqlStore::Connection {
     void writeBatch(const std::vector<KvRecord>& records) {
         if (records.empty()) return;
         notify(records.size());
-        exec(db, "BEGIN IMMEDIATE");
-        try {
+        inTransaction([&] {
             for (const KvRecord& record : records) upsertRecord(record);
-            exec(db, "COMMIT");
-        } catch (...) {
-            if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-            throw;
-        }
+        });
     }
 };
 
@@ -174,9 +247,24 @@ QCoro::Task<std::unique_ptr<SqlStore>> SqlStore::open(std::string path) {
         exec(c->db, kCreateKv);
         exec(c->db, kDeleteTombstones);
         exec(c->db, kCreateClave);
+        c->inTransaction([&] {
+            Statement has = prepare(c->db, kHasUnsettled);
+            if (sqlite3_step(has.get()) != SQLITE_ROW) fail(c->db, sqlite3_errcode(c->db));
+            const bool made = sqlite3_column_int(has.get(), 0) == 2;
+            has.reset();
+            if (!made) exec(c->db, kDropUnsettled);
+            exec(c->db, kCreateUnsettled);
+            if (!made) exec(c->db, kFillUnsettled);
+            exec(c->db, kUnsettledTriggers);
+        });
         c->get = prepare(c->db, kGet, true);
         c->list = prepare(c->db, kList, true);
         c->upsert = prepare(c->db, kUpsert, true);
+        c->listUnsettled = prepare(c->db, kListUnsettled, true);
+        c->settle = prepare(c->db, kSettle, true);
+        c->markOpen = prepare(c->db, kMarkOpen, true);
+        c->countOpen = prepare(c->db, kCountOpen, true);
+        c->listUnknown = prepare(c->db, kListUnknown, true);
         return c;
     };
     auto opening = worker->run(std::move(job));
@@ -208,10 +296,60 @@ QCoro::Task<std::vector<KvPair>> SqlStore::list(std::string prefix) {
 
 QCoro::Task<std::vector<KvPair>> SqlStore::listTransformed(std::string prefix,
                                                            ValueTransform transform) {
+    auto listing = listWith(std::move(prefix), std::move(transform), false);
+    co_return co_await listing;
+}
+
+QCoro::Task<std::vector<KvPair>> SqlStore::listUnsettled(std::string prefix) {
+    auto listing = listWith(std::move(prefix), ValueTransform(), true);
+    co_return co_await listing;
+}
+
+QCoro::Task<UnsettledCount> SqlStore::countUnsettled(std::string prefix) {
     Connection* c = m_connection.get();
-    auto job = [c, prefix = std::move(prefix), transform = std::move(transform)]() {
+    auto job = [c, prefix = std::move(prefix)]() {
         const std::string end = prefix + kRangeEnd;
-        sqlite3_stmt* statement = c->list.get();
+        UnsettledCount count;
+        {
+            sqlite3_stmt* statement = c->countOpen.get();
+            ResetGuard guard{statement};
+            bindText(c->db, statement, 1, prefix);
+            bindText(c->db, statement, 2, end);
+            if (sqlite3_step(statement) != SQLITE_ROW) fail(c->db, sqlite3_errcode(c->db));
+            count.open = sqlite3_column_int(statement, 0);
+        }
+        sqlite3_stmt* statement = c->listUnknown.get();
+        ResetGuard guard{statement};
+        bindText(c->db, statement, 1, prefix);
+        bindText(c->db, statement, 2, end);
+        int rc;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+            count.unknown.emplace_back(columnText(statement, 0), columnText(statement, 1));
+        if (rc != SQLITE_DONE) fail(c->db, rc);
+        return count;
+    };
+    auto task = m_worker->run(std::move(job));
+    co_return co_await task;
+}
+
+QCoro::Task<void> SqlStore::settle(std::vector<std::string> keys) {
+    if (keys.empty()) co_return;
+    Connection* c = m_connection.get();
+    auto job = [c, keys = std::move(keys)]() {
+        c->inTransaction([&] {
+            for (const std::string& key : keys) c->settleKey(key);
+        });
+    };
+    auto task = m_worker->run(std::move(job));
+    co_await task;
+}
+
+QCoro::Task<std::vector<KvPair>> SqlStore::listWith(std::string prefix, ValueTransform transform,
+                                                    bool unsettledOnly) {
+    Connection* c = m_connection.get();
+    auto job = [c, prefix = std::move(prefix), transform = std::move(transform), unsettledOnly]() {
+        const std::string end = prefix + kRangeEnd;
+        sqlite3_stmt* statement = unsettledOnly ? c->listUnsettled.get() : c->list.get();
         ResetGuard guard{statement};
         bindText(c->db, statement, 1, prefix);
         bindText(c->db, statement, 2, end);

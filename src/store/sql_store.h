@@ -51,6 +51,9 @@ public:
     // write-ahead log into the database file and delete the log.
     void keepFilesAsTheyAre() override { setKeepFilesOnClose(true); }
     void setKeepFilesOnClose(bool keep);
+    QCoro::Task<std::vector<KvPair>> listUnsettled(std::string prefix) override;
+    QCoro::Task<UnsettledCount> countUnsettled(std::string prefix) override;
+    QCoro::Task<void> settle(std::vector<std::string> keys) override;
 
     // The protected data key's row, or nullopt when there is none yet.
     QCoro::Task<std::optional<ClaveRow>> readClave();
@@ -69,6 +72,8 @@ public:
 private:
     struct Connection;
     SqlStore(std::shared_ptr<StoreWorker> worker, std::unique_ptr<Connection> connection);
+    QCoro::Task<std::vector<KvPair>> listWith(std::string prefix, ValueTransform transform,
+                                              bool unsettledOnly);
 
     std::shared_ptr<StoreWorker> m_worker;
     std::unique_ptr<Connection> m_connection;  // used on the worker thread only

@@ -19,3 +19,19 @@ QCoro::Task<Json> readJson(Store& store, std::string key) {
     if (!text) co_return Json();
     co_return Json::parse(*text);
 }
+
+QCoro::Task<std::vector<KvPair>> Store::listUnsettled(std::string prefix) {
+    auto listing = list(std::move(prefix));
+    co_return co_await listing;
+}
+
+QCoro::Task<UnsettledCount> Store::countUnsettled(std::string prefix) {
+    auto listing = listUnsettled(std::move(prefix));
+    UnsettledCount count;
+    count.unknown = co_await std::move(listing);
+    co_return count;
+}
+
+QCoro::Task<void> Store::settle(std::vector<std::string>) {
+    co_return;
+}

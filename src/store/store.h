@@ -13,13 +13,31 @@
 #include "base/async_fifo.h"
 #include "base/json.h"
 
+using KvPair = std::pair<std::string, std::string>;
+
+// What the writer of a record says about the work left on it, kept beside
+// the key in the clear (nothing else is) so that the store can answer
+// without opening values: `Settled`, no work left (an outbox event the
+// server has applied), so `listUnsettled` passes over it; `Open`, work left
+// (an event still to send), so `countUnsettled` counts it without reading
+// it; `Unknown`, as any write that says nothing, or a build that knew nothing
+// of it: to be read to find out.
+enum class Settling { Unknown, Open, Settled };
+
 // One record of a batch; a value of nullopt deletes the key.
 struct KvRecord {
     std::string key;
     std::optional<std::string> value;
+    Settling settling = Settling::Unknown;
 };
 
-using KvPair = std::pair<std::string, std::string>;
+// The unsettled records of a prefix: how many were written as open, and
+// the others, listed, to be read.
+struct UnsettledCount {
+    int open = 0;
+    std::vector<KvPair> unknown;
+};
+
 
 // Turns a value as stored into the value a listing gives back; given the key
 // too. A throw fails the listing.
@@ -47,6 +65,19 @@ public:
     // exactly as they are, so that nothing found beside the database (a
     // write-ahead log of another database, say) is folded into it or removed.
     virtual void keepFilesAsTheyAre() {}
+
+    // The listing of `prefix` without the records last written as settled.
+    // A record written by any other means (open, unknown, or by a build that
+    // knew nothing of it) is given, so callers still look at what they read;
+    // a store that keeps no such mark gives the whole listing, as here.
+    virtual QCoro::Task<std::vector<KvPair>> listUnsettled(std::string prefix);
+    // The same records, those last written as open only counted; a store that
+    // keeps no marks lists them all as unknown, as here.
+    virtual QCoro::Task<UnsettledCount> countUnsettled(std::string prefix);
+    // Marks records as settled without writing their values again. Only for
+    // values read in the same exclusive section, unchanged since; a key
+    // without a value is passed over.
+    virtual QCoro::Task<void> settle(std::vector<std::string> keys);
 
     // Read-modify-write operations of the engine, the device book, the
     // catalogue and the card charge records queue here, one after another.

@@ -271,3 +271,54 @@ TEST(CatalogPages, BrokenPageIsNamed) {
 }
 
 }  // namespace
+
+// Word search against the plain rule it must follow: the exact code first,
+// then, in catalogue order, every other item whose search text holds every
+// word. Many short and long words, codes, single letters, words in no text,
+// on a catalogue read in several runs and page by page.
+TEST(CatalogWordSearch, FindsExactlyTheTextsThatHoldEveryWord) {
+    const char* const words[] = {"café", "leche", "Ñandú", "aceite", "oliva", "azul", "de", "con",
+                                 "1 l", "pack", "x", "zz9", "Sol", "sal", "salsa", "té"};
+    QRandomGenerator random(11);
+    std::vector<std::string> texts;
+    std::vector<Json> page;
+    for (int i = 0; i < 3000; ++i) {
+        std::string title;
+        const int n = 1 + static_cast<int>(random.bounded(4));
+        for (int w = 0; w < n; ++w) title += std::string(w ? " " : "") + words[random.bounded(16)];
+        const std::string id = std::to_string(i);
+        page.push_back(item("i" + id, title, Json("SKU-" + id),
+                            i % 7 ? Json("84" + std::to_string(1000000 + i * 37)) : Json(nullptr)));
+        if (page.size() == 50) {
+            texts.push_back(Json(page).dump());
+            page.clear();
+        }
+    }
+    const std::vector<std::string> queries = {
+        "cafe", "leche cafe", "nandu", "a", "e l", "x", "zz9", "sal", "salsa sol", "de con de",
+        "1 l", "pack azul oliva", "sku-1", "sku-2999", "841000037", "37", "841000074",
+        "tea", "qq", "cafe zzz", "olivas", "te", "t", "ñ", "  Aceite  ", "9"};
+    for (const bool fed : {false, true}) {
+        SCOPED_TRACE(fed ? "fed page by page" : "from all pages");
+        const CatalogIndex index = fed ? fedPageByPage(texts) : CatalogIndex::fromPages(texts);
+        ASSERT_EQ(index.size(), 3000u);
+        for (const std::string& query : queries) {
+            SCOPED_TRACE(query);
+            const std::optional<std::size_t> exact = index.findCode(query);
+            const std::string normalized = catalog::normalize(query);
+            const std::vector<std::string_view> split = catalog::splitWords(normalized);
+            std::vector<std::size_t> expected;
+            if (exact) expected.push_back(*exact);
+            for (std::size_t i = 0; i < index.size(); ++i) {
+                if (exact && i == *exact) continue;
+                const std::string_view text = index.searchText(i);
+                bool all = !split.empty();
+                for (const std::string_view word : split) all = all && text.find(word) != std::string_view::npos;
+                if (all) expected.push_back(i);
+            }
+            EXPECT_EQ(index.searchPositions(std::string_view(query), 100000), expected);
+            expected.resize(std::min<std::size_t>(expected.size(), 60));
+            EXPECT_EQ(index.searchPositions(std::string_view(query)), expected);
+        }
+    }
+}

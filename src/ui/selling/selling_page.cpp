@@ -538,12 +538,17 @@ void SellingPage::showResults(std::vector<Json> results) {
         auto* priceLabel = tile->findChild<QLabel*>(QStringLiteral("price"));
         priceLabel->setText(price ? ui::leftToRightRun(selling::formatMoney(*price, currency))
                                   : i18n::t(QStringLiteral("search.no_price")));
-        // "No price" reads as the disabled tile it is.
-        priceLabel->setStyleSheet(
-            price ? theme::sheet(QStringLiteral(
-                        "font-size: @fontControl; font-weight: 800; color: @figure;"))
-                  : theme::sheet(
-                        QStringLiteral("font-size: @fontBody; font-weight: 600; color: @faint;")));
+        // "No price" reads as the disabled tile it is. Restyled only when
+        // that changes, as the stock below.
+        const bool priced = price.has_value();
+        if (priceLabel->property("priced") != QVariant(priced)) {
+            priceLabel->setProperty("priced", priced);
+            priceLabel->setStyleSheet(
+                priced ? theme::sheet(QStringLiteral(
+                             "font-size: @fontControl; font-weight: 800; color: @figure;"))
+                       : theme::sheet(QStringLiteral(
+                             "font-size: @fontBody; font-weight: 600; color: @faint;")));
+        }
         const double stock = numberOf(item, "stock").value_or(0);
         auto* stockLabel = tile->findChild<QLabel*>(QStringLiteral("stock"));
         stockLabel->setText(

@@ -141,13 +141,22 @@ void TicketPanel::showLine(const std::string& key) {
     QPointer<QWidget> row =
         findChild<QWidget*>(QStringLiteral("line:") + QString::fromStdString(key));
     if (!row) return;
-    // The new row has no geometry until the layout has run.
-    QTimer::singleShot(0, this, [this, row] {
+    const auto scrollTo = [this, row] {
         if (!row) return;
-        // Let the list and the scroll area take the new size first.
+        // The new row has no geometry until the layout has run: let the list
+        // and the scroll area take the new size first.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         m_scroll->ensureWidgetVisible(row, 0, 8);
-    });
+    };
+    // On screen, the row is placed and scrolled to now, so that the window's
+    // next repaint already shows it: the scan's line must not wait for a
+    // second repaint behind the grid's refill. A hidden panel has no layout
+    // to run yet.
+    if (isVisible()) {
+        scrollTo();
+    } else {
+        QTimer::singleShot(0, this, scrollTo);
+    }
 }
 
 void TicketPanel::setCurrency(const std::string& currencyCode) {
@@ -320,6 +329,9 @@ void TicketPanel::rebuild(bool fresh) {
             if (at >= 0) m_lines->removeWidget(row);
             m_lines->insertWidget(static_cast<int>(i), row);
         }
+        // A layout shows a new child only from the event loop, after the
+        // repaint that should already carry it.
+        if (!keep) row->show();
         m_rows[line.key] = ShownRow{row, line};
     }
     // What is left was removed or changed. Rows go from the event loop: this

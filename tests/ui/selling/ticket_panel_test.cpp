@@ -239,3 +239,25 @@ TEST_F(TicketPanelTest, TheLineAScanChangedIsScrolledIntoView) {
     EXPECT_TRUE(visible(first));
     EXPECT_EQ(cart.front().quantity, 2);
 }
+
+// A scanned line is placed, shown and scrolled to before the panel returns, so
+// that the window's next repaint carries it; left to the event loop it would
+// miss that repaint and wait behind whatever runs next (the grid's refill).
+TEST_F(TicketPanelTest, AScannedLineIsOnScreenBeforeTheEventLoopRuns) {
+    const auto onScreen = [this](const std::string& key) {
+        auto* row = panel.findChild<QWidget*>(QStringLiteral("line:") + QString::fromStdString(key));
+        return row != nullptr && row->isVisible() && !row->visibleRegion().isEmpty();
+    };
+    Cart cart;
+    for (int i = 0; i < 20; ++i) {
+        const std::string id = "a" + std::to_string(i);
+        cart = addToCart(cart, article(id, "Artículo " + id, 1.0 + i)).lines;
+        panel.setCart(cart);
+        EXPECT_TRUE(onScreen(cart.back().key)) << "line " << i;
+    }
+    // Counting up a line scrolled out of sight brings it back at once too.
+    cart = addToCart(cart, article("a0", "Artículo a0", 1.0)).lines;
+    panel.setCart(cart);
+    EXPECT_TRUE(onScreen(cart.front().key));
+    EXPECT_EQ(cart.front().quantity, 2);
+}
