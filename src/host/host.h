@@ -18,18 +18,12 @@
 #include "base/json.h"
 #include "host/host_error.h"
 #include "host/printer.h"
+#include "host/store_updates.h"
 #include "host/terminal_records.h"
 
 namespace host {
 
 using Bytes = std::vector<unsigned char>;
-
-// The answer of buscar_actualizacion.
-struct StoreCheckResult {
-    bool store = false;        // the program runs as a store package
-    bool disponible = false;   // the store offers at least one update
-    bool obligatoria = false;  // one of them is mandatory
-};
 
 // One "actualizacion-exe" event of instalar_exe.
 struct InstallProgress {

@@ -5,9 +5,16 @@
 
 #include <string>
 
-#include "host/host.h"
+#include "host/host_error.h"
 
 namespace host {
+
+// The answer of buscar_actualizacion.
+struct StoreCheckResult {
+    bool store = false;        // the program runs as a store package
+    bool disponible = false;   // the store offers at least one update
+    bool obligatoria = false;  // one of them is mandatory
+};
 
 // What buscar_actualizacion and instalar_actualizacion answer outside a
 // store package.
