@@ -29,8 +29,15 @@
 #include "ui/kit/theme.h"
 #include "ui/selling/selling_page.h"
 #include "ui/selling/ticket_panel.h"
+#include "app/host_updates.h"
+#include "host/linux/package_installer.h"
+#include "host/system_host.h"
 #include "update/update_flags.h"
 #include "update/update_port.h"
+#include "update_server.h"
+
+#include <QTemporaryDir>
+#include <atomic>
 
 namespace {
 
@@ -264,6 +271,53 @@ TEST_F(UpdateBannerTest, AMandatoryStoreUpdateWaitsForAnIdleTillThenStartsAlone)
     ASSERT_TRUE(test::waitUntil([this] { return !flags.updating(); }));
     EXPECT_FALSE(flags.lastOutcome());
     EXPECT_NE(banner->view().route, update::BannerRoute::Store);
+}
+
+// The program's own pieces from the banner down to the elevation step: the
+// manifest read through the network, instalar_exe downloading from the
+// loopback update server, the real signature check, and the package
+// manager's elevated run answered by a stand-in.
+TEST_F(UpdateBannerTest, FromTheManifestToTheElevationStepWithTheProgramsOwnPieces) {
+    update_server::UpdateServer server(QStringLiteral("1.0.13"), QByteArray(300'000, 'q'));
+    ASSERT_TRUE(server.listen());
+    QTemporaryDir folder;
+    host::SystemHost system;
+    system.setUpdateSettings({server.base().toStdString(), server.publicKeyPem().toStdString(), ""});
+    system.setDownloadFolder(folder.path().toStdString());
+    std::atomic<int> elevations{0};
+    std::atomic<int> answer{127};  // pkexec: not authorised
+    system.setInstallerSystem(host::packageInstaller(
+        server.publicKeyPem().toStdString(),
+        [&](const std::vector<std::string>& arguments) {
+            EXPECT_EQ(arguments.front(), "pkexec");
+            ++elevations;
+            return answer.load();
+        },
+        [] {}));
+    int ended = 0;
+    system.setEndProgram([&] { ++ended; });
+    host::HostUpdates updates(system, &network, server.base(), QStringLiteral("1.0.12"));
+    banner->hide();
+    auto* real = new UpdateBanner(*engine, flags, updates, &window);
+    window.layout()->addWidget(real);
+    ASSERT_TRUE(test::waitUntil([&] { return real->view().textKey == "update.exe_available"; }));
+    EXPECT_EQ(real->view().version, "1.0.13");
+
+    QTest::mouseClick(test::child<QPushButton>(*real, "updateInstall"), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return !flags.updating(); }));
+    EXPECT_EQ(elevations.load(), 1);
+    EXPECT_EQ(flags.lastOutcome(), "canceled");
+    EXPECT_EQ(real->view().textKey, "update.canceled");
+    EXPECT_EQ(ended, 0);
+    EXPECT_TRUE(QDir(folder.path()).isEmpty()) << "the refused package is deleted";
+
+    answer = 0;
+    QTest::mouseClick(test::child<QPushButton>(*real, "updateInstall"), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return !flags.updating(); }));
+    EXPECT_EQ(elevations.load(), 2);
+    EXPECT_EQ(ended, 1) << "the program ends once the package is installed";
+    EXPECT_FALSE(flags.lastOutcome());
+    delete real;
 }
 
 }  // namespace
