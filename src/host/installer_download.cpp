@@ -1,5 +1,6 @@
 #include "host/installer_download.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -207,9 +208,11 @@ void downloadAndStartInstaller(const std::string& version, const std::string& ba
         if (installer.detachedSignature()) QFile::remove(signaturePath);
     };
 
+    // The system's own spelling of the path for the checks and the start.
+    const std::string systemPath = QDir::toNativeSeparators(path).toStdString();
     const InstallProgress done{"", fetched.received, fetched.total};
     progress(InstallProgress{"comprobando", done.descargado, done.total});
-    if (!signatureHere || !installer.signatureValid(path.toStdString())) {
+    if (!signatureHere || !installer.signatureValid(systemPath)) {
         removeAll();
         throw HostError(kUnsignedText);
     }
@@ -217,7 +220,7 @@ void downloadAndStartInstaller(const std::string& version, const std::string& ba
 
     progress(InstallProgress{"instalando", done.descargado, done.total});
     try {
-        installer.start(path.toStdString());
+        installer.start(systemPath);
     } catch (...) {
         QFile::remove(path);
         throw;
