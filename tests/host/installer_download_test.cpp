@@ -169,7 +169,7 @@ TEST_F(InstallerDownload, VersionTextsAreCheckedBeforeAnythingElse) {
         EXPECT_TRUE(host::validInstallerVersion(good)) << good;
     }
     const std::string tooLong(21, '1');
-    for (const std::string bad : {std::string(), std::string("1..2"), std::string("1.0.13-beta"),
+    for (const std::string& bad : {std::string(), std::string("1..2"), std::string("1.0.13-beta"),
                                   std::string("v1.0"), std::string(".1"), std::string("1."),
                                   std::string("1.0/../x"), std::string("１.0"), tooLong}) {
         EXPECT_FALSE(host::validInstallerVersion(bad)) << bad;
