@@ -9,7 +9,7 @@
 cmake_minimum_required(VERSION 3.25)
 
 set(_core_low base store api i18n)
-set(_domains account catalog operators terminal outbox selling backoffice)
+set(_domains account catalog operators terminal outbox selling backoffice update)
 
 set(allowed_base "")
 set(allowed_store base)
@@ -24,6 +24,8 @@ set(allowed_terminal base store api i18n)
 set(allowed_outbox base store api i18n account)
 set(allowed_selling base store api i18n account catalog operators terminal outbox)
 set(allowed_backoffice base store api i18n account catalog operators terminal outbox selling)
+# Updates see only base: the host and the manifest are reached through a port.
+set(allowed_update base)
 set(allowed_engine ${_core_low} ${_domains})
 # The kit is what every screen builds on; it knows no screen.
 set(allowed_ui/kit ${_core_low} ${_domains} engine host escpos)

@@ -64,6 +64,28 @@ else
   echo "demo server not built yet: the till starts without one"
 fi
 
+# A download location on loopback offering a newer version, so that the till
+# shows its update banner; QUELVO_DEMO_UPDATE picks how it serves the
+# installer (normal, other-key, unsigned, lying-length, drop-halfway,
+# no-length, stall). The till trusts only this server's key, made at start.
+if [ -x "$BIN/quelvo-update-server" ]; then
+  UPDATE_PORT=$(free_port)
+  UPDATE_ARGS=(--port "$UPDATE_PORT" --version 99.0.0 --mode "${QUELVO_DEMO_UPDATE:-normal}"
+               --key-out "$DEMO/update-key.pem")
+  PACKAGE=$(ls "$ROOT"/build/quelvo-zereraz_*_amd64.deb 2>/dev/null | head -n 1 || true)
+  [ -n "$PACKAGE" ] && UPDATE_ARGS+=(--installer "$PACKAGE")
+  rm -f "$DEMO/update-key.pem"
+  "$BIN/quelvo-update-server" "${UPDATE_ARGS[@]}" >"$DEMO/update.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 1 100); do
+    grep -q "listening on" "$DEMO/update.log" 2>/dev/null && break
+    sleep 0.1
+  done
+  export QUELVO_UPDATE_URL="http://127.0.0.1:$UPDATE_PORT/descargas"
+  export QUELVO_UPDATE_KEY="$DEMO/update-key.pem"
+  echo "update server: $QUELVO_UPDATE_URL offers 99.0.0 (mode ${QUELVO_DEMO_UPDATE:-normal})"
+fi
+
 if [ -z "${DISPLAY:-}" ]; then
   SHOT="$DEMO/screenshot.png"
   echo "no display: running under Xvfb"

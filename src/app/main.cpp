@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QNetworkAccessManager>
 #include <QStandardPaths>
+#include <QLayout>
+#include <QProcess>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -12,6 +14,7 @@
 #include "app/command_line.h"
 #include "app/host_key_protector.h"
 #include "app/host_ports.h"
+#include "app/host_updates.h"
 #include "app_info.h"
 #include "base/app_log.h"
 #include "base/platform.h"
@@ -20,6 +23,8 @@
 #include "host/data_folder.h"
 #include "host/single_instance.h"
 #include "host/system_host.h"
+#include "host/installer.h"
+#include "host/update_settings.h"
 #include "store/open_store.h"
 #include "ui/account/local_data_screen.h"
 #include "ui/account/lock_screen.h"
@@ -30,12 +35,14 @@
 #include "ui/frame/screen_router.h"
 #include "ui/frame/till_frame.h"
 #include "ui/frame/till_overlays.h"
+#include "ui/frame/update_banner.h"
 #include "ui/kit/action_runner.h"
 #include "ui/kit/language.h"
 #include "ui/kit/theme.h"
 #include "ui/panel/panel_setup.h"
 #include "ui/register/closed_till_screen.h"
 #include "ui/selling/selling_page.h"
+#include "update/update_flags.h"
 
 namespace {
 
@@ -115,6 +122,12 @@ int main(int argc, char* argv[]) {
     QNetworkAccessManager network;
     host::SystemHost systemHost;
     host::CommandTable commands(systemHost);
+    // Updates: the flags shared by the selling page and the update banner,
+    // and the banner's way to the host and the download location.
+    update::UpdateFlags updateFlags;
+    host::HostUpdates updates(systemHost, &network,
+                              QString::fromStdString(host::updateSettingsFromEnvironment().base),
+                              QString::fromUtf8(app_info::kVersion));
     // The panel's web data lives in the data folder; its downloads go where
     // the user's other downloads go.
     QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
@@ -138,7 +151,7 @@ int main(int argc, char* argv[]) {
         return screen;
     });
     router.setBuilder(Screen::Lock, [](Engine& e) -> QWidget* { return new LockScreen(e); });
-    router.setBuilder(Screen::Main, [&commands, &network](Engine& e) -> QWidget* {
+    router.setBuilder(Screen::Main, [&commands, &network, &updateFlags, &updates](Engine& e) -> QWidget* {
         auto* frame = new TillFrame(e);
         QObject::connect(frame, &TillFrame::panelRequested, frame, [&e, &commands](const QString& section) {
             const QString url = api::panelUrl(e.state().config.backend_url, section.toStdString());
@@ -150,6 +163,9 @@ int main(int argc, char* argv[]) {
         auto* selling = new SellingPage(e);
         selling->setPictureNetwork(&network);
         frame->setSellingPages(selling, closedTill);
+        selling->setUpdateFlags(&updateFlags);
+        frame->updateBannerSlot()->layout()->addWidget(
+            new UpdateBanner(e, updateFlags, updates, frame->updateBannerSlot()));
         auto* overlays = new TillOverlays(e, frame, closedTill);
         overlays->setPendingCheck([&e] { return checkPending(&e); });
         QObject::connect(frame, &TillFrame::overlayRequested, overlays, &TillOverlays::open);
@@ -174,5 +190,9 @@ int main(int argc, char* argv[]) {
     engine.start();
     const int status = app.exec();
     app_log::close();
+    // An installed update package asked for the new version to be started.
+    if (host::restartRequestedAfterExit()) {
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
+    }
     return status;
 }

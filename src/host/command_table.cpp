@@ -78,6 +78,33 @@ QCoro::Task<Json> abrirPanelCommand(Host* host, Json args) {
     co_return Json(nullptr);
 }
 
+QCoro::Task<Json> buscarActualizacionCommand(Host* host, Json) {
+    const StoreCheckResult result = co_await host->buscarActualizacion();
+    Json answer = Json::object();
+    answer["store"] = result.store;
+    answer["disponible"] = result.disponible;
+    answer["obligatoria"] = result.obligatoria;
+    co_return answer;
+}
+
+QCoro::Task<Json> instalarActualizacionCommand(Host* host, Json) {
+    co_return Json(co_await host->instalarActualizacion());
+}
+
+// Each step of the install goes out as the host's progress event.
+QCoro::Task<Json> instalarExeCommand(Host* host, Json args) {
+    auto found = args.find("version");
+    if (found == args.end()) badArgument("version", "instalar_exe", "missing");
+    if (!found->is_string()) badArgument("version", "instalar_exe", "expected a text");
+    std::string version = found->get<std::string>();
+    EventSink events = host->eventSink();
+    ProgressSink progress = [events](const InstallProgress& step) {
+        if (events) events(kInstallProgressEvent, toJson(step));
+    };
+    co_await host->instalarExe(std::move(version), std::move(progress));
+    co_return Json(nullptr);
+}
+
 }  // namespace
 
 PrinterTarget targetArgument(const Json& args, const char* command) {
@@ -130,6 +157,9 @@ CommandTable::CommandTable(Host& host) : m_host(host) {
     m_entries["tpe_pay"] = Entry{nullptr, &tpePayCommand};
     m_entries["tpe_cancel"] = Entry{&tpeCancelCommand, nullptr};
     m_entries["abrir_panel"] = Entry{nullptr, &abrirPanelCommand};
+    m_entries["buscar_actualizacion"] = Entry{nullptr, &buscarActualizacionCommand};
+    m_entries["instalar_actualizacion"] = Entry{nullptr, &instalarActualizacionCommand};
+    m_entries["instalar_exe"] = Entry{nullptr, &instalarExeCommand};
 }
 
 std::vector<std::string> CommandTable::names() const {

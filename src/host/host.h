@@ -9,16 +9,35 @@
 // waits for a printer or a card terminal.
 
 #include <QCoro/QCoroTask>
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/json.h"
 #include "host/host_error.h"
 #include "host/printer.h"
+#include "host/store_updates.h"
 #include "host/terminal_records.h"
 
 namespace host {
 
 using Bytes = std::vector<unsigned char>;
+
+// One "actualizacion-exe" event of instalar_exe.
+struct InstallProgress {
+    std::string fase;  // "descargando", "comprobando" or "instalando"
+    std::int64_t descargado = 0;
+    std::optional<std::int64_t> total;  // the size the server stated, if it did
+};
+// Receives the events; it may be called from a worker thread.
+using ProgressSink = std::function<void(const InstallProgress&)>;
+inline constexpr const char* kInstallProgressEvent = "actualizacion-exe";
+// Where the host's events go: the event's name and its JSON payload. It may
+// be called from a worker thread.
+using EventSink = std::function<void(const std::string& name, const Json& payload)>;
+Json toJson(const InstallProgress& progress);
 
 class Host {
 public:
@@ -54,6 +73,25 @@ public:
     // of the store's web panel; "Dirección del panel no válida" for any other
     // address.
     virtual QCoro::Task<void> abrirPanel(std::string url) = 0;
+
+    // The update commands. A host without them answers as a program that is
+    // no store package and cannot install.
+    // buscar_actualizacion: the store's offer for this package.
+    virtual QCoro::Task<StoreCheckResult> buscarActualizacion();
+    // instalar_actualizacion: "al_dia", "instalada", "cancelada", "error" or
+    // "en_curso"; fails with "sin_store" outside a store package.
+    virtual QCoro::Task<std::string> instalarActualizacion();
+    // instalar_exe: downloads, checks and starts the installer of `version`,
+    // reporting to `progress`, then ends the program. Fails with the text of
+    // the step that failed ("Versión no válida", "Descarga incompleta", …).
+    virtual QCoro::Task<void> instalarExe(std::string version, ProgressSink progress);
+
+    // The listener of the host's events (none until set).
+    void setEventSink(EventSink sink) { m_events = std::move(sink); }
+    const EventSink& eventSink() const { return m_events; }
+
+private:
+    EventSink m_events;
 };
 
 }  // namespace host

@@ -1,5 +1,7 @@
 #include "host/installer.h"
 
+#include <atomic>
+
 namespace host {
 
 namespace {
@@ -25,6 +27,18 @@ std::string likeLiteral(const std::string& text) {
 }
 
 }  // namespace
+
+namespace {
+std::atomic<bool> restartAfterExit{false};
+}  // namespace
+
+void requestRestartAfterExit() {
+    restartAfterExit = true;
+}
+
+bool restartRequestedAfterExit() {
+    return restartAfterExit;
+}
 
 std::string signatureScript(const std::string& signerSubject) {
     const std::string like = singleQuoted(likeLiteral(signerSubject));

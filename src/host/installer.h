@@ -24,7 +24,19 @@ public:
     // does not wait for it. Throws HostError: kInstallCancelledText when the
     // user refused the elevation, else the system's description.
     virtual void start(const std::string& path) = 0;
+
+    // The installer's file name for `version` (a checked version text), both
+    // at the download location and in the temporary folder.
+    virtual std::string fileName(const std::string& version) const {
+        return "QuelvoZereraz-" + version + ".exe";
+    }
+    // Whether the signature is a file of its own, published beside the
+    // installer under its name followed by kSignatureSuffix; it is then
+    // downloaded too and lies beside the installer while it is checked.
+    virtual bool detachedSignature() const { return false; }
 };
+
+inline constexpr const char* kSignatureSuffix = ".sig";
 
 inline constexpr const char* kInstallerArguments = "/P /R";
 inline constexpr const char* kInstallCancelledText = "cancelada";
@@ -43,5 +55,15 @@ std::unique_ptr<InstallerSystem> systemInstaller(const std::string& signerSubjec
 // strings, and for the -like slot its wildcard characters are escaped, so it
 // is always compared as plain text.
 std::string signatureScript(const std::string& signerSubject);
+
+// The installer of this system for the update settings: on Windows the
+// signer subject's Authenticode check, on Linux the maker's key.
+struct UpdateSettings;
+std::unique_ptr<InstallerSystem> installerFor(const UpdateSettings& settings);
+
+// An installed update asks for the program to be started again after it has
+// ended (the installer does not do it itself); the program's main() asks.
+void requestRestartAfterExit();
+bool restartRequestedAfterExit();
 
 }  // namespace host

@@ -23,6 +23,8 @@ QProcessEnvironment tillEnvironment(const QString& configHome) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_CONFIG_HOME", configHome);
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    // Updates are looked for on this computer only, never at the real location.
+    env.insert("QUELVO_UPDATE_URL", "http://127.0.0.1:9/descargas");
     return env;
 }
 

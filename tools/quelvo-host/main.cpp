@@ -11,6 +11,11 @@
 //   quelvo-host tpe_ports
 //   quelvo-host tpe_ping '{"request":{"port":"COM3","baud":9600,"framing":"7E1","pos":1,
 //                          "amount_cents":1,"currency":"eur","kind":"payment","wait_secs":30}}'
+//   quelvo-host instalar_exe '{"version":"1.0.13"}'
+//
+// The host's events (the install's "actualizacion-exe" steps) are printed on
+// standard output as they happen, one line each: the event's name, a space
+// and its JSON payload, before the result.
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -60,6 +65,14 @@ QCoro::Task<void> runCommand(host::CommandTable* table, std::string name, Json a
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     host::SystemHost system;
+    // The tool itself is not what an installer replaces: it reports the
+    // start and ends as usual.
+    system.setEndProgram([] {});
+    system.setEventSink([](const std::string& name, const Json& payload) {
+        const std::string line = name + " " + payload.dump() + "\n";
+        std::fputs(line.c_str(), stdout);
+        std::fflush(stdout);
+    });
     host::CommandTable table(system);
 
     const QStringList arguments = QCoreApplication::arguments().mid(1);

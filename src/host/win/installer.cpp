@@ -10,6 +10,7 @@
 
 #include <cwchar>
 
+#include "host/update_settings.h"
 #include "host/win/win_text.h"
 
 namespace host::win {
@@ -132,6 +133,14 @@ namespace host {
 
 std::unique_ptr<InstallerSystem> systemInstaller(const std::string& signerSubject) {
     return win::installerWithShell(signerSubject, win::systemPowerShell());
+}
+
+}  // namespace host
+
+namespace host {
+
+std::unique_ptr<InstallerSystem> installerFor(const UpdateSettings& settings) {
+    return systemInstaller(settings.signerSubject);
 }
 
 }  // namespace host

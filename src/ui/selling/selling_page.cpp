@@ -40,6 +40,7 @@
 #include "ui/selling/pay_dialog.h"
 #include "ui/selling/serial_dialog.h"
 #include "ui/selling/ticket_panel.h"
+#include "update/update_flags.h"
 
 namespace {
 
@@ -281,8 +282,24 @@ SellingPage::SellingPage(Engine& engine, QWidget* parent) : QWidget(parent), m_e
     QTimer::singleShot(0, this, [this] { takeOutcome(); });
 }
 
+void SellingPage::setUpdateFlags(update::UpdateFlags* flags) {
+    m_updateFlags = flags;
+    if (!flags) return;
+    connect(m_ticket, &TicketPanel::cartChanged, this, &SellingPage::reportSaleOpen);
+    connect(flags, &update::UpdateFlags::changed, this, [this] { setChargeAllowed(!m_updateFlags->updating()); });
+    // The page going away closes its sale.
+    connect(this, &QObject::destroyed, flags, [flags] { flags->setSaleOpen(false); });
+    reportSaleOpen();
+    setChargeAllowed(!flags->updating());
+}
+
+void SellingPage::reportSaleOpen() {
+    if (m_updateFlags) m_updateFlags->setSaleOpen(m_payOpen || !m_ticket->cart().empty());
+}
+
 void SellingPage::setPayDialogOpen(bool open) {
     m_payOpen = open;
+    reportSaleOpen();
     // The dialog shows the terminal's state itself while it is open.
     m_terminalBanner->setSuppressed(open);
 }
@@ -369,6 +386,7 @@ void SellingPage::takeOutcome() {
 
 void SellingPage::setCart(selling::Cart cart) {
     m_ticket->setCart(std::move(cart));
+    reportSaleOpen();
 }
 
 void SellingPage::setNotice(const QString& text) {
@@ -570,7 +588,7 @@ void SellingPage::showResults(std::vector<Json> results) {
 }
 
 void SellingPage::add(const Json& item, const std::optional<selling::SerialUnit>& unit) {
-    if (m_payOpen) return;
+    if (m_payOpen || (m_updateFlags && m_updateFlags->updating())) return;
     const selling::AddResult result = selling::addToCart(m_ticket->cart(), item, unit);
     if (result.error) {
         setNotice(i18n::t(QStringLiteral("cart.") + QString::fromStdString(*result.error)));
@@ -578,6 +596,7 @@ void SellingPage::add(const Json& item, const std::optional<selling::SerialUnit>
     }
     setNotice(QString());
     m_ticket->setCart(result.lines);
+    reportSaleOpen();
 }
 
 QCoro::Task<void> SellingPage::enter(QPointer<SellingPage> self, QString typed, int sequence) {

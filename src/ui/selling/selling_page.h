@@ -33,6 +33,9 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 class SerialDialog;
+namespace update {
+class UpdateFlags;
+}
 class TicketPanel;
 
 class SellingPage : public QWidget {
@@ -47,6 +50,10 @@ public:
     // installed); the page itself refuses it while a pending charge or an
     // unanswered card terminal attempt exists.
     void setChargeAllowed(bool allowed);
+    // The window's update flags: the page says when a sale is open (lines in
+    // the cart or the pay dialog open), and while an update is being
+    // installed it adds nothing and refuses Charge.
+    void setUpdateFlags(update::UpdateFlags* flags);
     // Empties the cart (after a sale) or puts lines back (a sale that was not made).
     void setCart(selling::Cart cart);
     void setNotice(const QString& text);
@@ -106,6 +113,8 @@ private:
 
     Engine& m_engine;
     bool m_payOpen = false;
+    update::UpdateFlags* m_updateFlags = nullptr;
+    void reportSaleOpen();
     int m_sequence = 0;  // of the latest Enter search
     int m_running = 0;
     int m_gridFills = 0;  // how many times the grid was filled
