@@ -1,6 +1,12 @@
 #include "update_server.h"
 
+#include <memory>
+
 #include <QTcpSocket>
+#include <QTimer>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
@@ -19,6 +25,30 @@ QByteArray head(int status, const char* reason, const char* type, qint64 length)
     text += QByteArray("Content-Type: ") + type + "\r\nConnection: close\r\nCache-Control: no-store\r\n";
     if (length >= 0) text += "Content-Length: " + QByteArray::number(length) + "\r\n";
     return text + "\r\n";
+}
+
+// A connection that breaks: once the client's side has taken every byte sent,
+// the socket is closed with a reset rather than an orderly end. The client
+// then sees a transfer error after the half it received, never a clean end
+// of a short body, which would be another case ("Descarga incompleta").
+void resetOnceDelivered(QTcpSocket* socket) {
+    auto* poll = new QTimer(socket);
+    auto waited = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, socket, [socket, poll, waited] {
+        int unacknowledged = 0;
+        const int fd = static_cast<int>(socket->socketDescriptor());
+        socket->flush();
+        const bool delivered = socket->bytesToWrite() == 0 && fd >= 0 &&
+                               ::ioctl(fd, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0;
+        if (!delivered && ++*waited < 400) return;  // 2 s at the most
+        poll->stop();
+        if (fd >= 0) {
+            const linger reset{1, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        }
+        socket->abort();
+    });
+    poll->start(5);
 }
 
 }  // namespace
@@ -120,7 +150,11 @@ void UpdateServer::serve(QTcpSocket* socket) {
         for (qint64 at = 0; at < send; at += kPiece) {
             socket->write(m_installer.constData() + at, std::min(kPiece, send - at));
         }
-        if (m_mode != Mode::Stall) socket->disconnectFromHost();
+        if (m_mode == Mode::DropHalfway) {
+            resetOnceDelivered(socket);
+        } else if (m_mode != Mode::Stall) {
+            socket->disconnectFromHost();
+        }
         return;
     } else {
         reply = head(404, "Not Found", "text/plain", 0);
