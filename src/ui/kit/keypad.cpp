@@ -44,12 +44,13 @@ Keypad::Keypad(QWidget* parent) : QWidget(parent) {
                                 QStringLiteral("1"), QStringLiteral("2"),
                                 QStringLiteral("3"), kComma,
                                 QStringLiteral("0"), kBackspace};
-    const QString keyStyle = theme::sheet(QStringLiteral(
+    m_keyStyle = QStringLiteral(
         "QPushButton { font-size: @fontTitle; font-weight: 600; border: @hairline solid @line; "
         "border-radius: @radiusM;"
         " background: @canvas; color: @ink; min-height: @touchKey; padding: 0; }"
         "QPushButton:pressed { background: @accentPressed; }"
-        "QPushButton:disabled { color: @disabledInk; }"));
+        "QPushButton:disabled { color: @disabledInk; }");
+    const QString keyStyle = theme::sheet(m_keyStyle);
     for (int i = 0; i < labels.size(); ++i) {
         auto* button = new QPushButton(labels[i], this);
         button->setObjectName(QStringLiteral("key_") + labels[i]);
@@ -126,6 +127,19 @@ void Keypad::setDecimals(bool decimals) {
 void Keypad::setMaxLength(int length) {
     m_maxLength = std::max(0, length);
     if (m_maxLength > 0 && m_text.size() > m_maxLength) setText(m_text.left(m_maxLength));
+}
+
+void Keypad::setCompact(bool compact) {
+    const int height = compact ? theme::kTouchL : kKeySize;
+    const QString from = compact ? QStringLiteral("@touchKey") : QStringLiteral("@touchL");
+    const QString to = compact ? QStringLiteral("@touchL") : QStringLiteral("@touchKey");
+    m_display->setMinimumHeight(height);
+    m_keyStyle.replace(from, to);
+    const QString keyStyle = theme::sheet(m_keyStyle);
+    for (QPushButton* button : m_keys) {
+        button->setStyleSheet(keyStyle);
+        button->setMinimumHeight(height);
+    }
 }
 
 void Keypad::setOkText(const QString& text) {
