@@ -8,6 +8,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "base/detached_task.h"
 #include "engine/engine.h"
 #include "i18n/i18n.h"
 #include "outbox/sessions.h"
@@ -214,12 +215,22 @@ SessionOverlay::SessionOverlay(Engine& engine, QWidget* parent)
     connect(m_runner, &ActionRunner::errorChanged, this, &SessionOverlay::refresh);
     connect(&engine, &Engine::changed, this, [this] {
         // Closed elsewhere (another device, the web panel): nothing left to act on.
-        if (m_engine.state().session.is_null() && !m_closing) {
+        const EngineState& state = m_engine.state();
+        if (state.session.is_null() && !m_closing) {
             reject();
             return;
         }
+        // A sale just ended, or queued sales and movements reached the server:
+        // the session's figures have moved.
+        const bool saleEnded = m_wasCharging && !state.charging;
+        const bool eventsSent = state.unsent < m_lastUnsent;
+        m_wasCharging = state.charging;
+        m_lastUnsent = state.unsent;
+        if ((saleEnded || eventsSent) && isVisible()) readFiguresQuietly();
         refresh();
     });
+    m_wasCharging = engine.state().charging;
+    m_lastUnsent = engine.state().unsent;
     showPage(Page::Menu);
 }
 
@@ -314,6 +325,36 @@ QCoro::Task<void> SessionOverlay::openDrawer(QPointer<SessionOverlay> self) {
 QCoro::Task<void> SessionOverlay::readAgain(QPointer<SessionOverlay> self) {
     auto reading = self->m_engine.outbox().refreshSession();
     co_await std::move(reading);
+}
+
+void SessionOverlay::showEvent(QShowEvent* event) {
+    Modal::showEvent(event);
+    readFiguresQuietly();
+}
+
+void SessionOverlay::readFiguresQuietly() {
+    if (!m_engine.state().online) return;
+    if (m_reading) {
+        m_readPending = true;
+        return;
+    }
+    m_reading = true;
+    startDetached(readFigures(QPointer<SessionOverlay>(this)), "SessionOverlay::readFigures");
+}
+
+QCoro::Task<void> SessionOverlay::readFigures(QPointer<SessionOverlay> self) {
+    bool again = true;
+    while (again && self) {
+        self->m_readPending = false;
+        try {
+            auto reading = self->m_engine.outbox().refreshSession();
+            co_await std::move(reading);
+        } catch (...) {
+            // The figures stay as last read; the refresh button tells of failures.
+        }
+        again = self && self->m_readPending;
+    }
+    if (self) self->m_reading = false;
 }
 
 QCoro::Task<void> SessionOverlay::closeTill(QPointer<SessionOverlay> self, double counted,

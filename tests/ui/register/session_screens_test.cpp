@@ -15,7 +15,11 @@
 #include <QToolButton>
 
 #include "demo_till.h"
+#include "engine/catalogue_service.h"
+#include "engine/charging_service.h"
 #include "engine/engine.h"
+#include "selling/cart.h"
+#include "selling/money.h"
 #include "fake_store.h"
 #include "find_widget.h"
 #include "i18n/i18n.h"
@@ -304,6 +308,42 @@ TEST_F(SessionScreensTest, CashInAndOutOnlineAndOfflineThenTheCloseWaitsForTheQu
     EXPECT_EQ(closedOnServer["status"], "closed");
     EXPECT_EQ(closedOnServer.value("notes", Json()), "Falta un billete");
     EXPECT_EQ(store->data.count("app:session") ? store->data.at("app:session") : "null", "null");
+}
+
+void noProgress(long long, long long) {}
+
+TEST_F(SessionScreensTest, TheMenuReadsTheFiguresAgainWhenItOpensAndAfterEachSale) {
+    Engine& e = started();
+    test::runTask(e.outbox().openSession(100));
+    std::function<void(long long, long long)> progress = noProgress;
+    test::runTask(e.catalogue().refresh(progress));
+    const std::string sessionId = e.state().session["id"].get<std::string>();
+    Till gate(e);
+
+    // Money put in from elsewhere (the web panel) while the menu was closed.
+    ASSERT_EQ(server().call("POST", QString::fromStdString("/vendor/pos/sessions/" + sessionId + "/cash"),
+                            Json{{"type", "in"}, {"amount", 20}, {"reason", "Cambio"}}, till.token,
+                            till.seller).status, 201);
+    SessionOverlay* overlay = gate.overlays->openSession();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return test::shownText(*overlay, "sessionExpected") == "120,00 €"; }))
+        << test::shownText(*overlay, "sessionExpected").toStdString();
+
+    // A cash sale made while the menu is open.
+    const Json item = e.state().catalog->item(0);
+    const selling::Cart cart = selling::addToCart({}, item).lines;
+    selling::PayEntry entry;
+    entry.mode = "cash";
+    const selling::PaymentPlan plan = selling::paymentPlan(cart, entry, false);
+    test::runTask(e.charging().charge(cart, plan, std::nullopt, std::nullopt, std::nullopt));
+    const Json summary = serverSession(sessionId)["summary"];
+    ASSERT_EQ(summary["sales_count"], 1);
+    const QString expected = QStringLiteral("1 · ") +
+                             selling::formatMoney(summary["sales_total"].get<double>(), "eur");
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return test::shownText(*overlay, "sessionSales") == expected; }))
+        << test::shownText(*overlay, "sessionSales").toStdString();
 }
 
 TEST_F(SessionScreensTest, OfflineCashByANonManagerAccountIsRefusedInTheOverlay) {
