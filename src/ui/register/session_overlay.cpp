@@ -371,11 +371,11 @@ QCoro::Task<void> SessionOverlay::closeTill(QPointer<SessionOverlay> self, doubl
     if (!self) co_return;
     self->m_closing = false;
     if (failure) std::rethrow_exception(failure);
+    const double difference = sessions::closedDifference(closed);
     const QString summary =
         i18n::t(QStringLiteral("session.closed_summary"),
-                {{QStringLiteral("diff"),
-                  stateMoney(self->m_engine.state(), sessions::closedDifference(closed))}});
-    emit self->sessionClosed(summary);
+                {{QStringLiteral("diff"), stateMoney(self->m_engine.state(), difference)}});
+    emit self->sessionClosed(summary, selling::toCents(difference) < 0);
     self->accept();
 }
 

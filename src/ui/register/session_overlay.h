@@ -43,8 +43,9 @@ public:
 
 signals:
     // The session was closed on the server; `summary` reads "Caja cerrada.
-    // Diferencia: …" for the cashier. The overlay closes itself.
-    void sessionClosed(const QString& summary);
+    // Diferencia: …" for the cashier; `shortage` when the count fell short of
+    // the expected cash. The overlay closes itself.
+    void sessionClosed(const QString& summary, bool shortage);
 
 protected:
     void showEvent(QShowEvent* event) override;

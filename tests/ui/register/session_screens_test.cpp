@@ -29,6 +29,7 @@
 #include "ui/frame/till_overlays.h"
 #include "ui/kit/keypad.h"
 #include "ui/kit/language.h"
+#include "ui/kit/modal.h"
 #include "ui/kit/theme.h"
 #include "ui/register/closed_till_screen.h"
 #include "ui/register/pending_overlay.h"
@@ -308,6 +309,29 @@ TEST_F(SessionScreensTest, CashInAndOutOnlineAndOfflineThenTheCloseWaitsForTheQu
     EXPECT_EQ(closedOnServer["status"], "closed");
     EXPECT_EQ(closedOnServer.value("notes", Json()), "Falta un billete");
     EXPECT_EQ(store->data.count("app:session") ? store->data.at("app:session") : "null", "null");
+}
+
+TEST_F(SessionScreensTest, AfterAShortCloseTheNextOpeningStartsEmptyAndTheShortageIsAWarning) {
+    Engine& e = started();
+    Till gate(e);
+    ASSERT_TRUE(gate.showsClosedTill());
+    type(gate.closed->keypad(), "50,5");
+    QTest::mouseClick(gate.closed->keypad()->okButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return !gate.showsClosedTill(); }));
+
+    SessionOverlay* overlay = gate.overlays->openSession();
+    ASSERT_NE(overlay, nullptr);
+    overlay->showPage(SessionOverlay::Page::Close);
+    ASSERT_TRUE(test::waitUntil([&] { return overlay->countKeypad()->isVisibleTo(overlay); }));
+    type(overlay->countKeypad(), "40");
+    QTest::mouseClick(overlay->countKeypad()->okButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return gate.showsClosedTill(); }));
+
+    EXPECT_EQ(gate.closed->keypad()->text(), "") << "not the morning's opening cash";
+    EXPECT_EQ(gate.closed->keypad()->displayText(), "0");
+    EXPECT_EQ(test::shownText(*gate.closed, "closedNotice"), "Caja cerrada. Diferencia: -10,50 €");
+    EXPECT_EQ(test::child<QLabel>(*gate.closed, "closedNotice")->styleSheet(), modal_style::warning())
+        << "money missing is no success";
 }
 
 void noProgress(long long, long long) {}
