@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "i18n/i18n.h"
+
 namespace {
 
 const QString kBackspace = QStringLiteral("⌫");
@@ -73,7 +75,7 @@ Keypad::Keypad(QWidget* parent) : QWidget(parent) {
     }
     column->addLayout(grid, 1);
 
-    m_ok = new QPushButton(QStringLiteral("OK"), this);
+    m_ok = new QPushButton(i18n::t(QStringLiteral("ok")), this);
     m_ok->setObjectName(QStringLiteral("keypadOk"));
     m_ok->setMinimumHeight(kKeySize);
     m_ok->setFocusPolicy(Qt::NoFocus);
@@ -143,6 +145,7 @@ void Keypad::setCompact(bool compact) {
 }
 
 void Keypad::setOkText(const QString& text) {
+    m_okTextSet = true;
     m_ok->setText(text);
 }
 
@@ -192,6 +195,9 @@ void Keypad::submit() {
 
 void Keypad::changeEvent(QEvent* event) {
     if (event->type() == QEvent::EnabledChange) refresh();
+    // A screen that set its own OK text translates it itself.
+    if (event->type() == QEvent::LanguageChange && !m_okTextSet)
+        m_ok->setText(i18n::t(QStringLiteral("ok")));
     QWidget::changeEvent(event);
 }
 

@@ -37,6 +37,7 @@ public:
     // still grow with the room they are given.
     void setCompact(bool compact);
 
+    // The OK button reads the catalogue's "ok" until a screen gives its own text.
     void setOkText(const QString& text);
     // OK is also off while the keypad itself is disabled.
     void setOkEnabled(bool enabled);
@@ -69,6 +70,7 @@ private:
     bool m_masked = false;
     bool m_decimals = false;
     bool m_okEnabled = true;
+    bool m_okTextSet = false;
     int m_maxLength = 0;
     QLabel* m_display;
     QPushButton* m_comma = nullptr;
