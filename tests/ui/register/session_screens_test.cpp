@@ -276,6 +276,11 @@ TEST_F(SessionScreensTest, CashInAndOutOnlineAndOfflineThenTheCloseWaitsForTheQu
     EXPECT_TRUE(queue->rowTexts()[0].endsWith(" | Salida de efectivo · 12,30 € | Por enviar"))
         << queue->rowTexts()[0].toStdString();
     screenshot(*queue, "pending_queue");
+    // Still offline, "send now" says why nothing went.
+    QTest::mouseClick(queue->sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return !queue->busy(); }));
+    EXPECT_EQ(queue->errorText(), i18n::t("error.network"));
+    EXPECT_EQ(e.state().unsent, 1);
     {
         Config config = e.state().config;
         config.backend_url = server().baseUrl();
