@@ -260,7 +260,12 @@ QString fieldStyle() {
         QStringLiteral("QLineEdit, QComboBox { font-size: @fontLead; border: @stroke solid @line; "
                        "border-radius: @radiusM;"
                        " padding: 0 @space12; background: @surface; min-height: @touch; }"
-                       "QLineEdit:focus, QComboBox:focus { border-color: @accent; }"));
+                       "QLineEdit:focus, QComboBox:focus { border-color: @accent; }"
+                       // The open list: without its own colours the chosen
+                       // entry is drawn white on white, an empty row.
+                       " QComboBox QAbstractItemView { background: @surface; color: @ink;"
+                       " selection-background-color: @accentSoft; selection-color: @accentStrong;"
+                       " outline: 0; }"));
 }
 
 QStringList registerFonts() {
