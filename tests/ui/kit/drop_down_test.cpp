@@ -29,11 +29,13 @@ TEST(DropDown, TheChosenEntryIsReadInTheOpenList) {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     ASSERT_NE(app, nullptr);
     theme::apply(*app);
-    // The settings' fields, and a screen's own sheet that names no list colours.
+    // The settings' fields, and a screen's own sheet that gives the field a
+    // background and names no colours for its list.
     const QString sheets[] = {
         theme::fieldStyle(),
         theme::sheet(QStringLiteral("QComboBox { font-size: @fontControl; border: @hairline solid "
-                                    "@line; border-radius: @radiusS; padding: 0 @space12; }")),
+                                    "@line; border-radius: @radiusS; padding: 0 @space12;"
+                                    " background: @surface; }")),
     };
     for (const QString& style : sheets) {
         SCOPED_TRACE(style.toStdString());
