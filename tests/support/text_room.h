@@ -6,6 +6,10 @@
 // print each fault with the widget's name and both sizes.
 
 #include <QAbstractButton>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QToolButton>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLayout>
@@ -92,11 +96,39 @@ inline void checkLabel(const QLabel* label, QStringList& faults) {
 }
 
 inline void checkButton(const QAbstractButton* button, QStringList& faults) {
-    if (button->text().trimmed().isEmpty()) return;
-    const QSize hint = button->sizeHint();
-    if (hint.width() > button->width() + 1 || hint.height() > button->height() + 1)
-        faults << QStringLiteral("%1 is %2 but its text needs %3: \"%4\"")
-                      .arg(describe(button), size(button->size()), size(hint), button->text());
+    QString text = button->text();
+    text.remove(QLatin1Char('&'));
+    if (text.trimmed().isEmpty()) return;
+    const auto* push = qobject_cast<const QPushButton*>(button);
+    const auto* tool = qobject_cast<const QToolButton*>(button);
+    if (!push && !tool) {
+        // Check boxes and radio buttons: their indicator and text as the style lays them out.
+        const QSize hint = button->sizeHint();
+        if (hint.width() > button->width() + 1 || hint.height() > button->height() + 1)
+            faults << QStringLiteral("%1 is %2 but its text needs %3: \"%4\"")
+                          .arg(describe(button), size(button->size()), size(hint), text);
+        return;
+    }
+    // The text (and its icon) within what the style leaves inside the
+    // button's padding and border.
+    const QFontMetrics metrics(button->font());
+    QSize needed(metrics.horizontalAdvance(text), metrics.height());
+    const bool withIcon = !button->icon().isNull() &&
+                          !(tool && tool->toolButtonStyle() == Qt::ToolButtonTextOnly);
+    if (withIcon) needed.rwidth() += button->iconSize().width() + 4;
+    QRect room = button->contentsRect();
+    if (push) {
+        QStyleOptionButton option;
+        option.initFrom(push);
+        option.text = push->text();
+        option.icon = push->icon();
+        option.iconSize = push->iconSize();
+        if (push->isFlat()) option.features |= QStyleOptionButton::Flat;
+        room = push->style()->subElementRect(QStyle::SE_PushButtonContents, &option, push);
+    }
+    if (needed.width() > room.width() + 1 || needed.height() > room.height() + 1)
+        faults << QStringLiteral("%1 is %2, room %3 inside, but its text needs %4: \"%5\"")
+                      .arg(describe(button), size(button->size()), size(room.size()), size(needed), text);
 }
 
 inline void walk(const QWidget* widget, const QWidget* root, QStringList& faults) {
