@@ -11,6 +11,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -239,6 +241,23 @@ TEST_F(SettingsOverlayTest, TheTestPrintReachesThePrinterOrShowsItsFailureAsItIs
     EXPECT_TRUE(test::waitUntil(
         [this] { return test::child<QPushButton>(*overlay, "printerTest")->isEnabled(); }));
     EXPECT_EQ(overlay->testText(), "");
+}
+
+TEST_F(SettingsOverlayTest, TheTestPrintLeavesThePageWhereItIs) {
+    started(Json{{"kind", "network"}, {"host", "127.0.0.1"}, {"port", test::freeLoopbackPort()},
+                 {"width", 48}, {"drawer", true}});
+    open();
+    overlay->resize(980, 520);  // short enough for the sections to scroll
+    auto* scroll = test::child<QScrollArea>(*overlay, "settingsScroll");
+    auto* testButton = test::child<QPushButton>(*overlay, "printerTest");
+    QCoreApplication::processEvents();
+    scroll->ensureWidgetVisible(testButton, 0, 0);
+    const int before = scroll->verticalScrollBar()->value();
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    click(testButton);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), before) << "while the page prints";
+    ASSERT_TRUE(test::waitUntil([this] { return !overlay->testText().isEmpty(); }, 15000));
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), before) << "with the failure shown";
 }
 
 TEST_F(SettingsOverlayTest, TheCatalogueDownloadsAgainShowingHowFarItHasCome) {
