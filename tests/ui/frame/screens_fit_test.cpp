@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "demo_selling_till.h"
 #include "demo_till.h"
 #include "engine/catalogue_service.h"
 #include "engine/engine.h"
@@ -40,24 +41,6 @@
 #include "ui/settings/settings_overlay.h"
 
 namespace {
-
-void noProgress(long long, long long) {}
-
-QCoro::Task<void> openTill(Engine* engine) {
-    std::function<void(long long, long long)> progress = noProgress;
-    co_await engine->catalogue().refresh(progress);
-    co_await engine->outbox().openSession(50);
-}
-
-class FitPrinters : public selling::PrinterPort {
-public:
-    QCoro::Task<void> send(PrinterSetting, QByteArray) override {
-        throw std::runtime_error("Impresora sin papel");
-    }
-    QCoro::Task<std::vector<std::string>> installedPrinters() override {
-        co_return std::vector<std::string>{"Tiquetera de mostrador", "PDF"};
-    }
-};
 
 // A terminal whose answer is lost: the pay dialog asks the cashier.
 class FitTerminal : public terminal::TerminalPort {
@@ -109,7 +92,8 @@ TEST(ScreensFit, EveryScreenHasRoomForItsTextsInEveryLanguageAndSize) {
                                  {"framing", "7E1"}, {"pos", 1}};
             store->data["app:config"] = config.dump();
             Engine engine([store] { return test::openFake(store); }, &network);
-            engine.printing().setPrinterPort(std::make_shared<FitPrinters>());
+            engine.printing().setPrinterPort(std::make_shared<test::ListedPrinters>(
+                std::vector<std::string>{"Tiquetera de mostrador", "PDF"}, "Impresora sin papel"));
             engine.setTerminalPort(std::make_shared<FitTerminal>());
             engine.start();
             ASSERT_TRUE(test::waitUntil([&] { return engine.state().ready && engine.state().online; }));
@@ -124,7 +108,7 @@ TEST(ScreensFit, EveryScreenHasRoomForItsTextsInEveryLanguageAndSize) {
             ASSERT_TRUE(frame.showView(QStringLiteral("vender")));
             faults.check(frame, state("closed till"));
 
-            test::runTask(openTill(&engine));
+            test::runTask(test::openRegisteredTill(&engine));
             ASSERT_TRUE(test::waitUntil([&] { return selling->isVisibleTo(&frame); }));
             for (int i = 0; i < 3; ++i) {
                 QTest::mouseClick(test::child<QPushButton>(*selling, QStringLiteral("tile%1").arg(i)),
