@@ -1,5 +1,8 @@
 #include "terminal/terminal_settings.h"
 
+#include <QRegularExpression>
+#include <QStringList>
+
 #include <algorithm>
 
 #include "base/json_fields.h"
@@ -57,6 +60,33 @@ std::vector<PortChoice> portChoices(const std::vector<PortEntry>& ports, const s
         choices.push_back({port.name, text});
     }
     return choices;
+}
+
+std::optional<std::string> typedPortName(const QString& typed) {
+    constexpr qsizetype kLongest = 255;
+    const QString name = typed.trimmed();
+    if (name.isEmpty() || name.size() > kLongest) return std::nullopt;
+    for (const QChar c : name) {
+        const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+                           (c >= u'0' && c <= u'9') || QStringView(u"._-:+@/\\").contains(c);
+        if (!plain) return std::nullopt;
+    }
+    if (name.startsWith(u'/')) {
+        if (!name.startsWith(QStringLiteral("/dev/"))) return std::nullopt;
+        const QStringList steps = name.mid(5).split(u'/');
+        for (const QString& step : steps) {
+            if (step.isEmpty() || step == u"." || step == u"..") return std::nullopt;
+        }
+        return name.toStdString();
+    }
+    if (name.startsWith(u'\\')) {
+        // \\.\NAME: the device namespace, one plain name after it.
+        static const QRegularExpression device(QStringLiteral(R"(^\\\\\.\\[A-Za-z0-9_]+$)"));
+        return device.match(name).hasMatch() ? std::optional(name.toStdString()) : std::nullopt;
+    }
+    if (name.contains(u'/') || name.contains(u'\\') || name == u"." || name == u"..")
+        return std::nullopt;
+    return name.toStdString();
 }
 
 int tillNumber(const QString& typed) {

@@ -41,6 +41,14 @@ struct PortChoice {
 };
 std::vector<PortChoice> portChoices(const std::vector<PortEntry>& ports, const std::string& stored);
 
+// A port name a technician typed (a /dev/serial/by-id/… path, a pseudo-
+// terminal, COM12), trimmed, or nothing when it cannot be a serial device:
+// a bare name (COM3, ttyUSB0), a path under /dev/ without "." or ".."
+// steps, or a Windows device-namespace name (\\.\COM10). It is only ever
+// opened as a serial port, never handed to a shell, and nothing else on
+// the disk can be named through it.
+std::optional<std::string> typedPortName(const QString& typed);
+
 // The till number as typed: a whole number clamped to 1..99; empty, zero,
 // a fraction or anything that is not a number is 1.
 int tillNumber(const QString& typed);

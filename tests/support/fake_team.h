@@ -26,6 +26,8 @@ public:
         {"m2", {"Javier", "2468", 10, {{"tpv", "edit"}}}},
     };
     bool meFails = false;
+    static constexpr int kPinAttempts = 5;
+    std::map<std::string, int> pinFailures;
 
     FakeResponse answer(const FakeRequest& request) {
         const QByteArray path = request.target.split('?').value(0);
@@ -40,9 +42,21 @@ public:
         }
         if (path == "/vendor/equipo/operador" || path == "/vendor/equipo/autorizar-descuento") {
             const auto it = members.find(body.value("member_id", ""));
-            if (it == members.end() || it->second.pin != body.value("pin", "")) {
-                return refused(401, "PIN incorrecto", "BAD_PIN");
+            if (it == members.end()) return refused(403, "No existe", "MEMBER_NOT_FOUND");
+            // As the platform counts them: the fifth wrong PIN in a row locks it.
+            int& failures = pinFailures[it->first];
+            if (failures >= kPinAttempts)
+                return refused(403, "PIN bloqueado 15 minutos por demasiados intentos",
+                               "PIN_LOCKED");
+            if (it->second.pin != body.value("pin", "")) {
+                ++failures;
+                if (failures >= kPinAttempts)
+                    return refused(403, "PIN bloqueado 15 minutos por demasiados intentos",
+                                   "PIN_LOCKED");
+                return refused(403, "PIN incorrecto", "PIN_WRONG",
+                               {{"remaining", kPinAttempts - failures}});
             }
+            failures = 0;
             if (path == "/vendor/equipo/operador") {
                 return ok({{"token", "tok-" + it->first},
                            {"expires_at", "2024-03-10T17:00:00.000Z"},
@@ -76,11 +90,13 @@ private:
         response.body = QByteArray::fromStdString(body.dump());
         return response;
     }
-    static FakeResponse refused(int status, const std::string& message, const std::string& code) {
+    static FakeResponse refused(int status, const std::string& message, const std::string& code,
+                                Json extra = Json::object()) {
         FakeResponse response;
         response.status = status;
-        response.body =
-            QByteArray::fromStdString(Json{{"message", message}, {"code", code}}.dump());
+        extra["message"] = message;
+        extra["code"] = code;
+        response.body = QByteArray::fromStdString(extra.dump());
         return response;
     }
 };

@@ -21,6 +21,9 @@
 #include <set>
 
 #include "base/json.h"
+#include "selling/cart.h"
+#include "selling/money.h"
+#include "selling/sale_ticket.h"
 #include "run_task.h"
 #include "tool_process.h"
 
@@ -371,6 +374,96 @@ TEST_F(DemoServerTest, SalesAreRefusedForArticlesTheTillMayNotSell) {
                                                                          Json::array({{{"method", "cash"}}, {{"method", "card"}}})));
     EXPECT_EQ(twoOpen.status, 422);
     EXPECT_TRUE(state()["sales"].empty());
+}
+
+// The printed lines of a job, for reading a difference: commands left out.
+QStringList ticketLines(const QByteArray& job) {
+    QStringList lines;
+    for (QByteArray line : job.split('\n')) {
+        for (const char command : {'\x1b', '\x1d'}) {
+            for (int at = line.indexOf(command); at >= 0; at = line.indexOf(command))
+                line.remove(at, line.at(at + 1) == 'p' ? 5 : line.at(at + 1) == 'V' ? 4 : 3);
+        }
+        lines << QString::fromLatin1(line);
+    }
+    return lines;
+}
+
+TEST_F(DemoServerTest, TheTicketOfAnOnlineSaleIsTheTillsLayoutOfThatSale) {
+    const struct {
+        const char* store;
+        const char* registerId;
+    } stores[] = {{"sel_es_madrid", "reg_es_1"}, {"sel_dz_alger", "reg_dz_1"}};
+    for (const auto& store : stores) {
+        SCOPED_TRACE(store.store);
+        signIn("duena@demo.quelvo.test", "Demo-duena-2026", store.store);
+        Answer device = client->post("/vendor/pos/devices", {{"register_id", store.registerId},
+                                                            {"name", "Mostrador"}, {"platform", "linux"}});
+        ASSERT_EQ(device.status, 201) << device.body.dump();
+        Answer page = client->get(QStringLiteral("/vendor/pos/devices/%1/catalog?offset=0&limit=40")
+                                      .arg(QString::fromStdString(device.body["device"]["id"].get<std::string>())));
+        ASSERT_EQ(page.status, 200);
+        // Two lines, one discounted, as the till's own cart makes them.
+        selling::Cart cart;
+        for (const Json& item : page.body["items"]) {
+            if (cart.size() == 2) break;
+            if (!item["price"].is_number() || item.value("tracked", false) || item.value("weighed", false))
+                continue;
+            cart = selling::addToCart(cart, item).lines;
+        }
+        ASSERT_EQ(cart.size(), 2u);
+        cart = selling::setLineQuantity(cart, cart.front().key, 3);
+        cart = selling::setLineDiscount(cart, cart.back().key, 10);
+
+        Answer fiscal = client->get("/vendor/invoicing/profile");
+        ASSERT_EQ(fiscal.status, 200);
+        const Json profile = fiscal.body["profile"];
+        const Json rules = fiscal.body["countries"][profile["country"].get<std::string>()];
+        selling::AmountsOptions options;
+        options.stamp_duty = selling::stampDutyApplies(rules);
+        options.cash_tendered = 100000;
+        const std::vector<selling::PaymentRequest> requests{{"cash", std::nullopt}};
+        const std::vector<selling::SaleLine> lines = selling::saleLines(cart);
+
+        const std::string session = openSession(store.registerId, 100);
+        Json request = saleRequest(session, std::string("layout-") + store.store, Json(lines));
+        request["cash_tendered"] = *options.cash_tendered;
+        Answer sold = client->post("/vendor/pos/sales", request);
+        ASSERT_EQ(sold.status, 201) << sold.body.dump();
+        const Json sale = sold.body["sale"];
+        ASSERT_EQ(sale["status"], "completed");
+
+        // The same sale as the till lays it out on its own.
+        selling::SaleTicketInput till;
+        till.profile = selling::ticketProfileFromJson(profile);
+        till.rules = selling::ticketRulesFromJson(rules);
+        till.number = sale["invoice"]["number"].get<std::string>();
+        till.sold_at = QDateTime::fromString(QString::fromStdString(sale["created_at"].get<std::string>()),
+                                             Qt::ISODateWithMs);
+        ASSERT_TRUE(till.sold_at.isValid());
+        till.lines = lines;
+        till.amounts = selling::saleAmounts(lines, requests, options);
+        till.payments = till.amounts.payments;
+        till.cash_tendered = options.cash_tendered;
+        if (sale["served_by"].is_string()) till.served_by = sale["served_by"].get<std::string>();
+        EXPECT_EQ(till.amounts.stamp != 0, std::string(store.store) == "sel_dz_alger")
+            << "cash in Algeria pays the stamp duty";
+
+        for (const int columns : {48, 32}) {
+            SCOPED_TRACE(columns);
+            Answer ticket = client->get(QString::fromStdString("/vendor/pos/sales/" + sale["id"].get<std::string>() +
+                                                               "/ticket?format=escpos&code_page=19&columns=") +
+                                        QString::number(columns));
+            ASSERT_EQ(ticket.status, 200);
+            const QByteArray server =
+                QByteArray::fromBase64(QByteArray::fromStdString(ticket.body["data"].get<std::string>()));
+            till.width = columns;
+            const QByteArray own = selling::buildSaleTicket(till);
+            EXPECT_EQ(ticketLines(server).join(QLatin1Char('\n')).toStdString(),
+                      ticketLines(own).join(QLatin1Char('\n')).toStdString());
+            EXPECT_EQ(server, own) << "the same bytes, commands included";
+        }
+    }
 }
 
 TEST_F(DemoServerTest, OnlineNumbersComeFromTheRegisterSeriesAndTheTicketIsEscPos) {

@@ -2,13 +2,14 @@
 // promotions check, sales made once per idempotency key, finding and cancelling
 // a sale by its key, and the printed ticket.
 
+#include <QDateTime>
 #include <algorithm>
 #include <sstream>
 
 #include "app.h"
 #include "clock.h"
-#include "escpos.h"
 #include "routes.h"
+#include "selling/sale_ticket.h"
 #include "sales_book.h"
 #include "security.h"
 #include "storage.h"
@@ -122,42 +123,50 @@ std::optional<std::string> findByKey(Db& db, const std::string& sellerId, const 
 
 std::int64_t cents(const Json& value) { return value.is_number() ? money::toCents(value.get<double>()) : 0; }
 
-std::string renderTicket(const Json& profile, const Json& rules, const Json& sale, int columns) {
-    escpos::TicketInput in;
-    in.language = profile.value("country", "") == "DZ" ? "fr" : "es";
-    in.currency = rules.value("currency_code", "eur");
-    in.trade_name = profile.value("trade_name", "");
-    in.legal_name = profile.value("legal_name", "");
-    in.tax_id = profile.value("tax_id", "");
-    in.address_line = profile.value("address_line", "");
-    in.postal_code = profile.value("postal_code", "");
-    in.city = profile.value("city", "");
-    in.phone = profile.value("phone", "");
-    in.footer = profile.value("footer", "");
-    if (in.language == "fr" && profile.contains("extra") && profile["extra"].is_object()) {
-        in.rc = profile["extra"].value("rc", "");
-    }
-    in.tax_name = rules.value("tax_name", "");
-    in.number = sale["invoice"].is_object() ? sale["invoice"].value("number", "") : "";
-    in.sold_at = localStamp(rules.value("time_zone", "UTC"), parseIso(sale.value("created_at", "")));
-    in.served_by = sale.value("served_by", Json()).is_string() ? sale["served_by"].get<std::string>() : "";
-    in.offline = sale.value("source", "") == "device";
-    std::vector<money::Line> lines;
+// The ticket is laid out by the till's own code, as for a sale it makes
+// without connection: one layout for both, so that they cannot drift apart.
+QByteArray renderTicket(const Json& profile, const Json& rules, const Json& sale, int columns) {
+    const auto text = [](const Json& object, const char* name) {
+        auto it = object.find(name);
+        return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    const auto amount = [](const Json& value) { return money::fromCents(cents(value)); };
+    selling::SaleTicketInput in;
+    in.profile = selling::ticketProfileFromJson(profile);
+    in.rules = selling::ticketRulesFromJson(rules);
+    in.number = sale["invoice"].is_object() ? text(sale["invoice"], "number") : std::string();
+    in.sold_at = QDateTime::fromMSecsSinceEpoch(parseIso(sale.value("created_at", "")), Qt::UTC);
     for (const auto& l : sale["lines"]) {
-        money::Line line{l.value("quantity", std::int64_t{0}), l.value("unit_price", 0.0), l.value("discount_percent", 0.0),
-                         l.value("tax_rate", 0.0)};
-        lines.push_back(line);
-        in.lines.push_back({l.value("description", l.value("inventory_item_id", "")), line.quantity,
-                            money::toCents(line.unit_price), line.discount_percent, money::lineCents(line)});
+        selling::SaleLine line;
+        line.inventory_item_id = text(l, "inventory_item_id");
+        line.description = l.contains("description") ? text(l, "description") : line.inventory_item_id;
+        line.quantity = static_cast<int>(l.value("quantity", std::int64_t{0}));
+        line.unit_price = l.value("unit_price", 0.0);
+        line.discount_percent = l.value("discount_percent", 0.0);
+        line.tax_rate = l.value("tax_rate", 0.0);
+        for (const auto& p : l.value("picks", Json::array())) {
+            selling::Pick pick;
+            for (const auto& serial : p.value("serial_numbers", Json::array()))
+                if (serial.is_string()) pick.serial_numbers.push_back(serial.get<std::string>());
+            line.picks.push_back(std::move(pick));
+        }
+        in.amounts.totals.line_amounts.push_back(money::fromCents(
+            money::lineCents({line.quantity, line.unit_price, line.discount_percent, line.tax_rate})));
+        in.lines.push_back(std::move(line));
     }
-    for (const auto& t : sale["tax_breakdown"]) in.taxes.push_back({t["rate"].get<double>(), cents(t["base"]), cents(t["tax"])});
-    for (const auto& p : sale["payments"]) in.payments.push_back({p.value("method", ""), cents(p["amount"])});
-    in.total = cents(sale["total"]);
-    in.stamp = cents(sale["stamp"]);
-    in.amount_due = cents(sale["amount_due"]);
-    in.change = cents(sale["change_due"]);
-    if (sale["cash_tendered"].is_number()) in.tendered = cents(sale["cash_tendered"]);
-    return escpos::saleTicket(in, columns);
+    for (const auto& t : sale["tax_breakdown"])
+        in.amounts.totals.tax_breakdown.push_back({t.value("rate", 0.0), amount(t["base"]), amount(t["tax"])});
+    for (const auto& p : sale["payments"]) in.payments.push_back({text(p, "method"), amount(p["amount"])});
+    in.amounts.payments = in.payments;
+    in.amounts.totals.total = amount(sale["total"]);
+    in.amounts.stamp = amount(sale["stamp"]);
+    in.amounts.amount_due = amount(sale["amount_due"]);
+    in.amounts.change_due = amount(sale["change_due"]);
+    if (sale["cash_tendered"].is_number()) in.cash_tendered = amount(sale["cash_tendered"]);
+    if (const std::string served = text(sale, "served_by"); !served.empty()) in.served_by = served;
+    in.offline = sale.value("source", "") == "device";
+    in.width = columns;
+    return selling::buildSaleTicket(in);
 }
 
 }  // namespace
@@ -290,9 +299,9 @@ void addSaleRoutes(Router& router, App& app) {
         if (columns < 24 || columns > 64) throw HttpError(400, "Ancho de papel no válido", "BAD_COLUMNS");
         const Json sale = saleView(db, req.params[0]);
         if (sale["status"] != "completed") throw HttpError(409, "La venta no está completada", "SALE_NOT_COMPLETED");
-        const std::string bytes =
+        const QByteArray bytes =
             renderTicket(app.storeProfile(caller.seller_id), app.storeRules(caller.seller_id), sale, columns);
-        return Reply{200, Json{{"format", "escpos"}, {"columns", columns}, {"data", escpos::base64(bytes)}}, {}};
+        return Reply{200, Json{{"format", "escpos"}, {"columns", columns}, {"data", bytes.toBase64().toStdString()}}, {}};
     });
 }
 

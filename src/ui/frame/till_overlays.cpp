@@ -23,8 +23,9 @@ SessionOverlay* TillOverlays::openSession() {
     if (!m_session) {
         m_session = new SessionOverlay(m_engine, m_window);
         m_session->setAttribute(Qt::WA_DeleteOnClose);
-        connect(m_session, &SessionOverlay::sessionClosed, this, [this](const QString& summary) {
-            if (m_closedTill) m_closedTill->setNotice(summary);
+        connect(m_session, &SessionOverlay::sessionClosed, this,
+                [this](const QString& summary, bool shortage) {
+            if (m_closedTill) m_closedTill->setNotice(summary, shortage);
         });
     }
     m_session->show();

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "i18n/i18n.h"
+
 namespace {
 
 const QString kBackspace = QStringLiteral("⌫");
@@ -44,12 +46,13 @@ Keypad::Keypad(QWidget* parent) : QWidget(parent) {
                                 QStringLiteral("1"), QStringLiteral("2"),
                                 QStringLiteral("3"), kComma,
                                 QStringLiteral("0"), kBackspace};
-    const QString keyStyle = theme::sheet(QStringLiteral(
+    m_keyStyle = QStringLiteral(
         "QPushButton { font-size: @fontTitle; font-weight: 600; border: @hairline solid @line; "
         "border-radius: @radiusM;"
         " background: @canvas; color: @ink; min-height: @touchKey; padding: 0; }"
         "QPushButton:pressed { background: @accentPressed; }"
-        "QPushButton:disabled { color: @disabledInk; }"));
+        "QPushButton:disabled { color: @disabledInk; }");
+    const QString keyStyle = theme::sheet(m_keyStyle);
     for (int i = 0; i < labels.size(); ++i) {
         auto* button = new QPushButton(labels[i], this);
         button->setObjectName(QStringLiteral("key_") + labels[i]);
@@ -72,7 +75,7 @@ Keypad::Keypad(QWidget* parent) : QWidget(parent) {
     }
     column->addLayout(grid, 1);
 
-    m_ok = new QPushButton(QStringLiteral("OK"), this);
+    m_ok = new QPushButton(i18n::t(QStringLiteral("ok")), this);
     m_ok->setObjectName(QStringLiteral("keypadOk"));
     m_ok->setMinimumHeight(kKeySize);
     m_ok->setFocusPolicy(Qt::NoFocus);
@@ -128,7 +131,21 @@ void Keypad::setMaxLength(int length) {
     if (m_maxLength > 0 && m_text.size() > m_maxLength) setText(m_text.left(m_maxLength));
 }
 
+void Keypad::setCompact(bool compact) {
+    const int height = compact ? theme::kTouchL : kKeySize;
+    const QString from = compact ? QStringLiteral("@touchKey") : QStringLiteral("@touchL");
+    const QString to = compact ? QStringLiteral("@touchL") : QStringLiteral("@touchKey");
+    m_display->setMinimumHeight(height);
+    m_keyStyle.replace(from, to);
+    const QString keyStyle = theme::sheet(m_keyStyle);
+    for (QPushButton* button : m_keys) {
+        button->setStyleSheet(keyStyle);
+        button->setMinimumHeight(height);
+    }
+}
+
 void Keypad::setOkText(const QString& text) {
+    m_okTextSet = true;
     m_ok->setText(text);
 }
 
@@ -178,6 +195,9 @@ void Keypad::submit() {
 
 void Keypad::changeEvent(QEvent* event) {
     if (event->type() == QEvent::EnabledChange) refresh();
+    // A screen that set its own OK text translates it itself.
+    if (event->type() == QEvent::LanguageChange && !m_okTextSet)
+        m_ok->setText(i18n::t(QStringLiteral("ok")));
     QWidget::changeEvent(event);
 }
 

@@ -32,6 +32,12 @@ public:
     void setMaxLength(int length);
     int maxLength() const { return m_maxLength; }
 
+    // Compact: keys and display a touch target high instead of the large key,
+    // for a keypad that shares a short window with other controls. The keys
+    // still grow with the room they are given.
+    void setCompact(bool compact);
+
+    // The OK button reads the catalogue's "ok" until a screen gives its own text.
     void setOkText(const QString& text);
     // OK is also off while the keypad itself is disabled.
     void setOkEnabled(bool enabled);
@@ -60,9 +66,11 @@ private:
     void refresh();
 
     QString m_text;
+    QString m_keyStyle;  // before theme::sheet, so that setCompact can swap the height
     bool m_masked = false;
     bool m_decimals = false;
     bool m_okEnabled = true;
+    bool m_okTextSet = false;
     int m_maxLength = 0;
     QLabel* m_display;
     QPushButton* m_comma = nullptr;

@@ -183,8 +183,12 @@ const char* const kFontFiles[] = {
 
 QString styleSheet() {
     // Only sizes and spacing here: each screen's own sheet adds its colours
-    // and states, written with the theme's tokens.
+    // and states, written with the theme's tokens. The one exception is the
+    // open list of a drop-down: a screen that gives its drop-down a background
+    // would otherwise get the chosen entry drawn white on white, an empty row.
     return sheet(QStringLiteral(
+        "QComboBox QAbstractItemView { background: @surface; color: @ink;"
+        " selection-background-color: @accentSoft; selection-color: @accentStrong; outline: 0; }"
         "QPushButton, QToolButton { min-height: @touch; padding: 0 @space18; }"
         "QLineEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit {"
         " min-height: @fieldHeight; padding: 0 @space10; }"

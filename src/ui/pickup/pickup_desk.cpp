@@ -154,7 +154,10 @@ PickupDesk::PickupDesk(Engine& engine, QWidget* parent) : QWidget(parent), m_eng
     outer->addWidget(cards.area, 1);
 
     connect(m_scan, &QLineEdit::returnPressed, this, &PickupDesk::submitScan);
-    connect(m_scan, &QLineEdit::textChanged, this, [this] { refreshStates(); });
+    connect(m_scan, &QLineEdit::textChanged, this, [this] {
+        clearErrorNotice();
+        refreshStates();
+    });
     connect(m_search, &QPushButton::clicked, this, &PickupDesk::submitScan);
     connect(m_runner, &ActionRunner::busyChanged, this, [this] { refreshStates(); });
     connect(m_runner, &ActionRunner::errorChanged, this, [this](const QString& error) {
@@ -189,6 +192,11 @@ void PickupDesk::setNotice(const QString& message, const QString& tone) {
         style);
     m_notice->setText(message);
     m_notice->setVisible(!message.isEmpty());
+    m_noticeIsError = tone == QLatin1String("error") && !message.isEmpty();
+}
+
+void PickupDesk::clearErrorNotice() {
+    if (m_noticeIsError) setNotice(QString(), QString());
 }
 
 void PickupDesk::submitScan() {
@@ -481,6 +489,9 @@ QWidget* PickupDesk::parcelCard(const Json& parcel) {
     };
     connect(this, &PickupDesk::statesChanged, card, update);
     if (codeField) connect(codeField, &QLineEdit::textChanged, card, update);
+    if (codeField)
+        connect(codeField, &QLineEdit::textChanged, this, &PickupDesk::clearErrorNotice);
+    connect(collector, &QLineEdit::textChanged, this, &PickupDesk::clearErrorNotice);
     connect(byCustomer, &QRadioButton::toggled, card, update);
     connect(byOther, &QRadioButton::toggled, card, update);
     connect(collector, &QLineEdit::textChanged, card, update);

@@ -58,6 +58,8 @@ private:
     QWidget* parcelCard(const Json& parcel);
     QWidget* unrecordedCard();
     void setNotice(const QString& text, const QString& tone);
+    // An error is about what was typed: typing again takes it away.
+    void clearErrorNotice();
 
     Engine& m_engine;
     Json m_status = nullptr;
@@ -73,6 +75,7 @@ private:
     QLineEdit* m_scan;
     QPushButton* m_search;
     QLabel* m_scanHint;
+    bool m_noticeIsError = false;
     QLabel* m_notice;
     QVBoxLayout* m_cards;
 };

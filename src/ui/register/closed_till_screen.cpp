@@ -87,7 +87,8 @@ bool ClosedTillScreen::busy() const {
     return m_runner->busy();
 }
 
-void ClosedTillScreen::setNotice(const QString& text) {
+void ClosedTillScreen::setNotice(const QString& text, bool shortage) {
+    m_notice->setStyleSheet(shortage ? modal_style::warning() : modal_style::success());
     m_notice->setText(text);
     m_notice->setVisible(!text.isEmpty());
 }
@@ -111,8 +112,12 @@ void ClosedTillScreen::submit(const QString& text) {
 }
 
 void ClosedTillScreen::refresh() {
-    // The summary of the last close belongs to that close only.
-    if (m_engine.state().session.is_object()) setNotice(QString());
+    // The summary of the last close belongs to that close only, and the cash
+    // typed to open belongs to that opening: the next one starts from nothing.
+    if (m_engine.state().session.is_object()) {
+        setNotice(QString());
+        m_keypad->clear();
+    }
     const bool online = m_engine.state().online;
     const bool busy = m_runner->busy();
     m_hint->setVisible(online);

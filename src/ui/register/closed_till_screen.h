@@ -24,7 +24,8 @@ public:
     QString errorText() const;
     bool busy() const;
     // A line shown over the screen (the difference of the session just closed).
-    void setNotice(const QString& text);
+    // `shortage`: the text tells of money missing, shown as a warning.
+    void setNotice(const QString& text, bool shortage = false);
 
 private:
     static QCoro::Task<void> open(QPointer<ClosedTillScreen> self, double amount);

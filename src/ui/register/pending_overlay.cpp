@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "base/errors.h"
 #include "base/json_fields.h"
 #include "engine/engine.h"
 #include "i18n/i18n.h"
@@ -196,6 +197,9 @@ QCoro::Task<void> PendingOverlay::load(QPointer<PendingOverlay> self) {
 QCoro::Task<void> PendingOverlay::send(QPointer<PendingOverlay> self) {
     auto syncing = self->m_engine.outbox().syncNow();
     co_await std::move(syncing);
+    // Offline the queue simply stays: the cashier who asked is told why.
+    if (self && !self->m_engine.state().online && self->m_engine.state().unsent > 0)
+        throw NetworkError();
 }
 
 QCoro::Task<void> PendingOverlay::checkPending(QPointer<PendingOverlay> self) {

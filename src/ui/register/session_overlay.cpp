@@ -8,6 +8,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "base/detached_task.h"
 #include "engine/engine.h"
 #include "i18n/i18n.h"
 #include "outbox/sessions.h"
@@ -214,12 +215,22 @@ SessionOverlay::SessionOverlay(Engine& engine, QWidget* parent)
     connect(m_runner, &ActionRunner::errorChanged, this, &SessionOverlay::refresh);
     connect(&engine, &Engine::changed, this, [this] {
         // Closed elsewhere (another device, the web panel): nothing left to act on.
-        if (m_engine.state().session.is_null() && !m_closing) {
+        const EngineState& state = m_engine.state();
+        if (state.session.is_null() && !m_closing) {
             reject();
             return;
         }
+        // A sale just ended, or queued sales and movements reached the server:
+        // the session's figures have moved.
+        const bool saleEnded = m_wasCharging && !state.charging;
+        const bool eventsSent = state.unsent < m_lastUnsent;
+        m_wasCharging = state.charging;
+        m_lastUnsent = state.unsent;
+        if ((saleEnded || eventsSent) && isVisible()) readFiguresQuietly();
         refresh();
     });
+    m_wasCharging = engine.state().charging;
+    m_lastUnsent = engine.state().unsent;
     showPage(Page::Menu);
 }
 
@@ -316,6 +327,36 @@ QCoro::Task<void> SessionOverlay::readAgain(QPointer<SessionOverlay> self) {
     co_await std::move(reading);
 }
 
+void SessionOverlay::showEvent(QShowEvent* event) {
+    Modal::showEvent(event);
+    readFiguresQuietly();
+}
+
+void SessionOverlay::readFiguresQuietly() {
+    if (!m_engine.state().online) return;
+    if (m_reading) {
+        m_readPending = true;
+        return;
+    }
+    m_reading = true;
+    startDetached(readFigures(QPointer<SessionOverlay>(this)), "SessionOverlay::readFigures");
+}
+
+QCoro::Task<void> SessionOverlay::readFigures(QPointer<SessionOverlay> self) {
+    bool again = true;
+    while (again && self) {
+        self->m_readPending = false;
+        try {
+            auto reading = self->m_engine.outbox().refreshSession();
+            co_await std::move(reading);
+        } catch (...) {
+            // The figures stay as last read; the refresh button tells of failures.
+        }
+        again = self && self->m_readPending;
+    }
+    if (self) self->m_reading = false;
+}
+
 QCoro::Task<void> SessionOverlay::closeTill(QPointer<SessionOverlay> self, double counted,
                                             std::string notes) {
     self->m_closing = true;
@@ -330,11 +371,11 @@ QCoro::Task<void> SessionOverlay::closeTill(QPointer<SessionOverlay> self, doubl
     if (!self) co_return;
     self->m_closing = false;
     if (failure) std::rethrow_exception(failure);
+    const double difference = sessions::closedDifference(closed);
     const QString summary =
         i18n::t(QStringLiteral("session.closed_summary"),
-                {{QStringLiteral("diff"),
-                  stateMoney(self->m_engine.state(), sessions::closedDifference(closed))}});
-    emit self->sessionClosed(summary);
+                {{QStringLiteral("diff"), stateMoney(self->m_engine.state(), difference)}});
+    emit self->sessionClosed(summary, selling::toCents(difference) < 0);
     self->accept();
 }
 

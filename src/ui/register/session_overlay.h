@@ -43,14 +43,23 @@ public:
 
 signals:
     // The session was closed on the server; `summary` reads "Caja cerrada.
-    // Diferencia: …" for the cashier. The overlay closes itself.
-    void sessionClosed(const QString& summary);
+    // Diferencia: …" for the cashier; `shortage` when the count fell short of
+    // the expected cash. The overlay closes itself.
+    void sessionClosed(const QString& summary, bool shortage);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     static QCoro::Task<void> moveCash(QPointer<SessionOverlay> self, std::string type,
                                       double amount, std::string reason);
     static QCoro::Task<void> openDrawer(QPointer<SessionOverlay> self);
     static QCoro::Task<void> readAgain(QPointer<SessionOverlay> self);
+    static QCoro::Task<void> readFigures(QPointer<SessionOverlay> self);
+    // Reads the session again in the background, so that the menu's figures
+    // are those of now and not of when they were last read; a failure leaves
+    // the figures as they are.
+    void readFiguresQuietly();
     static QCoro::Task<void> closeTill(QPointer<SessionOverlay> self, double counted,
                                        std::string notes);
 
@@ -62,6 +71,11 @@ private:
     Engine& m_engine;
     Page m_page = Page::Menu;
     bool m_closing = false;
+    bool m_reading = false;
+    bool m_readPending = false;
+    // What the figures were last read after: a sale ending, events sent.
+    bool m_wasCharging = false;
+    int m_lastUnsent = 0;
     ActionRunner* m_runner;
     QStackedWidget* m_pages;
 

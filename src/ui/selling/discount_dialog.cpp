@@ -2,9 +2,11 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "engine/engine.h"
@@ -80,6 +82,9 @@ DiscountDialog::DiscountDialog(Engine& engine, double percent, QWidget* parent)
         theme::sheet(QStringLiteral("font-size: @fontSection; font-weight: 600;")), 320, 14);
     m_prompt = pin.prompt;
     m_keypad = pin.keypad;
+    // Touch-target keys: the error under the keypad must not push its keys
+    // over each other in the smallest window.
+    m_keypad->setCompact(true);
     m_error = pin.error;
     columns->addLayout(pin.column, 1);
 
@@ -213,4 +218,14 @@ void DiscountDialog::refresh() {
     m_keypad->setEnabled(!m_submit->busy());
     m_error->setText(m_submit->error());
     m_error->setVisible(!m_submit->busy() && !m_submit->error().isEmpty());
+    if (m_error->isVisible()) {
+        // The reason is read whole and the keys keep their room: the dialog
+        // grows to hold the error, within the window it covers.
+        int needed = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
+                                                   : layout()->totalMinimumSize().height();
+        needed = std::max(needed, layout()->totalMinimumSize().height());
+        if (QWidget* window = parentWidget() ? parentWidget()->window() : nullptr)
+            needed = std::min(needed, window->height());
+        if (needed > height()) resize(width(), needed);
+    }
 }

@@ -87,6 +87,11 @@ DoneView::DoneView(Engine& engine, selling::ChargeResult result, QWidget* parent
     });
     buttons->addWidget(m_showTicket);
     buttons->addStretch(1);
+    body()->addLayout(buttons);
+    // Going on selling has a row of its own: beside the two ticket buttons it
+    // would squeeze their texts in the longer languages.
+    auto* nextRow = new QHBoxLayout();
+    nextRow->addStretch(1);
     m_next = new QPushButton(this);
     m_next->setObjectName(QStringLiteral("next"));
     m_next->setDefault(true);
@@ -98,8 +103,8 @@ DoneView::DoneView(Engine& engine, selling::ChargeResult result, QWidget* parent
         " QPushButton:pressed { background: @accentStrong; }"
         " QPushButton:focus { border: @ring solid @accentFaded; }")));
     connect(m_next, &QPushButton::clicked, this, &QDialog::accept);
-    buttons->addWidget(m_next);
-    body()->addLayout(buttons);
+    nextRow->addWidget(m_next);
+    body()->addLayout(nextRow);
 
     connect(m_printing, &ActionRunner::busyChanged, this, &DoneView::refresh);
     connect(m_printing, &ActionRunner::errorChanged, this, &DoneView::refresh);

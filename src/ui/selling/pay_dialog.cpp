@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -82,9 +83,20 @@ void PayDialog::build() {
     // taller than the screen.
     auto* leftBox = new QWidget(this);
     leftBox->setMinimumWidth(kLeftWidth);
-    auto* left = new QVBoxLayout(leftBox);
-    left->setContentsMargins(0, 0, 0, 0);
-    left->setSpacing(theme::kSpace10);
+    auto* leftColumn = new QVBoxLayout(leftBox);
+    leftColumn->setContentsMargins(0, 0, 0, 0);
+    leftColumn->setSpacing(theme::kSpace10);
+    // Everything above the confirm button scrolls when the terminal's
+    // question, the notes and an error together are taller than the window:
+    // each text keeps the height it needs and the confirm stays in reach.
+    const ui::ScrollingColumn scrolling = ui::scrollingColumn(leftBox, theme::kSpace10, 0);
+    scrolling.area->setObjectName(QStringLiteral("payLeftScroll"));
+    scrolling.area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The dialog's own card shows through: no second background.
+    scrolling.area->viewport()->setAutoFillBackground(false);
+    scrolling.content->setAutoFillBackground(false);
+    QVBoxLayout* left = scrolling.column;
+    leftColumn->addWidget(scrolling.area, 1);
     m_modes = new PayModes(this);
     connect(m_modes, &PayModes::chosen, this, &PayDialog::setMode);
     left->addWidget(m_modes);
@@ -134,7 +146,7 @@ void PayDialog::build() {
     m_confirm = ui::makeButton(QStringLiteral("confirm"), confirmStyle(), this);
     m_confirm->setDefault(true);
     connect(m_confirm, &QPushButton::clicked, this, &PayDialog::confirm);
-    left->addWidget(m_confirm);
+    leftColumn->addWidget(m_confirm);
     columns->addWidget(leftBox, 1);
 
     // ---- right: what is typed (tendered cash, or the card part) ----

@@ -1,10 +1,11 @@
 #include "ui/selling/pay_entry_panel.h"
 
 #include <QEvent>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "i18n/i18n.h"
 #include "selling/money.h"
@@ -59,8 +60,8 @@ PayEntryPanel::PayEntryPanel(QWidget* parent) : QWidget(parent) {
     cashColumn->setSpacing(theme::kSpace10);
     m_tenderedLabel = ui::makeLabel(QStringLiteral("tenderedLabel"), captionStyle(), m_cashColumn);
     cashColumn->addWidget(m_tenderedLabel);
-    auto* quick = new QHBoxLayout();
-    quick->setSpacing(theme::kSpace5);
+    m_quickGrid = new QGridLayout();
+    m_quickGrid->setSpacing(theme::kSpace5);
     for (int i = 0; i < kQuickTenders; ++i) {
         QPushButton* button =
             ui::makeButton(QStringLiteral("quick%1").arg(i), quickStyle(), m_cashColumn);
@@ -68,10 +69,10 @@ PayEntryPanel::PayEntryPanel(QWidget* parent) : QWidget(parent) {
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         ui::keepLeftToRight(button);
         connect(button, &QPushButton::clicked, this, [this, i] { emit quickChosen(i); });
-        quick->addWidget(button);
+        m_quickGrid->addWidget(button, 0, i);
         m_quick.push_back(button);
     }
-    cashColumn->addLayout(quick);
+    cashColumn->addLayout(m_quickGrid);
     m_tendered = amountKeypad(m_cashColumn, QStringLiteral("tenderedKeypad"));
     connect(m_tendered, &Keypad::textChanged, this, &PayEntryPanel::tenderedChanged);
     cashColumn->addWidget(m_tendered, 1);
@@ -96,6 +97,8 @@ Keypad* PayEntryPanel::amountKeypad(QWidget* parent, const QString& name) {
     pad->setObjectName(name);
     pad->setDecimals(true);
     pad->setMaxLength(kEntryLength);
+    // The quick amounts may take two rows above it in a 640-pixel window.
+    pad->setCompact(true);
     pad->okButton()->hide();  // the amount counts as it is typed
     return pad;
 }
@@ -118,8 +121,29 @@ void PayEntryPanel::setState(const selling::PayFigures& f, const std::string& mo
             m_quick[i]->setText(ui::leftToRightRun(f.quickTenderTexts[static_cast<qsizetype>(i)]));
         m_quick[i]->setEnabled(!locked);
     }
+    arrangeQuick();
     m_tendered->setEnabled(!locked);
     m_cardPart->setEnabled(!locked);
+}
+
+void PayEntryPanel::arrangeQuick() {
+    std::vector<QPushButton*> shown;
+    int widest = 0;
+    for (QPushButton* button : m_quick) {
+        m_quickGrid->removeWidget(button);
+        if (button->isHidden()) continue;
+        shown.push_back(button);
+        widest = std::max(widest, button->sizeHint().width());
+    }
+    if (shown.empty()) return;
+    const int count = static_cast<int>(shown.size());
+    const int spacing = m_quickGrid->horizontalSpacing();
+    const int fit = std::clamp((kPanelWidth + spacing) / (widest + spacing), 1, count);
+    // Rows as even as they can be: five amounts that do not fit on one row
+    // go three and two, not four and one.
+    const int rows = (count + fit - 1) / fit;
+    const int perRow = (count + rows - 1) / rows;
+    for (int i = 0; i < count; ++i) m_quickGrid->addWidget(shown[i], i / perRow, i % perRow);
 }
 
 void PayEntryPanel::retranslate() {

@@ -11,6 +11,7 @@
 
 class Keypad;
 class QEvent;
+class QGridLayout;
 class QLabel;
 class QPushButton;
 
@@ -36,10 +37,14 @@ private:
     // A keypad for an amount that counts as it is typed.
     Keypad* amountKeypad(QWidget* parent, const QString& name);
     void retranslate();
+    // Puts the shown quick amounts on as few rows as let each one show its
+    // whole text: an amount is never cut.
+    void arrangeQuick();
 
     QLabel* m_dueHint = nullptr;
     QWidget* m_cashColumn = nullptr;
     QLabel* m_tenderedLabel = nullptr;
+    QGridLayout* m_quickGrid = nullptr;
     std::vector<QPushButton*> m_quick;
     Keypad* m_tendered = nullptr;
     QWidget* m_cardColumn = nullptr;

@@ -120,7 +120,9 @@ QPushButton* makeTile(QWidget* parent) {
         " border-color: @accent; }"
         "QPushButton:disabled { background: @coolSurface; }")));
     auto* layout = new QVBoxLayout(tile);
-    layout->setContentsMargins(theme::kSpace10, theme::kSpace10, theme::kSpace10, theme::kSpace10);
+    // A long name takes three lines in the narrowest window (taller ones in
+    // the Arabic font): the tile's fixed height leaves them room.
+    layout->setContentsMargins(theme::kSpace10, theme::kSpace8, theme::kSpace10, theme::kSpace8);
     layout->setSpacing(theme::kSpace4);
     const auto label = [tile, layout](const char* name, const QString& style) {
         QLabel* l = ui::makeLabel(QString::fromLatin1(name), style, tile);

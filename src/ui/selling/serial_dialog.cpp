@@ -29,7 +29,8 @@ SerialDialog::SerialDialog(const QString& articleTitle, QWidget* parent) : Modal
     m_error = ui::makeLabel(QStringLiteral("error"), modal_style::error(), this, Qt::PlainText);
     m_error->hide();
     body()->addWidget(m_error);
-    m_ok = ui::makeButton(QStringLiteral("ok"), modal_style::button(), this, QStringLiteral("OK"));
+    m_ok = ui::makeButton(QStringLiteral("ok"), modal_style::button(), this,
+                          i18n::t(QStringLiteral("ok")));
     m_ok->setEnabled(false);
     body()->addWidget(m_ok);
     connect(m_field, &QLineEdit::textChanged, this,

@@ -286,7 +286,6 @@ void TicketPanel::askDiscount(const std::string& key) {
     if (line->discount_percent > 0) {
         pad->setText(selling::formatPercent(line->discount_percent));
     }
-    pad->setOkText(QStringLiteral("OK"));
     layout->addWidget(pad);
     connect(pad, &Keypad::submitted, dialog, [this, dialog, key](const QString& typed) {
         const double percent =

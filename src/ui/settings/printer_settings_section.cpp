@@ -104,6 +104,9 @@ PrinterSettingsSection::PrinterSettingsSection(Engine& engine, QWidget* parent)
     m_drawer->setStyleSheet(theme::sheet(QStringLiteral("QCheckBox { font-size: @fontLead; }")));
     auto* test = new QHBoxLayout;
     m_test = button(QStringLiteral("printerTest"), modal_style::button(), m_commonBox);
+    // Disabled while it prints: with the focus, Qt would hand the focus on
+    // and scroll the settings to wherever it lands.
+    m_test->setFocusPolicy(Qt::NoFocus);
     test->setSpacing(theme::kSpace16);
     test->addWidget(m_test, 0, Qt::AlignTop);
     m_testPaper = new TicketPaper(m_commonBox);

@@ -72,6 +72,11 @@ TerminalSettingsSection::TerminalSettingsSection(Engine& engine, QWidget* parent
         label(QStringLiteral("tpeTillLabel"), theme::kCaptionPx, theme::kBody, m_cableBox);
     m_port = new QComboBox(m_cableBox);
     m_port->setObjectName(QStringLiteral("tpePort"));
+    // A technician may type a port the system does not list: a
+    // /dev/serial/by-id/… path, a pseudo-terminal.
+    m_port->setEditable(true);
+    m_port->setInsertPolicy(QComboBox::NoInsert);
+    m_port->lineEdit()->setObjectName(QStringLiteral("tpePortName"));
     m_speed = new QComboBox(m_cableBox);
     m_speed->setObjectName(QStringLiteral("tpeSpeed"));
     for (int speed : terminal::offeredSpeeds()) m_speed->addItem(QString::number(speed), speed);
@@ -141,7 +146,16 @@ TerminalSettingsSection::TerminalSettingsSection(Engine& engine, QWidget* parent
 
     connect(m_none, &QPushButton::clicked, this, [this] { store(terminal::noCable()); });
     connect(m_cable, &QPushButton::clicked, this, [this] { chooseCable(); });
-    connect(m_port, &QComboBox::activated, this, [this] { controlsChanged(); });
+    connect(m_port, &QComboBox::activated, this, [this] {
+        m_portEdited = false;
+        controlsChanged();
+    });
+    connect(m_port->lineEdit(), &QLineEdit::textEdited, this, [this] { m_portEdited = true; });
+    connect(m_port->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        if (!m_portEdited) return;
+        m_portEdited = false;
+        controlsChanged();
+    });
     connect(m_speed, &QComboBox::activated, this, [this] { controlsChanged(); });
     connect(m_format, &QComboBox::activated, this, [this] { controlsChanged(); });
     connect(m_till, &QLineEdit::editingFinished, this, [this] { controlsChanged(); });
@@ -217,6 +231,7 @@ QCoro::Task<void> TerminalSettingsSection::save(QPointer<TerminalSettingsSection
 
 void TerminalSettingsSection::store(Json tpe) {
     m_shown = tpe;
+    m_portError.clear();
     // A new setting makes an earlier check result meaningless.
     m_check->clear();
     QPointer<TerminalSettingsSection> self(this);
@@ -238,7 +253,17 @@ void TerminalSettingsSection::controlsChanged() {
     if (m_filling) return;
     Json tpe = currentTerminal();
     if (!tpe.contains("kind") || tpe["kind"] != "cable") return;
-    if (m_port->currentIndex() >= 0) tpe["port"] = m_port->currentData().toString().toStdString();
+    const QString portText = m_port->currentText().trimmed();
+    if (const int listed = m_port->findText(portText); listed >= 0) {
+        tpe["port"] = m_port->itemData(listed).toString().toStdString();
+    } else if (std::optional<std::string> typed = terminal::typedPortName(portText)) {
+        tpe["port"] = *typed;
+    } else {
+        m_portError = i18n::t(QStringLiteral("tpe.port_invalid"));
+        refresh();
+        return;
+    }
+    m_portError.clear();
     tpe["baud"] = m_speed->currentData().toInt();
     tpe["framing"] = m_format->currentData().toString().toStdString();
     tpe["pos"] = terminal::tillNumber(m_till->text());
@@ -269,12 +294,14 @@ void TerminalSettingsSection::refresh() {
     m_none->setChecked(!cable);
     m_cable->setChecked(cable);
     m_cableBox->setVisible(cable);
-    if (cable) {
+    if (cable && !m_portEdited) {
         const std::string stored = tpe.value("port", std::string());
         m_port->clear();
         for (const terminal::PortChoice& choice : terminal::portChoices(m_ports, stored))
             m_port->addItem(choice.text, QString::fromStdString(choice.name));
         m_port->setCurrentIndex(m_port->findData(QString::fromStdString(stored)));
+    }
+    if (cable) {
         const terminal::TerminalRequest line = terminal::lineRequest(tpe);
         const int baud = std::in_range<int>(line.baud) ? static_cast<int>(line.baud) : 9600;
         int speedIndex = m_speed->findData(baud);
@@ -291,7 +318,8 @@ void TerminalSettingsSection::refresh() {
         }
     }
     m_ping->setEnabled(!m_checker->busy());
-    m_error->setText(m_saver->error());
-    m_error->setVisible(!m_saver->error().isEmpty());
+    const QString error = !m_portError.isEmpty() ? m_portError : m_saver->error();
+    m_error->setText(error);
+    m_error->setVisible(!error.isEmpty());
     m_filling = false;
 }

@@ -50,6 +50,10 @@ private:
     std::vector<terminal::PortEntry> m_ports;
     bool m_portsLoaded = false;
     bool m_filling = false;
+    // A port name being typed: the list is not rebuilt under the technician's
+    // fingers, and a name that is no serial port is said, not stored.
+    bool m_portEdited = false;
+    QString m_portError;
     // What the section shows, stored or not (a failed save keeps it shown).
     Json m_shown;
 

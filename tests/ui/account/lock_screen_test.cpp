@@ -109,7 +109,7 @@ TEST_F(LockScreenTest, OnlineChoosingAPersonAndTypingThePinSignsIn) {
     EXPECT_TRUE(test::child<Keypad>(screen, "keypad")->text().isEmpty())
         << "the PIN is cleared after an attempt";
     ASSERT_TRUE(test::waitUntil([&] { return !screen.signingIn(); }));
-    EXPECT_EQ(screen.errorText(), "PIN incorrecto") << "the server's own message";
+    EXPECT_EQ(screen.errorText(), "PIN incorrecto. Te quedan 4 intentos.");
 
     // Another person clears the PIN text and the error.
     test::child<Keypad>(screen, "keypad")->press("1");
@@ -141,7 +141,7 @@ TEST_F(LockScreenTest, SignInFailuresReachTheLogWithoutThePinOrTheToken) {
     QTest::mouseClick(test::child<QPushButton>(screen, "lockPerson_m2"), Qt::LeftButton);
     typePin(test::child<Keypad>(screen, "keypad"), "97531");
     ASSERT_TRUE(test::waitUntil([&] { return !screen.signingIn(); }));
-    ASSERT_EQ(screen.errorText(), "PIN incorrecto");
+    ASSERT_EQ(screen.errorText(), i18n::t(QStringLiteral("pin.wrong"), {{QStringLiteral("n"), 4}}));
     typePin(test::child<Keypad>(screen, "keypad"), "2468");
     ASSERT_TRUE(test::waitUntil([&] { return e.state().operator_.has_value(); }));
 
@@ -152,6 +152,32 @@ TEST_F(LockScreenTest, SignInFailuresReachTheLogWithoutThePinOrTheToken) {
     EXPECT_TRUE(log.contains(QStringLiteral("PIN incorrecto"))) << log.toStdString();
     for (const char* secret : {"97531", "2468", "tok-m2"})
         EXPECT_FALSE(log.contains(QLatin1String(secret))) << secret << " in\n" << log.toStdString();
+}
+
+TEST_F(LockScreenTest, OnlineTheServersRefusalIsSpelledOutInTheInterfaceLanguage) {
+    Engine& e = started();
+    for (const QString& lang : {QStringLiteral("fr"), QStringLiteral("ar"), QStringLiteral("en")}) {
+        SCOPED_TRACE(lang.toStdString());
+        i18n::setCurrentLanguage(lang);
+        team.pinFailures.clear();
+        LockScreen screen(e);
+        screen.show();
+        ASSERT_TRUE(test::waitUntil([&] { return screen.listLoaded(); }));
+        QTest::mouseClick(test::child<QPushButton>(screen, "lockPerson_m2"), Qt::LeftButton);
+        for (int left = 4; left >= 1; --left) {
+            typePin(test::child<Keypad>(screen, "keypad"), "1111");
+            ASSERT_TRUE(test::waitUntil([&] { return !screen.signingIn(); }));
+            EXPECT_EQ(screen.errorText(),
+                      i18n::t(QStringLiteral("pin.wrong"), {{QStringLiteral("n"), left}}));
+        }
+        typePin(test::child<Keypad>(screen, "keypad"), "1111");
+        ASSERT_TRUE(test::waitUntil([&] { return !screen.signingIn(); }));
+        EXPECT_EQ(screen.errorText(), i18n::t(QStringLiteral("pin.locked")));
+        EXPECT_NE(screen.errorText(), "PIN bloqueado 15 minutos por demasiados intentos")
+            << "not the server's Spanish";
+        EXPECT_FALSE(e.state().operator_);
+    }
+    i18n::setCurrentLanguage(QStringLiteral("es"));
 }
 
 TEST_F(LockScreenTest, OfflineTheRefusalsOfThePinCheckAreSpelledOut) {

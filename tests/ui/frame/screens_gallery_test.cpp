@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "demo_selling_till.h"
 #include "demo_till.h"
 #include "engine/account.h"
 #include "engine/catalogue_service.h"
@@ -35,25 +36,6 @@
 #include "ui/settings/settings_overlay.h"
 
 namespace {
-
-void noGalleryProgress(long long, long long) {}
-
-QCoro::Task<void> openGalleryTill(Engine* engine) {
-    std::function<void(long long, long long)> progress = noGalleryProgress;
-    co_await engine->catalogue().refresh(progress);
-    co_await engine->outbox().openSession(50);
-}
-
-// The installed printers and serial ports the settings show in the pictures.
-class GalleryPrinters : public selling::PrinterPort {
-public:
-    QCoro::Task<void> send(PrinterSetting, QByteArray) override {
-        throw std::runtime_error("the gallery prints nothing");
-    }
-    QCoro::Task<std::vector<std::string>> installedPrinters() override {
-        co_return std::vector<std::string>{"Tiquetera", "PDF"};
-    }
-};
 
 class GalleryTerminal : public terminal::TerminalPort {
 public:
@@ -99,11 +81,12 @@ TEST(ScreensGallery, TheTillInBothDirectionsAndBothSizes) {
                                      {"width", 48}, {"drawer", true}};
             store->data["app:config"] = config.dump();
             Engine engine([store] { return test::openFake(store); }, &network);
-            engine.printing().setPrinterPort(std::make_shared<GalleryPrinters>());
+            engine.printing().setPrinterPort(std::make_shared<test::ListedPrinters>(
+                std::vector<std::string>{"Tiquetera", "PDF"}, "the gallery prints nothing"));
             engine.setTerminalPort(std::make_shared<GalleryTerminal>());
             engine.start();
             ASSERT_TRUE(test::waitUntil([&] { return engine.state().ready && engine.state().online; }));
-            test::runTask(openGalleryTill(&engine));
+            test::runTask(test::openRegisteredTill(&engine));
             {
                 TillFrame frame(engine);
                 auto* closed = new ClosedTillScreen(engine);

@@ -155,6 +155,7 @@ TEST_F(PickupDeskTest, ReceiveAndHandOverParcels) {
         << "a refused delivery keeps the parcel and what was typed";
     EXPECT_EQ(code->text(), "000000");
     code->setText("576731");
+    EXPECT_EQ(desk.noticeText(), "") << "the refusal went with the code it was about";
     press(deliver, desk);
     EXPECT_TRUE(desk.noticeText().contains("PR-ES-1007")) << desk.noticeText().toStdString();
     EXPECT_TRUE(desk.parcels().empty());

@@ -15,7 +15,11 @@
 #include <QToolButton>
 
 #include "demo_till.h"
+#include "engine/catalogue_service.h"
+#include "engine/charging_service.h"
 #include "engine/engine.h"
+#include "selling/cart.h"
+#include "selling/money.h"
 #include "fake_store.h"
 #include "find_widget.h"
 #include "i18n/i18n.h"
@@ -25,6 +29,7 @@
 #include "ui/frame/till_overlays.h"
 #include "ui/kit/keypad.h"
 #include "ui/kit/language.h"
+#include "ui/kit/modal.h"
 #include "ui/kit/theme.h"
 #include "ui/register/closed_till_screen.h"
 #include "ui/register/pending_overlay.h"
@@ -271,6 +276,11 @@ TEST_F(SessionScreensTest, CashInAndOutOnlineAndOfflineThenTheCloseWaitsForTheQu
     EXPECT_TRUE(queue->rowTexts()[0].endsWith(" | Salida de efectivo · 12,30 € | Por enviar"))
         << queue->rowTexts()[0].toStdString();
     screenshot(*queue, "pending_queue");
+    // Still offline, "send now" says why nothing went.
+    QTest::mouseClick(queue->sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return !queue->busy(); }));
+    EXPECT_EQ(queue->errorText(), i18n::t("error.network"));
+    EXPECT_EQ(e.state().unsent, 1);
     {
         Config config = e.state().config;
         config.backend_url = server().baseUrl();
@@ -304,6 +314,65 @@ TEST_F(SessionScreensTest, CashInAndOutOnlineAndOfflineThenTheCloseWaitsForTheQu
     EXPECT_EQ(closedOnServer["status"], "closed");
     EXPECT_EQ(closedOnServer.value("notes", Json()), "Falta un billete");
     EXPECT_EQ(store->data.count("app:session") ? store->data.at("app:session") : "null", "null");
+}
+
+TEST_F(SessionScreensTest, AfterAShortCloseTheNextOpeningStartsEmptyAndTheShortageIsAWarning) {
+    Engine& e = started();
+    Till gate(e);
+    ASSERT_TRUE(gate.showsClosedTill());
+    type(gate.closed->keypad(), "50,5");
+    QTest::mouseClick(gate.closed->keypad()->okButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return !gate.showsClosedTill(); }));
+
+    SessionOverlay* overlay = gate.overlays->openSession();
+    ASSERT_NE(overlay, nullptr);
+    overlay->showPage(SessionOverlay::Page::Close);
+    ASSERT_TRUE(test::waitUntil([&] { return overlay->countKeypad()->isVisibleTo(overlay); }));
+    type(overlay->countKeypad(), "40");
+    QTest::mouseClick(overlay->countKeypad()->okButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return gate.showsClosedTill(); }));
+
+    EXPECT_EQ(gate.closed->keypad()->text(), "") << "not the morning's opening cash";
+    EXPECT_EQ(gate.closed->keypad()->displayText(), "0");
+    EXPECT_EQ(test::shownText(*gate.closed, "closedNotice"), "Caja cerrada. Diferencia: -10,50 €");
+    EXPECT_EQ(test::child<QLabel>(*gate.closed, "closedNotice")->styleSheet(), modal_style::warning())
+        << "money missing is no success";
+}
+
+void noProgress(long long, long long) {}
+
+TEST_F(SessionScreensTest, TheMenuReadsTheFiguresAgainWhenItOpensAndAfterEachSale) {
+    Engine& e = started();
+    test::runTask(e.outbox().openSession(100));
+    std::function<void(long long, long long)> progress = noProgress;
+    test::runTask(e.catalogue().refresh(progress));
+    const std::string sessionId = e.state().session["id"].get<std::string>();
+    Till gate(e);
+
+    // Money put in from elsewhere (the web panel) while the menu was closed.
+    ASSERT_EQ(server().call("POST", QString::fromStdString("/vendor/pos/sessions/" + sessionId + "/cash"),
+                            Json{{"type", "in"}, {"amount", 20}, {"reason", "Cambio"}}, till.token,
+                            till.seller).status, 201);
+    SessionOverlay* overlay = gate.overlays->openSession();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return test::shownText(*overlay, "sessionExpected") == "120,00 €"; }))
+        << test::shownText(*overlay, "sessionExpected").toStdString();
+
+    // A cash sale made while the menu is open.
+    const Json item = e.state().catalog->item(0);
+    const selling::Cart cart = selling::addToCart({}, item).lines;
+    selling::PayEntry entry;
+    entry.mode = "cash";
+    const selling::PaymentPlan plan = selling::paymentPlan(cart, entry, false);
+    test::runTask(e.charging().charge(cart, plan, std::nullopt, std::nullopt, std::nullopt));
+    const Json summary = serverSession(sessionId)["summary"];
+    ASSERT_EQ(summary["sales_count"], 1);
+    const QString expected = QStringLiteral("1 · ") +
+                             selling::formatMoney(summary["sales_total"].get<double>(), "eur");
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return test::shownText(*overlay, "sessionSales") == expected; }))
+        << test::shownText(*overlay, "sessionSales").toStdString();
 }
 
 TEST_F(SessionScreensTest, OfflineCashByANonManagerAccountIsRefusedInTheOverlay) {

@@ -14,6 +14,7 @@
 #include "fake_store.h"
 #include "find_widget.h"
 #include "run_task.h"
+#include "text_room.h"
 #include "selling/cart.h"
 #include "ui/kit/language.h"
 #include "ui/kit/theme.h"
@@ -95,6 +96,34 @@ TEST_F(PricesAndStampTest, ThePayDialogAsksTheStampDutyTheSaleRecordCharges) {
         dialog.show();
         EXPECT_EQ(!test::shownText(dialog, "stamp").isEmpty(), c.owed) << c.flag.dump();
     }
+}
+
+TEST_F(PricesAndStampTest, QuickAmountsInDinarsAreShownWhole) {
+    // 1 008,40 DA due gives five quick amounts of up to seven digits: none may
+    // lose its first digits to a button too narrow for it.
+    const selling::Cart cart = selling::addToCart({}, article("i1", 998.40)).lines;
+    engine->patch([&](EngineState& s) {
+        s.fiscal = FiscalRecord{Json::object(),
+                                Json{{"currency_code", "dzd"}, {"stamp_duty", true}}};
+    });
+    for (const QString& lang : {QStringLiteral("fr"), QStringLiteral("ar")}) {
+        ui::applyLanguage(lang);
+        PayDialog dialog(*engine, cart);
+        dialog.resize(1024, 640);
+        dialog.show();
+        QStringList texts;
+        for (int i = 0; i < 5; ++i) {
+            auto* quick = test::child<QPushButton>(dialog, QStringLiteral("quick%1").arg(i));
+            ASSERT_TRUE(quick->isVisibleTo(&dialog)) << i;
+            texts << quick->text().remove(QChar(0x2066)).remove(QChar(0x2069));
+            EXPECT_GE(quick->width(), quick->sizeHint().width()) << texts.back().toStdString();
+        }
+        EXPECT_EQ(texts.join(QLatin1Char('|')),
+                  QStringLiteral("1008,40 DA|1100,00 DA|1200,00 DA|1500,00 DA|2000,00 DA"));
+        const QStringList faults = test::textRoomFaults(*test::child<QWidget>(dialog, "payEntry"));
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    }
+    ui::applyLanguage(QStringLiteral("es"));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "ui/kit/language.h"
 #include "ui/kit/modal.h"
 #include "ui/kit/theme.h"
+#include "ui/selling/serial_dialog.h"
 #include "ui/selling/ticket_panel.h"
 
 using namespace selling;
@@ -181,6 +182,32 @@ TEST_F(TicketPanelTest, TheLineDiscountKeypadSetsThePercent) {
     EXPECT_EQ(panel.findChild<Keypad*>(), nullptr);
     EXPECT_EQ(edits, before);
     EXPECT_DOUBLE_EQ(last.back().discount_percent, 0);
+}
+
+TEST_F(TicketPanelTest, EveryOkButtonSpeaksTheInterfaceLanguage) {
+    panel.setCart(sample());
+    for (const QString& lang : {QStringLiteral("ar"), QStringLiteral("es"), QStringLiteral("fr")}) {
+        SCOPED_TRACE(lang.toStdString());
+        ui::applyLanguage(lang);
+        QTest::mouseClick(test::child<QPushButton>(panel, {"line:s:350000000201349", "discount"}),
+                          Qt::LeftButton);
+        Keypad* pad = test::child<Keypad>(panel, "keypad");
+        EXPECT_EQ(pad->okButton()->text(), i18n::t("ok")) << "the line discount";
+        pad->window()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        SerialDialog serial(QStringLiteral("Teléfono"));
+        EXPECT_EQ(test::child<QPushButton>(serial, "ok")->text(), i18n::t("ok")) << "the serial";
+
+        Keypad plain;
+        EXPECT_EQ(plain.okButton()->text(), i18n::t("ok")) << "a keypad given no text";
+    }
+    EXPECT_EQ(i18n::t("ok"), "OK");
+    ui::applyLanguage(QStringLiteral("ar"));
+    EXPECT_EQ(i18n::t("ok"), QString::fromUtf8("موافق"));
+    Keypad plain;
+    ui::applyLanguage(QStringLiteral("es"));
+    EXPECT_EQ(plain.okButton()->text(), "Aceptar") << "follows a change of language";
 }
 
 TEST_F(TicketPanelTest, EmptyingAndChargingFollowTheCartAndThePage) {

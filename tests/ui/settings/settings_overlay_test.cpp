@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QScrollArea>
@@ -312,6 +313,23 @@ TEST_F(SettingsOverlayTest, TheDeviceSectionSaysWhereTheLogIs) {
     app_log::close();
     EXPECT_TRUE(shown.startsWith(QStringLiteral("Registro del programa, para soporte: "))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QDir(folder.path()).filePath(QStringLiteral("quelvo-zereraz.log"))));
+}
+
+TEST_F(SettingsOverlayTest, TheTestPrintLeavesThePageWhereItIs) {
+    started(Json{{"kind", "network"}, {"host", "127.0.0.1"}, {"port", test::freeLoopbackPort()},
+                 {"width", 48}, {"drawer", true}});
+    open();
+    overlay->resize(980, 520);  // short enough for the sections to scroll
+    auto* scroll = test::child<QScrollArea>(*overlay, "settingsScroll");
+    auto* testButton = test::child<QPushButton>(*overlay, "printerTest");
+    QCoreApplication::processEvents();
+    scroll->ensureWidgetVisible(testButton, 0, 0);
+    const int before = scroll->verticalScrollBar()->value();
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    click(testButton);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), before) << "while the page prints";
+    ASSERT_TRUE(test::waitUntil([this] { return !overlay->testText().isEmpty(); }, 15000));
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), before) << "with the failure shown";
 }
 
 TEST_F(SettingsOverlayTest, TheCatalogueDownloadsAgainShowingHowFarItHasCome) {

@@ -130,6 +130,42 @@ TEST_F(TerminalSettingsTest, AnUnlistedStoredPortComesFirstAndStaysChosen) {
     screenshot(QStringLiteral("terminal_settings_ar"));
 }
 
+TEST_F(TerminalSettingsTest, APortNameTypedByHandIsStoredAndListedFirst) {
+    host.portList = Json::parse(R"([{"name":"COM3","label":"Prolific USB-Serial"}])");
+    storeTerminal(Json::parse(R"({"kind":"cable","port":"COM3","baud":9600,"framing":"7E1","pos":1})"));
+    open();
+    auto* port = test::child<QComboBox>(*section, "tpePort");
+    auto* typed = test::child<QLineEdit>(*section, "tpePortName");
+    const auto type = [&](const QString& text) {
+        typed->setFocus();
+        typed->selectAll();
+        QTest::keyClicks(typed, text);
+        emit typed->editingFinished();
+    };
+    for (const char* name : {"/dev/serial/by-id/usb-Bank_Terminal_0001-if00", "/dev/pts/7"}) {
+        SCOPED_TRACE(name);
+        type(QString::fromLatin1(name));
+        ASSERT_TRUE(test::waitUntil([&] { return storedTerminal().value("port", "") == name; }))
+            << storedTerminal().dump();
+        EXPECT_EQ(section->errorText(), "");
+        section->refreshPorts();
+        ASSERT_TRUE(test::waitUntil([&] { return port->count() == 2; }));
+        EXPECT_EQ(port->itemText(0), QString::fromLatin1(name)) << "kept, first, as a stored port";
+        EXPECT_EQ(port->currentIndex(), 0);
+    }
+
+    // Something that is no serial port is said and not stored.
+    type(QStringLiteral("/etc/passwd"));
+    EXPECT_EQ(section->errorText(), i18n::t("tpe.port_invalid"));
+    EXPECT_EQ(storedTerminal().value("port", ""), "/dev/pts/7");
+
+    // Choosing from the list still takes the listed port's name.
+    port->setCurrentIndex(1);
+    emit port->activated(1);
+    ASSERT_TRUE(test::waitUntil([&] { return storedTerminal().value("port", "") == "COM3"; }));
+    EXPECT_EQ(section->errorText(), "");
+}
+
 TEST_F(TerminalSettingsTest, TillNumberIsStoredClampedAndWhole) {
     storeTerminal(Json::parse(R"({"kind":"cable","port":"COM3","baud":9600,"framing":"7E1","pos":5})"));
     open();
