@@ -32,6 +32,10 @@ bool may(Action action, const OperatorRights& rights) {
             return !rights.known() || rights.can(areas::kTill, AccessLevel::Edit);
         case Action::SeeReports:
             return canView(rights, areas::kReports);
+        case Action::TreasuryForecast:
+            return canView(rights, areas::kInvoices) && canView(rights, areas::kPurchases);
+        case Action::ReconcileBank:
+            return rights.can(areas::kBank, AccessLevel::Edit);
     }
     return false;
 }

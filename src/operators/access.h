@@ -19,6 +19,8 @@ enum class Action {
     Wallet,             // the wallet view and its top-up
     NewSale,            // the home view's new sale button
     SeeReports,         // the home view's seven-day chart
+    TreasuryForecast,   // the treasury's forecast tab (invoices and purchases)
+    ReconcileBank,      // reconciling the bank in the panel
 };
 
 bool may(Action action, const OperatorRights& rights);

@@ -31,6 +31,11 @@ TEST(AccessRules, EachActionFollowsItsLevel) {
         {{{"tpv", "edit"}}, false, A::NewSale, true},
         {{{"informes", "view"}}, false, A::SeeReports, true},
         {Json::object(), false, A::SeeReports, false},
+        {{{"banco", "manage"}, {"facturas", "view"}}, false, A::TreasuryForecast, false},
+        {{{"facturas", "view"}, {"compras", "view"}}, false, A::TreasuryForecast, true},
+        {{{"banco", "view"}}, false, A::ReconcileBank, false},
+        {{{"banco", "edit"}}, false, A::ReconcileBank, true},
+        {Json::object(), true, A::ReconcileBank, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(permission::may(c.action, rights(c.levels, c.owner)), c.allowed)
