@@ -207,6 +207,40 @@ TEST_F(TreasuryViewTest, RightsShapeTheViewAndOfflineShowsOnlyTheNotice) {
     EXPECT_EQ(test::shownText(view, "treasLinesNote"), i18n::t("treas.no_lines"));
 }
 
+TEST_F(TreasuryViewTest, AFailedForecastShowsItsErrorAndAnOverTakenLinesAnswerIsDropped) {
+    Engine& e = start();
+    EngineLink link(e);
+    server.setFaults(Json::array({{{"path", "/vendor/tesoreria"}, {"status", 503}, {"times", 1}}}));
+    TreasuryView view(e, link);
+    view.setRights(kEverything);
+    view.resize(1024, 640);
+    view.show();
+    ASSERT_TRUE(test::waitUntil([&] { return !test::shownText(view, "treasError").isEmpty(); }));
+    EXPECT_TRUE(view.forecast().is_null());
+    EXPECT_EQ(test::shownText(view, "treasTodayValue"), "—");
+    // Asked again (the estimates switched), the forecast comes and the error goes.
+    test::child<QCheckBox>(view, "treasEstimates")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return view.forecast().is_object() && !view.forecastLoading(); }));
+    EXPECT_TRUE(test::shownText(view, "treasError").isEmpty());
+
+    // A slow answer for the "income" lines arrives after the "payments" ones: it is dropped.
+    BankTab& bank = *view.bank();
+    ASSERT_TRUE(test::waitUntil([&] { return bank.count() > 0 && !bank.loadingLines(); }));
+    server.setFaults(Json::array({{{"path", "/vendor/bank-lines"}, {"delay_ms", 400}, {"times", 1}}}));
+    auto* direction = test::child<QComboBox>(view, "treasDirection");
+    direction->setCurrentIndex(1);
+    emit direction->activated(1);
+    direction->setCurrentIndex(2);
+    emit direction->activated(2);
+    ASSERT_TRUE(test::waitUntil([&] { return !bank.loadingLines(); }));
+    EXPECT_EQ(bank.filter().direction, "out");
+    // The overtaken answer arrives too, and changes nothing.
+    ASSERT_TRUE(test::waitUntil([&] { return bank.linesAnswers() == bank.linesRequests(); }));
+    ASSERT_GT(bank.lines()->rowCount(), 0);
+    for (int row = 0; row < bank.lines()->rowCount(); ++row)
+        ASSERT_TRUE(bank.lines()->index(row, 0).data(treasury::BankLinesModel::NegativeRole).toBool()) << row;
+}
+
 TEST_F(TreasuryViewTest, Screens) {
     Engine& e = start();
     test::inEveryScreen([&](const QString& lang, const QSize& size) {

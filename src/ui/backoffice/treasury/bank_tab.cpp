@@ -172,6 +172,7 @@ QCoro::Task<void> BankTab::readLines(QPointer<BankTab> self, unsigned ticket, Js
     } catch (...) {
         error = i18n::errorText(std::current_exception());
     }
+    if (self) ++self->m_linesAnswers;
     if (!self || !self->m_linesTurn.isLatest(ticket)) co_return;
     self->m_loadingLines = false;
     if (!error.isEmpty()) {

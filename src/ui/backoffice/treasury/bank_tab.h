@@ -36,7 +36,9 @@ public:
     treasury::BankLinesModel* lines() const { return m_model; }
     long long count() const { return m_count; }
     bool loadingLines() const { return m_loadingLines; }
+    // Line requests sent, and answers come back (dropped ones too).
     int linesRequests() const { return m_linesRequests; }
+    int linesAnswers() const { return m_linesAnswers; }
     void retranslate();
 
 signals:
@@ -60,6 +62,7 @@ private:
     bool m_loadingLines = false;
     bool m_linesLoaded = false;
     int m_linesRequests = 0;
+    int m_linesAnswers = 0;
     QString m_error;
 
     QLabel* m_offline;
