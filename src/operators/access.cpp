@@ -36,6 +36,10 @@ bool may(Action action, const OperatorRights& rights) {
             return canView(rights, areas::kInvoices) && canView(rights, areas::kPurchases);
         case Action::ReconcileBank:
             return rights.can(areas::kBank, AccessLevel::Edit);
+        case Action::ClockTeam:
+            return rights.can(areas::kTill, AccessLevel::Edit);
+        case Action::ManageTeamPanel:
+            return canView(rights, areas::kTeam);
     }
     return false;
 }

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -116,6 +118,13 @@ TEST_F(TreasuryViewTest, AllNegativeWeeksAndAWeekOfZero) {
     // Drawn into the widget: the lowest bar reaches the plot's bottom.
     const QRectF plot = BalanceChart::plotRect(view.chart()->size());
     EXPECT_NEAR(BalanceChart::toPlot(chart.bars[1].rect, plot).bottom(), plot.bottom(), 1e-6);
+    // Each week's figures are the tooltip of its slot.
+    BalanceChart& widget = *view.chart();
+    const QPoint second(widget.width() * 3 / 26, widget.height() / 4);  // in the 2nd of 13 slots
+    QHelpEvent help(QEvent::ToolTip, second, widget.mapToGlobal(second));
+    QApplication::sendEvent(&widget, &help);
+    EXPECT_EQ(QToolTip::text(), chart.bars[1].tooltip);
+    EXPECT_TRUE(chart.bars[1].tooltip.contains(selling::formatMoney(-300, "eur")));
     test::screenshot(view, "treasury-negative-es-1024");
 
     setBalances({50, 0, -50});
