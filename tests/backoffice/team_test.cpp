@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
+
 #include "backoffice/team/team.h"
 #include "base/errors.h"
 #include "i18n/i18n.h"
@@ -99,6 +101,50 @@ TEST(TeamRules, AbsenceRefusals) {
         EXPECT_EQ(r->key, c.key) << c.message;
         EXPECT_EQ(r->reload, c.reload) << c.message;
     }
+}
+
+Json entryAt(const char* member, const char* name, const QDateTime& in, double worked, Json out, Json extra = Json::object()) {
+    Json e{{"member_id", member}, {"name", name}, {"clock_in_at", in.toUTC().toString(Qt::ISODate).toStdString()},
+           {"clock_out_at", std::move(out)}, {"missing_out", false}, {"source", "pos"}, {"break_minutes", 0},
+           {"worked_minutes", worked}};
+    e.update(extra);
+    return e;
+}
+
+TEST(TeamRules, HoursPerPersonAndTheEntriesTable) {
+    const QDate monday(2027, 1, 4);
+    const auto at = [&](int day, int hour) { return QDateTime(monday.addDays(day), QTime(hour, 0)); };
+    const auto iso = [](const QDateTime& t) { return Json(t.toUTC().toString(Qt::ISODate).toStdString()); };
+    const Json entries = Json::array({
+        entryAt("m2", "Javier", at(0, 9), 300, iso(at(0, 14))),
+        entryAt("m1", "Lucía", at(0, 8), 65, iso(at(0, 9)), {{"source", "manual"}, {"break_minutes", 15}}),
+        entryAt("m2", "Javier", at(0, 16), 60, iso(at(0, 17))),   // a second shift the same day
+        entryAt("m2", "Javier", at(1, 9), 0, "", {{"missing_out", true}}),
+        entryAt("m1", "Lucía", at(2, 8), 30, ""),                 // still working
+    });
+    const std::vector<team::PersonHours> people = team::personHours(entries);
+    ASSERT_EQ(people.size(), 2u);
+    EXPECT_EQ(people[0].name, "Javier");  // in order of first appearance
+    EXPECT_EQ(people[0].worked, "6 h 00 min");
+    EXPECT_EQ(people[0].days, 2);
+    EXPECT_EQ(people[1].worked, "1 h 35 min");
+    EXPECT_EQ(people[1].days, 2);
+
+    team::EntriesModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.setEntries(entries, "es");
+    ASSERT_EQ(model.rowCount(), 5);
+    EXPECT_EQ(model.index(1, team::EntriesModel::In).data().toString(), "08:00");
+    EXPECT_EQ(model.index(1, team::EntriesModel::In).data(team::EntriesModel::DetailRole).toString(), i18n::translate("es", "team.manual"));
+    EXPECT_EQ(model.index(1, team::EntriesModel::Breaks).data().toString(), "0 h 15 min");
+    EXPECT_EQ(model.index(0, team::EntriesModel::Breaks).data().toString(), "—");
+    EXPECT_EQ(model.index(0, team::EntriesModel::Out).data().toString(), "14:00");
+    EXPECT_TRUE(model.index(0, team::EntriesModel::Out).data(team::EntriesModel::ToneRole).toString().isEmpty());
+    EXPECT_EQ(model.index(3, team::EntriesModel::Out).data().toString(), i18n::translate("es", "team.missing_out"));
+    EXPECT_EQ(model.index(3, team::EntriesModel::Out).data(team::EntriesModel::ToneRole).toString(), "warning");
+    EXPECT_EQ(model.index(4, team::EntriesModel::Out).data().toString(), i18n::translate("es", "team.open"));
+    EXPECT_EQ(model.index(4, team::EntriesModel::Out).data(team::EntriesModel::ToneRole).toString(), "ok");
+    EXPECT_EQ(model.index(0, team::EntriesModel::Worked).data().toString(), "5 h 00 min");
 }
 
 }  // namespace

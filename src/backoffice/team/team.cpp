@@ -1,5 +1,8 @@
 #include "backoffice/team/team.h"
 
+#include <QDateTime>
+#include <QLocale>
+#include <QSet>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -87,6 +90,107 @@ std::optional<AbsenceRefusal> absenceRefusal(const std::exception_ptr& error, bo
     } catch (...) {
         return std::nullopt;
     }
+}
+
+namespace {
+
+QString textOf(const Json& value, const char* member) {
+    const Json found = value.is_object() ? value.value(member, Json()) : Json();
+    return found.is_string() ? QString::fromStdString(found.get<std::string>()) : QString();
+}
+
+double minutesOf(const Json& value, const char* member) {
+    const Json found = value.is_object() ? value.value(member, Json()) : Json();
+    return found.is_number() ? found.get<double>() : 0;
+}
+
+QDateTime localTime(const QString& iso) {
+    return QDateTime::fromString(iso, Qt::ISODateWithMs).toLocalTime();
+}
+
+}  // namespace
+
+std::vector<PersonHours> personHours(const Json& entries) {
+    std::vector<PersonHours> out;
+    std::vector<double> minutes;
+    std::vector<QSet<QDate>> days;
+    if (!entries.is_array()) return out;
+    for (const Json& entry : entries) {
+        const QString id = textOf(entry, "member_id");
+        auto found = std::find_if(out.begin(), out.end(), [&](const PersonHours& p) { return p.memberId == id; });
+        if (found == out.end()) {
+            out.push_back({id, textOf(entry, "name"), QString(), 0});
+            minutes.push_back(0);
+            days.emplace_back();
+            found = out.end() - 1;
+        }
+        const auto i = static_cast<std::size_t>(found - out.begin());
+        minutes[i] += minutesOf(entry, "worked_minutes");
+        const QDateTime in = localTime(textOf(entry, "clock_in_at"));
+        if (in.isValid()) days[i].insert(in.date());
+    }
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        out[i].worked = durationText(minutes[i]);
+        out[i].days = days[i].size();
+    }
+    return out;
+}
+
+EntriesModel::EntriesModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void EntriesModel::setEntries(const Json& entries, const QString& lang) {
+    std::vector<Row> rows;
+    const QLocale locale(lang);
+    if (entries.is_array()) {
+        for (const Json& entry : entries) {
+            if (!entry.is_object()) continue;
+            Row row;
+            const QDateTime in = localTime(textOf(entry, "clock_in_at"));
+            const QDateTime out = localTime(textOf(entry, "clock_out_at"));
+            row.cells[Day] = in.isValid() ? locale.toString(in.date(), QStringLiteral("ddd d MMM")) : QString();
+            row.cells[Person] = textOf(entry, "name");
+            row.cells[In] = in.isValid() ? locale.toString(in.time(), QStringLiteral("HH:mm")) : QString();
+            if (textOf(entry, "source") == QLatin1String("manual")) row.detail = i18n::translate(lang, QStringLiteral("team.manual"));
+            if (out.isValid()) {
+                row.cells[Out] = locale.toString(out.time(), QStringLiteral("HH:mm"));
+            } else {
+                const bool missing = entry.value("missing_out", false) == true;
+                row.cells[Out] = i18n::translate(lang, missing ? QStringLiteral("team.missing_out") : QStringLiteral("team.open"));
+                row.tone = missing ? QStringLiteral("warning") : QStringLiteral("ok");
+            }
+            row.cells[Breaks] = durationOrDash(minutesOf(entry, "break_minutes"));
+            row.cells[Worked] = durationText(minutesOf(entry, "worked_minutes"));
+            rows.push_back(row);
+        }
+    }
+    if (rows == m_rows && lang == m_lang) return;
+    beginResetModel();
+    m_rows = std::move(rows);
+    m_lang = lang;
+    endResetModel();
+}
+
+int EntriesModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int EntriesModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant EntriesModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= ColumnCount) return {};
+    const Row& row = m_rows[static_cast<std::size_t>(index.row())];
+    if (role == Qt::DisplayRole) return row.cells[index.column()];
+    if (role == DetailRole && index.column() == In) return row.detail;
+    if (role == ToneRole && index.column() == Out) return row.tone;
+    return {};
+}
+
+QVariant EntriesModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount) return {};
+    static const char* kKeys[] = {"team.day", "team.person", "team.in", "team.out_at", "team.breaks", "team.worked"};
+    return i18n::translate(m_lang, QString::fromLatin1(kKeys[section]));
 }
 
 }  // namespace team

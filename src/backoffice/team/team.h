@@ -3,10 +3,12 @@
 // of the hours tab, the people clocked in and the hours of the day, and the
 // texts of the server's refusals of a clock action or of an absence.
 
+#include <QAbstractTableModel>
 #include <QDate>
 #include <QString>
 #include <exception>
 #include <optional>
+#include <vector>
 
 #include "base/json.h"
 
@@ -51,5 +53,43 @@ struct AbsenceRefusal {
     bool reload = false;
 };
 std::optional<AbsenceRefusal> absenceRefusal(const std::exception_ptr& error, bool decision);
+
+// One card per person of the time entries, in order of first appearance:
+// the sum of their worked minutes as a duration text and the number of
+// different local dates they clocked in on.
+struct PersonHours {
+    QString memberId;
+    QString name;
+    QString worked;
+    long long days = 0;
+};
+std::vector<PersonHours> personHours(const Json& entries);
+
+// The time entries: day, person, clock-in (with "manual" after it), clock-out
+// (or a pill: missing or still working), breaks, worked.
+class EntriesModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { Day, Person, In, Out, Breaks, Worked, ColumnCount };
+    static constexpr int DetailRole = Qt::UserRole + 1;  // small text after the clock-in
+    static constexpr int ToneRole = Qt::UserRole + 2;    // the clock-out pill's tone, empty for a time
+    explicit EntriesModel(QObject* parent = nullptr);
+    void setEntries(const Json& entries, const QString& lang);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    struct Row {
+        QString cells[ColumnCount];
+        QString detail;
+        QString tone;
+        bool operator==(const Row&) const = default;
+    };
+    std::vector<Row> m_rows;
+    QString m_lang = QStringLiteral("es");
+};
 
 }  // namespace team
