@@ -32,6 +32,14 @@ bool may(Action action, const OperatorRights& rights) {
             return !rights.known() || rights.can(areas::kTill, AccessLevel::Edit);
         case Action::SeeReports:
             return canView(rights, areas::kReports);
+        case Action::TreasuryForecast:
+            return canView(rights, areas::kInvoices) && canView(rights, areas::kPurchases);
+        case Action::ReconcileBank:
+            return rights.can(areas::kBank, AccessLevel::Edit);
+        case Action::ClockTeam:
+            return rights.can(areas::kTill, AccessLevel::Edit);
+        case Action::ManageTeamPanel:
+            return canView(rights, areas::kTeam);
     }
     return false;
 }

@@ -19,6 +19,10 @@ enum class Action {
     Wallet,             // the wallet view and its top-up
     NewSale,            // the home view's new sale button
     SeeReports,         // the home view's seven-day chart
+    TreasuryForecast,   // the treasury's forecast tab (invoices and purchases)
+    ReconcileBank,      // reconciling the bank in the panel
+    ClockTeam,          // the team's clocking tab: clocking people in and out
+    ManageTeamPanel,    // the team view's link to people and roles in the panel
 };
 
 bool may(Action action, const OperatorRights& rights);

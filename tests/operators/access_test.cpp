@@ -31,6 +31,15 @@ TEST(AccessRules, EachActionFollowsItsLevel) {
         {{{"tpv", "edit"}}, false, A::NewSale, true},
         {{{"informes", "view"}}, false, A::SeeReports, true},
         {Json::object(), false, A::SeeReports, false},
+        {{{"banco", "manage"}, {"facturas", "view"}}, false, A::TreasuryForecast, false},
+        {{{"facturas", "view"}, {"compras", "view"}}, false, A::TreasuryForecast, true},
+        {{{"banco", "view"}}, false, A::ReconcileBank, false},
+        {{{"banco", "edit"}}, false, A::ReconcileBank, true},
+        {Json::object(), true, A::ReconcileBank, true},
+        {{{"tpv", "view"}, {"equipo", "manage"}}, false, A::ClockTeam, false},
+        {{{"tpv", "edit"}}, false, A::ClockTeam, true},
+        {{{"tpv", "manage"}}, false, A::ManageTeamPanel, false},
+        {{{"equipo", "view"}}, false, A::ManageTeamPanel, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(permission::may(c.action, rights(c.levels, c.owner)), c.allowed)

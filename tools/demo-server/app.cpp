@@ -20,6 +20,8 @@ App::App(Options options) : m_options(std::move(options)) {
     addPickupRoutes(m_router, *this);
     addAdminRoutes(m_router, *this);
     addBackofficeRoutes(m_router, *this);
+    addTreasuryRoutes(m_router, *this);
+    addTeamRoutes(m_router, *this);
 }
 
 App::~App() = default;

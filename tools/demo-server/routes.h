@@ -13,5 +13,7 @@ void addDeviceRoutes(Router& router, App& app);    // devices, catalogue pages, 
 void addPickupRoutes(Router& router, App& app);    // the parcel pickup point
 void addAdminRoutes(Router& router, App& app);     // the loopback-only test switch
 void addBackofficeRoutes(Router& router, App& app);  // web-shop orders, reports, messages, wallet
+void addTreasuryRoutes(Router& router, App& app);    // the cash forecast, bank accounts and lines
+void addTeamRoutes(Router& router, App& app);        // clocking, time entries, absences
 
 }  // namespace demo

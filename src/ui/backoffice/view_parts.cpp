@@ -196,3 +196,25 @@ QSize CardButton::minimumSizeHint() const {
 }
 
 }  // namespace bo
+
+namespace bo {
+
+FigureCard makeFigureCard(const QString& name, QWidget* box) {
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(cardStyle(name));
+    box->setMinimumHeight(theme::kTouchTarget * 2);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(theme::kSpace16, theme::kSpace12, theme::kSpace16, theme::kSpace12);
+    layout->setSpacing(theme::kSpace4);
+    FigureCard card{box, ui::makeLabel(name + QStringLiteral("Caption"), captionStyle(), box, Qt::PlainText),
+                    ui::makeLabel(name + QStringLiteral("Value"), figureStyle(), box, Qt::PlainText),
+                    ui::makeLabel(name + QStringLiteral("Note"), noteStyle(), box, Qt::PlainText)};
+    for (QLabel* label : {card.caption, card.value, card.note}) {
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        layout->addWidget(label);
+    }
+    layout->addStretch(1);
+    return card;
+}
+
+}  // namespace bo

@@ -88,3 +88,17 @@ protected:
 };
 
 }  // namespace bo
+
+namespace bo {
+
+// A figure card: its caption, its big figure and its note, named `name` +
+// "Caption", "Value" and "Note", laid out in `box` (a plain box or a CardButton).
+struct FigureCard {
+    QWidget* box;
+    QLabel* caption;
+    QLabel* value;
+    QLabel* note;
+};
+FigureCard makeFigureCard(const QString& name, QWidget* box);
+
+}  // namespace bo

@@ -21,6 +21,7 @@ class EngineLink;
 class HomeView;
 class MessagesView;
 class WalletView;
+class TreasuryView;
 class OrdersView;
 class PickupDesk;
 class QAbstractButton;
@@ -99,6 +100,7 @@ private:
     orders::OrderWatcher* m_orderWatcher = nullptr;
     OrdersView* m_orders = nullptr;
     HomeView* m_home = nullptr;
+    TreasuryView* m_treasury = nullptr;
     MessagesView* m_messages = nullptr;
     messages::UnreadCounter* m_unread = nullptr;
     std::optional<std::string> m_backOfficeFor;  // the person the watchers run for

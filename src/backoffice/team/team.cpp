@@ -1,0 +1,196 @@
+#include "backoffice/team/team.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QSet>
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+
+#include "base/errors.h"
+#include "i18n/i18n.h"
+
+namespace team {
+
+QString durationText(double minutes) {
+    const long long whole = std::isfinite(minutes) ? std::max(0LL, std::llround(minutes)) : 0;
+    return QString::number(whole / 60) + QStringLiteral(" h ") + QStringLiteral("%1").arg(whole % 60, 2, 10, QLatin1Char('0')) +
+           QStringLiteral(" min");
+}
+
+QString durationOrDash(double minutes) {
+    return minutes == 0 ? QStringLiteral("—") : durationText(minutes);
+}
+
+Period period(const QString& name, const QDate& today) {
+    if (name == QLatin1String("month")) return {QDate(today.year(), today.month(), 1).toString(Qt::ISODate), today.toString(Qt::ISODate)};
+    if (name == QLatin1String("last_month")) {
+        const QDate first = QDate(today.year(), today.month(), 1).addMonths(-1);
+        return {first.toString(Qt::ISODate), first.addDays(first.daysInMonth() - 1).toString(Qt::ISODate)};
+    }
+    return {today.addDays(1 - today.dayOfWeek()).toString(Qt::ISODate), today.toString(Qt::ISODate)};
+}
+
+Today today(const Json& people) {
+    Today out;
+    if (!people.is_array()) return out;
+    for (const Json& person : people) {
+        if (!person.is_object()) continue;
+        ++out.people;
+        if (person.value("state", Json("out")) != Json("out")) ++out.working;
+        const Json minutes = person.value("worked_minutes", Json(0));
+        if (minutes.is_number()) out.minutes += minutes.get<double>();
+    }
+    return out;
+}
+
+std::optional<ClockRefusal> clockRefusal(const std::exception_ptr& error, bool hasPin, const QString& lang) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiError& e) {
+        const std::string code = e.code().value_or("");
+        if (code == "ALREADY_IN" || code == "NOT_IN" || code == "ON_BREAK" || code == "NOT_ON_BREAK")
+            return ClockRefusal{i18n::translate(lang, QStringLiteral("team.err.") + QString::fromStdString(code)), true};
+        if (code == "PIN_WRONG") {
+            if (!hasPin) return ClockRefusal{i18n::translate(lang, QStringLiteral("team.err.PIN_NONE")), false};
+            const Json remaining = e.body().is_object() ? e.body().value("remaining", Json()) : Json();
+            const QString n = remaining.is_number() ? QString::number(remaining.get<double>()) : QStringLiteral("—");
+            return ClockRefusal{i18n::translate(lang, QStringLiteral("team.err.PIN_WRONG"), {{"n", n}}), false};
+        }
+        if (code == "PIN_LOCKED") return ClockRefusal{i18n::translate(lang, QStringLiteral("team.err.PIN_LOCKED")), false};
+        if (e.status() == 403) return ClockRefusal{i18n::translate(lang, QStringLiteral("team.err.NOT_ALLOWED")), false};
+        return std::nullopt;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<AbsenceRefusal> absenceRefusal(const std::exception_ptr& error, bool decision) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiError& e) {
+        QString message = QString::fromStdString(e.message()).trimmed();
+        if (message.endsWith(QLatin1Char('.'))) message.chop(1);
+        static const std::pair<const char*, const char*> kMessages[] = {
+            {"Ya hay una ausencia en esas fechas", "team.err.absence_overlap"},
+            {"Las fechas no son válidas", "team.err.absence_dates"},
+            {"La fecha de fin es anterior a la de inicio", "team.err.absence_order"},
+            {"Una ausencia no puede durar más de un año", "team.err.absence_long"},
+            {"La ausencia ya no se puede cambiar así: vuelve a cargarla", "team.err.absence_stale"},
+        };
+        QString key;
+        for (const auto& [text, found] : kMessages) {
+            if (message == QString::fromUtf8(text)) key = QString::fromLatin1(found);
+        }
+        if (key.isEmpty() && e.status() == 404) key = QStringLiteral("team.err.absence_gone");
+        if (key.isEmpty() && (e.status() == 401 || e.status() == 403)) key = QStringLiteral("team.err.absence_forbidden");
+        if (key.isEmpty()) return std::nullopt;
+        const bool reload = decision && (key == QLatin1String("team.err.absence_stale") || key == QLatin1String("team.err.absence_gone"));
+        return AbsenceRefusal{key, reload};
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+namespace {
+
+QString textOf(const Json& value, const char* member) {
+    const Json found = value.is_object() ? value.value(member, Json()) : Json();
+    return found.is_string() ? QString::fromStdString(found.get<std::string>()) : QString();
+}
+
+double minutesOf(const Json& value, const char* member) {
+    const Json found = value.is_object() ? value.value(member, Json()) : Json();
+    return found.is_number() ? found.get<double>() : 0;
+}
+
+QDateTime localTime(const QString& iso) {
+    return QDateTime::fromString(iso, Qt::ISODateWithMs).toLocalTime();
+}
+
+}  // namespace
+
+std::vector<PersonHours> personHours(const Json& entries) {
+    std::vector<PersonHours> out;
+    std::vector<double> minutes;
+    std::vector<QSet<QDate>> days;
+    if (!entries.is_array()) return out;
+    for (const Json& entry : entries) {
+        const QString id = textOf(entry, "member_id");
+        auto found = std::find_if(out.begin(), out.end(), [&](const PersonHours& p) { return p.memberId == id; });
+        if (found == out.end()) {
+            out.push_back({id, textOf(entry, "name"), QString(), 0});
+            minutes.push_back(0);
+            days.emplace_back();
+            found = out.end() - 1;
+        }
+        const auto i = static_cast<std::size_t>(found - out.begin());
+        minutes[i] += minutesOf(entry, "worked_minutes");
+        const QDateTime in = localTime(textOf(entry, "clock_in_at"));
+        if (in.isValid()) days[i].insert(in.date());
+    }
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        out[i].worked = durationText(minutes[i]);
+        out[i].days = days[i].size();
+    }
+    return out;
+}
+
+EntriesModel::EntriesModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void EntriesModel::setEntries(const Json& entries, const QString& lang) {
+    std::vector<Row> rows;
+    const QLocale locale(lang);
+    if (entries.is_array()) {
+        for (const Json& entry : entries) {
+            if (!entry.is_object()) continue;
+            Row row;
+            const QDateTime in = localTime(textOf(entry, "clock_in_at"));
+            const QDateTime out = localTime(textOf(entry, "clock_out_at"));
+            row.cells[Day] = in.isValid() ? locale.toString(in.date(), QStringLiteral("ddd d MMM")) : QString();
+            row.cells[Person] = textOf(entry, "name");
+            row.cells[In] = in.isValid() ? locale.toString(in.time(), QStringLiteral("HH:mm")) : QString();
+            if (textOf(entry, "source") == QLatin1String("manual")) row.detail = i18n::translate(lang, QStringLiteral("team.manual"));
+            if (out.isValid()) {
+                row.cells[Out] = locale.toString(out.time(), QStringLiteral("HH:mm"));
+            } else {
+                const bool missing = entry.value("missing_out", false) == true;
+                row.cells[Out] = i18n::translate(lang, missing ? QStringLiteral("team.missing_out") : QStringLiteral("team.open"));
+                row.tone = missing ? QStringLiteral("warning") : QStringLiteral("ok");
+            }
+            row.cells[Breaks] = durationOrDash(minutesOf(entry, "break_minutes"));
+            row.cells[Worked] = durationText(minutesOf(entry, "worked_minutes"));
+            rows.push_back(row);
+        }
+    }
+    if (rows == m_rows && lang == m_lang) return;
+    beginResetModel();
+    m_rows = std::move(rows);
+    m_lang = lang;
+    endResetModel();
+}
+
+int EntriesModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int EntriesModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant EntriesModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= ColumnCount) return {};
+    const Row& row = m_rows[static_cast<std::size_t>(index.row())];
+    if (role == Qt::DisplayRole) return row.cells[index.column()];
+    if (role == DetailRole && index.column() == In) return row.detail;
+    if (role == ToneRole && index.column() == Out) return row.tone;
+    return {};
+}
+
+QVariant EntriesModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount) return {};
+    static const char* kKeys[] = {"team.day", "team.person", "team.in", "team.out_at", "team.breaks", "team.worked"};
+    return i18n::translate(m_lang, QString::fromLatin1(kKeys[section]));
+}
+
+}  // namespace team
