@@ -1,6 +1,8 @@
 #pragma once
 // Each area of the server adds its calls to the route table.
 
+#include <string>
+
 namespace demo {
 
 class App;
@@ -13,5 +15,11 @@ void addDeviceRoutes(Router& router, App& app);    // devices, catalogue pages, 
 void addPickupRoutes(Router& router, App& app);    // the parcel pickup point
 void addAdminRoutes(Router& router, App& app);     // the loopback-only test switch
 void addBackofficeRoutes(Router& router, App& app);  // web-shop orders, reports, messages, wallet
+void addReportRoutes(Router& router, App& app);      // the sales report by day, channel and product
+
+struct Caller;
+// Refuses a caller whose level in `area` is below `level`, as the platform does.
+void requireLevel(App& app, const Caller& caller, const std::string& area, const std::string& level,
+                  const std::string& refusal = "No tienes permiso para esto");
 
 }  // namespace demo

@@ -36,7 +36,7 @@ QString day(const QDate& date) {
 }
 
 QString count(double value, const QString& lang) {
-    return QLocale(lang).toString(static_cast<qlonglong>(std::llround(value)));
+    return localeOf(lang).toString(static_cast<qlonglong>(std::llround(value)));
 }
 
 QString money(double amount, const std::string& currency) {
@@ -54,6 +54,11 @@ bool costsMissing(const Json& total) {
 }
 
 }  // namespace
+
+QLocale localeOf(const QString& lang) {
+    if (lang == QLatin1String("ar")) return QLocale(QLocale::Arabic, QLocale::Algeria);
+    return QLocale(lang);
+}
 
 const QStringList& periodChoices() {
     static const QStringList kChoices = {"today", "7d", "30d", "month", "last_month", "quarter", "year"};
@@ -83,7 +88,7 @@ std::string currencyOf(const Json& report) {
 QString percentText(const Json& percent, const QString& lang) {
     if (!percent.is_number()) return QStringLiteral("—");
     const double tenths = std::round(percent.get<double>() * 10);
-    const QLocale locale(lang);
+    const QLocale locale = localeOf(lang);
     const QString digits = std::fmod(tenths, 10) == 0 ? locale.toString(static_cast<qlonglong>(tenths / 10))
                                                       : locale.toString(tenths / 10, 'f', 1);
     return digits + QStringLiteral(" %");
@@ -153,7 +158,7 @@ DayChart dayChart(const Json& days, const QString& lang, const std::string& curr
     chart.zeroLine = down > 0;
     const double slot = kChartWidth / std::max(1, chart.days);
     const int step = labelStep(chart.days);
-    const QLocale locale(lang);
+    const QLocale locale = localeOf(lang);
     for (int i = 0; i < chart.days; ++i) {
         const Json& d = days[static_cast<std::size_t>(i)];
         double above = chart.zeroY, below = chart.zeroY;

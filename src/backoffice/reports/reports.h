@@ -6,6 +6,7 @@
 // Every text is read in the language given.
 
 #include <QDate>
+#include <QLocale>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,10 @@ struct Period {
 };
 // The dates of `choice` counted from `today`; an unknown choice counts as "30d".
 Period periodOf(const QString& choice, const QDate& today);
+
+// Numbers and dates in the interface language; Arabic as written in Algeria,
+// with Latin digits like the amounts beside them.
+QLocale localeOf(const QString& lang);
 
 // The report's currency, "eur" when absent.
 std::string currencyOf(const Json& report);
