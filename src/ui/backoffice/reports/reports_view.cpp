@@ -296,8 +296,13 @@ QCoro::Task<void> ReportsView::read(QPointer<ReportsView> self, unsigned ticket,
     if (!self || !self->m_turn.isLatest(ticket)) co_return;
     self->m_loading = false;
     self->m_error = error;
-    if (error.isEmpty() && answer.is_object()) self->m_report = answer;
-    self->refresh();
+    if (error.isEmpty() && answer.is_object()) self->takeAnswer(answer);
+    else self->refresh();
+}
+
+void ReportsView::takeAnswer(const Json& answer) {
+    m_report = answer;
+    refresh();
 }
 
 void ReportsView::refresh() {

@@ -35,6 +35,8 @@ public:
     // Chooses a period (one of reports::periodChoices()) and loads it while online.
     void choosePeriod(const QString& choice);
     void load();
+    // Lays out a report answer (what a load does with its answer).
+    void takeAnswer(const Json& answer);
 
 signals:
     void panelRequested(const QString& section);
