@@ -35,8 +35,10 @@ protected:
 
     // Charges a cash sale of `quantity` units of the first plain article the
     // server's search finds; gives the amount charged.
-    double sellAtTheTill(Engine& e, const std::string& registerId, int quantity) {
+    double sellAtTheTill(Engine& e, const std::string& registerId, int quantity, bool offline = false) {
+        if (offline) e.patch([](EngineState& s) { s.online = true; });  // the article is found online
         const Json found = test::runTask(e.api().search(registerId, "a", 30));
+        if (offline) e.patch([](EngineState& s) { s.online = false; });
         const Json& items = found.is_array() ? found : found.value("items", Json::array());
         selling::Cart cart;
         for (const Json& item : items) {
@@ -52,7 +54,7 @@ protected:
         const selling::PaymentPlan plan = selling::paymentPlan(cart, entry, false);
         const selling::ChargeResult result =
             test::runTask(e.charging().charge(cart, plan, std::nullopt, std::nullopt, std::nullopt));
-        EXPECT_FALSE(result.offline);
+        EXPECT_EQ(result.offline, offline);
         return result.amount_due;
     }
 
@@ -61,9 +63,15 @@ protected:
     }
 };
 
-TEST_F(ReportsViewTest, ASaleAtThisTillShowsInTodaysReport) {
+TEST_F(ReportsViewTest, SalesAtThisTillShowInTodaysReport) {
     Engine& e = start();
-    const double charged = sellAtTheTill(e, "reg_es_1", 2);
+    // One sale online, one offline that the outbox sends when the connection is back.
+    double charged = sellAtTheTill(e, "reg_es_1", 1);
+    e.patch([](EngineState& s) { s.online = false; });
+    charged += sellAtTheTill(e, "reg_es_1", 1, true);
+    e.patch([](EngineState& s) { s.online = true; });
+    test::runTask(e.outbox().syncNow());
+    ASSERT_TRUE(test::waitUntil([&] { return e.state().unsent == 0; })) << e.state().unsent;
     EngineLink link(e);
     ReportsView view(e, link);
     view.resize(theme::kWindowWidth, theme::kWindowHeight);
@@ -74,15 +82,15 @@ TEST_F(ReportsViewTest, ASaleAtThisTillShowsInTodaysReport) {
         << view.report().dump() << test::shownText(view, "reportError").toStdString();
     const Json& report = view.report();
     EXPECT_EQ(selling::toCents(report["summary"]["pos"]["net_sales"].get<double>()), selling::toCents(charged));
-    EXPECT_EQ(report["summary"]["pos"]["orders"], 1);
+    EXPECT_EQ(report["summary"]["pos"]["orders"], 2);
     EXPECT_EQ(test::shownText(view, "reportNetSales"), i18n::leftToRightRun(selling::formatMoney(charged, "eur")));
     EXPECT_EQ(test::shownText(view, "reportAverageNote"), i18n::t("rep.no_returns"));
     auto* methods = test::child<QTableView>(view, "reportMethods");
-    ASSERT_EQ(methods->model()->rowCount(), 1);
+    ASSERT_EQ(methods->model()->rowCount(), 1);  // both in cash
     EXPECT_EQ(methods->model()->index(0, 0).data().toString(), i18n::t("rep.m.cash"));
     auto* products = test::child<QTableView>(view, "reportProductRows");
     ASSERT_EQ(products->model()->rowCount(), 1);
-    EXPECT_EQ(products->model()->index(0, 2).data().toString(), "2");
+    EXPECT_EQ(products->model()->index(0, 2).data().toString(), "2");  // the same article twice
     auto* chart = test::child<bo::StackedChart>(view, "reportChart");
     ASSERT_EQ(chart->columns().size(), 1u);
     ASSERT_EQ(chart->columns()[0].blocks.size(), 1u);  // the till's block only
