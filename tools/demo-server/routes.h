@@ -16,6 +16,7 @@ void addPickupRoutes(Router& router, App& app);    // the parcel pickup point
 void addAdminRoutes(Router& router, App& app);     // the loopback-only test switch
 void addBackofficeRoutes(Router& router, App& app);  // web-shop orders, reports, messages, wallet
 void addReportRoutes(Router& router, App& app);      // the sales report by day, channel and product
+void addAccountingRoutes(Router& router, App& app);  // journal entries, balance, ledger, chart
 
 struct Caller;
 // Refuses a caller whose level in `area` is below `level`, as the platform does.
