@@ -40,7 +40,9 @@ protected:
             const bool flagged = std::find(detail["warnings"].begin(), detail["warnings"].end(), "unbalanced") !=
                                  detail["warnings"].end();
             EXPECT_EQ(sums.balanced(), !flagged) << detail.dump();
-            if (flagged) EXPECT_EQ(std::llabs(sums.debit - sums.credit), centsOff);
+            if (flagged) {
+                EXPECT_EQ(std::llabs(sums.debit - sums.credit), centsOff);
+            }
         }
         EXPECT_TRUE(unknownWarning);
         EXPECT_EQ(entries(e, {{"account", " 43 "}})["count"], 1);  // the customer's draft invoice
