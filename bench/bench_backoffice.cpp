@@ -3,7 +3,8 @@
 // hand — the orders view with 200 orders, the messages view with 1 000
 // conversations. Also timed: turning the answer into the list's rows, and a
 // refresh that brings nothing new (it must paint nothing: the count of
-// paints of the list during it is reported).
+// paints of the list during it is reported). The reports view lays out and
+// paints a year's report (365 days) in ≤ 50 ms once its answer is in hand.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include "store/memory_store.h"
 #include "ui/backoffice/messages/messages_view.h"
 #include "ui/backoffice/orders/orders_view.h"
+#include "ui/backoffice/reports/reports_view.h"
 #include "ui/kit/theme.h"
 
 namespace {
@@ -213,6 +215,56 @@ void BM_MessagesRefreshWithNothingNew(benchmark::State& state) {
     report(state, ms, 50);
 }
 
+// A year's report: 365 days in three channels (some negative), 50 products.
+Json yearReport() {
+    Json days = Json::array();
+    QDate date(2026, 1, 1);
+    for (int i = 0; i < 365; ++i, date = date.addDays(1)) {
+        const double pos = i % 9 == 4 ? -35.5 : 120 + i % 40;
+        days.push_back({{"date", date.toString(Qt::ISODate).toStdString()}, {"web", 80 + i % 25}, {"pos", pos},
+                        {"b2b", i % 5 == 1 ? 400 : 0}, {"total", 80 + i % 25 + pos + (i % 5 == 1 ? 400 : 0)}});
+    }
+    Json products = Json::array();
+    for (int i = 0; i < 50; ++i)
+        products.push_back({{"key", std::to_string(i)}, {"title", "Café molido natural 500 g"}, {"sku", "ES-" + std::to_string(i)},
+                            {"units", 300 - i}, {"net_sales", 3000 - i * 20}, {"margin", 900 - i * 5}, {"margin_percent", 30}});
+    return {{"from", "2026-01-01"}, {"to", "2026-12-31"}, {"currency_code", "eur"},
+            {"summary", {{"total", {{"net_sales", 90000}, {"net_sales_excl_tax", 74000}, {"orders", 5000}, {"units", 9000},
+                                    {"average_order", 18}, {"returns_count", 40}, {"returns", 1400}}},
+                         {"web", {{"orders", 2000}, {"returns", 400}, {"net_sales", 30000}}},
+                         {"pos", {{"orders", 2900}, {"returns", 1000}, {"net_sales", 40000}}},
+                         {"b2b", {{"orders", 100}, {"returns", 0}, {"net_sales", 20000}}}}},
+            {"margin", {{"total", {{"margin", 27000}, {"margin_percent", 30}, {"revenue", 90000}, {"revenue_without_cost", 0}}}}},
+            {"days", days},
+            {"payments", Json::array({{{"channel", "pos"}, {"method", "cash"}, {"net", 24000}},
+                                      {{"channel", "web"}, {"method", "stripe"}, {"net", 30000}}})},
+            {"products", products}, {"products_count", 400}};
+}
+
+// From the answer in hand to the painted view: the chart of 365 days, the tables.
+void BM_ReportOfAYear(benchmark::State& state) {
+    Till till;
+    till.engine.patch([](EngineState& s) { s.online = false; });  // the answer is given here, not read
+    const Json answer = yearReport();
+    ReportsView view(till.engine, till.link);
+    view.resize(theme::kWindowWidth, theme::kWindowHeight);
+    view.show();
+    QCoreApplication::processEvents();
+    std::vector<double> ms;
+    for (auto _ : state) {
+        view.takeAnswer(Json::object());
+        QCoreApplication::processEvents();
+        const auto start = std::chrono::steady_clock::now();
+        view.takeAnswer(answer);
+        QCoreApplication::processEvents();
+        view.repaint();
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        ms.push_back(took.count());
+        state.SetIterationTime(took.count() / 1000);
+    }
+    report(state, ms, 50);
+}
+
 }  // namespace
 
 BENCHMARK(BM_OpenOrders200)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
@@ -220,6 +272,7 @@ BENCHMARK(BM_OrderRowsFromTheAnswer)->UseManualTime()->Iterations(30)->Unit(benc
 BENCHMARK(BM_OrdersRefreshWithNothingNew)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenMessages1000)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MessagesRefreshWithNothingNew)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReportOfAYear)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

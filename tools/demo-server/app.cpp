@@ -22,6 +22,8 @@ App::App(Options options) : m_options(std::move(options)) {
     addBackofficeRoutes(m_router, *this);
     addTreasuryRoutes(m_router, *this);
     addTeamRoutes(m_router, *this);
+    addReportRoutes(m_router, *this);
+    addAccountingRoutes(m_router, *this);
 }
 
 App::~App() = default;

@@ -1,6 +1,8 @@
 #pragma once
 // Each area of the server adds its calls to the route table.
 
+#include <string>
+
 namespace demo {
 
 class App;
@@ -15,5 +17,12 @@ void addAdminRoutes(Router& router, App& app);     // the loopback-only test swi
 void addBackofficeRoutes(Router& router, App& app);  // web-shop orders, reports, messages, wallet
 void addTreasuryRoutes(Router& router, App& app);    // the cash forecast, bank accounts and lines
 void addTeamRoutes(Router& router, App& app);        // clocking, time entries, absences
+void addReportRoutes(Router& router, App& app);      // the sales report by day, channel and product
+void addAccountingRoutes(Router& router, App& app);  // journal entries, balance, ledger, chart
+
+struct Caller;
+// Refuses a caller whose level in `area` is below `level`, as the platform does.
+void requireLevel(App& app, const Caller& caller, const std::string& area, const std::string& level,
+                  const std::string& refusal = "No tienes permiso para esto");
 
 }  // namespace demo

@@ -1,5 +1,5 @@
 // The back office the till shows: the web shop's orders to prepare and hand to
-// carriers, the sales report by day, the customer conversations and the store
+// carriers, the customer conversations and the store
 // wallet; and the loopback-only calls that add an order or a customer message
 // so that a demo or a test can see the chime and the unread badge move.
 
@@ -25,9 +25,10 @@ int rank(const std::string& level) {
     return 0;
 }
 
-// Refuses a caller whose level in `area` is below `level`, as the platform does.
+}  // namespace
+
 void requireLevel(App& app, const Caller& caller, const std::string& area, const std::string& level,
-                  const std::string& refusal = "No tienes permiso para esto") {
+                  const std::string& refusal) {
     auto stmt = app.db().prepare("SELECT is_owner, levels FROM members WHERE id = ? AND seller_id = ?");
     stmt.bind(caller.member()).bind(caller.seller_id);
     if (!stmt.step()) throw HttpError(403, refusal, "FORBIDDEN");
@@ -35,6 +36,8 @@ void requireLevel(App& app, const Caller& caller, const std::string& area, const
     const Json levels = Json::parse(stmt.text(1));
     if (rank(levels.value(area, std::string("none"))) < rank(level)) throw HttpError(403, refusal, "FORBIDDEN");
 }
+
+namespace {
 
 void requireOwner(App& app, const Caller& caller) {
     auto stmt = app.db().prepare("SELECT is_owner FROM members WHERE id = ? AND seller_id = ?");
@@ -116,19 +119,6 @@ std::string lowered(std::string text) {
 
 constexpr int kThreadPage = 20;
 
-// The calendar day after `day` (YYYY-MM-DD); an unreadable day ends the range.
-std::string nextDay(const std::string& day) {
-    int y = 0;
-    unsigned m = 0, d = 0;
-    if (std::sscanf(day.c_str(), "%d-%u-%u", &y, &m, &d) != 3) return "9999-12-31~";
-    using namespace std::chrono;
-    const year_month_day next{sys_days{year{y} / month{m} / std::chrono::day{d}} + days{1}};
-    char out[16];
-    std::snprintf(out, sizeof out, "%04d-%02u-%02u", static_cast<int>(next.year()), static_cast<unsigned>(next.month()),
-                  static_cast<unsigned>(next.day()));
-    return out;
-}
-
 }  // namespace
 
 void addBackofficeRoutes(Router& router, App& app) {
@@ -193,30 +183,6 @@ void addBackofficeRoutes(Router& router, App& app) {
         if (!body.contains("auto_carrier") || !body["auto_carrier"].is_boolean()) throw HttpError(400, "auto_carrier must be true or false");
         setMeta(app.db(), "auto_carrier:" + caller.seller_id, body["auto_carrier"].get<bool>() ? "1" : "0");
         return Reply{200, Json{{"auto_carrier", autoCarrier(app.db(), caller.seller_id)}}, {}};
-    });
-
-    // The store's sales by day: every day of the range, from the store's tills
-    // and its web shop; the figures are made up per day but never change.
-    router.add("GET", "/vendor/informes/ventas", [&app](const Request& req) {
-        const Caller caller = app.caller(req);
-        requireLevel(app, caller, "informes", "view");
-        const std::string from = req.queryValue("from").value_or("");
-        const std::string to = req.queryValue("to").value_or("");
-        if (from.size() != 10 || to.size() != 10) throw HttpError(400, "from and to are YYYY-MM-DD");
-        const bool spain = caller.seller_id.find("_es_") != std::string::npos;
-        Json days = Json::array();
-        std::int64_t total = 0, count = 0;
-        for (std::string day = from; day <= to && days.size() < 400; day = nextDay(day)) {
-            std::uint64_t h = 1469598103934665603ull;
-            for (char c : day + caller.seller_id) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-            const bool closed = h % 7 == 3;  // the shop's day off
-            const std::int64_t orders = closed ? 0 : static_cast<std::int64_t>(8 + h % 40);
-            const std::int64_t cents = closed ? 0 : orders * static_cast<std::int64_t>(spain ? 900 + h % 1500 : 90000 + h % 150000);
-            days.push_back({{"date", day}, {"total", money::fromCents(cents)}, {"orders", orders}});
-            total += cents;
-            count += orders;
-        }
-        return Reply{200, Json{{"days", days}, {"total", money::fromCents(total)}, {"orders", count}}, {}};
     });
 
     router.add("GET", "/vendor/mensajes/no-leidos", [&app](const Request& req) {

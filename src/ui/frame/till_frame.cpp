@@ -28,6 +28,7 @@
 #include "ui/backoffice/messages/messages_view.h"
 #include "ui/backoffice/orders/order_chime.h"
 #include "ui/backoffice/orders/orders_view.h"
+#include "ui/backoffice/reports/reports_view.h"
 #include "ui/backoffice/wallet/wallet_view.h"
 #include "ui/backoffice/treasury/treasury_view.h"
 #include "ui/kit/theme.h"
@@ -312,6 +313,11 @@ QWidget* TillFrame::makeViewPage(const QString& view) {
         m_home = new HomeView(m_engine, *m_orderWatcher, *m_link, this);
         connect(m_home, &HomeView::viewRequested, this, [this](const QString& wanted) { showView(wanted); });
         return m_home;
+    }
+    if (view == QLatin1String("informes")) {
+        auto* reportsView = new ReportsView(m_engine, *m_link, this);
+        connect(reportsView, &ReportsView::panelRequested, this, &TillFrame::panelRequested);
+        return reportsView;
     }
     if (view == QLatin1String("punto")) {
         m_pickup = new PickupDesk(m_engine, this);

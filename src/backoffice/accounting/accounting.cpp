@@ -1,0 +1,141 @@
+#include "backoffice/accounting/accounting.h"
+
+#include <QRegularExpression>
+#include <set>
+
+#include "i18n/i18n.h"
+#include "selling/money.h"
+
+namespace accounting {
+
+namespace {
+
+std::string text(const Json& value, const char* member) {
+    if (!value.is_object()) return {};
+    const auto found = value.find(member);
+    return found != value.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+long long cents(const Json& value, const char* member) {
+    if (!value.is_object()) return 0;
+    const auto found = value.find(member);
+    return found != value.end() && found->is_number() ? selling::toCents(found->get<double>()) : 0;
+}
+
+QString day(const QDate& date) {
+    return date.toString(Qt::ISODate);
+}
+
+bool accountDigits(const QString& text) {
+    static const QRegularExpression kDigits(QStringLiteral("^[0-9]{1,12}$"));
+    return kDigits.match(text).hasMatch();
+}
+
+}  // namespace
+
+const QStringList& periodChoices() {
+    static const QStringList kChoices = {"month", "last_month", "quarter", "year", "last_year"};
+    return kChoices;
+}
+
+Period periodOf(const QString& choice, const QDate& today) {
+    const QDate monthStart(today.year(), today.month(), 1);
+    if (choice == QLatin1String("month")) return {day(monthStart), day(today)};
+    if (choice == QLatin1String("last_month"))
+        return {day(monthStart.addMonths(-1)), day(monthStart.addDays(-1))};
+    if (choice == QLatin1String("quarter"))
+        return {day(QDate(today.year(), (today.month() - 1) / 3 * 3 + 1, 1)), day(today)};
+    if (choice == QLatin1String("last_year"))
+        return {day(QDate(today.year() - 1, 1, 1)), day(QDate(today.year() - 1, 12, 31))};
+    return {day(QDate(today.year(), 1, 1)), day(today)};
+}
+
+std::optional<QString> accountFilter(const QString& value) {
+    const QString trimmed = value.trimmed();
+    if (!accountDigits(trimmed)) return std::nullopt;
+    return trimmed;
+}
+
+std::optional<QString> ledgerAccount(const QString& value) {
+    const QString first = value.trimmed().section(QRegularExpression(QStringLiteral("\\s+")), 0, 0);
+    if (!accountDigits(first)) return std::nullopt;
+    return first;
+}
+
+Sums sums(const Json& rows) {
+    Sums out;
+    if (!rows.is_array()) return out;
+    for (const Json& row : rows) {
+        out.debit += cents(row, "debit");
+        out.credit += cents(row, "credit");
+    }
+    return out;
+}
+
+Sums totals(const Json& balance) {
+    const Json t = balance.is_object() ? balance.value("totals", Json()) : Json();
+    return {cents(t, "debit"), cents(t, "credit")};
+}
+
+std::vector<std::string> draftIds(const Json& entries) {
+    std::vector<std::string> ids;
+    if (!entries.is_array()) return ids;
+    for (const Json& entry : entries) {
+        if (ids.size() >= kMaxValidated) break;
+        if (text(entry, "status") == "draft" && !text(entry, "id").empty()) ids.push_back(text(entry, "id"));
+    }
+    return ids;
+}
+
+Pill pillOf(const Json& entry) {
+    if (text(entry, "status") == "draft") {
+        const Json warnings = entry.value("warnings", Json::array());
+        return {QStringLiteral("inv.status.draft"), warnings.is_array() && !warnings.empty() ? "warning" : "grey"};
+    }
+    const auto reversal = entry.is_object() ? entry.find("reversal_of") : entry.end();
+    if (entry.is_object() && reversal != entry.end() && !reversal->is_null())
+        return {QStringLiteral("acc.st.reversal"), "info"};
+    return {QStringLiteral("acc.st.validated"), "ok"};
+}
+
+QString sourceKey(const std::string& source) {
+    static const std::set<std::string> kSources = {
+        "manual",      "sale_invoice", "sale_collection", "purchase_invoice", "purchase_payment",
+        "depreciation", "asset_disposal", "year_result",   "year_close",       "year_open",
+        "reversal",    "bank_line",    "payroll"};
+    return QStringLiteral("acc.source.") + QString::fromStdString(kSources.count(source) ? source : "other");
+}
+
+QString warningKey(const std::string& code) {
+    static const std::set<std::string> kWarnings = {"unbalanced",    "rounding",    "missing_years",
+                                                    "disposal_tax",  "ai_proposed", "tva_cash_not_deductible"};
+    return QStringLiteral("acc.warn.") + QString::fromStdString(kWarnings.count(code) ? code : "other");
+}
+
+QString journalLabel(const std::string& code, const QString& lang) {
+    static const std::set<std::string> kJournals = {"VT", "AC", "CA", "BQ", "OD"};
+    if (!kJournals.count(code)) return QString::fromStdString(code);
+    return i18n::translate(lang, QStringLiteral("acc.journal.") + QString::fromStdString(code));
+}
+
+QString skippedText(const Json& skipped, const QString& lang) {
+    static const std::set<std::string> kReasons = {"month_closed", "empty", "currency", "collection_undone"};
+    const std::string reason = text(skipped, "reason");
+    const QString key = QStringLiteral("acc.skip.") + QString::fromStdString(kReasons.count(reason) ? reason : "other");
+    return QString::fromStdString(text(skipped, "label")) + QStringLiteral(": ") +
+           i18n::translate(lang, key, {{"month", QString::fromStdString(text(skipped, "month"))}});
+}
+
+bool accountMatches(const QString& code, const QString& name, const QString& search) {
+    const QString wanted = search.trimmed().toLower();
+    if (wanted.isEmpty()) return true;
+    return code.startsWith(wanted) || name.toLower().contains(wanted);
+}
+
+std::string currencyOf(const Json& entry, const std::string& storeCurrency) {
+    const std::string own = text(entry, "currency_code");
+    if (!own.empty()) return own;
+    return storeCurrency.empty() ? std::string("eur") : storeCurrency;
+}
+
+}  // namespace accounting
