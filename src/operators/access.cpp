@@ -32,6 +32,10 @@ bool may(Action action, const OperatorRights& rights) {
             return !rights.known() || rights.can(areas::kTill, AccessLevel::Edit);
         case Action::SeeReports:
             return canView(rights, areas::kReports);
+        case Action::EditCustomers:
+            return rights.can(areas::kCustomers, AccessLevel::Edit);
+        case Action::SeeCustomerCredit:
+            return canView(rights, areas::kTill);
     }
     return false;
 }

@@ -19,6 +19,8 @@ enum class Action {
     Wallet,             // the wallet view and its top-up
     NewSale,            // the home view's new sale button
     SeeReports,         // the home view's seven-day chart
+    EditCustomers,      // creating and changing customer records
+    SeeCustomerCredit,  // what a customer owes from sales on credit at the till
 };
 
 bool may(Action action, const OperatorRights& rights);

@@ -20,6 +20,7 @@ App::App(Options options) : m_options(std::move(options)) {
     addPickupRoutes(m_router, *this);
     addAdminRoutes(m_router, *this);
     addBackofficeRoutes(m_router, *this);
+    addCustomerRoutes(m_router, *this);
 }
 
 App::~App() = default;

@@ -13,5 +13,6 @@ void addDeviceRoutes(Router& router, App& app);    // devices, catalogue pages, 
 void addPickupRoutes(Router& router, App& app);    // the parcel pickup point
 void addAdminRoutes(Router& router, App& app);     // the loopback-only test switch
 void addBackofficeRoutes(Router& router, App& app);  // web-shop orders, reports, messages, wallet
+void addCustomerRoutes(Router& router, App& app);    // the store's customer records and their credit
 
 }  // namespace demo

@@ -9,6 +9,7 @@
 
 #include "app.h"
 #include "backoffice_data.h"
+#include "levels.h"
 #include "clock.h"
 #include "money.h"
 #include "routes.h"
@@ -17,24 +18,6 @@
 namespace demo {
 
 namespace {
-
-int rank(const std::string& level) {
-    if (level == "manage") return 3;
-    if (level == "edit") return 2;
-    if (level == "view") return 1;
-    return 0;
-}
-
-// Refuses a caller whose level in `area` is below `level`, as the platform does.
-void requireLevel(App& app, const Caller& caller, const std::string& area, const std::string& level,
-                  const std::string& refusal = "No tienes permiso para esto") {
-    auto stmt = app.db().prepare("SELECT is_owner, levels FROM members WHERE id = ? AND seller_id = ?");
-    stmt.bind(caller.member()).bind(caller.seller_id);
-    if (!stmt.step()) throw HttpError(403, refusal, "FORBIDDEN");
-    if (stmt.i64(0) != 0) return;
-    const Json levels = Json::parse(stmt.text(1));
-    if (rank(levels.value(area, std::string("none"))) < rank(level)) throw HttpError(403, refusal, "FORBIDDEN");
-}
 
 void requireOwner(App& app, const Caller& caller) {
     auto stmt = app.db().prepare("SELECT is_owner FROM members WHERE id = ? AND seller_id = ?");
@@ -107,11 +90,6 @@ std::pair<Json, bool> messagesBefore(Db& db, const std::string& conversationId, 
     Json out = Json::array();
     for (auto it = newestFirst.rbegin(); it != newestFirst.rend(); ++it) out.push_back(*it);
     return {out, more};
-}
-
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
 }
 
 constexpr int kThreadPage = 20;

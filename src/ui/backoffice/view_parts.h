@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QString>
+#include <string>
 
 class QBoxLayout;
 class QHBoxLayout;
@@ -86,5 +87,14 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
 };
+
+}  // namespace bo
+
+struct EngineState;
+
+namespace bo {
+
+// The store's currency code from its fiscal rules, "eur" until they are known.
+std::string storeCurrency(const EngineState& state);
 
 }  // namespace bo

@@ -29,6 +29,7 @@
 #include "ui/backoffice/orders/order_chime.h"
 #include "ui/backoffice/orders/orders_view.h"
 #include "ui/backoffice/wallet/wallet_view.h"
+#include "ui/backoffice/customers/customers_view.h"
 #include "ui/kit/theme.h"
 #include "ui/pickup/pickup_desk.h"
 
@@ -301,6 +302,12 @@ QWidget* TillFrame::makeViewPage(const QString& view) {
         connect(wallet, &WalletView::panelRequested, this, &TillFrame::panelRequested);
         return wallet;
     }
+    if (view == QLatin1String("clientes")) {
+        m_customers = new CustomersView(m_engine, *m_link, this);
+        m_customers->setRights(m_context.rights);
+        connect(m_customers, &CustomersView::panelRequested, this, &TillFrame::panelRequested);
+        return m_customers;
+    }
     if (view == QLatin1String("inicio")) {
         m_home = new HomeView(m_engine, *m_orderWatcher, *m_link, this);
         connect(m_home, &HomeView::viewRequested, this, [this](const QString& wanted) { showView(wanted); });
@@ -558,6 +565,7 @@ void TillFrame::updateBackOffice() {
     if (m_messages) m_messages->setRights(m_context.rights);
     if (m_orders) m_orders->setRights(m_context.rights);
     if (m_home) m_home->setRights(m_context.rights);
+    if (m_customers) m_customers->setRights(m_context.rights);
 }
 
 void TillFrame::clearPickup() {

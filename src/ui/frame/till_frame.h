@@ -21,6 +21,7 @@ class EngineLink;
 class HomeView;
 class MessagesView;
 class WalletView;
+class CustomersView;
 class OrdersView;
 class PickupDesk;
 class QAbstractButton;
@@ -101,6 +102,7 @@ private:
     HomeView* m_home = nullptr;
     MessagesView* m_messages = nullptr;
     messages::UnreadCounter* m_unread = nullptr;
+    CustomersView* m_customers = nullptr;
     std::optional<std::string> m_backOfficeFor;  // the person the watchers run for
     RailContext m_context;
     ProductsLevelMemory m_productsMemory;

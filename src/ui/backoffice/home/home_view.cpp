@@ -36,14 +36,6 @@ bo::Tone toneOf(const std::string& tone) {
     return bo::Tone::Grey;
 }
 
-std::string currencyOf(const EngineState& state) {
-    if (state.fiscal && state.fiscal->rules.is_object()) {
-        const Json code = state.fiscal->rules.value("currency_code", Json("eur"));
-        if (code.is_string()) return code.get<std::string>();
-    }
-    return "eur";
-}
-
 double amountOf(const Json& value, const char* member) {
     if (!value.is_object()) return 0;
     const auto found = value.find(member);
@@ -196,7 +188,7 @@ void HomeView::refresh() {
     const QLocale locale(lang);
     const QDateTime now = m_engine.now().toLocalTime();
     const QString today = now.date().toString(Qt::ISODate);
-    const std::string currency = currencyOf(state);
+    const std::string currency = bo::storeCurrency(state);
     const bool sessionOpen = state.session.is_object();
     const Json summary = sessionOpen ? state.session.value("summary", Json()) : Json();
     const bool mayPrepare = permission::may(permission::Action::PrepareOrders, m_rights);
@@ -308,7 +300,7 @@ void HomeView::fillRecent() {
     }
     if (!m_recentBox->isVisibleTo(this) && sales.empty()) return;
     const QString lang = i18n::currentLanguage();
-    const std::string currency = currencyOf(m_engine.state());
+    const std::string currency = bo::storeCurrency(m_engine.state());
     const char* heads[] = {"home.ticket", "home.time", "home.payment", "home.amount", "home.status"};
     for (int c = 0; c < 5; ++c) {
         QLabel* head = ui::makeLabel(QStringLiteral("homeRecentHead"), bo::captionStyle(), m_recentBox, Qt::PlainText);
