@@ -58,15 +58,13 @@ QCoro::Task<void> CustomerBook::reload() {
     return reloadOf(QPointer<CustomerBook>(this));
 }
 
-QCoro::Task<void> CustomerBook::reloadOf(QPointer<CustomerBook> self) {
-    if (!self) co_return;
-    const unsigned ticket = self->m_listTurn.take();
+QCoro::Task<Json> CustomerBook::page(QPointer<CustomerBook> self, int offset) {
     backoffice::Link& link = self->m_link;
     ++self->m_loading;
     emit self->listChanged();
     Json answer;
     try {
-        answer = co_await link.call(link.api().customers(self->listQuery(0)));
+        answer = co_await link.call(link.api().customers(self->listQuery(offset)));
     } catch (...) {
         if (self) {
             --self->m_loading;
@@ -74,8 +72,15 @@ QCoro::Task<void> CustomerBook::reloadOf(QPointer<CustomerBook> self) {
         }
         throw;
     }
+    if (self) --self->m_loading;
+    co_return answer.is_object() ? answer : Json::object();
+}
+
+QCoro::Task<void> CustomerBook::reloadOf(QPointer<CustomerBook> self) {
     if (!self) co_return;
-    --self->m_loading;
+    const unsigned ticket = self->m_listTurn.take();
+    const Json answer = co_await page(self, 0);
+    if (!self) co_return;
     if (self->m_listTurn.isLatest(ticket)) {
         self->m_list = answer.value("customers", Json::array());
         if (!self->m_list.is_array()) self->m_list = Json::array();
@@ -91,21 +96,8 @@ QCoro::Task<void> CustomerBook::more() {
 
 QCoro::Task<void> CustomerBook::moreOf(QPointer<CustomerBook> self) {
     const unsigned ticket = self->m_listTurn.take();
-    backoffice::Link& link = self->m_link;
-    const int shown = static_cast<int>(self->m_list.size());
-    ++self->m_loading;
-    Json answer;
-    try {
-        answer = co_await link.call(link.api().customers(self->listQuery(shown)));
-    } catch (...) {
-        if (self) {
-            --self->m_loading;
-            emit self->listChanged();
-        }
-        throw;
-    }
+    const Json answer = co_await page(self, static_cast<int>(self->m_list.size()));
     if (!self) co_return;
-    --self->m_loading;
     if (self->m_listTurn.isLatest(ticket)) {
         self->m_list = messages::appendPage(self->m_list, answer.value("customers", Json::array()));
         const Json count = answer.value("count", Json(0));

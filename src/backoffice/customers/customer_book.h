@@ -61,6 +61,8 @@ signals:
     void saved(const Json& record);
 
 private:
+    // One page from `offset`, counted in loading() while it is asked for.
+    static QCoro::Task<Json> page(QPointer<CustomerBook> self, int offset);
     static QCoro::Task<void> reloadOf(QPointer<CustomerBook> self);
     static QCoro::Task<void> moreOf(QPointer<CustomerBook> self);
     static QCoro::Task<void> readRecord(QPointer<CustomerBook> self, std::string id, unsigned ticket);
