@@ -21,6 +21,7 @@ App::App(Options options) : m_options(std::move(options)) {
     addAdminRoutes(m_router, *this);
     addBackofficeRoutes(m_router, *this);
     addCustomerRoutes(m_router, *this);
+    addDocumentRoutes(m_router, *this);
 }
 
 App::~App() = default;

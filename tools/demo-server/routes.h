@@ -14,5 +14,6 @@ void addPickupRoutes(Router& router, App& app);    // the parcel pickup point
 void addAdminRoutes(Router& router, App& app);     // the loopback-only test switch
 void addBackofficeRoutes(Router& router, App& app);  // web-shop orders, reports, messages, wallet
 void addCustomerRoutes(Router& router, App& app);    // the store's customer records and their credit
+void addDocumentRoutes(Router& router, App& app);    // invoices, simplified invoices, credit notes, quotes
 
 }  // namespace demo

@@ -4,6 +4,7 @@
 
 #include "backoffice_data.h"
 #include "customers_data.h"
+#include "documents_data.h"
 #include "db.h"
 #include "security.h"
 #include "storage.h"
@@ -433,6 +434,7 @@ void writeSeed(Db& db, const SeedPlan& plan, int catalogSize) {
     }
     writeBackofficeSeed(db, plan);
     writeCustomersSeed(db, plan);
+    writeDocumentsSeed(db, plan);
     tx.commit();
 }
 

@@ -2,6 +2,7 @@
 
 #include "backoffice_data.h"
 #include "customers_data.h"
+#include "documents_data.h"
 
 #include <algorithm>
 
@@ -65,6 +66,7 @@ CREATE TABLE IF NOT EXISTS parcels(id TEXT PRIMARY KEY, seller_id TEXT NOT NULL,
 )SQL");
     createBackofficeSchema(db);
     createCustomersSchema(db);
+    createDocumentsSchema(db);
 }
 
 void dropSchema(Db& db) {
@@ -78,6 +80,7 @@ DROP TABLE IF EXISTS devices; DROP TABLE IF EXISTS events; DROP TABLE IF EXISTS 
 )SQL");
     dropBackofficeSchema(db);
     dropCustomersSchema(db);
+    dropDocumentsSchema(db);
 }
 
 std::optional<std::string> metaValue(Db& db, const std::string& key) {
