@@ -36,6 +36,8 @@ bool may(Action action, const OperatorRights& rights) {
             return rights.can(areas::kCustomers, AccessLevel::Edit);
         case Action::SeeCustomerCredit:
             return canView(rights, areas::kTill);
+        case Action::EditInvoices:
+            return rights.can(areas::kInvoices, AccessLevel::Edit);
     }
     return false;
 }

@@ -21,6 +21,7 @@ enum class Action {
     SeeReports,         // the home view's seven-day chart
     EditCustomers,      // creating and changing customer records
     SeeCustomerCredit,  // what a customer owes from sales on credit at the till
+    EditInvoices,       // issuing, converting, e-mailing sales documents, and a new one
 };
 
 bool may(Action action, const OperatorRights& rights);

@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QStyle>
 #include <QStyleOption>
+#include <QVBoxLayout>
 
 #include "engine/engine_state.h"
 #include "ui/kit/layouts.h"
@@ -206,6 +207,27 @@ std::string storeCurrency(const EngineState& state) {
         if (code.is_string()) return code.get<std::string>();
     }
     return "eur";
+}
+
+}  // namespace bo
+
+namespace bo {
+
+FigureCard makeFigureCard(const QString& name, QWidget* box) {
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(cardStyle(name));
+    box->setMinimumHeight(theme::kTouchTarget * 2);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(theme::kSpace16, theme::kSpace12, theme::kSpace16, theme::kSpace12);
+    layout->setSpacing(theme::kSpace4);
+    FigureCard card{box, ui::makeLabel(name + QStringLiteral("Caption"), captionStyle(), box, Qt::PlainText),
+                    ui::makeLabel(name + QStringLiteral("Value"), figureStyle(), box, Qt::PlainText),
+                    ui::makeLabel(name + QStringLiteral("Note"), noteStyle(), box, Qt::PlainText)};
+    for (QLabel* label : {card.caption, card.value, card.note}) {
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        layout->addWidget(label);
+    }
+    return card;
 }
 
 }  // namespace bo

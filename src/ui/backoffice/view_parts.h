@@ -94,6 +94,20 @@ struct EngineState;
 
 namespace bo {
 
+// A card of figures: its caption, its big figure and its note, in a column
+// on `box` (a plain box, or a CardButton when the card is pressed).
+struct FigureCard {
+    QWidget* box;
+    QLabel* caption;
+    QLabel* value;
+    QLabel* note;
+};
+FigureCard makeFigureCard(const QString& name, QWidget* box);
+
+}  // namespace bo
+
+namespace bo {
+
 // The store's currency code from its fiscal rules, "eur" until they are known.
 std::string storeCurrency(const EngineState& state);
 

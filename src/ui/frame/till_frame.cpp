@@ -30,6 +30,7 @@
 #include "ui/backoffice/orders/orders_view.h"
 #include "ui/backoffice/wallet/wallet_view.h"
 #include "ui/backoffice/customers/customers_view.h"
+#include "ui/backoffice/documents/documents_view.h"
 #include "ui/kit/theme.h"
 #include "ui/pickup/pickup_desk.h"
 
@@ -308,6 +309,13 @@ QWidget* TillFrame::makeViewPage(const QString& view) {
         connect(m_customers, &CustomersView::panelRequested, this, &TillFrame::panelRequested);
         return m_customers;
     }
+    if (view == QLatin1String("facturas") || view == QLatin1String("presupuestos")) {
+        auto* documents = new DocumentsView(m_engine, *m_link, view, this);
+        documents->setRights(m_context.rights);
+        m_documents.push_back(documents);
+        connect(documents, &DocumentsView::panelRequested, this, &TillFrame::panelRequested);
+        return documents;
+    }
     if (view == QLatin1String("inicio")) {
         m_home = new HomeView(m_engine, *m_orderWatcher, *m_link, this);
         connect(m_home, &HomeView::viewRequested, this, [this](const QString& wanted) { showView(wanted); });
@@ -566,6 +574,7 @@ void TillFrame::updateBackOffice() {
     if (m_orders) m_orders->setRights(m_context.rights);
     if (m_home) m_home->setRights(m_context.rights);
     if (m_customers) m_customers->setRights(m_context.rights);
+    for (DocumentsView* documents : m_documents) documents->setRights(m_context.rights);
 }
 
 void TillFrame::clearPickup() {

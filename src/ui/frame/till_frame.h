@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "operators/operator_rights.h"
 #include "operators/rail.h"
@@ -22,6 +23,7 @@ class HomeView;
 class MessagesView;
 class WalletView;
 class CustomersView;
+class DocumentsView;
 class OrdersView;
 class PickupDesk;
 class QAbstractButton;
@@ -103,6 +105,7 @@ private:
     MessagesView* m_messages = nullptr;
     messages::UnreadCounter* m_unread = nullptr;
     CustomersView* m_customers = nullptr;
+    std::vector<DocumentsView*> m_documents;
     std::optional<std::string> m_backOfficeFor;  // the person the watchers run for
     RailContext m_context;
     ProductsLevelMemory m_productsMemory;

@@ -46,10 +46,16 @@ CustomerDetail::CustomerDetail(QWidget* parent) : QWidget(parent) {
 }
 
 void CustomerDetail::show(const Shown& shown) {
-    // Everything shown hangs from one sheet, replaced as a whole, so that no
-    // widget of an earlier record stays behind.
-    ui::discardLeadingItems(m_column, 1);
+    // Everything shown hangs from one sheet, replaced as a whole: the old one
+    // leaves the widget tree at once (no lookup finds its buttons any more) and
+    // is freed later, since the click being handled may be one of its own.
+    if (m_sheet) {
+        m_sheet->hide();
+        m_sheet->setParent(nullptr);
+        m_sheet->deleteLater();
+    }
     auto* content = ui::makeBox(QStringLiteral("customerSheet"), m_column->parentWidget());
+    m_sheet = content;
     auto* sheet = new QVBoxLayout(content);
     sheet->setContentsMargins(0, 0, 0, 0);
     sheet->setSpacing(theme::kSpace10);
@@ -160,6 +166,7 @@ void CustomerDetail::show(const Shown& shown) {
     actions->addWidget(panel, 0, Qt::AlignLeading);
     addLayout(actions);
     m_column->insertWidget(0, content);
+    content->show();
 }
 
 QWidget* CustomerDetail::creditCard(const Shown& shown, QWidget* content) {

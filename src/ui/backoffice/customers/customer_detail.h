@@ -3,6 +3,7 @@
 // facts, its notes, what it owes from sales on credit (for people with the
 // till right), and the links to change it here or in the web panel.
 
+#include <QPointer>
 #include <QWidget>
 #include <string>
 
@@ -33,4 +34,5 @@ signals:
 private:
     static QWidget* creditCard(const Shown& shown, QWidget* content);
     QVBoxLayout* m_column;
+    QPointer<QWidget> m_sheet;
 };

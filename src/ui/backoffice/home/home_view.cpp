@@ -72,17 +72,17 @@ HomeView::HomeView(Engine& engine, orders::OrderWatcher& watcher, backoffice::Li
 
     auto* figures = new QHBoxLayout();
     figures->setSpacing(theme::kSpace14);
-    m_sales = makeCard(QStringLiteral("homeCardSales"), ui::makeBox(QStringLiteral("homeCardSales"), page));
-    m_count = makeCard(QStringLiteral("homeCardCount"), ui::makeBox(QStringLiteral("homeCardCount"), page));
-    m_register = makeCard(QStringLiteral("homeCardRegister"), ui::makeBox(QStringLiteral("homeCardRegister"), page));
+    m_sales = bo::makeFigureCard(QStringLiteral("homeCardSales"), ui::makeBox(QStringLiteral("homeCardSales"), page));
+    m_count = bo::makeFigureCard(QStringLiteral("homeCardCount"), ui::makeBox(QStringLiteral("homeCardCount"), page));
+    m_register = bo::makeFigureCard(QStringLiteral("homeCardRegister"), ui::makeBox(QStringLiteral("homeCardRegister"), page));
     m_connection = bo::makePill(QStringLiteral("homeConnection"), bo::Tone::Ok, m_register.box);
     m_register.box->layout()->addWidget(m_connection);
     auto* ordersButton = new bo::CardButton(page);
     ordersButton->setObjectName(QStringLiteral("homeCardOrders"));
     ordersButton->setCursor(Qt::PointingHandCursor);
-    m_orders = makeCard(QStringLiteral("homeCardOrders"), ordersButton);
+    m_orders = bo::makeFigureCard(QStringLiteral("homeCardOrders"), ordersButton);
     connect(ordersButton, &QAbstractButton::clicked, this, [this] { emit viewRequested(QStringLiteral("pedidos")); });
-    m_unsent = makeCard(QStringLiteral("homeCardUnsent"), ui::makeBox(QStringLiteral("homeCardUnsent"), page));
+    m_unsent = bo::makeFigureCard(QStringLiteral("homeCardUnsent"), ui::makeBox(QStringLiteral("homeCardUnsent"), page));
     for (QWidget* card : {m_sales.box, m_count.box, m_register.box, m_orders.box, m_unsent.box})
         figures->addWidget(card, 1);
     column->addLayout(figures);
@@ -128,23 +128,6 @@ HomeView::HomeView(Engine& engine, orders::OrderWatcher& watcher, backoffice::Li
     connect(&m_watcher, &orders::OrderWatcher::changed, this, &HomeView::refresh);
     connect(m_loader, &home::HomeLoader::changed, this, &HomeView::refresh);
     onStateChanged();
-}
-
-HomeView::Card HomeView::makeCard(const QString& name, QWidget* box) {
-    box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(bo::cardStyle(name));
-    box->setMinimumHeight(theme::kTouchTarget * 2);
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(theme::kSpace16, theme::kSpace12, theme::kSpace16, theme::kSpace12);
-    layout->setSpacing(theme::kSpace4);
-    Card card{box, ui::makeLabel(name + QStringLiteral("Caption"), bo::captionStyle(), box, Qt::PlainText),
-              ui::makeLabel(name + QStringLiteral("Value"), bo::figureStyle(), box, Qt::PlainText),
-              ui::makeLabel(name + QStringLiteral("Note"), bo::noteStyle(), box, Qt::PlainText)};
-    for (QLabel* label : {card.caption, card.value, card.note}) {
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        layout->addWidget(label);
-    }
-    return card;
 }
 
 void HomeView::setRights(const OperatorRights& rights) {
