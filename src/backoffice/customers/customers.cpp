@@ -10,13 +10,6 @@ const std::vector<const char*>& formFields() {
     return kFields;
 }
 
-QString textOf(const Json& record, const char* member) {
-    if (!record.is_object()) return {};
-    const auto found = record.find(member);
-    return found != record.end() && found->is_string() ? QString::fromStdString(found->get<std::string>())
-                                                       : QString();
-}
-
 QString orDash(const QString& value) {
     return value.trimmed().isEmpty() ? QStringLiteral("—") : value;
 }

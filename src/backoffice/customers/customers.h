@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "backoffice/fields.h"
 #include "base/json.h"
 
 namespace customers {
@@ -20,8 +21,7 @@ inline constexpr int kCreditEntriesShown = 8;
 // The form's text fields, in their order (the kind comes first, apart).
 const std::vector<const char*>& formFields();
 
-// A record's text member, empty when missing or not a text.
-QString textOf(const Json& record, const char* member);
+using backoffice::textOf;
 // "—" for an empty value.
 QString orDash(const QString& value);
 // The phone, else the e-mail, else "—".

@@ -3,20 +3,13 @@
 #include <algorithm>
 
 #include "backoffice/documents/documents.h"
+#include "backoffice/fields.h"
 #include "i18n/i18n.h"
 #include "selling/money.h"
 
 namespace documents {
 
-namespace {
-
-QString textOf(const Json& value, const char* member) {
-    if (!value.is_object()) return {};
-    const auto found = value.find(member);
-    return found != value.end() && found->is_string() ? QString::fromStdString(found->get<std::string>()) : QString();
-}
-
-}  // namespace
+using backoffice::textOf;
 
 DocumentModel::DocumentModel(QObject* parent) : QAbstractListModel(parent) {}
 

@@ -12,26 +12,14 @@
 #include <set>
 #include <stdexcept>
 
+#include "backoffice/fields.h"
 #include "backoffice/messages/messages.h"
 #include "selling/money.h"
 
 namespace documents {
 
-namespace {
-
-QString textOf(const Json& value, const char* member) {
-    if (!value.is_object()) return {};
-    const auto found = value.find(member);
-    return found != value.end() && found->is_string() ? QString::fromStdString(found->get<std::string>()) : QString();
-}
-
-double numberOf(const Json& value, const char* member) {
-    if (!value.is_object()) return 0;
-    const auto found = value.find(member);
-    return found != value.end() && found->is_number() ? found->get<double>() : 0;
-}
-
-}  // namespace
+using backoffice::numberOf;
+using backoffice::textOf;
 
 Json requestFilter(const Filter& filter, const QDate& today, int limit, int offset) {
     Json out{{"limit", limit}};

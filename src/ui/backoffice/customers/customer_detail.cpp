@@ -27,11 +27,6 @@ QString linkStyle() {
         " QPushButton:disabled { color: @subtle; }"));
 }
 
-double amountOf(const Json& value, const char* member) {
-    const auto found = value.is_object() ? value.find(member) : value.end();
-    return value.is_object() && found != value.end() && found->is_number() ? found->get<double>() : 0;
-}
-
 }  // namespace
 
 CustomerDetail::CustomerDetail(QWidget* parent) : QWidget(parent) {
@@ -102,7 +97,7 @@ void CustomerDetail::show(const Shown& shown) {
         badge(QStringLiteral("customerInactive"), i18n::t("cus.inactive"), bo::Tone::Grey);
     if (c.is_object() && c.value("customer_id", Json()).is_string())
         badge(QStringLiteral("customerWeb"), i18n::t("cus.web"), bo::Tone::Info);
-    const double discount = amountOf(c, "discount_percent");
+    const double discount = backoffice::numberOf(c, "discount_percent");
     if (discount > 0)
         badge(QStringLiteral("customerDiscount"), i18n::t("cus.discount", {{"n", QLocale(i18n::currentLanguage()).toString(discount)}}),
               bo::Tone::Accent);
@@ -172,7 +167,7 @@ void CustomerDetail::show(const Shown& shown) {
 QWidget* CustomerDetail::creditCard(const Shown& shown, QWidget* content) {
     const bo::CardBox card = bo::makeCardBox(QStringLiteral("customerCredit"), content);
     card.title->setText(i18n::t("cus.credit"));
-    const double owed = amountOf(shown.credit, "owed");
+    const double owed = backoffice::numberOf(shown.credit, "owed");
     auto* owes = ui::makeLabel(QStringLiteral("customerOwes"), owed > 0 ? bo::figureStyle() : bo::noteStyle(), card.box,
                                Qt::PlainText);
     owes->setText(owed > 0 ? i18n::t("cus.owes") + QStringLiteral(" ") +
@@ -186,7 +181,7 @@ QWidget* CustomerDetail::creditCard(const Shown& shown, QWidget* content) {
     for (const Json& entry : entries.is_array() ? entries : Json::array()) {
         if (shownEntries++ >= customers::kCreditEntriesShown) break;
         const QString kind = textOf(entry, "kind");
-        const double amount = amountOf(entry, "amount");
+        const double amount = backoffice::numberOf(entry, "amount");
         const QDateTime at = QDateTime::fromString(textOf(entry, "created_at"), Qt::ISODate).toLocalTime();
         auto* line = ui::makeLabel(QStringLiteral("customerCreditEntry"), QString(), card.box, Qt::PlainText);
         const QString money = i18n::leftToRightRun((kind == QLatin1String("payment") ? QStringLiteral("+ ") : QString()) +

@@ -9,25 +9,17 @@
 #include <QVBoxLayout>
 
 #include "backoffice/documents/documents.h"
+#include "backoffice/fields.h"
 #include "i18n/i18n.h"
 #include "selling/money.h"
 #include "ui/backoffice/view_parts.h"
 #include "ui/kit/layouts.h"
 #include "ui/kit/theme.h"
 
+using backoffice::numberOf;
+using backoffice::textOf;
+
 namespace {
-
-QString textOf(const Json& value, const char* member) {
-    if (!value.is_object()) return {};
-    const auto found = value.find(member);
-    return found != value.end() && found->is_string() ? QString::fromStdString(found->get<std::string>()) : QString();
-}
-
-double numberOf(const Json& value, const char* member) {
-    if (!value.is_object()) return 0;
-    const auto found = value.find(member);
-    return found != value.end() && found->is_number() ? found->get<double>() : 0;
-}
 
 QString money(double amount, const Json& doc) {
     const QString currency = textOf(doc, "currency_code");
