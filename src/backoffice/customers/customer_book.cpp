@@ -81,13 +81,16 @@ QCoro::Task<void> CustomerBook::reloadOf(QPointer<CustomerBook> self) {
     const unsigned ticket = self->m_listTurn.take();
     const Json answer = co_await page(self, 0);
     if (!self) co_return;
-    if (self->m_listTurn.isLatest(ticket)) {
-        self->m_list = answer.value("customers", Json::array());
-        if (!self->m_list.is_array()) self->m_list = Json::array();
-        const Json count = answer.value("count", Json(0));
-        self->m_count = count.is_number() ? count.get<long long>() : 0;
-    }
-    emit self->listChanged();
+    if (self->m_listTurn.isLatest(ticket)) self->takeList(answer);
+    else emit self->listChanged();
+}
+
+void CustomerBook::takeList(const Json& answer) {
+    m_list = answer.is_object() ? answer.value("customers", Json::array()) : Json::array();
+    if (!m_list.is_array()) m_list = Json::array();
+    const Json count = answer.is_object() ? answer.value("count", Json(0)) : Json(0);
+    m_count = count.is_number() ? count.get<long long>() : 0;
+    emit listChanged();
 }
 
 QCoro::Task<void> CustomerBook::more() {

@@ -40,6 +40,9 @@ public:
     // The next page, appended without repeats.
     QCoro::Task<void> more();
     bool loading() const { return m_loading > 0; }
+    // Takes a first page's answer ({customers, count}) as a load does; a
+    // benchmark hands an answer in directly.
+    void takeList(const Json& answer);
 
     // Opens `record` (the list's copy shows at once), then reads it and its credit.
     void open(const Json& record);
