@@ -92,7 +92,8 @@ void DocumentDetail::show(const Shown& shown) {
     auto* content = ui::makeBox(QStringLiteral("documentSheet"), m_column->parentWidget());
     m_sheet = content;
     auto* sheet = new QVBoxLayout(content);
-    sheet->setContentsMargins(0, 0, 0, 0);
+    // A gap on the start side as well: in Arabic the scroll bar stands on the left.
+    sheet->setContentsMargins(theme::kSpace12, 0, 0, 0);
     sheet->setSpacing(theme::kSpace10);
     const Json& d = shown.document;
 
