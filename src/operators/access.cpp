@@ -40,6 +40,12 @@ bool may(Action action, const OperatorRights& rights) {
             return rights.can(areas::kTill, AccessLevel::Edit);
         case Action::ManageTeamPanel:
             return canView(rights, areas::kTeam);
+        case Action::EditCustomers:
+            return rights.can(areas::kCustomers, AccessLevel::Edit);
+        case Action::SeeCustomerCredit:
+            return canView(rights, areas::kTill);
+        case Action::EditInvoices:
+            return rights.can(areas::kInvoices, AccessLevel::Edit);
     }
     return false;
 }

@@ -23,6 +23,9 @@ enum class Action {
     ReconcileBank,      // reconciling the bank in the panel
     ClockTeam,          // the team's clocking tab: clocking people in and out
     ManageTeamPanel,    // the team view's link to people and roles in the panel
+    EditCustomers,      // creating and changing customer records
+    SeeCustomerCredit,  // what a customer owes from sales on credit at the till
+    EditInvoices,       // issuing, converting, e-mailing sales documents, and a new one
 };
 
 bool may(Action action, const OperatorRights& rights);

@@ -156,7 +156,7 @@ TEST(MessageTables, AreValidJsonWithTheSameKeysAndPlaceholders) {
         ASSERT_TRUE(error.isEmpty()) << lang.toStdString() << ": " << error.toStdString();
     }
     const QJsonObject& es = tables["es"];
-    EXPECT_EQ(es.size(), 1004) << "the catalogue has 1004 keys";
+    EXPECT_EQ(es.size(), 1005) << "the catalogue has 1005 keys";
 
     const QRegularExpression keyShape(
         "^([a-z_]+\\.[A-Za-z0-9_]+(\\.[A-Za-z0-9_]+)?|ok|wait|online|offline|logout)$");

@@ -24,6 +24,8 @@ App::App(Options options) : m_options(std::move(options)) {
     addTeamRoutes(m_router, *this);
     addReportRoutes(m_router, *this);
     addAccountingRoutes(m_router, *this);
+    addCustomerRoutes(m_router, *this);
+    addDocumentRoutes(m_router, *this);
 }
 
 App::~App() = default;

@@ -281,7 +281,22 @@ std::string makePng() {
 }
 
 std::string makePdf() {
-    const std::string content = "BT /F1 18 Tf 72 720 Td (Factura de proveedor - demo) Tj ET";
+    return pdfWithText({"Factura de proveedor - demo"});
+}
+
+}  // namespace
+
+std::string pdfWithText(const std::vector<std::string>& lines) {
+    std::string content = "BT /F1 18 Tf 72 720 Td 22 TL";
+    for (const std::string& line : lines) {
+        std::string escaped;
+        for (char c : line) {
+            if (c == '(' || c == ')' || c == '\\') escaped += '\\';
+            escaped += c;
+        }
+        content += " (" + escaped + ") Tj T*";
+    }
+    content += " ET";
     std::vector<std::string> objects = {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -306,7 +321,6 @@ std::string makePdf() {
     return pdf;
 }
 
-}  // namespace
 
 void createBackofficeSchema(Db& db) {
     db.exec(R"SQL(

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -34,5 +35,7 @@ void storeMessage(Db& db, const std::string& conversationId, int seq, const Json
 
 // The file of a seeded attachment by its kind ("png" or "pdf"), made here.
 std::string attachmentBytes(const std::string& kind);
+// A one-page PDF showing `lines` (plain ASCII is safest).
+std::string pdfWithText(const std::vector<std::string>& lines);
 
 }  // namespace demo

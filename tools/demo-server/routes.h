@@ -20,9 +20,7 @@ void addTeamRoutes(Router& router, App& app);        // clocking, time entries, 
 void addReportRoutes(Router& router, App& app);      // the sales report by day, channel and product
 void addAccountingRoutes(Router& router, App& app);  // journal entries, balance, ledger, chart
 
-struct Caller;
-// Refuses a caller whose level in `area` is below `level`, as the platform does.
-void requireLevel(App& app, const Caller& caller, const std::string& area, const std::string& level,
-                  const std::string& refusal = "No tienes permiso para esto");
+void addCustomerRoutes(Router& router, App& app);    // the store's customer records and their credit
+void addDocumentRoutes(Router& router, App& app);    // invoices, simplified invoices, credit notes, quotes
 
 }  // namespace demo

@@ -16,6 +16,7 @@
 #include "app.h"
 #include "clock.h"
 #include "money.h"
+#include "levels.h"
 #include "routes.h"
 #include "storage.h"
 

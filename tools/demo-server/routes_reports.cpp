@@ -13,6 +13,7 @@
 #include "app.h"
 #include "clock.h"
 #include "money.h"
+#include "levels.h"
 #include "routes.h"
 
 namespace demo {

@@ -3,6 +3,8 @@
 #include <stdexcept>
 
 #include "backoffice_data.h"
+#include "customers_data.h"
+#include "documents_data.h"
 #include "db.h"
 #include "security.h"
 #include "storage.h"
@@ -431,6 +433,8 @@ void writeSeed(Db& db, const SeedPlan& plan, int catalogSize) {
             .bind(parcel.cash_unrecorded ? std::optional<std::string>("unrecorded") : std::nullopt).run();
     }
     writeBackofficeSeed(db, plan);
+    writeCustomersSeed(db, plan);
+    writeDocumentsSeed(db, plan);
     tx.commit();
 }
 

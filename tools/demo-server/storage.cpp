@@ -1,6 +1,8 @@
 #include "storage.h"
 
 #include "backoffice_data.h"
+#include "customers_data.h"
+#include "documents_data.h"
 
 #include <algorithm>
 
@@ -63,6 +65,8 @@ CREATE TABLE IF NOT EXISTS parcels(id TEXT PRIMARY KEY, seller_id TEXT NOT NULL,
   cash_state TEXT, collector_name TEXT, id_checked INTEGER, delivered_at TEXT);
 )SQL");
     createBackofficeSchema(db);
+    createCustomersSchema(db);
+    createDocumentsSchema(db);
 }
 
 void dropSchema(Db& db) {
@@ -75,6 +79,8 @@ DROP TABLE IF EXISTS items; DROP TABLE IF EXISTS serials; DROP TABLE IF EXISTS s
 DROP TABLE IF EXISTS devices; DROP TABLE IF EXISTS events; DROP TABLE IF EXISTS parcels;
 )SQL");
     dropBackofficeSchema(db);
+    dropCustomersSchema(db);
+    dropDocumentsSchema(db);
 }
 
 std::optional<std::string> metaValue(Db& db, const std::string& key) {

@@ -1,5 +1,7 @@
 #include "backoffice/messages/messages.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <algorithm>
 #include <set>
 
@@ -150,6 +152,16 @@ QString safeFileName(const QString& name) {
     while (out.startsWith(QLatin1Char('.'))) out.remove(0, 1);
     out = out.left(120).trimmed();
     return out.isEmpty() ? QStringLiteral("adjunto") : out;
+}
+
+QString freePath(const QString& folder, const QString& name) {
+    const QFileInfo info(name);
+    const QString base = info.completeBaseName();
+    const QString suffix = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
+    QString path = QDir(folder).filePath(name);
+    for (int n = 2; QFileInfo::exists(path) && n < 1000; ++n)
+        path = QDir(folder).filePath(QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(suffix));
+    return path;
 }
 
 }  // namespace messages

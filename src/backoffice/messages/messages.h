@@ -56,5 +56,8 @@ QString replyAfterSend(const QString& box, const QString& sent, bool sameConvers
 // nothing is left. A name from the server can never leave the folder it is
 // saved in.
 QString safeFileName(const QString& name);
+// A free path in `folder` for `name`: "name", then "name (2)", "name (3)" …,
+// so that a download never replaces a file already there.
+QString freePath(const QString& folder, const QString& name);
 
 }  // namespace messages

@@ -8,7 +8,9 @@
 #include <QPainterPath>
 #include <QStyle>
 #include <QStyleOption>
+#include <QVBoxLayout>
 
+#include "engine/engine_state.h"
 #include "ui/kit/layouts.h"
 #include "ui/kit/theme.h"
 
@@ -193,6 +195,18 @@ QSize CardButton::sizeHint() const {
 
 QSize CardButton::minimumSizeHint() const {
     return layout() ? layout()->minimumSize() : QAbstractButton::minimumSizeHint();
+}
+
+}  // namespace bo
+
+namespace bo {
+
+std::string storeCurrency(const EngineState& state) {
+    if (state.fiscal && state.fiscal->rules.is_object()) {
+        const Json code = state.fiscal->rules.value("currency_code", Json("eur"));
+        if (code.is_string()) return code.get<std::string>();
+    }
+    return "eur";
 }
 
 }  // namespace bo

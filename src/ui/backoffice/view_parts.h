@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QString>
+#include <string>
 
 class QBoxLayout;
 class QHBoxLayout;
@@ -89,10 +90,12 @@ protected:
 
 }  // namespace bo
 
+struct EngineState;
+
 namespace bo {
 
-// A figure card: its caption, its big figure and its note, named `name` +
-// "Caption", "Value" and "Note", laid out in `box` (a plain box or a CardButton).
+// A card of figures: its caption, its big figure and its note, in a column
+// on `box` (a plain box, or a CardButton when the card is pressed).
 struct FigureCard {
     QWidget* box;
     QLabel* caption;
@@ -100,5 +103,12 @@ struct FigureCard {
     QLabel* note;
 };
 FigureCard makeFigureCard(const QString& name, QWidget* box);
+
+}  // namespace bo
+
+namespace bo {
+
+// The store's currency code from its fiscal rules, "eur" until they are known.
+std::string storeCurrency(const EngineState& state);
 
 }  // namespace bo

@@ -31,6 +31,8 @@
 #include "ui/backoffice/reports/reports_view.h"
 #include "ui/backoffice/wallet/wallet_view.h"
 #include "ui/backoffice/treasury/treasury_view.h"
+#include "ui/backoffice/customers/customers_view.h"
+#include "ui/backoffice/documents/documents_view.h"
 #include "ui/kit/theme.h"
 #include "ui/pickup/pickup_desk.h"
 
@@ -309,6 +311,19 @@ QWidget* TillFrame::makeViewPage(const QString& view) {
         connect(m_treasury, &TreasuryView::panelRequested, this, &TillFrame::panelRequested);
         return m_treasury;
     }
+    if (view == QLatin1String("clientes")) {
+        m_customers = new CustomersView(m_engine, *m_link, this);
+        m_customers->setRights(m_context.rights);
+        connect(m_customers, &CustomersView::panelRequested, this, &TillFrame::panelRequested);
+        return m_customers;
+    }
+    if (view == QLatin1String("facturas") || view == QLatin1String("presupuestos")) {
+        auto* documents = new DocumentsView(m_engine, *m_link, view, this);
+        documents->setRights(m_context.rights);
+        m_documents.push_back(documents);
+        connect(documents, &DocumentsView::panelRequested, this, &TillFrame::panelRequested);
+        return documents;
+    }
     if (view == QLatin1String("inicio")) {
         m_home = new HomeView(m_engine, *m_orderWatcher, *m_link, this);
         connect(m_home, &HomeView::viewRequested, this, [this](const QString& wanted) { showView(wanted); });
@@ -572,6 +587,8 @@ void TillFrame::updateBackOffice() {
     if (m_orders) m_orders->setRights(m_context.rights);
     if (m_home) m_home->setRights(m_context.rights);
     if (m_treasury) m_treasury->setRights(m_context.rights);
+    if (m_customers) m_customers->setRights(m_context.rights);
+    for (DocumentsView* documents : m_documents) documents->setRights(m_context.rights);
 }
 
 void TillFrame::clearPickup() {

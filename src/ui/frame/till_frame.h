@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "operators/operator_rights.h"
 #include "operators/rail.h"
@@ -22,6 +23,8 @@ class HomeView;
 class MessagesView;
 class WalletView;
 class TreasuryView;
+class CustomersView;
+class DocumentsView;
 class OrdersView;
 class PickupDesk;
 class QAbstractButton;
@@ -103,6 +106,8 @@ private:
     TreasuryView* m_treasury = nullptr;
     MessagesView* m_messages = nullptr;
     messages::UnreadCounter* m_unread = nullptr;
+    CustomersView* m_customers = nullptr;
+    std::vector<DocumentsView*> m_documents;
     std::optional<std::string> m_backOfficeFor;  // the person the watchers run for
     RailContext m_context;
     ProductsLevelMemory m_productsMemory;

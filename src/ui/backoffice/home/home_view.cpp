@@ -36,14 +36,6 @@ bo::Tone toneOf(const std::string& tone) {
     return bo::Tone::Grey;
 }
 
-std::string currencyOf(const EngineState& state) {
-    if (state.fiscal && state.fiscal->rules.is_object()) {
-        const Json code = state.fiscal->rules.value("currency_code", Json("eur"));
-        if (code.is_string()) return code.get<std::string>();
-    }
-    return "eur";
-}
-
 double amountOf(const Json& value, const char* member) {
     if (!value.is_object()) return 0;
     const auto found = value.find(member);
@@ -80,17 +72,17 @@ HomeView::HomeView(Engine& engine, orders::OrderWatcher& watcher, backoffice::Li
 
     auto* figures = new QHBoxLayout();
     figures->setSpacing(theme::kSpace14);
-    m_sales = makeCard(QStringLiteral("homeCardSales"), ui::makeBox(QStringLiteral("homeCardSales"), page));
-    m_count = makeCard(QStringLiteral("homeCardCount"), ui::makeBox(QStringLiteral("homeCardCount"), page));
-    m_register = makeCard(QStringLiteral("homeCardRegister"), ui::makeBox(QStringLiteral("homeCardRegister"), page));
+    m_sales = bo::makeFigureCard(QStringLiteral("homeCardSales"), ui::makeBox(QStringLiteral("homeCardSales"), page));
+    m_count = bo::makeFigureCard(QStringLiteral("homeCardCount"), ui::makeBox(QStringLiteral("homeCardCount"), page));
+    m_register = bo::makeFigureCard(QStringLiteral("homeCardRegister"), ui::makeBox(QStringLiteral("homeCardRegister"), page));
     m_connection = bo::makePill(QStringLiteral("homeConnection"), bo::Tone::Ok, m_register.box);
     m_register.box->layout()->addWidget(m_connection);
     auto* ordersButton = new bo::CardButton(page);
     ordersButton->setObjectName(QStringLiteral("homeCardOrders"));
     ordersButton->setCursor(Qt::PointingHandCursor);
-    m_orders = makeCard(QStringLiteral("homeCardOrders"), ordersButton);
+    m_orders = bo::makeFigureCard(QStringLiteral("homeCardOrders"), ordersButton);
     connect(ordersButton, &QAbstractButton::clicked, this, [this] { emit viewRequested(QStringLiteral("pedidos")); });
-    m_unsent = makeCard(QStringLiteral("homeCardUnsent"), ui::makeBox(QStringLiteral("homeCardUnsent"), page));
+    m_unsent = bo::makeFigureCard(QStringLiteral("homeCardUnsent"), ui::makeBox(QStringLiteral("homeCardUnsent"), page));
     for (QWidget* card : {m_sales.box, m_count.box, m_register.box, m_orders.box, m_unsent.box})
         figures->addWidget(card, 1);
     column->addLayout(figures);
@@ -138,23 +130,6 @@ HomeView::HomeView(Engine& engine, orders::OrderWatcher& watcher, backoffice::Li
     onStateChanged();
 }
 
-HomeView::Card HomeView::makeCard(const QString& name, QWidget* box) {
-    box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(bo::cardStyle(name));
-    box->setMinimumHeight(theme::kTouchTarget * 2);
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(theme::kSpace16, theme::kSpace12, theme::kSpace16, theme::kSpace12);
-    layout->setSpacing(theme::kSpace4);
-    Card card{box, ui::makeLabel(name + QStringLiteral("Caption"), bo::captionStyle(), box, Qt::PlainText),
-              ui::makeLabel(name + QStringLiteral("Value"), bo::figureStyle(), box, Qt::PlainText),
-              ui::makeLabel(name + QStringLiteral("Note"), bo::noteStyle(), box, Qt::PlainText)};
-    for (QLabel* label : {card.caption, card.value, card.note}) {
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        layout->addWidget(label);
-    }
-    return card;
-}
-
 void HomeView::setRights(const OperatorRights& rights) {
     m_rights = rights;
     onStateChanged();
@@ -196,7 +171,7 @@ void HomeView::refresh() {
     const QLocale locale(lang);
     const QDateTime now = m_engine.now().toLocalTime();
     const QString today = now.date().toString(Qt::ISODate);
-    const std::string currency = currencyOf(state);
+    const std::string currency = bo::storeCurrency(state);
     const bool sessionOpen = state.session.is_object();
     const Json summary = sessionOpen ? state.session.value("summary", Json()) : Json();
     const bool mayPrepare = permission::may(permission::Action::PrepareOrders, m_rights);
@@ -308,7 +283,7 @@ void HomeView::fillRecent() {
     }
     if (!m_recentBox->isVisibleTo(this) && sales.empty()) return;
     const QString lang = i18n::currentLanguage();
-    const std::string currency = currencyOf(m_engine.state());
+    const std::string currency = bo::storeCurrency(m_engine.state());
     const char* heads[] = {"home.ticket", "home.time", "home.payment", "home.amount", "home.status"};
     for (int c = 0; c < 5; ++c) {
         QLabel* head = ui::makeLabel(QStringLiteral("homeRecentHead"), bo::captionStyle(), m_recentBox, Qt::PlainText);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "operators/operator_rights.h"
+#include "ui/backoffice/view_parts.h"
 
 class Engine;
 class QGridLayout;
@@ -51,13 +52,7 @@ protected:
 
 private:
     static QCoro::Task<void> refreshSession(QPointer<HomeView> self);
-    struct Card {
-        QWidget* box;
-        QLabel* caption;
-        QLabel* value;
-        QLabel* note;
-    };
-    Card makeCard(const QString& name, QWidget* box);
+    using Card = bo::FigureCard;
     void onStateChanged();
     void refresh();
     void fillRecent();

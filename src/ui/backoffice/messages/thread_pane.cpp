@@ -31,17 +31,6 @@ QString text(const Json& value, const char* member) {
     return found != value.end() && found->is_string() ? QString::fromStdString(found->get<std::string>()) : QString();
 }
 
-// A free name in `folder` for `name`: "name", then "name (2)", "name (3)" …
-QString freePath(const QString& folder, const QString& name) {
-    const QFileInfo info(name);
-    const QString base = info.completeBaseName();
-    const QString suffix = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
-    QString path = QDir(folder).filePath(name);
-    for (int n = 2; QFileInfo::exists(path) && n < 1000; ++n)
-        path = QDir(folder).filePath(QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(suffix));
-    return path;
-}
-
 constexpr int kThumbnail = theme::kTouchTarget * 3;
 
 }  // namespace
@@ -243,7 +232,7 @@ QCoro::Task<void> ThreadPane::download(QPointer<ThreadPane> self, std::string co
         if (!self) co_return;
         // Saved under its own name, made safe, and never outside the folder.
         QDir().mkpath(self->m_downloads);
-        const QString path = freePath(self->m_downloads,
+        const QString path = messages::freePath(self->m_downloads,
                                       messages::safeFileName(QString::fromStdString(attachment.value("name", std::string()))));
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {

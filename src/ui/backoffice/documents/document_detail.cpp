@@ -1,0 +1,248 @@
+#include "ui/backoffice/documents/document_detail.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "backoffice/documents/documents.h"
+#include "backoffice/fields.h"
+#include "i18n/i18n.h"
+#include "selling/money.h"
+#include "ui/backoffice/view_parts.h"
+#include "ui/kit/layouts.h"
+#include "ui/kit/theme.h"
+
+using backoffice::numberOf;
+using backoffice::textOf;
+
+namespace {
+
+QString money(double amount, const Json& doc) {
+    const QString currency = textOf(doc, "currency_code");
+    return i18n::leftToRightRun(selling::formatMoney(amount, currency.isEmpty() ? "eur" : currency.toStdString()));
+}
+
+QString number(double value) {
+    return QLocale(i18n::currentLanguage()).toString(value);
+}
+
+}  // namespace
+
+DocumentDetail::DocumentDetail(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("documentDetail"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    const ui::ScrollingColumn scroll = ui::scrollingColumn(this, theme::kSpace10, theme::kSpace12);
+    scroll.area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll.area);
+    m_column = scroll.column;
+    m_column->addStretch(1);
+}
+
+QWidget* DocumentDetail::linesTable(const Json& doc, QWidget* parent) {
+    auto* box = ui::makeBox(QStringLiteral("documentLines"), parent);
+    auto* grid = new QGridLayout(box);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(theme::kSpace10);
+    const char* heads[] = {"inv.concept", "inv.qty", "inv.price", "inv.amount"};
+    for (int c = 0; c < 4; ++c) {
+        auto* head = ui::makeLabel(QStringLiteral("documentLinesHead"), bo::captionStyle(), box, Qt::PlainText);
+        head->setText(i18n::t(heads[c]));
+        grid->addWidget(head, 0, c, c == 0 ? Qt::AlignLeading : Qt::AlignTrailing);
+    }
+    int row = 1;
+    const Json lines = doc.value("lines", Json::array());
+    for (const Json& line : lines.is_array() ? lines : Json::array()) {
+        QString under = number(numberOf(line, "tax_rate")) + QStringLiteral(" %");
+        if (numberOf(line, "discount_percent") > 0)
+            under += QStringLiteral(" · −") + number(numberOf(line, "discount_percent")) + QStringLiteral(" %");
+        auto* item = ui::makeLabel(QStringLiteral("documentLine"), QString(), box, Qt::PlainText);
+        item->setText(textOf(line, "description") + QStringLiteral("\n") + under);
+        item->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        grid->addWidget(item, row, 0);
+        const QString cells[] = {number(numberOf(line, "quantity")), money(numberOf(line, "unit_price"), doc),
+                                 money(numberOf(line, "amount"), doc)};
+        for (int c = 0; c < 3; ++c) {
+            auto* cell = ui::makeLabel(QStringLiteral("documentLineCell"), QString(), box, Qt::PlainText);
+            cell->setWordWrap(false);
+            cell->setText(cells[c]);
+            grid->addWidget(cell, row, c + 1, Qt::AlignTrailing | Qt::AlignTop);
+        }
+        ++row;
+    }
+    grid->setColumnStretch(0, 1);
+    return box;
+}
+
+void DocumentDetail::show(const Shown& shown) {
+    if (textOf(shown.document, "id") != textOf(m_shown.document, "id")) m_asking = false;
+    m_shown = shown;
+    // Everything shown hangs from one sheet, replaced as a whole: the old one
+    // leaves the widget tree at once (no lookup finds its buttons any more) and
+    // is freed later, since the click being handled may be one of its own.
+    if (m_sheet) {
+        m_sheet->hide();
+        m_sheet->setParent(nullptr);
+        m_sheet->deleteLater();
+    }
+    auto* content = ui::makeBox(QStringLiteral("documentSheet"), m_column->parentWidget());
+    m_sheet = content;
+    auto* sheet = new QVBoxLayout(content);
+    // A gap on the start side as well: in Arabic the scroll bar stands on the left.
+    sheet->setContentsMargins(theme::kSpace12, 0, 0, 0);
+    sheet->setSpacing(theme::kSpace10);
+    const Json& d = shown.document;
+
+    auto* head = new QHBoxLayout();
+    auto* names = new QVBoxLayout();
+    auto* kind = ui::makeLabel(QStringLiteral("documentKind"), bo::captionStyle(), content, Qt::PlainText);
+    auto* title = ui::makeLabel(QStringLiteral("documentNumber"),
+                                theme::sheet(QStringLiteral("font-size: @fontSection; font-weight: 700;")), content, Qt::PlainText);
+    if (d.is_object()) {
+        kind->setText(i18n::t(QStringLiteral("inv.kind.") + textOf(d, "kind")));
+        title->setText(textOf(d, "number").isEmpty() ? i18n::t("inv.no_number") : i18n::leftToRightRun(textOf(d, "number")));
+    } else {
+        title->setText(i18n::t("inv.loading"));
+    }
+    bo::alignStart(title);
+    names->addWidget(kind);
+    names->addWidget(title);
+    head->addLayout(names, 1);
+    auto* close = ui::makeButton(QStringLiteral("inv.close"), theme::choiceButtonStyle(), content, QStringLiteral("×"));
+    close->setToolTip(i18n::t("inv.close"));
+    close->setFixedSize(theme::kTouchTarget, theme::kTouchTarget);
+    connect(close, &QPushButton::clicked, this, &DocumentDetail::closeRequested);
+    head->addWidget(close, 0, Qt::AlignTop);
+    sheet->addLayout(head);
+    if (!shown.error.isEmpty()) {
+        auto* error = bo::makeNotice(QStringLiteral("documentError"), bo::Tone::Error, content);
+        error->setText(shown.error);
+        sheet->addWidget(error);
+    }
+    if (!d.is_object()) {
+        m_column->insertWidget(0, content);
+    content->show();
+        return;
+    }
+
+    auto* badges = new QHBoxLayout();
+    const bool draft = textOf(d, "status") == QLatin1String("draft");
+    auto* state = bo::makePill(QStringLiteral("documentState"), draft ? bo::Tone::Grey : bo::Tone::Ok, content);
+    state->setText(i18n::t(draft ? "inv.status.draft" : "inv.status.issued"));
+    badges->addWidget(state);
+    const QString source = textOf(d, "source");
+    if (source == QLatin1String("quote") || source == QLatin1String("pos") || source == QLatin1String("order")) {
+        auto* from = bo::makePill(QStringLiteral("documentSource"), bo::Tone::Info, content);
+        from->setText(i18n::t(QStringLiteral("inv.from_") + source));
+        badges->addWidget(from);
+    }
+    badges->addStretch(1);
+    sheet->addLayout(badges);
+
+    auto* facts = new QGridLayout();
+    facts->setHorizontalSpacing(theme::kSpace14);
+    auto fact = [&](const QString& key, const char* label, const QString& value) {
+        const int row = facts->rowCount();
+        auto* caption = ui::makeLabel(QStringLiteral("documentFactLabel"), bo::captionStyle(), content, Qt::PlainText);
+        caption->setText(i18n::t(label));
+        auto* text = ui::makeLabel(QStringLiteral("documentFact_") + key, QString(), content, Qt::PlainText);
+        text->setText(value);
+        text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        bo::alignStart(text);
+        facts->addWidget(caption, row, 0, Qt::AlignTop);
+        facts->addWidget(text, row, 1);
+    };
+    const Json customer = d.value("customer", Json());
+    QString who = textOf(customer, "name").isEmpty() ? i18n::t("inv.no_customer") : textOf(customer, "name");
+    if (!textOf(customer, "tax_id").isEmpty()) who += QStringLiteral(" · ") + textOf(customer, "tax_id");
+    if (!textOf(customer, "email").isEmpty()) who += QStringLiteral("\n") + textOf(customer, "email");
+    const QString lang = i18n::currentLanguage();
+    fact(QStringLiteral("customer"), "inv.customer", who);
+    fact(QStringLiteral("date"), "inv.date", documents::documentDate(textOf(d, "issue_date"), lang));
+    if (!textOf(d, "due_date").isEmpty())
+        fact(QStringLiteral("due"), textOf(d, "kind") == QLatin1String("quote") ? "inv.valid_until" : "inv.due",
+             documents::documentDate(textOf(d, "due_date"), lang));
+    facts->setColumnStretch(1, 1);
+    sheet->addLayout(facts);
+    sheet->addWidget(linesTable(d, content));
+
+    auto* totals = new QGridLayout();
+    auto total = [&](const QString& key, const char* label, double amount, bool strong) {
+        const int row = totals->rowCount();
+        auto* caption = ui::makeLabel(QStringLiteral("documentTotalLabel"), strong ? QString() : bo::captionStyle(), content, Qt::PlainText);
+        caption->setText(i18n::t(label));
+        auto* value = ui::makeLabel(QStringLiteral("documentTotal_") + key,
+                                    strong ? theme::sheet(QStringLiteral("font-weight: 700;")) : QString(), content, Qt::PlainText);
+        value->setWordWrap(false);
+        value->setText(money(amount, d));
+        totals->addWidget(caption, row, 0);
+        totals->addWidget(value, row, 1, Qt::AlignTrailing);
+    };
+    total(QStringLiteral("base"), "inv.base", numberOf(d, "subtotal"), false);
+    total(QStringLiteral("tax"), "inv.tax", numberOf(d, "tax_total"), false);
+    if (numberOf(d, "surcharge_total") > 0) total(QStringLiteral("surcharge"), "inv.surcharge", numberOf(d, "surcharge_total"), false);
+    if (numberOf(d, "stamp_duty") > 0) total(QStringLiteral("stamp"), "inv.stamp", numberOf(d, "stamp_duty"), false);
+    total(QStringLiteral("total"), "inv.total", documents::shownAmount(d), true);
+    totals->setColumnStretch(0, 1);
+    sheet->addLayout(totals);
+    if (!textOf(d, "notes").trimmed().isEmpty()) {
+        auto* notes = ui::makeLabel(QStringLiteral("documentNotes"), bo::noteStyle(), content, Qt::PlainText);
+        notes->setText(textOf(d, "notes").trimmed());
+        sheet->addWidget(notes);
+    }
+    if (!shown.note.isEmpty()) {
+        auto* note = bo::makeNotice(QStringLiteral("documentNote"), bo::Tone::Info, content);
+        note->setText(shown.note);
+        sheet->addWidget(note);
+    }
+
+    // Actions.
+    auto* actions = new QVBoxLayout();
+    actions->setSpacing(theme::kSpace8);
+    auto button = [&](const char* name, const char* key, bool primary) {
+        auto* b = ui::makeButton(QLatin1String(name), primary ? bo::primaryButtonStyle() : theme::choiceButtonStyle(), content, i18n::t(key));
+        b->setEnabled(shown.free);
+        actions->addWidget(b, 0, Qt::AlignLeading);
+        return b;
+    };
+    connect(button("documentPdf", "inv.pdf", false), &QPushButton::clicked, this, &DocumentDetail::pdfRequested);
+    if (draft && shown.mayEdit) {
+        if (!m_asking) {
+            connect(button("documentIssue", "inv.issue", true), &QPushButton::clicked, this, [this] {
+                m_asking = true;
+                show(m_shown);
+            });
+        } else {
+            auto* question = ui::makeLabel(QStringLiteral("documentIssueQuestion"), QString(), content, Qt::PlainText);
+            question->setText(i18n::t("inv.issue_confirm"));
+            actions->addWidget(question);
+            connect(button("documentIssueYes", "inv.issue_yes", true), &QPushButton::clicked, this, [this] {
+                m_asking = false;
+                emit issueConfirmed();
+            });
+            connect(button("documentIssueCancel", "inv.cancel", false), &QPushButton::clicked, this, [this] {
+                m_asking = false;
+                show(m_shown);
+            });
+        }
+    }
+    if (textOf(d, "kind") == QLatin1String("quote") && shown.mayEdit)
+        connect(button("documentConvert", "inv.convert", true), &QPushButton::clicked, this, &DocumentDetail::convertRequested);
+    if (!draft && shown.mayEdit && !textOf(customer, "email").isEmpty())
+        connect(button("documentEmail", "inv.email", false), &QPushButton::clicked, this, &DocumentDetail::emailRequested);
+    auto* panel = ui::makeButton(QStringLiteral("documentPanel"),
+                                 theme::sheet(QStringLiteral("QPushButton { color: @accentStrong; font-weight: 600; border: none;"
+                                                             " background: transparent; } QPushButton:disabled { color: @subtle; }")),
+                                 content, i18n::t(draft && shown.mayEdit ? "inv.edit_panel" : "inv.open_panel"));
+    panel->setEnabled(shown.free);
+    const QString section = QStringLiteral("invoices/") + textOf(d, "id");
+    connect(panel, &QPushButton::clicked, this, [this, section] { emit panelRequested(section); });
+    actions->addWidget(panel, 0, Qt::AlignLeading);
+    sheet->addLayout(actions);
+    m_column->insertWidget(0, content);
+    content->show();
+}

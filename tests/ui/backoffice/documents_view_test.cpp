@@ -1,0 +1,185 @@
+// The sales documents view against the demo server: the figures, the list
+// and "more", the detail, the PDF saved inside Downloads and shown, issuing
+// after its question, converting a quote from the quotes entry, rights, and
+// offline. Set QUELVO_SCREENSHOTS to a folder to keep pictures.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "backoffice/documents/document_book.h"
+#include "backoffice/documents/document_model.h"
+#include "demo_backoffice.h"
+#include "engine/backoffice_link.h"
+#include "i18n/i18n.h"
+#include "screenshot.h"
+#include "ui/backoffice/documents/documents_view.h"
+#include "ui/backoffice/documents/pdf_window.h"
+#include "ui/frame/till_frame.h"
+
+namespace {
+
+class DocumentsViewTest : public ::testing::Test, public test::DemoBackoffice {
+protected:
+    static void choose(DocumentsView& view, const char* combo, int index) {
+        auto* box = test::child<QComboBox>(view, combo);
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+    }
+    static bool settled(DocumentsView& view) {
+        return test::waitUntil([&] { return !view.busy(); });
+    }
+    static void clickRow(DocumentsView& view, int row) {
+        const QModelIndex index = view.model()->index(row);
+        view.list()->scrollTo(index);
+        QTest::mouseClick(view.list()->viewport(), Qt::LeftButton, {}, view.list()->visualRect(index).center());
+    }
+    static OperatorRights rightsOf(Json levels) {
+        return OperatorRights::fromMember(Json{{"levels", std::move(levels)}, {"is_owner", false}});
+    }
+};
+
+TEST_F(DocumentsViewTest, FiguresListDetailPdfAndIssuing) {
+    Engine& e = start();
+    TillFrame frame(e);
+    frame.resize(1366, 800);
+    frame.show();
+    ASSERT_TRUE(test::waitUntil([&] { return frame.railContext().rights.known(); }));
+    ASSERT_TRUE(frame.showView("facturas"));
+    auto& view = *test::child<DocumentsView>(frame, "view_facturas");
+    QTemporaryDir downloads;
+    view.setDownloadFolder(downloads.path());
+    ASSERT_TRUE(settled(view));
+    choose(view, "documentsPeriod", 2);  // all time
+    ASSERT_TRUE(test::waitUntil([&] { return view.book().filter().period == "all" && !view.busy() && view.model()->rowCount() == 30; }));
+    const long long count = view.book().count();
+    EXPECT_GT(count, 300);
+    EXPECT_EQ(test::shownText(view, "documentsCountValue"), QString::number(count));
+    EXPECT_EQ(test::shownText(view, "documentsIssuedValue"), i18n::leftToRightRun(QStringLiteral("—")));
+    EXPECT_EQ(test::shownText(view, "documentsIssuedNote"), i18n::t("inv.load_all"));
+    EXPECT_EQ(test::child<QPushButton>(view, "documentsMore")->text(),
+              i18n::t("messages.more", {{"n", QString::number(count - 30)}}));
+
+    // The document whose PDF answer names "../../x.pdf".
+    view.book().open("doc_es_005");
+    ASSERT_TRUE(test::waitUntil([&] { return view.book().document().is_object(); }));
+    test::screenshot(frame, "documents-detail-es-1366");
+    test::child<QPushButton>(view, "documentPdf")->click();
+    ASSERT_TRUE(settled(view));
+    const QString saved = QDir(downloads.path()).filePath("x.pdf");
+    ASSERT_TRUE(QFile::exists(saved));
+    EXPECT_EQ(QDir(downloads.path()).entryList(QDir::Files), QStringList{"x.pdf"});
+    EXPECT_EQ(test::shownText(view, "documentNote"), i18n::t("messages.saved", {{"path", QDir::toNativeSeparators(saved)}}));
+    if (PdfWindow::available()) {
+        ASSERT_NE(view.pdfWindow(), nullptr);
+        EXPECT_NE(view.pdfWindow()->findChild<QWidget*>("pdfView"), nullptr);
+        view.pdfWindow()->close();
+    }
+
+    // The drafts card sets the state to drafts; issuing asks first.
+    test::child<QAbstractButton>(view, "documentsDrafts")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return view.book().filter().state == "draft" && !view.busy(); }));
+    EXPECT_EQ(view.book().count(), view.book().drafts());
+    EXPECT_TRUE(view.book().current().empty());  // a change of state closes the detail
+    clickRow(view, 0);
+    ASSERT_TRUE(test::waitUntil([&] { return view.book().document().is_object(); }));
+    const std::string draft = view.book().current();
+    test::child<QPushButton>(view, "documentIssue")->click();
+    EXPECT_EQ(test::shownText(view, "documentIssueQuestion"), i18n::t("inv.issue_confirm"));
+    test::child<QPushButton>(view, "documentIssueCancel")->click();
+    EXPECT_EQ(view.findChild<QLabel*>("documentIssueQuestion"), nullptr);
+    test::child<QPushButton>(view, "documentIssue")->click();
+    test::child<QPushButton>(view, "documentIssueYes")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !view.busy() && view.book().document().value("status", Json()) == "issued"; }));
+    EXPECT_EQ(view.book().current(), draft);
+    EXPECT_EQ(view.model()->rowOf(draft), -1);  // the drafts list loaded again without it
+}
+
+TEST_F(DocumentsViewTest, TheQuotesEntryConvertsAQuoteAndMovesToTheInvoice) {
+    Engine& e = start();
+    TillFrame frame(e);
+    frame.resize(1366, 800);
+    frame.show();
+    ASSERT_TRUE(test::waitUntil([&] { return frame.railContext().rights.known(); }));
+    ASSERT_TRUE(frame.showView("presupuestos"));
+    auto& view = *test::child<DocumentsView>(frame, "view_presupuestos");
+    EXPECT_EQ(view.book().filter().tab, "quote");
+    choose(view, "documentsPeriod", 2);
+    ASSERT_TRUE(test::waitUntil([&] { return view.book().filter().period == "all" && !view.busy() && view.model()->rowCount() > 0; }));
+    EXPECT_EQ(test::shownText(view, "documentsIssuedNote"), i18n::t("inv.quotes_no_total"));
+    clickRow(view, 0);
+    ASSERT_TRUE(test::waitUntil([&] { return view.book().document().is_object(); }));
+    const std::string quote = view.book().current();
+    test::child<QPushButton>(view, "documentConvert")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !view.busy() && view.book().current() != quote; }));
+    EXPECT_EQ(view.book().document()["kind"], "invoice");
+    EXPECT_EQ(test::shownText(view, "documentSource"), i18n::t("inv.from_quote"));
+    EXPECT_EQ(view.book().filter().tab, "quote");
+}
+
+TEST_F(DocumentsViewTest, WithoutEditRightsOnlyThePdfAndThePanel) {
+    Engine& e = start();
+    EngineLink link(e);
+    DocumentsView view(e, link, QStringLiteral("facturas"));
+    view.setRights(rightsOf({{"facturas", "view"}}));
+    view.resize(1366, 800);
+    view.show();
+    ASSERT_TRUE(settled(view));
+    EXPECT_FALSE(test::child<QPushButton>(view, "documentsNew")->isVisibleTo(&view));
+    view.book().open("doc_es_004");  // a draft
+    ASSERT_TRUE(test::waitUntil([&] { return view.book().document().is_object(); }));
+    ASSERT_EQ(view.book().document()["status"], "draft");
+    EXPECT_EQ(view.findChild<QPushButton*>("documentIssue"), nullptr);
+    EXPECT_TRUE(test::child<QPushButton>(view, "documentPdf")->isEnabled());
+    QSignalSpy panel(&view, &DocumentsView::panelRequested);
+    auto* link_ = test::child<QPushButton>(view, "documentPanel");
+    EXPECT_EQ(link_->text(), i18n::t("inv.open_panel"));
+    link_->click();
+    ASSERT_EQ(panel.count(), 1);
+    EXPECT_EQ(panel.at(0).at(0).toString(), "invoices/doc_es_004");
+}
+
+TEST_F(DocumentsViewTest, OfflineItWarnsKeepsItsResultsAndDisablesItsActions) {
+    Engine& e = start();
+    EngineLink link(e);
+    DocumentsView view(e, link, QStringLiteral("facturas"));
+    view.setRights(rightsOf({{"facturas", "edit"}}));
+    view.resize(1024, 640);
+    view.show();
+    choose(view, "documentsPeriod", 2);
+    ASSERT_TRUE(test::waitUntil([&] { return !view.busy() && view.model()->rowCount() == 30; }));
+    view.book().open("doc_es_004");
+    ASSERT_TRUE(test::waitUntil([&] { return view.book().document().is_object(); }));
+    e.patch([](EngineState& s) { s.online = false; });
+    EXPECT_EQ(test::shownText(view, "documentsOffline"), i18n::t("inv.offline"));
+    EXPECT_EQ(view.model()->rowCount(), 30);
+    for (const char* name : {"documentPdf", "documentIssue", "documentPanel", "documentsMore", "documentsNew"})
+        EXPECT_FALSE(test::child<QPushButton>(view, name)->isEnabled()) << name;
+}
+
+TEST_F(DocumentsViewTest, Screens) {
+    Engine& e = start();
+    test::inEveryScreen([&](const QString& lang, const QSize& size) {
+        TillFrame frame(e);
+        frame.resize(size);
+        frame.show();
+        ASSERT_TRUE(test::waitUntil([&] { return frame.railContext().rights.known(); }));
+        ASSERT_TRUE(frame.showView("facturas"));
+        auto& view = *test::child<DocumentsView>(frame, "view_facturas");
+        choose(view, "documentsPeriod", 2);
+        ASSERT_TRUE(test::waitUntil([&] { return !view.busy() && view.model()->rowCount() == 30; }));
+        view.book().open("doc_es_013");
+        ASSERT_TRUE(test::waitUntil([&] { return view.book().document().is_object(); }));
+        test::screenshot(frame, QStringLiteral("documents-%1-%2").arg(lang).arg(size.width()));
+    });
+}
+
+}  // namespace
