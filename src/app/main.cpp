@@ -162,6 +162,7 @@ int main(int argc, char* argv[]) {
         auto* closedTill = new ClosedTillScreen(e);
         auto* selling = new SellingPage(e);
         selling->setPictureNetwork(&network);
+        frame->setPictureNetwork(&network);
         frame->setSellingPages(selling, closedTill);
         selling->setUpdateFlags(&updateFlags);
         frame->updateBannerSlot()->layout()->addWidget(

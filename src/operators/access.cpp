@@ -62,6 +62,10 @@ bool isBackOffice(std::string_view view) {
     return std::find(std::begin(kViews), std::end(kViews), view) != std::end(kViews);
 }
 
+bool mayEditProducts(AccessLevel productsLevel) {
+    return productsLevel >= AccessLevel::Edit;
+}
+
 bool mayOpen(std::string_view view, const OperatorRights& rights, AccessLevel productsLevel,
              bool pickupShown) {
     if (view == "inicio"sv || view == "vender"sv) return true;

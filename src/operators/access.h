@@ -30,6 +30,11 @@ enum class Action {
 
 bool may(Action action, const OperatorRights& rights);
 
+// Whether the person may create and change products (through the web panel),
+// from the products level the rail uses (the remembered one included):
+// "edit" or "manage".
+bool mayEditProducts(AccessLevel productsLevel);
+
 // Whether a watcher of the back office (orders, unread messages) runs: known
 // rights decide; rights that are unknown for a moment (read again after a
 // reconnection, or offline) keep what held for the same person, so the last

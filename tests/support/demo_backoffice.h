@@ -23,8 +23,8 @@ namespace test {
 
 class DemoBackoffice {
 public:
-    explicit DemoBackoffice(const QString& seed = QStringLiteral("es"))
-        : server(seed), store(std::make_shared<FakeStore>()) {
+    explicit DemoBackoffice(const QString& seed = QStringLiteral("es"), int catalogSize = 50)
+        : server(seed, catalogSize), store(std::make_shared<FakeStore>()) {
         if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) theme::apply(*app);
         ui::applyLanguage(QStringLiteral("es"));
     }

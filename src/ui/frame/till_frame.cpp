@@ -32,6 +32,7 @@
 #include "ui/backoffice/wallet/wallet_view.h"
 #include "ui/backoffice/treasury/treasury_view.h"
 #include "ui/backoffice/customers/customers_view.h"
+#include "ui/backoffice/products/products_view.h"
 #include "ui/backoffice/documents/documents_view.h"
 #include "ui/kit/theme.h"
 #include "ui/pickup/pickup_desk.h"
@@ -317,6 +318,12 @@ QWidget* TillFrame::makeViewPage(const QString& view) {
         connect(m_customers, &CustomersView::panelRequested, this, &TillFrame::panelRequested);
         return m_customers;
     }
+    if (view == QLatin1String("productos")) {
+        m_products = new ProductsView(m_engine, this);
+        m_products->setLevel(m_context.productsLevel);
+        connect(m_products, &ProductsView::panelRequested, this, &TillFrame::panelRequested);
+        return m_products;
+    }
     if (view == QLatin1String("facturas") || view == QLatin1String("presupuestos")) {
         auto* documents = new DocumentsView(m_engine, *m_link, view, this);
         documents->setRights(m_context.rights);
@@ -571,6 +578,10 @@ QCoro::Task<void> TillFrame::loadRights(QPointer<TillFrame> self, unsigned ask) 
     self->refreshRail();
 }
 
+void TillFrame::setPictureNetwork(QNetworkAccessManager* network) {
+    if (m_products) m_products->setPictureNetwork(network);
+}
+
 void TillFrame::updateBackOffice() {
     const EngineState& state = m_engine.state();
     const std::string memberId = state.operator_ ? state.operator_->member_id : std::string();
@@ -588,6 +599,7 @@ void TillFrame::updateBackOffice() {
     if (m_home) m_home->setRights(m_context.rights);
     if (m_treasury) m_treasury->setRights(m_context.rights);
     if (m_customers) m_customers->setRights(m_context.rights);
+    if (m_products) m_products->setLevel(m_context.productsLevel);
     for (DocumentsView* documents : m_documents) documents->setRights(m_context.rights);
 }
 

@@ -24,11 +24,13 @@ class MessagesView;
 class WalletView;
 class TreasuryView;
 class CustomersView;
+class ProductsView;
 class DocumentsView;
 class OrdersView;
 class PickupDesk;
 class QAbstractButton;
 class QLabel;
+class QNetworkAccessManager;
 class QStackedWidget;
 class QTimer;
 class QToolButton;
@@ -61,6 +63,8 @@ public:
     // The pickup point's status as last read (whether it is shown at all).
     void setPickupStatus(bool shown);
     PickupDesk* pickupDesk() const { return m_pickup; }
+    // Where the products view fetches its article pictures from.
+    void setPictureNetwork(QNetworkAccessManager* network);
     // The count badges of the orders and pickup buttons.
     void setCount(const QString& view, long long count);
 
@@ -107,6 +111,7 @@ private:
     MessagesView* m_messages = nullptr;
     messages::UnreadCounter* m_unread = nullptr;
     CustomersView* m_customers = nullptr;
+    ProductsView* m_products = nullptr;
     std::vector<DocumentsView*> m_documents;
     std::optional<std::string> m_backOfficeFor;  // the person the watchers run for
     RailContext m_context;

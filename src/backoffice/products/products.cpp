@@ -1,0 +1,110 @@
+#include "backoffice/products/products.h"
+
+#include <QLocale>
+#include <QStringList>
+
+#include "backoffice/fields.h"
+#include "catalog/catalog_index.h"
+#include "selling/money.h"
+
+namespace products {
+
+namespace {
+
+bool flag(const Json& item, const char* member) {
+    if (!item.is_object()) return false;
+    const auto found = item.find(member);
+    return found != item.end() && found->is_boolean() && found->get<bool>();
+}
+
+long long wholeOf(const Json& item, const char* member) {
+    if (!item.is_object()) return 0;
+    const auto found = item.find(member);
+    return found != item.end() && found->is_number() ? static_cast<long long>(found->get<double>()) : 0;
+}
+
+bool hasNumber(const Json& item, const char* member) {
+    if (!item.is_object()) return false;
+    const auto found = item.find(member);
+    return found != item.end() && found->is_number();
+}
+
+QString unitOf(const Json& item) {
+    return backoffice::textOf(item, "measure_unit").trimmed();
+}
+
+}  // namespace
+
+StockState stockState(const Json& item) {
+    if (flag(item, "service")) return StockState::Service;
+    const long long available = wholeOf(item, "available");
+    if (available <= 0) return StockState::Out;
+    if (unitOf(item).isEmpty() && available <= kLowStock) return StockState::Low;
+    return StockState::Ok;
+}
+
+QString quantityText(const Json& item, long long quantity) {
+    const QString unit = unitOf(item);
+    if (unit.isEmpty()) return QString::number(quantity);
+    // Measured items are counted in thousandths of their unit.
+    return QLocale().toString(static_cast<double>(quantity) / 1000.0, 'f', QLocale::FloatingPointShortest) +
+           QLatin1Char(' ') + unit;
+}
+
+QString codeOf(const Json& item) {
+    const QString sku = backoffice::textOf(item, "sku").trimmed();
+    if (!sku.isEmpty()) return sku;
+    const QString ean = backoffice::textOf(item, "ean").trimmed();
+    return ean.isEmpty() ? QStringLiteral("—") : ean;
+}
+
+QString priceText(const Json& item) {
+    if (!hasNumber(item, "price")) return QStringLiteral("—");
+    return selling::formatMoney(item["price"].get<double>(), backoffice::textOf(item, "currency_code").toStdString());
+}
+
+Counters countersOf(const CatalogIndex& catalog) {
+    Counters counters;
+    counters.items = catalog.size();
+    for (std::size_t i = 0; i < catalog.size(); ++i) {
+        const Json item = catalog.item(i);
+        const StockState state = stockState(item);
+        if (state == StockState::Out) ++counters.out;
+        if (state == StockState::Low) ++counters.low;
+        if (state == StockState::Service || !hasNumber(item, "price") || !hasNumber(item, "stock")) continue;
+        const double stock = item["stock"].get<double>();
+        if (stock <= 0) continue;
+        const double units = unitOf(item).isEmpty() ? stock : stock / 1000.0;
+        counters.value[backoffice::textOf(item, "currency_code").toStdString()] += item["price"].get<double>() * units;
+    }
+    return counters;
+}
+
+QString valueText(const Counters& counters) {
+    QStringList sums;
+    for (const auto& [currency, sum] : counters.value) sums << selling::formatMoney(sum, currency);
+    return sums.isEmpty() ? QStringLiteral("—") : sums.join(QStringLiteral(" · "));
+}
+
+Filter pressFilter(Filter active, Filter pressed) {
+    return pressed == active ? Filter::All : pressed;
+}
+
+std::vector<std::size_t> rowsFor(const CatalogIndex& catalog, const QString& search, Filter filter) {
+    std::vector<std::size_t> rows;
+    const QString text = search.trimmed();
+    if (!text.isEmpty()) {
+        rows = catalog.searchPositions(text, catalog.size());
+    } else {
+        rows.reserve(catalog.size());
+        for (std::size_t i = 0; i < catalog.size(); ++i) rows.push_back(i);
+    }
+    if (filter == Filter::All) return rows;
+    const StockState wanted = filter == Filter::Out ? StockState::Out : StockState::Low;
+    std::vector<std::size_t> kept;
+    for (std::size_t position : rows)
+        if (stockState(catalog.item(position)) == wanted) kept.push_back(position);
+    return kept;
+}
+
+}  // namespace products
