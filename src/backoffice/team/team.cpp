@@ -193,4 +193,92 @@ QVariant EntriesModel::headerData(int section, Qt::Orientation orientation, int 
     return i18n::translate(m_lang, QString::fromLatin1(kKeys[section]));
 }
 
+QStringList clockActions(const QString& state) {
+    if (state == QLatin1String("in")) return {QStringLiteral("break_start"), QStringLiteral("out")};
+    if (state == QLatin1String("break")) return {QStringLiteral("break_end")};
+    return {QStringLiteral("in")};
+}
+
+PeopleModel::PeopleModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void PeopleModel::setPeople(const Json& people, const QString& lang) {
+    std::vector<Row> rows;
+    const QLocale locale(lang);
+    if (people.is_array()) {
+        for (const Json& person : people) {
+            if (!person.is_object()) continue;
+            Row row;
+            row.memberId = textOf(person, "member_id");
+            row.cells[Person] = textOf(person, "name");
+            const QString state = textOf(person, "state").isEmpty() ? QStringLiteral("out") : textOf(person, "state");
+            const QDateTime since = localTime(textOf(person, "since"));
+            const QString time = since.isValid() ? locale.toString(since.time(), QStringLiteral("HH:mm")) : QStringLiteral("—");
+            if (state == QLatin1String("in")) {
+                row.cells[State] = i18n::translate(lang, QStringLiteral("team.in_since"), {{"time", time}});
+                row.tone = QStringLiteral("ok");
+            } else if (state == QLatin1String("break")) {
+                row.cells[State] = i18n::translate(lang, QStringLiteral("team.break_since"), {{"time", time}});
+                row.tone = QStringLiteral("warning");
+            } else {
+                row.cells[State] = i18n::translate(lang, QStringLiteral("team.out"));
+                row.tone = QStringLiteral("grey");
+            }
+            row.cells[Today] = durationOrDash(minutesOf(person, "worked_minutes"));
+            row.hasPin = person.value("has_pin", false) == true;
+            if (row.hasPin) {
+                row.actions = clockActions(state);
+            } else {
+                row.cells[Clock] = i18n::translate(lang, QStringLiteral("team.no_pin"));
+            }
+            rows.push_back(row);
+        }
+    }
+    if (rows == m_rows && lang == m_lang) return;
+    beginResetModel();
+    m_rows = std::move(rows);
+    m_lang = lang;
+    endResetModel();
+}
+
+QString PeopleModel::memberId(int row) const {
+    return row >= 0 && row < rowCount() ? m_rows[static_cast<std::size_t>(row)].memberId : QString();
+}
+
+QString PeopleModel::name(int row) const {
+    return row >= 0 && row < rowCount() ? m_rows[static_cast<std::size_t>(row)].cells[Person] : QString();
+}
+
+bool PeopleModel::hasPin(int row) const {
+    return row >= 0 && row < rowCount() && m_rows[static_cast<std::size_t>(row)].hasPin;
+}
+
+int PeopleModel::rowOf(const QString& memberId) const {
+    for (std::size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].memberId == memberId) return static_cast<int>(i);
+    return -1;
+}
+
+int PeopleModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int PeopleModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant PeopleModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= ColumnCount) return {};
+    const Row& row = m_rows[static_cast<std::size_t>(index.row())];
+    if (role == Qt::DisplayRole) return row.cells[index.column()];
+    if (role == ToneRole && index.column() == State) return row.tone;
+    if (role == ActionsRole && index.column() == Clock) return row.actions;
+    return {};
+}
+
+QVariant PeopleModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount) return {};
+    static const char* kKeys[] = {"team.person", "team.state", "team.today", "team.clock"};
+    return i18n::translate(m_lang, QString::fromLatin1(kKeys[section]));
+}
+
 }  // namespace team

@@ -6,6 +6,7 @@
 #include <QAbstractTableModel>
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <exception>
 #include <optional>
 #include <vector>
@@ -91,5 +92,44 @@ private:
     std::vector<Row> m_rows;
     QString m_lang = QStringLiteral("es");
 };
+
+// The people of the clock status: the name, the state's pill (its text and
+// tone), today's time and the clock actions their state offers (none for a
+// person without a PIN, whose cell holds the note instead).
+class PeopleModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { Person, State, Today, Clock, ColumnCount };
+    static constexpr int ToneRole = Qt::UserRole + 2;     // the state pill's tone
+    static constexpr int ActionsRole = Qt::UserRole + 4;  // QStringList: "in", "out", "break_start", "break_end"
+    explicit PeopleModel(QObject* parent = nullptr);
+    void setPeople(const Json& people, const QString& lang);
+
+    // The row's member id, name and whether they have a PIN.
+    QString memberId(int row) const;
+    QString name(int row) const;
+    bool hasPin(int row) const;
+    int rowOf(const QString& memberId) const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    struct Row {
+        QString memberId;
+        QString cells[ColumnCount];
+        QString tone;
+        QStringList actions;
+        bool hasPin = false;
+        bool operator==(const Row&) const = default;
+    };
+    std::vector<Row> m_rows;
+    QString m_lang = QStringLiteral("es");
+};
+
+// The actions a person in `state` may take at the till, in the order shown.
+QStringList clockActions(const QString& state);
 
 }  // namespace team

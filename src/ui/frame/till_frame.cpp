@@ -30,6 +30,7 @@
 #include "ui/backoffice/orders/orders_view.h"
 #include "ui/backoffice/reports/reports_view.h"
 #include "ui/backoffice/wallet/wallet_view.h"
+#include "ui/backoffice/team/team_view.h"
 #include "ui/backoffice/treasury/treasury_view.h"
 #include "ui/backoffice/customers/customers_view.h"
 #include "ui/backoffice/products/products_view.h"
@@ -305,6 +306,12 @@ QWidget* TillFrame::makeViewPage(const QString& view) {
         auto* wallet = new WalletView(m_engine, *m_link, this);
         connect(wallet, &WalletView::panelRequested, this, &TillFrame::panelRequested);
         return wallet;
+    }
+    if (view == QLatin1String("equipo")) {
+        m_team = new TeamView(m_engine, *m_link, this);
+        m_team->setRights(m_context.rights);
+        connect(m_team, &TeamView::panelRequested, this, &TillFrame::panelRequested);
+        return m_team;
     }
     if (view == QLatin1String("tesoreria")) {
         m_treasury = new TreasuryView(m_engine, *m_link, this);
@@ -598,6 +605,7 @@ void TillFrame::updateBackOffice() {
     if (m_orders) m_orders->setRights(m_context.rights);
     if (m_home) m_home->setRights(m_context.rights);
     if (m_treasury) m_treasury->setRights(m_context.rights);
+    if (m_team) m_team->setRights(m_context.rights);
     if (m_customers) m_customers->setRights(m_context.rights);
     if (m_products) m_products->setLevel(m_context.productsLevel);
     for (DocumentsView* documents : m_documents) documents->setRights(m_context.rights);

@@ -22,6 +22,7 @@ class EngineLink;
 class HomeView;
 class MessagesView;
 class WalletView;
+class TeamView;
 class TreasuryView;
 class CustomersView;
 class ProductsView;
@@ -108,6 +109,7 @@ private:
     OrdersView* m_orders = nullptr;
     HomeView* m_home = nullptr;
     TreasuryView* m_treasury = nullptr;
+    TeamView* m_team = nullptr;
     MessagesView* m_messages = nullptr;
     messages::UnreadCounter* m_unread = nullptr;
     CustomersView* m_customers = nullptr;

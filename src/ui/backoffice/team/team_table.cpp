@@ -1,0 +1,201 @@
+#include "ui/backoffice/team/team_table.h"
+
+#include <QAbstractItemView>
+#include <QEvent>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyledItemDelegate>
+
+#include "i18n/i18n.h"
+#include "ui/backoffice/view_parts.h"
+#include "ui/kit/theme.h"
+
+namespace team_ui {
+
+namespace {
+
+// The roles the team's models give: the small detail, the pill's tone name
+// and the list of clock actions.
+constexpr int kDetailRole = Qt::UserRole + 1;
+constexpr int kToneRole = Qt::UserRole + 2;
+constexpr int kActionsRole = Qt::UserRole + 4;
+
+bo::Tone toneNamed(const QString& name) {
+    if (name == QLatin1String("ok")) return bo::Tone::Ok;
+    if (name == QLatin1String("warning")) return bo::Tone::Warning;
+    if (name == QLatin1String("error")) return bo::Tone::Error;
+    return bo::Tone::Grey;
+}
+
+class Delegate : public QStyledItemDelegate {
+public:
+    Delegate(Columns columns, std::function<void(int, QString)> pressed, QObject* parent)
+        : QStyledItemDelegate(parent), m_columns(columns), m_pressed(std::move(pressed)) {}
+
+    bool enabled = true;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const int column = index.column();
+        const bool rtl = option.direction == Qt::RightToLeft;
+        const QRect box = option.rect.adjusted(theme::kSpace12, 0, -theme::kSpace12, 0);
+        const Qt::Alignment start = Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        QFont font = option.font;
+        const QString text = index.data().toString();
+        const QString tone = index.data(kToneRole).toString();
+        if (column == m_columns.pill && !tone.isEmpty()) {
+            bo::paintPill(painter, option.rect, rtl ? box.right() : box.left(), !rtl, text, toneNamed(tone));
+        } else if (column == m_columns.buttons && formIn(option, index)) {
+            // The PIN form sits in this cell.
+        } else if (column == m_columns.buttons && !index.data(kActionsRole).toStringList().isEmpty()) {
+            const QStringList actions = index.data(kActionsRole).toStringList();
+            const std::vector<QRect> rects = buttonRects(option.rect, actions, font, rtl);
+            font.setWeight(QFont::DemiBold);
+            painter->setFont(font);
+            for (int i = 0; i < actions.size(); ++i) {
+                const bool main = i == actions.size() - 1;  // the last is the main one
+                QPainterPath path;
+                path.addRoundedRect(QRectF(rects[static_cast<std::size_t>(i)]), theme::kRadiusDot, theme::kRadiusDot);
+                const QColor fill = !enabled ? theme::color(QStringLiteral("lineSoft"))
+                                    : main   ? theme::color(QStringLiteral("accent"))
+                                             : theme::color(QStringLiteral("surface"));
+                painter->fillPath(path, fill);
+                if (!main || !enabled) {
+                    painter->setPen(theme::color(QStringLiteral("line")));
+                    painter->drawPath(path);
+                }
+                painter->setPen(!enabled ? theme::color(QStringLiteral("disabledInk"))
+                                : main   ? theme::color(QStringLiteral("onAccent"))
+                                         : theme::color(QStringLiteral("ink")));
+                painter->drawText(rects[static_cast<std::size_t>(i)], Qt::AlignCenter, actionLabel(actions[i]));
+            }
+        } else {
+            QColor ink = theme::color(QStringLiteral("ink"));
+            if (column == m_columns.bold) font.setWeight(QFont::DemiBold);
+            if (column == m_columns.buttons) {
+                font.setPixelSize(theme::kNotePx);
+                ink = theme::color(QStringLiteral("muted"));
+            }
+            painter->setFont(font);
+            painter->setPen(ink);
+            const QFontMetrics metrics(font);
+            // Times and durations read left to right in every language.
+            const bool figure = !text.isEmpty() && (text.front().isDigit() || text.front() == QChar(0x2014));
+            const QString shown = figure ? i18n::leftToRightRun(text) : metrics.elidedText(text, Qt::ElideRight, box.width());
+            painter->drawText(box, start, shown);
+            const QString detail = column == m_columns.detail ? index.data(kDetailRole).toString() : QString();
+            const int used = metrics.horizontalAdvance(shown);
+            if (!detail.isEmpty() && used < box.width()) {
+                QFont small = option.font;
+                small.setPixelSize(theme::kNotePx);
+                painter->setFont(small);
+                painter->setPen(theme::color(QStringLiteral("muted")));
+                const QRect rest = rtl ? box.adjusted(0, 0, -used, 0) : box.adjusted(used, 0, 0, 0);
+                painter->drawText(rest, start,
+                                  QFontMetrics(small).elidedText(QStringLiteral(" · ") + detail, Qt::ElideRight, rest.width()));
+            }
+        }
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (index.column() == m_columns.pill) size.setWidth(size.width() + theme::kSpace24);
+        if (index.column() == m_columns.detail) size.setWidth(size.width() + theme::kSpace48 * 2);
+        if (index.column() == m_columns.buttons) {
+            QFont bold = option.font;
+            bold.setWeight(QFont::DemiBold);
+            const std::vector<QRect> rects =
+                buttonRects(QRect(0, 0, 10000, theme::kTouchTarget),
+                            {QStringLiteral("break_start"), QStringLiteral("out")}, bold, false);
+            size.setWidth(std::max(size.width(), rects.back().right()));
+            // The PIN form's cell is as wide as the form.
+            if (formIn(option, index))
+                size.setWidth(std::max(size.width(), qobject_cast<const QAbstractItemView*>(option.widget)->indexWidget(index)->sizeHint().width()));
+        }
+        return QSize(size.width() + theme::kSpace24, theme::kTouchTarget);
+    }
+
+    bool editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option, const QModelIndex& index) override {
+        if (event->type() != QEvent::MouseButtonRelease || index.column() != m_columns.buttons || !enabled || !m_pressed ||
+            formIn(option, index))
+            return false;
+        const QStringList actions = index.data(kActionsRole).toStringList();
+        QFont bold = option.font;
+        bold.setWeight(QFont::DemiBold);
+        const std::vector<QRect> rects = buttonRects(option.rect, actions, bold, option.direction == Qt::RightToLeft);
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        for (int i = 0; i < actions.size(); ++i) {
+            if (rects[static_cast<std::size_t>(i)].contains(at)) {
+                m_pressed(index.row(), actions[i]);
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    static bool formIn(const QStyleOptionViewItem& option, const QModelIndex& index) {
+        const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+        return view && view->indexWidget(index);
+    }
+
+    Columns m_columns;
+    std::function<void(int, QString)> m_pressed;
+};
+
+}  // namespace
+
+QString actionLabel(const QString& action) {
+    return i18n::t(QStringLiteral("team.action.") + action);
+}
+
+std::vector<QRect> buttonRects(const QRect& cell, const QStringList& actions, const QFont& font, bool rightToLeft) {
+    std::vector<QRect> out;
+    const QFontMetrics metrics(font);
+    const int height = theme::kTouchTarget - theme::kSpace10;
+    const int top = cell.top() + (cell.height() - height) / 2;
+    int edge = rightToLeft ? cell.right() - theme::kSpace12 : cell.left() + theme::kSpace12;
+    for (const QString& action : actions) {
+        const int width = metrics.horizontalAdvance(actionLabel(action)) + theme::kSpace14 * 2;
+        out.push_back(rightToLeft ? QRect(edge - width + 1, top, width, height) : QRect(edge, top, width, height));
+        edge += rightToLeft ? -(width + theme::kSpace8) : width + theme::kSpace8;
+    }
+    return out;
+}
+
+QTableView* makeTable(const QString& objectName, QAbstractItemModel* model, Columns columns, QWidget* parent,
+                      std::function<void(int, QString)> pressed) {
+    auto* table = new QTableView(parent);
+    table->setObjectName(objectName);
+    table->setModel(model);
+    table->setItemDelegate(new Delegate(columns, std::move(pressed), table));
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setFocusPolicy(Qt::NoFocus);
+    table->setShowGrid(false);
+    table->setWordWrap(false);
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(theme::kTouchTarget);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table->horizontalHeader()->setSectionResizeMode(columns.stretch, QHeaderView::Stretch);
+    table->setStyleSheet(theme::sheet(QStringLiteral(
+        "QTableView { background: @surface; border: @hairline solid @lineSoft; border-radius: @radiusM;"
+        " font-size: @fontBody; color: @ink; }"
+        "QHeaderView::section { background: @raised; border: none; padding: @space6 @space12;"
+        " font-size: @fontCaption; font-weight: 600; color: @muted; }")));
+    return table;
+}
+
+void setButtonsEnabled(QTableView* table, bool enabled) {
+    auto* delegate = dynamic_cast<Delegate*>(table->itemDelegate());
+    if (!delegate || delegate->enabled == enabled) return;
+    delegate->enabled = enabled;
+    table->viewport()->update();
+}
+
+}  // namespace team_ui
