@@ -23,6 +23,7 @@ class HomeView;
 class MessagesView;
 class WalletView;
 class TreasuryView;
+class AccountingView;
 class CustomersView;
 class DocumentsView;
 class OrdersView;
@@ -107,6 +108,7 @@ private:
     MessagesView* m_messages = nullptr;
     messages::UnreadCounter* m_unread = nullptr;
     CustomersView* m_customers = nullptr;
+    AccountingView* m_accounting = nullptr;
     std::vector<DocumentsView*> m_documents;
     std::optional<std::string> m_backOfficeFor;  // the person the watchers run for
     RailContext m_context;
