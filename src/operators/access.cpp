@@ -46,6 +46,10 @@ bool may(Action action, const OperatorRights& rights) {
             return canView(rights, areas::kTill);
         case Action::EditInvoices:
             return rights.can(areas::kInvoices, AccessLevel::Edit);
+        case Action::EditAccounting:
+            return rights.can(areas::kAccounting, AccessLevel::Edit);
+        case Action::ManageAccounting:
+            return rights.can(areas::kAccounting, AccessLevel::Manage);
     }
     return false;
 }

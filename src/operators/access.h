@@ -26,6 +26,8 @@ enum class Action {
     EditCustomers,      // creating and changing customer records
     SeeCustomerCredit,  // what a customer owes from sales on credit at the till
     EditInvoices,       // issuing, converting, e-mailing sales documents, and a new one
+    EditAccounting,     // bringing documents into the books, validating drafts, entries in the panel
+    ManageAccounting,   // creating sub-accounts in the panel
 };
 
 bool may(Action action, const OperatorRights& rights);

@@ -28,6 +28,7 @@
 #include "ui/backoffice/messages/messages_view.h"
 #include "ui/backoffice/orders/order_chime.h"
 #include "ui/backoffice/orders/orders_view.h"
+#include "ui/backoffice/accounting/accounting_view.h"
 #include "ui/backoffice/reports/reports_view.h"
 #include "ui/backoffice/wallet/wallet_view.h"
 #include "ui/backoffice/team/team_view.h"
@@ -75,6 +76,7 @@ QString panelSection(const QString& view) {
                                                          {"equipo", "equipo"},
                                                          {"tesoreria", "bank"},
                                                          {"informes", "informes"},
+                                                         {"contabilidad", "libro-contable"},
                                                          {"compras", "purchases/suppliers"}};
     const auto found = kSections.find(view);
     return found == kSections.end() ? QStringLiteral("pos") : found->second;
@@ -348,6 +350,12 @@ QWidget* TillFrame::makeViewPage(const QString& view) {
         connect(reportsView, &ReportsView::panelRequested, this, &TillFrame::panelRequested);
         return reportsView;
     }
+    if (view == QLatin1String("contabilidad")) {
+        m_accounting = new AccountingView(m_engine, *m_link, this);
+        m_accounting->setRights(m_context.rights);
+        connect(m_accounting, &AccountingView::panelRequested, this, &TillFrame::panelRequested);
+        return m_accounting;
+    }
     if (view == QLatin1String("punto")) {
         m_pickup = new PickupDesk(m_engine, this);
         m_pickup->setObjectName(QStringLiteral("view_punto"));
@@ -608,6 +616,7 @@ void TillFrame::updateBackOffice() {
     if (m_team) m_team->setRights(m_context.rights);
     if (m_customers) m_customers->setRights(m_context.rights);
     if (m_products) m_products->setLevel(m_context.productsLevel);
+    if (m_accounting) m_accounting->setRights(m_context.rights);
     for (DocumentsView* documents : m_documents) documents->setRights(m_context.rights);
 }
 

@@ -24,6 +24,7 @@ class MessagesView;
 class WalletView;
 class TeamView;
 class TreasuryView;
+class AccountingView;
 class CustomersView;
 class ProductsView;
 class DocumentsView;
@@ -114,6 +115,7 @@ private:
     messages::UnreadCounter* m_unread = nullptr;
     CustomersView* m_customers = nullptr;
     ProductsView* m_products = nullptr;
+    AccountingView* m_accounting = nullptr;
     std::vector<DocumentsView*> m_documents;
     std::optional<std::string> m_backOfficeFor;  // the person the watchers run for
     RailContext m_context;

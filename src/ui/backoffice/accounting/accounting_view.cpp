@@ -1,0 +1,243 @@
+#include "ui/backoffice/accounting/accounting_view.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "backoffice/accounting/accounting.h"
+#include "backoffice/accounting/table_model.h"
+#include "base/detached_task.h"
+#include "engine/engine.h"
+#include "i18n/error_text.h"
+#include "i18n/i18n.h"
+#include "operators/access.h"
+#include "ui/backoffice/accounting/books_table.h"
+#include "ui/backoffice/accounting/entries_tab.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/layouts.h"
+#include "ui/kit/theme.h"
+
+AccountingView::AccountingView(Engine& engine, backoffice::Link& link, QWidget* parent)
+    : QWidget(parent), m_engine(engine), m_link(link), m_period(accounting::kDefaultPeriod) {
+    setObjectName(QStringLiteral("view_contabilidad"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    // The page scrolls on a small screen; the journal's list scrolls itself.
+    const ui::ScrollingColumn scroll = ui::scrollingColumn(this, theme::kSpace14, 0);
+    scroll.area->setObjectName(QStringLiteral("accScroll"));
+    scroll.area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    outer->addWidget(scroll.area);
+    QWidget* page = scroll.content;
+    QVBoxLayout* column = scroll.column;
+    bo::setPageMargins(column);
+    const bo::PageHead head = bo::addPageHead(page, column);
+    m_title = head.title;
+    m_subtitle = head.subtitle;
+    m_newEntry = ui::makeButton(QStringLiteral("accNewEntry"), bo::primaryButtonStyle(), page);
+    m_newEntry->setIcon(icons::pixmap(QStringLiteral("web-browser"), theme::kLinkSymbol, theme::color(QStringLiteral("onAccent"))));
+    head.actions->addWidget(m_newEntry);
+    connect(m_newEntry, &QPushButton::clicked, this, [this] { emit panelRequested(QStringLiteral("libro-contable")); });
+
+    m_offline = bo::makeNotice(QStringLiteral("accOffline"), bo::Tone::Warning, page);
+    column->addWidget(m_offline);
+
+    m_body = ui::makeBox(QStringLiteral("accBody"), page);
+    auto* body = new QVBoxLayout(m_body);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(theme::kSpace12);
+    auto* tabRow = new QHBoxLayout();
+    tabRow->setSpacing(theme::kSpace8);
+    m_tabGroup = new QButtonGroup(this);
+    m_entriesTab = ui::makeButton(QStringLiteral("accTabEntries"), theme::choiceButtonStyle(), m_body);
+    m_balanceTab = ui::makeButton(QStringLiteral("accTabBalance"), theme::choiceButtonStyle(), m_body);
+    for (QPushButton* tab : {m_entriesTab, m_balanceTab}) {
+        tab->setCheckable(true);
+        m_tabGroup->addButton(tab);
+        tabRow->addWidget(tab);
+    }
+    m_entriesTab->setChecked(true);
+    tabRow->addStretch(1);
+    m_choice = new QComboBox(m_body);
+    m_choice->setObjectName(QStringLiteral("accPeriod"));
+    m_choice->setStyleSheet(theme::fieldStyle());
+    for (const QString& choice : accounting::periodChoices()) m_choice->addItem(QString(), choice);
+    m_choice->setCurrentIndex(static_cast<int>(accounting::periodChoices().indexOf(m_period)));
+    connect(m_choice, &QComboBox::activated, this, [this](int i) { choosePeriod(m_choice->itemData(i).toString()); });
+    tabRow->addWidget(m_choice);
+    body->addLayout(tabRow);
+    connect(m_entriesTab, &QPushButton::clicked, this, [this] { showTab(QStringLiteral("entries")); });
+    connect(m_balanceTab, &QPushButton::clicked, this, [this] { showTab(QStringLiteral("balance")); });
+
+    m_pages = new QStackedWidget(m_body);
+    m_entries = new EntriesTab(m_engine, m_link, m_pages);
+    m_pages->addWidget(m_entries);
+    connect(m_entries, &EntriesTab::panelRequested, this, &AccountingView::panelRequested);
+    connect(m_entries, &EntriesTab::accountChosen, this, &AccountingView::accountChosen);
+
+    m_balancePage = ui::makeBox(QStringLiteral("accBalancePage"), m_pages);
+    auto* balance = new QVBoxLayout(m_balancePage);
+    balance->setContentsMargins(0, 0, 0, 0);
+    balance->setSpacing(theme::kSpace12);
+    auto* figures = new QHBoxLayout();
+    figures->setSpacing(theme::kSpace14);
+    bo::FigureCard* cards[] = {&m_debit, &m_credit, &m_check};
+    const char* names[] = {"accTotalDebitCard", "accTotalCreditCard", "accCheckCard"};
+    for (int i = 0; i < 3; ++i) {
+        QWidget* box = ui::makeBox(QString::fromLatin1(names[i]), m_balancePage);
+        *cards[i] = bo::makeFigureCard(QString::fromLatin1(names[i]), box);
+        figures->addWidget(box, 1);
+    }
+    balance->addLayout(figures);
+    m_search = ui::makeField(QStringLiteral("accBalanceSearch"), theme::fieldStyle(), m_balancePage);
+    balance->addWidget(m_search);
+    connect(m_search, &QLineEdit::textChanged, this, &AccountingView::refresh);
+    m_balanceErrorLabel = bo::makeNotice(QStringLiteral("accBalanceError"), bo::Tone::Error, m_balancePage);
+    balance->addWidget(m_balanceErrorLabel);
+    m_balanceEmpty = ui::makeLabel(QStringLiteral("accBalanceEmpty"), bo::noteStyle(), m_balancePage, Qt::PlainText);
+    balance->addWidget(m_balanceEmpty);
+    m_balanceRows = new accounting::TableModel(this);
+    m_balanceTable = bo::makeBooksTable(QStringLiteral("accBalanceRows"), m_balanceRows, m_balancePage,
+                                        [this](const QString& code) { if (!code.isEmpty()) emit accountChosen(code); }, 1);
+    m_balanceTable->setMinimumHeight(theme::kTouchTarget * 6);
+    balance->addWidget(m_balanceTable, 1);
+    m_pages->addWidget(m_balancePage);
+    body->addWidget(m_pages, 1);
+    column->addWidget(m_body, 1);
+
+    connect(&m_engine, &Engine::changed, this, [this] {
+        // Back online: the shown tab is read again.
+        const bool online = m_engine.state().online;
+        if (online && !m_wasOnline && isVisible()) load();
+        m_wasOnline = online;
+        refresh();
+    });
+    m_wasOnline = m_engine.state().online;
+    m_entries->setPeriod(accounting::periodOf(m_period, m_engine.now().toLocalTime().date()));
+    refresh();
+}
+
+void AccountingView::setRights(const OperatorRights& rights) {
+    m_rights = rights;
+    m_entries->setRights(rights);
+    refresh();
+}
+
+void AccountingView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_engine.state().online) load();
+}
+
+void AccountingView::choosePeriod(const QString& choice) {
+    if (!accounting::periodChoices().contains(choice)) return;
+    m_period = choice;
+    m_choice->setCurrentIndex(static_cast<int>(accounting::periodChoices().indexOf(choice)));
+    m_balance = nullptr;
+    m_balanceTurn.forget();
+    m_balanceLoading = false;
+    m_entries->setPeriod(accounting::periodOf(m_period, m_engine.now().toLocalTime().date()));
+    if (m_tab == QLatin1String("balance") && m_engine.state().online) load();
+    refresh();
+}
+
+void AccountingView::showTab(const QString& tab) {
+    m_tab = tab == QLatin1String("balance") ? tab : QStringLiteral("entries");
+    (m_tab == QLatin1String("balance") ? m_balanceTab : m_entriesTab)->setChecked(true);
+    m_pages->setCurrentWidget(m_tab == QLatin1String("balance") ? m_balancePage : static_cast<QWidget*>(m_entries));
+    if (m_engine.state().online && (m_tab == QLatin1String("entries") || !m_balance.is_object())) load();
+    refresh();
+}
+
+void AccountingView::load() {
+    if (!m_engine.state().online) return;
+    const accounting::Period period = accounting::periodOf(m_period, m_engine.now().toLocalTime().date());
+    if (m_tab == QLatin1String("entries")) {
+        m_entries->setPeriod(period);
+        m_entries->load();
+        return;
+    }
+    m_balanceLoading = true;
+    startDetached(readBalance(QPointer<AccountingView>(this), m_balanceTurn.take(), period.from, period.to),
+                  "AccountingView::readBalance");
+    refresh();
+}
+
+QCoro::Task<void> AccountingView::readBalance(QPointer<AccountingView> self, unsigned ticket, QString from, QString to) {
+    backoffice::Link& link = self->m_link;
+    Json answer;
+    QString error;
+    try {
+        answer = co_await link.call(link.api().trialBalance(from.toStdString(), to.toStdString()));
+    } catch (...) {
+        error = i18n::errorText(std::current_exception());
+    }
+    if (!self || !self->m_balanceTurn.isLatest(ticket)) co_return;
+    self->m_balanceLoading = false;
+    self->m_balanceError = error;
+    if (error.isEmpty() && answer.is_object()) self->m_balance = answer;
+    self->refresh();
+}
+
+void AccountingView::refresh() {
+    const bool online = m_engine.state().online;
+    const bool edit = permission::may(permission::Action::EditAccounting, m_rights);
+    m_title->setText(i18n::t("acc.title"));
+    m_subtitle->setText(i18n::t("acc.subtitle"));
+    m_newEntry->setText(i18n::t("acc.new_entry"));
+    m_newEntry->setVisible(edit);
+    m_newEntry->setEnabled(online);
+    // Offline the view holds the notice alone.
+    m_offline->setText(i18n::t("acc.offline"));
+    m_offline->setVisible(!online);
+    m_body->setVisible(online);
+    m_entriesTab->setText(i18n::t("acc.tab.entries"));
+    m_balanceTab->setText(i18n::t("acc.tab.balance"));
+    for (QPushButton* tab : {m_entriesTab, m_balanceTab}) {
+        // The chosen tab is set in bold: room for its bold text either way.
+        QFont bold = tab->font();
+        bold.setWeight(QFont::Bold);
+        tab->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(tab->text()) + theme::kSpace32 + theme::kSpace8);
+    }
+    m_choice->setAccessibleName(i18n::t("rep.period"));
+    for (int i = 0; i < m_choice->count(); ++i)
+        m_choice->setItemText(i, i18n::t(QStringLiteral("acc.period.") + m_choice->itemData(i).toString()));
+    m_entries->refresh();
+
+    const bool known = m_balance.is_object();
+    const std::string currency = bo::storeCurrency(m_engine.state());
+    const accounting::Sums totals = accounting::totals(m_balance);
+    m_debit.caption->setText(i18n::t("acc.total_debit"));
+    m_credit.caption->setText(i18n::t("acc.total_credit"));
+    m_check.caption->setText(i18n::t("acc.check"));
+    m_debit.value->setText(known ? i18n::leftToRightRun(accounting::moneyText(totals.debit, currency)) : QStringLiteral("—"));
+    m_credit.value->setText(known ? i18n::leftToRightRun(accounting::moneyText(totals.credit, currency)) : QStringLiteral("—"));
+    m_check.value->setText(!known ? QStringLiteral("—") : i18n::t(totals.balanced() ? "acc.balanced" : "acc.not_balanced"));
+    m_check.value->setStyleSheet(bo::figureStyle() + (known ? QStringLiteral("color: %1;").arg(
+        bo::toneInk(totals.balanced() ? bo::Tone::Ok : bo::Tone::Error).name()) : QString()));
+    m_check.note->setText(i18n::t("acc.check_note"));
+    for (const bo::FigureCard* card : {&m_debit, &m_credit, &m_check}) {
+        bo::alignStart(card->value);
+        card->note->setVisible(!card->note->text().isEmpty());
+    }
+    m_search->setPlaceholderText(i18n::t("acc.search_account"));
+    m_balanceErrorLabel->setText(m_balanceError);
+    m_balanceErrorLabel->setVisible(!m_balanceError.isEmpty());
+    m_balanceRows->setRows(accounting::balanceRows(m_balance, m_search->text(), currency),
+                           {"acc.account", "acc.name", "acc.opening", "acc.debit", "acc.credit", "acc.closing"});
+    m_balanceEmpty->setText(m_balanceLoading && !known ? i18n::t("inv.loading") : i18n::t("acc.balance_empty"));
+    m_balanceEmpty->setVisible(m_balanceRows->rowCount() == 0);
+    m_balanceTable->setVisible(m_balanceRows->rowCount() > 0);
+}
+
+void AccountingView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) refresh();
+    QWidget::changeEvent(event);
+}

@@ -1,0 +1,122 @@
+#include "ui/backoffice/accounting/books_table.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+#include "backoffice/accounting/table_model.h"
+#include "i18n/i18n.h"
+#include "ui/backoffice/view_parts.h"
+#include "ui/kit/theme.h"
+
+namespace {
+
+using accounting::TableModel;
+
+bo::Tone toneOf(const QString& tone) {
+    if (tone == QLatin1String("warning")) return bo::Tone::Warning;
+    if (tone == QLatin1String("info")) return bo::Tone::Info;
+    if (tone == QLatin1String("ok")) return bo::Tone::Ok;
+    return bo::Tone::Grey;
+}
+
+class BooksDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QString pill = index.data(TableModel::PillRole).toString();
+        if (pill.isEmpty()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const bool rtl = option.direction == Qt::RightToLeft;
+        const QString text = index.data().toString();
+        const int width = option.fontMetrics.horizontalAdvance(text) + theme::kSpace20;
+        const int start = rtl ? option.rect.right() - theme::kSpace8 : option.rect.left() + theme::kSpace8;
+        bo::paintPill(painter, option.rect, rtl ? start - width : start + width, rtl, text, toneOf(pill));
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (!index.data(TableModel::PillRole).toString().isEmpty()) size.rwidth() += theme::kSpace32;
+        return size;
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.data(TableModel::NegativeRole).toBool())
+            option->palette.setColor(QPalette::Text, bo::toneInk(bo::Tone::Error));
+        if (index.data(TableModel::AmountRole).toBool()) {
+            option->displayAlignment = Qt::AlignVCenter | Qt::AlignTrailing;
+            option->text = i18n::leftToRightRun(option->text);
+        }
+    }
+};
+
+// Enter on the current row chooses it, as a click does.
+class EnterFilter : public QObject {
+public:
+    EnterFilter(QTableView* table, std::function<void(const QString&)> chosen)
+        : QObject(table), m_table(table), m_chosen(std::move(chosen)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_table->currentIndex().isValid()) {
+                m_chosen(m_table->currentIndex().data(TableModel::KeyRole).toString());
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QTableView* m_table;
+    std::function<void(const QString&)> m_chosen;
+};
+
+}  // namespace
+
+namespace bo {
+
+QTableView* makeBooksTable(const QString& name, accounting::TableModel* model, QWidget* parent,
+                           std::function<void(const QString&)> chosen, int stretch) {
+    auto* table = new QTableView(parent);
+    table->setObjectName(name);
+    table->setModel(model);
+    table->setItemDelegate(new BooksDelegate(table));
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setShowGrid(false);
+    table->setWordWrap(false);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->hide();
+    // Uniform rows: a long list lays out and scrolls without measuring each row.
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(theme::kTouchTarget - theme::kSpace8);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    table->setStyleSheet(theme::sheet(QStringLiteral(
+        "QTableView { background: @surface; border: none; font-size: @fontBody; color: @ink;"
+        " selection-background-color: @raised; selection-color: @ink; }"
+        "QHeaderView::section { background: @raised; border: none; padding: @space6 @space12;"
+        " font-size: @fontCaption; font-weight: 600; color: @muted; }")));
+    QObject::connect(model, &QAbstractItemModel::modelReset, table, [table, stretch] {
+        // Columns fit their contents once per new list; the text column `stretch` takes what is left.
+        QHeaderView* header = table->horizontalHeader();
+        header->resizeSections(QHeaderView::ResizeToContents);
+        if (stretch >= 0 && stretch < header->count()) header->setSectionResizeMode(stretch, QHeaderView::Stretch);
+    });
+    QObject::connect(table, &QTableView::clicked, table,
+                     [chosen](const QModelIndex& index) { chosen(index.data(TableModel::KeyRole).toString()); });
+    table->installEventFilter(new EnterFilter(table, chosen));
+    return table;
+}
+
+}  // namespace bo
