@@ -232,3 +232,14 @@ FigureCard makeFigureCard(const QString& name, QWidget* box) {
 }
 
 }  // namespace bo
+
+namespace bo {
+
+Tone toneNamed(const QString& name) {
+    if (name == QLatin1String("ok")) return Tone::Ok;
+    if (name == QLatin1String("warning")) return Tone::Warning;
+    if (name == QLatin1String("error")) return Tone::Error;
+    return Tone::Grey;
+}
+
+}  // namespace bo

@@ -22,6 +22,10 @@ namespace bo {
 // The tones of a pill or a note.
 enum class Tone { Ok, Warning, Error, Info, Grey, Accent };
 
+// The tone a model names in its tone role: "ok", "warning", "error"; any
+// other name is grey.
+Tone toneNamed(const QString& name);
+
 struct PageHead {
     QLabel* title;
     QLabel* subtitle;

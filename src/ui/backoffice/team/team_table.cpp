@@ -22,13 +22,6 @@ constexpr int kDetailRole = Qt::UserRole + 1;
 constexpr int kToneRole = Qt::UserRole + 2;
 constexpr int kActionsRole = Qt::UserRole + 4;
 
-bo::Tone toneNamed(const QString& name) {
-    if (name == QLatin1String("ok")) return bo::Tone::Ok;
-    if (name == QLatin1String("warning")) return bo::Tone::Warning;
-    if (name == QLatin1String("error")) return bo::Tone::Error;
-    return bo::Tone::Grey;
-}
-
 class Delegate : public QStyledItemDelegate {
 public:
     Delegate(Columns columns, std::function<void(int, QString)> pressed, QObject* parent)
@@ -47,7 +40,7 @@ public:
         const QString text = index.data().toString();
         const QString tone = index.data(kToneRole).toString();
         if (column == m_columns.pill && !tone.isEmpty()) {
-            bo::paintPill(painter, option.rect, rtl ? box.right() : box.left(), !rtl, text, toneNamed(tone));
+            bo::paintPill(painter, option.rect, rtl ? box.right() : box.left(), !rtl, text, bo::toneNamed(tone));
         } else if (column == m_columns.buttons && formIn(option, index)) {
             // The PIN form sits in this cell.
         } else if (column == m_columns.buttons && !index.data(kActionsRole).toStringList().isEmpty()) {

@@ -17,13 +17,6 @@ constexpr int kDetailRole = Qt::UserRole + 1;
 constexpr int kToneRole = Qt::UserRole + 2;
 constexpr int kNegativeRole = Qt::UserRole + 3;
 
-bo::Tone toneNamed(const QString& name) {
-    if (name == QLatin1String("ok")) return bo::Tone::Ok;
-    if (name == QLatin1String("warning")) return bo::Tone::Warning;
-    if (name == QLatin1String("error")) return bo::Tone::Error;
-    return bo::Tone::Grey;
-}
-
 class Delegate : public QStyledItemDelegate {
 public:
     Delegate(Columns columns, QObject* parent) : QStyledItemDelegate(parent), m_columns(columns) {}
@@ -36,7 +29,7 @@ public:
         if (column == m_columns.pill) {
             // The pill at the cell's start side: its far edge given from the other end.
             bo::paintPill(painter, option.rect, rtl ? box.right() : box.left(), !rtl,
-                          index.data().toString(), toneNamed(index.data(kToneRole).toString()));
+                          index.data().toString(), bo::toneNamed(index.data(kToneRole).toString()));
             painter->restore();
             return;
         }
