@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -41,7 +42,14 @@ protected:
     }
 
     // The print tool under Wine; CUPS_SERVER reaches it through the environment.
+    // Every run shares the build's one Wine prefix, and with it the spool folder
+    // and the printer list in its registry: Wine numbers a process's jobs from 1,
+    // so two tools spooling at the same moment write the same spool file and one
+    // of them fails. The tests run in parallel, so their tool runs take turns.
     static ToolRun printTool(const QStringList& arguments) {
+        QLockFile turn(QStringLiteral(QUELVO_WINDOWS_BIN_DIR "/wine-spooler.lock"));
+        turn.setStaleLockTime(0);
+        if (!turn.lock()) return ToolRun{-1, {}, "the Wine prefix could not be locked"};
         QProcess wine;
         wine.start(kWineRun, QStringList{kPrintTool} + arguments);
         ToolRun run;
