@@ -131,16 +131,24 @@ QVariant AbsenceTable::headerData(int section, Qt::Orientation orientation, int 
     return i18n::translate(m_lang, m_headers[section]);
 }
 
-void AbsenceTable::replace(std::vector<Row> rows, const QString& lang, QStringList headerKeys, int columns) {
+AbsenceTable::AbsenceTable(int columns, QStringList headerKeys, QObject* parent)
+    : QAbstractTableModel(parent), m_headers(std::move(headerKeys)), m_columns(columns) {}
+
+void AbsenceTable::replace(std::vector<Row> rows, const QString& lang) {
     // A new language changes the headers even when the rows stay.
-    if (rows == m_rows && lang == m_lang && m_columns == columns) return;
+    if (rows == m_rows && lang == m_lang) return;
     beginResetModel();
     m_rows = std::move(rows);
     m_lang = lang;
-    m_headers = std::move(headerKeys);
-    m_columns = columns;
     endResetModel();
 }
+
+PendingModel::PendingModel(QObject* parent) : AbsenceTable(ColumnCount, {}, parent) {}
+
+BalancesModel::BalancesModel(QObject* parent)
+    : AbsenceTable(ColumnCount, {"team.person", "team.per_year", "team.used", "team.waiting", "team.left_col"}, parent) {}
+
+AbsencesModel::AbsencesModel(QObject* parent) : AbsenceTable(ColumnCount, {}, parent) {}
 
 void PendingModel::setAnswer(const Json& answer, const QString& lang) {
     std::vector<Row> rows;
@@ -157,7 +165,7 @@ void PendingModel::setAnswer(const Json& answer, const QString& lang) {
         decide.main = 0;
         rows.push_back(std::move(row));
     }
-    replace(std::move(rows), lang, {}, ColumnCount);
+    replace(std::move(rows), lang);
 }
 
 void BalancesModel::setAnswer(const Json& answer, const QString& lang) {
@@ -172,7 +180,7 @@ void BalancesModel::setAnswer(const Json& answer, const QString& lang) {
         row.cells[Left].text = daysText(numberOf(balance, "quedan"));
         rows.push_back(std::move(row));
     }
-    replace(std::move(rows), lang, {"team.person", "team.per_year", "team.used", "team.waiting", "team.left_col"}, ColumnCount);
+    replace(std::move(rows), lang);
 }
 
 void AbsencesModel::setAnswer(const Json& answer, const QString& lang) {
@@ -195,7 +203,7 @@ void AbsencesModel::setAnswer(const Json& answer, const QString& lang) {
         }
         rows.push_back(std::move(row));
     }
-    replace(std::move(rows), lang, {}, ColumnCount);
+    replace(std::move(rows), lang);
 }
 
 }  // namespace team

@@ -60,7 +60,8 @@ struct AbsenceRoles {
 class AbsenceTable : public QAbstractTableModel, public AbsenceRoles {
     Q_OBJECT
 public:
-    using QAbstractTableModel::QAbstractTableModel;
+    // `columns` columns, headed by the texts of `headerKeys` (none when empty).
+    AbsenceTable(int columns, QStringList headerKeys, QObject* parent);
     // The absence's (or the person's) id of a row.
     QString idAt(int row) const;
     int rowOf(const QString& id) const;
@@ -85,14 +86,14 @@ protected:
         std::vector<Cell> cells;
         bool operator==(const Row&) const = default;
     };
-    // Puts `rows` in place (with headers of `headerKeys`, none when empty).
-    void replace(std::vector<Row> rows, const QString& lang, QStringList headerKeys, int columns);
+    // Puts `rows` in place, in `lang`.
+    void replace(std::vector<Row> rows, const QString& lang);
 
 private:
     std::vector<Row> m_rows;
     QString m_lang = QStringLiteral("es");
     QStringList m_headers;
-    int m_columns = 0;
+    int m_columns;
 };
 
 // A manager's pending absences: the name with the kind, the days with their
@@ -101,7 +102,7 @@ class PendingModel : public AbsenceTable {
     Q_OBJECT
 public:
     enum Column { Person, Dates, Decide, ColumnCount };
-    using AbsenceTable::AbsenceTable;
+    explicit PendingModel(QObject* parent = nullptr);
     void setAnswer(const Json& answer, const QString& lang);
 };
 
@@ -110,7 +111,7 @@ class BalancesModel : public AbsenceTable {
     Q_OBJECT
 public:
     enum Column { Person, PerYear, Used, Waiting, Left, ColumnCount };
-    using AbsenceTable::AbsenceTable;
+    explicit BalancesModel(QObject* parent = nullptr);
     void setAnswer(const Json& answer, const QString& lang);
 };
 
@@ -120,7 +121,7 @@ class AbsencesModel : public AbsenceTable {
     Q_OBJECT
 public:
     enum Column { Person, Kind, Dates, Status, Cancel, ColumnCount };
-    using AbsenceTable::AbsenceTable;
+    explicit AbsencesModel(QObject* parent = nullptr);
     void setAnswer(const Json& answer, const QString& lang);
 };
 

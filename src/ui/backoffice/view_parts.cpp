@@ -231,6 +231,14 @@ FigureCard makeFigureCard(const QString& name, QWidget* box) {
     return card;
 }
 
+void makeDark(const FigureCard& card) {
+    card.box->setStyleSheet(theme::sheet(QStringLiteral("#%1 { background: @figure; border: none; border-radius: @radiusCard; }")
+                                             .arg(card.box->objectName())));
+    card.caption->setStyleSheet(theme::sheet(QStringLiteral("font-size: @fontCaption; color: @lineCool; font-weight: 600;")));
+    card.value->setStyleSheet(theme::sheet(QStringLiteral("font-size: @fontFigure; color: @onAccent; font-weight: 700;")));
+    card.note->setStyleSheet(theme::sheet(QStringLiteral("font-size: @fontNote; color: @faint;")));
+}
+
 }  // namespace bo
 
 namespace bo {

@@ -107,6 +107,8 @@ struct FigureCard {
     QLabel* note;
 };
 FigureCard makeFigureCard(const QString& name, QWidget* box);
+// Draws the card dark, for the one figure of a row that matters most.
+void makeDark(const FigureCard& card);
 
 }  // namespace bo
 
