@@ -290,9 +290,8 @@ TEST(TeamHolidays, TheListsOfTheTab) {
     EXPECT_EQ(pending.index(0, team::PendingModel::Person).data().toString(), "Lucía");
     EXPECT_EQ(pending.index(0, team::PendingModel::Person).data(Roles::DetailRole).toString(),
               i18n::translate("es", "team.kind.vacaciones"));
-    EXPECT_EQ(pending.index(0, team::PendingModel::Dates).data().toString(), "10 mar – 12 mar");
-    EXPECT_EQ(pending.index(0, team::PendingModel::Dates).data(Roles::DetailRole).toString(),
-              i18n::translate("es", "team.n_days", {{"n", "3"}}));
+    EXPECT_EQ(pending.index(0, team::PendingModel::Person).data(Roles::SecondLineRole).toString(),
+              "10 mar – 12 mar · " + i18n::translate("es", "team.n_days", {{"n", "3"}}));
     const QModelIndex decide = pending.index(0, team::PendingModel::Decide);
     EXPECT_EQ(decide.data(Roles::ActionsRole).toStringList(), (QStringList{"aprobar", "rechazar"}));
     EXPECT_EQ(decide.data(Roles::LabelsRole).toStringList(),
@@ -328,10 +327,15 @@ TEST(TeamHolidays, TheListsOfTheTab) {
     }
     EXPECT_EQ(absences.index(0, team::AbsencesModel::Status).data().toString(), i18n::translate("es", "team.status.pending"));
     EXPECT_EQ(absences.index(0, team::AbsencesModel::Kind).data(Roles::DetailRole).toString(), "Boda");
-    EXPECT_EQ(absences.index(0, team::AbsencesModel::Dates).data().toString(),
+    // A manager reads whose absence it is before its days; a person seeing their own, only the days.
+    EXPECT_EQ(absences.index(0, team::AbsencesModel::Kind).data(Roles::SecondLineRole).toString(),
+              "Lucía · 10 mar – 12 mar · " + i18n::translate("es", "team.n_days", {{"n", "3"}}));
+    EXPECT_EQ(absences.index(2, team::AbsencesModel::Kind).data(Roles::SecondLineRole).toString(),
+              "Lucía · 10 mar – 12 mar · " + i18n::translate("es", "team.n_days", {{"n", "2.5"}}));
+    team::AbsencesModel own;
+    own.setAnswer(holidaysAnswer(false), "es");
+    EXPECT_EQ(own.index(0, team::AbsencesModel::Kind).data(Roles::SecondLineRole).toString(),
               "10 mar – 12 mar · " + i18n::translate("es", "team.n_days", {{"n", "3"}}));
-    EXPECT_EQ(absences.index(2, team::AbsencesModel::Dates).data().toString(),
-              "10 mar – 12 mar · " + i18n::translate("es", "team.n_days", {{"n", "2.5"}}));
     EXPECT_EQ(resets.count(), 1);
     absences.setAnswer(answer, "es");
     EXPECT_EQ(resets.count(), 1);

@@ -118,6 +118,7 @@ QVariant AbsenceTable::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole: return cell.text;
         case DetailRole: return cell.detail;
+        case SecondLineRole: return cell.second;
         case ToneRole: return cell.tone;
         case ActionsRole: return cell.actions;
         case LabelsRole: return cell.actions.isEmpty() ? QVariant() : QVariant(cell.labels);
@@ -157,8 +158,7 @@ void PendingModel::setAnswer(const Json& answer, const QString& lang) {
         Row row{textOf(absence, "id"), std::vector<Cell>(ColumnCount)};
         row.cells[Person].text = textOf(absence, "name");
         row.cells[Person].detail = kindText(absence, lang);
-        row.cells[Dates].text = absenceDates(absence, lang);
-        row.cells[Dates].detail = nDays(absence, lang);
+        row.cells[Person].second = absenceDates(absence, lang) + QStringLiteral(" · ") + nDays(absence, lang);
         Cell& decide = row.cells[Decide];
         decide.actions = {QStringLiteral("aprobar"), QStringLiteral("rechazar")};
         decide.labels = {i18n::translate(lang, QStringLiteral("team.approve")), i18n::translate(lang, QStringLiteral("team.reject"))};
@@ -186,14 +186,16 @@ void BalancesModel::setAnswer(const Json& answer, const QString& lang) {
 void AbsencesModel::setAnswer(const Json& answer, const QString& lang) {
     std::vector<Row> rows;
     const QString me = textOf(answer, "me");
+    const bool everyone = answer.is_object() && answer.value("can_manage", false) == true;
     for (const Json& absence : listOf(answer, "ausencias")) {
         if (!absence.is_object()) continue;
         Row row{textOf(absence, "id"), std::vector<Cell>(ColumnCount)};
         const QString status = textOf(absence, "status");
-        row.cells[Person].text = textOf(absence, "name");
         row.cells[Kind].text = kindText(absence, lang);
         row.cells[Kind].detail = textOf(absence, "nota").trimmed();
-        row.cells[Dates].text = absenceDates(absence, lang) + QStringLiteral(" · ") + nDays(absence, lang);
+        // A manager sees everyone's absences: whose it is comes first.
+        const QString days = absenceDates(absence, lang) + QStringLiteral(" · ") + nDays(absence, lang);
+        row.cells[Kind].second = everyone ? textOf(absence, "name") + QStringLiteral(" · ") + days : days;
         row.cells[Status].text = i18n::translate(lang, QStringLiteral("team.status.") + status);
         row.cells[Status].tone = statusTone(status);
         // Only one's own request, while it waits, can be taken back here.

@@ -45,14 +45,15 @@ bool canSend(const AbsenceForm& form);
 Json requestBody(const AbsenceForm& form);
 
 // The three lists share the roles of the team's delegate: a small detail
-// after a cell's text, a pill's tone, the buttons a cell offers with their
-// labels and which one is the main one.
+// after a cell's text, a second line under it, a pill's tone, the buttons a
+// cell offers with their labels and which one is the main one.
 struct AbsenceRoles {
     static constexpr int DetailRole = Qt::UserRole + 1;
     static constexpr int ToneRole = Qt::UserRole + 2;
     static constexpr int ActionsRole = Qt::UserRole + 4;  // QStringList: "aprobar", "rechazar", "cancelar"
     static constexpr int LabelsRole = Qt::UserRole + 5;   // QStringList, one per action
     static constexpr int MainRole = Qt::UserRole + 6;     // the index of the filled button, -1 for none
+    static constexpr int SecondLineRole = Qt::UserRole + 7;  // small text under the cell's own
 };
 
 // One list of absences or balances: its rows are made whole from the answer,
@@ -75,6 +76,7 @@ protected:
     struct Cell {
         QString text;
         QString detail;
+        QString second;
         QString tone;
         QStringList actions;
         QStringList labels;
@@ -96,12 +98,12 @@ private:
     int m_columns;
 };
 
-// A manager's pending absences: the name with the kind, the days with their
-// count, and the buttons to approve (the main one) and to reject.
+// A manager's pending absences: the name with the kind, and under them the
+// days with their count; the buttons to approve (the main one) and to reject.
 class PendingModel : public AbsenceTable {
     Q_OBJECT
 public:
-    enum Column { Person, Dates, Decide, ColumnCount };
+    enum Column { Person, Decide, ColumnCount };
     explicit PendingModel(QObject* parent = nullptr);
     void setAnswer(const Json& answer, const QString& lang);
 };
@@ -115,12 +117,13 @@ public:
     void setAnswer(const Json& answer, const QString& lang);
 };
 
-// The year's absences: the person, the kind with the note, the days, the
-// status pill, and "cancel" on one's own pending request.
+// The year's absences: the kind with the note, and under them the person
+// (for a manager, who sees everyone's) and the days; the status pill, and
+// "cancel" on one's own pending request.
 class AbsencesModel : public AbsenceTable {
     Q_OBJECT
 public:
-    enum Column { Person, Kind, Dates, Status, Cancel, ColumnCount };
+    enum Column { Kind, Status, Cancel, ColumnCount };
     explicit AbsencesModel(QObject* parent = nullptr);
     void setAnswer(const Json& answer, const QString& lang);
 };

@@ -232,11 +232,14 @@ FigureCard makeFigureCard(const QString& name, QWidget* box) {
 }
 
 void makeDark(const FigureCard& card) {
-    card.box->setStyleSheet(theme::sheet(QStringLiteral("#%1 { background: @figure; border: none; border-radius: @radiusCard; }")
+    card.box->setStyleSheet(theme::sheet(QStringLiteral("#%1 { background: @figure; border: @hairline solid @figure; border-radius: @radiusCard; }")
                                              .arg(card.box->objectName())));
     card.caption->setStyleSheet(theme::sheet(QStringLiteral("font-size: @fontCaption; color: @lineCool; font-weight: 600;")));
     card.value->setStyleSheet(theme::sheet(QStringLiteral("font-size: @fontFigure; color: @onAccent; font-weight: 700;")));
     card.note->setStyleSheet(theme::sheet(QStringLiteral("font-size: @fontNote; color: @faint;")));
+    // A second sheet on a box not yet shown is not drawn until it is polished again.
+    card.box->style()->unpolish(card.box);
+    card.box->style()->polish(card.box);
 }
 
 }  // namespace bo

@@ -101,8 +101,10 @@ TEST_F(TeamHolidaysTest, ACashierAsksForHolidaysAndTakesBackTheirOwnRequest) {
     EXPECT_EQ(test::shownText(view, "teamUsedNote"), i18n::t("team.workdays"));
     EXPECT_FALSE(visible(view, "teamToApprove"));
     EXPECT_FALSE(visible(view, "teamBalances"));
-    EXPECT_TRUE(test::child<QTableView>(view, "teamAbsencesTable")->isColumnHidden(team::AbsencesModel::Person));
-    EXPECT_EQ(tab.absencesModel()->rowCount(), static_cast<int>(answer["ausencias"].size()));
+    ASSERT_EQ(tab.absencesModel()->rowCount(), static_cast<int>(answer["ausencias"].size()));
+    // One's own absences: no name in the rows.
+    const QString name = QString::fromStdString(answer["ausencias"][0]["name"].get<std::string>());
+    EXPECT_FALSE(tab.absencesModel()->index(0, team::AbsencesModel::Kind).data(team::AbsenceRoles::SecondLineRole).toString().contains(name));
 
     // The form: no choice of person, the request's own texts, both days today.
     auto* add = test::child<QPushButton>(view, "teamAddAbsence");
@@ -211,7 +213,10 @@ TEST_F(TeamHolidaysTest, AManagerApprovesRejectsAndAddsForSomeoneElse) {
     EXPECT_FALSE(visible(view, "teamBalanceCards"));
     EXPECT_TRUE(visible(view, "teamBalances"));
     EXPECT_EQ(tab.balancesModel()->rowCount(), static_cast<int>(tab.answer()["saldos"].size()));
-    EXPECT_FALSE(test::child<QTableView>(view, "teamAbsencesTable")->isColumnHidden(team::AbsencesModel::Person));
+    // Everyone's absences: each row says whose it is.
+    const int row = tab.absencesModel()->rowOf("abs_mem_es_javier_0");
+    ASSERT_GE(row, 0);
+    EXPECT_TRUE(tab.absencesModel()->index(row, team::AbsencesModel::Kind).data(team::AbsenceRoles::SecondLineRole).toString().startsWith("Javier"));
     int pending = 0;
     for (const Json& a : tab.answer()["ausencias"]) pending += a["status"] == "pending" ? 1 : 0;
     ASSERT_GE(pending, 2);
@@ -349,8 +354,10 @@ TEST_F(TeamHolidaysTest, Screens) {
         auto& view = *test::child<TeamView>(frame, "view_equipo");
         test::child<QPushButton>(view, "teamTabHolidays")->click();
         ASSERT_TRUE(test::waitUntil([&] { return view.holidays()->answer().is_object(); }));
+        QTest::qWait(50);  // the lists' new heights reach the scrolling column
         test::screenshot(frame, QStringLiteral("team-holidays-%1-%2").arg(lang).arg(size.width()));
         test::child<QPushButton>(view, "teamAddAbsence")->click();
+        QTest::qWait(50);
         test::screenshot(frame, QStringLiteral("team-holidays-form-%1-%2").arg(lang).arg(size.width()));
     };
     test::inEveryScreen(look);

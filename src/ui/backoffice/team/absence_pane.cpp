@@ -34,6 +34,7 @@ AbsencePane::AbsencePane(QWidget* parent) : QWidget(parent) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(theme::kSpace4, theme::kSpace4, theme::kSpace4, theme::kSpace4);
     const ui::ScrollingColumn scroll = ui::scrollingColumn(this, theme::kSpace8, theme::kSpace12);
+    scroll.area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll.area);
     QWidget* content = scroll.content;
     QVBoxLayout* column = scroll.column;
@@ -78,6 +79,8 @@ AbsencePane::AbsencePane(QWidget* parent) : QWidget(parent) {
     m_to->setObjectName(QStringLiteral("teamFormTo"));
     for (QDateEdit* day : {m_from, m_to}) {
         day->setCalendarPopup(true);
+        // A date reads left to right in every language, as the amounts do.
+        day->setLayoutDirection(Qt::LeftToRight);
         day->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
         day->setMinimumHeight(theme::kFieldHeight);
         day->setStyleSheet(comboStyle());

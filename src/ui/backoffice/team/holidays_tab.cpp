@@ -26,8 +26,10 @@
 
 namespace {
 
-// Rows with buttons are a little taller than the plain ones.
-constexpr int kButtonRow = theme::kTouchL;
+// Rows of two lines (and buttons) are taller than the plain ones.
+constexpr int kButtonRow = theme::kTouchXxl;
+// The absence form's width: its two days side by side at a touch size.
+constexpr int kFormWidth = theme::kTouchTarget * 7;
 
 // A failure of a request or decision: the team's text when the server's
 // refusal is one it knows, else the general display.
@@ -75,7 +77,7 @@ HolidaysTab::HolidaysTab(backoffice::Link& link, QWidget* parent) : QWidget(pare
     auto* body = new QHBoxLayout();
     body->setSpacing(theme::kSpace14);
     const ui::ScrollingColumn lists = ui::scrollingColumn(this, theme::kSpace14, theme::kSpace8);
-    body->addWidget(lists.area, 3);
+    body->addWidget(lists.area, 1);
 
     // One's own balance: what is left (the dark card), taken, awaiting approval.
     m_cards = ui::makeBox(QStringLiteral("teamBalanceCards"), lists.content);
@@ -127,9 +129,11 @@ HolidaysTab::HolidaysTab(backoffice::Link& link, QWidget* parent) : QWidget(pare
     for (QTableView* table : {m_pending, m_balances, m_absences}) table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lists.column->addStretch(1);
 
+    // The form keeps one width beside the lists, which take the rest.
     m_form = new AbsencePane(this);
+    m_form->setFixedWidth(kFormWidth);
     m_form->hide();
-    body->addWidget(m_form, 2);
+    body->addWidget(m_form);
     connect(m_form, &AbsencePane::closeRequested, this, &HolidaysTab::closeForm);
     connect(m_form, &AbsencePane::sendRequested, this, [this](const Json& body) {
         if (!m_online) return;
@@ -297,7 +301,6 @@ void HolidaysTab::refresh() {
 
     m_absencesModel->setAnswer(known ? m_answer : Json(nullptr), lang);
     const int absences = m_absencesModel->rowCount();
-    m_absences->setColumnHidden(team::AbsencesModel::Person, !manager);
     m_absencesNote->setText(!m_online ? i18n::t("team.offline") : !known ? i18n::t("inv.loading") : i18n::t("team.no_absences"));
     m_absencesNote->setVisible(!m_online || !known || absences == 0);
     m_absences->setVisible(m_online && absences > 0);

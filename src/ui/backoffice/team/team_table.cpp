@@ -18,12 +18,14 @@ namespace {
 
 // The roles the team's models give: the small detail, the pill's tone name,
 // the list of actions, their labels (the clock actions' own when none) and
-// which button is the filled one (the last when none is given).
+// which button is the filled one (the last when none is given), and a second
+// line in small muted type under a cell's text.
 constexpr int kDetailRole = Qt::UserRole + 1;
 constexpr int kToneRole = Qt::UserRole + 2;
 constexpr int kActionsRole = Qt::UserRole + 4;
 constexpr int kLabelsRole = Qt::UserRole + 5;
 constexpr int kMainRole = Qt::UserRole + 6;
+constexpr int kSecondLineRole = Qt::UserRole + 7;
 
 QStringList labelsOf(const QModelIndex& index) {
     const QVariant given = index.data(kLabelsRole);
@@ -92,20 +94,37 @@ public:
             painter->setFont(font);
             painter->setPen(ink);
             const QFontMetrics metrics(font);
+            // With a second line the text takes the upper half of the row.
+            const QString second = index.data(kSecondLineRole).toString();
+            QRect line = box;
+            if (!second.isEmpty()) {
+                QFont small = option.font;
+                small.setPixelSize(theme::kNotePx);
+                const int half = box.height() / 2;
+                line = box.adjusted(0, 0, 0, -half + theme::kSpace2);
+                painter->save();
+                painter->setFont(small);
+                painter->setPen(theme::color(QStringLiteral("muted")));
+                const QRect lower = box.adjusted(0, half + theme::kSpace2, 0, 0);
+                painter->drawText(lower, Qt::AlignTop | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft),
+                                  QFontMetrics(small).elidedText(second, Qt::ElideRight, lower.width()));
+                painter->restore();
+            }
+            const QRect& textBox = line;
             // Times, durations and counts read left to right in every language;
             // a day with an Arabic month name keeps the sentence's own order.
             const bool figure =
                 !text.isEmpty() && (text.front().isDigit() || text.front() == QChar(0x2014)) && !text.isRightToLeft();
-            const QString shown = figure ? i18n::leftToRightRun(text) : metrics.elidedText(text, Qt::ElideRight, box.width());
-            painter->drawText(box, start, shown);
+            const QString shown = figure ? i18n::leftToRightRun(text) : metrics.elidedText(text, Qt::ElideRight, textBox.width());
+            painter->drawText(textBox, start, shown);
             const QString detail = index.data(kDetailRole).toString();
             const int used = metrics.horizontalAdvance(shown);
-            if (!detail.isEmpty() && used < box.width()) {
+            if (!detail.isEmpty() && used < textBox.width()) {
                 QFont small = option.font;
                 small.setPixelSize(theme::kNotePx);
                 painter->setFont(small);
                 painter->setPen(theme::color(QStringLiteral("muted")));
-                const QRect rest = rtl ? box.adjusted(0, 0, -used, 0) : box.adjusted(used, 0, 0, 0);
+                const QRect rest = rtl ? textBox.adjusted(0, 0, -used, 0) : textBox.adjusted(used, 0, 0, 0);
                 painter->drawText(rest, start,
                                   QFontMetrics(small).elidedText(QStringLiteral(" · ") + detail, Qt::ElideRight, rest.width()));
             }
@@ -117,6 +136,12 @@ public:
         QSize size = QStyledItemDelegate::sizeHint(option, index);
         if (index.column() == m_columns.pill) size.setWidth(size.width() + theme::kSpace24);
         if (index.column() == m_columns.detail) size.setWidth(size.width() + theme::kSpace48 * 2);
+        const QString second = index.data(kSecondLineRole).toString();
+        if (!second.isEmpty()) {
+            QFont small = option.font;
+            small.setPixelSize(theme::kNotePx);
+            size.setWidth(std::max(size.width(), QFontMetrics(small).horizontalAdvance(second)));
+        }
         const QString detail = index.data(kDetailRole).toString();
         if (!detail.isEmpty() && index.column() != m_columns.detail) {
             QFont small = option.font;
@@ -203,6 +228,7 @@ QTableView* makeTable(const QString& objectName, QAbstractItemModel* model, Colu
     table->verticalHeader()->setDefaultSectionSize(theme::kTouchTarget);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table->horizontalHeader()->setSectionResizeMode(columns.stretch, QHeaderView::Stretch);
+    table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     table->setStyleSheet(theme::sheet(QStringLiteral(
         "QTableView { background: @surface; border: @hairline solid @lineSoft; border-radius: @radiusM;"
         " font-size: @fontBody; color: @ink; }"
