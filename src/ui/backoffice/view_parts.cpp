@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QStyle>
 #include <QStyleOption>
 #include <QVBoxLayout>
@@ -164,6 +165,22 @@ QString cardStyle(const QString& objectName) {
                                        " border-radius: @radiusCard; text-align: left; }"
                                        "#%1:pressed { background: @accentSoft; }")
                             .arg(objectName));
+}
+
+QPlainTextEdit* makeNotesField(const QString& objectName, int most, QWidget* parent) {
+    auto* notes = new QPlainTextEdit(parent);
+    notes->setObjectName(objectName);
+    notes->setFixedHeight(theme::kTouchTarget * 2);
+    notes->setStyleSheet(theme::sheet(QStringLiteral(
+        "QPlainTextEdit { font-size: @fontBody; border: @stroke solid @line; border-radius: @radiusM;"
+        " background: @surface; padding: @space6; }")));
+    QObject::connect(notes, &QPlainTextEdit::textChanged, notes, [notes, most] {
+        if (notes->toPlainText().size() > most) {
+            notes->setPlainText(notes->toPlainText().left(most));
+            notes->moveCursor(QTextCursor::End);
+        }
+    });
+    return notes;
 }
 
 QString captionStyle() {

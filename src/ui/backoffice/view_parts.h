@@ -13,6 +13,7 @@ class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
 class QPainter;
+class QPlainTextEdit;
 class QRect;
 class QVBoxLayout;
 class QWidget;
@@ -69,6 +70,10 @@ QString cardStyle(const QString& objectName);
 // Puts a figure (an amount, a count: text that reads left to right) at the
 // start side of its label in the interface's direction, as the words around it.
 void alignStart(QLabel* label);
+
+// A notes box two touch rows high that keeps at most `most` characters
+// (what is typed or pasted beyond them is cut off).
+QPlainTextEdit* makeNotesField(const QString& objectName, int most, QWidget* parent);
 
 // A card's caption, its big figure, and its note.
 QString captionStyle();

@@ -188,6 +188,11 @@ TEST_F(TeamHolidaysTest, TheFormsChecksAndTheServersRefusals) {
     EXPECT_FALSE(visible(view, "teamHolidaysError"));
     test::screenshot(view, "team-holidays-form-error-es-1024");
 
+    // The note keeps at most 500 characters.
+    auto* notes = test::child<QPlainTextEdit>(view, "teamFormNotes");
+    notes->setPlainText(QString(600, QLatin1Char('a')));
+    EXPECT_EQ(notes->toPlainText().size(), 500);
+
     // Longer than a year.
     fillForm(view, QDate(y, 11, 2), QDate(y + 1, 12, 1));
     send->click();

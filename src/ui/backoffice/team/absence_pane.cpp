@@ -93,18 +93,7 @@ AbsencePane::AbsencePane(QWidget* parent) : QWidget(parent) {
     days->addWidget(m_to, 1, 1);
     column->addLayout(days);
 
-    m_notes = new QPlainTextEdit(content);
-    m_notes->setObjectName(QStringLiteral("teamFormNotes"));
-    m_notes->setFixedHeight(theme::kTouchTarget * 2);
-    m_notes->setStyleSheet(theme::sheet(QStringLiteral(
-        "QPlainTextEdit { font-size: @fontBody; border: @stroke solid @line; border-radius: @radiusM;"
-        " background: @surface; padding: @space6; }")));
-    connect(m_notes, &QPlainTextEdit::textChanged, this, [this] {
-        if (m_notes->toPlainText().size() > kNoteMost) {
-            m_notes->setPlainText(m_notes->toPlainText().left(kNoteMost));
-            m_notes->moveCursor(QTextCursor::End);
-        }
-    });
+    m_notes = bo::makeNotesField(QStringLiteral("teamFormNotes"), kNoteMost, content);
     labelled("teamFormNotes", m_notesLabel, m_notes);
     m_hint = ui::makeLabel(QStringLiteral("teamFormHint"), bo::noteStyle(), content, Qt::PlainText);
     column->addWidget(m_hint);
