@@ -1,6 +1,7 @@
 // The demo platform server started as the real program on a loopback port and
 // spoken to over HTTP with the same network stack the till uses.
 
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -790,6 +791,33 @@ TEST_F(DemoServerTest, PromotionsAndThePickupPoint) {
     const QString receive = QString::fromStdString("/vendor/pos/punto-recogida/paquetes/" + parcels["expected"]["id"].get<std::string>() + "/recibir");
     EXPECT_EQ(client->post(receive, Json::object()).body["parcel"]["status"], "received");
     EXPECT_EQ(client->post(receive, Json::object()).status, 409);
+}
+
+TEST_F(DemoServerTest, AResetMakesTheTeamAgainFromTheSeed) {
+    // The team's records are made on first use; a reset must not leave them behind.
+    const auto stateOf = [&](const std::string& member) {
+        const Answer status = client->get("/vendor/pos/fichar");
+        EXPECT_EQ(status.status, 200) << status.body.dump();
+        for (const Json& p : status.body["people"])
+            if (p["member_id"] == member) return p["state"].get<std::string>();
+        return std::string();
+    };
+    ASSERT_EQ(stateOf("mem_es_nuria"), "out");
+    ASSERT_EQ(client->post("/vendor/pos/fichar", {{"member_id", "mem_es_nuria"}, {"pin", "1357"}, {"action", "in"}}).status, 200);
+    ASSERT_EQ(stateOf("mem_es_nuria"), "in");
+    const std::string year = std::to_string(QDate::currentDate().year());
+    const Answer made = client->post("/vendor/pos/ausencias", {{"member_id", nullptr}, {"tipo", "vacaciones"},
+                                                               {"desde", year + "-08-02"}, {"hasta", year + "-08-03"}, {"nota", nullptr}});
+    ASSERT_EQ(made.status, 200) << made.body.dump();
+    const Json id = made.body["ausencia"]["id"];
+
+    ASSERT_EQ(client->post("/__admin/reset", Json::object()).status, 200);
+    signIn("duena@demo.quelvo.test", "Demo-duena-2026", "sel_es_madrid");
+    EXPECT_EQ(stateOf("mem_es_nuria"), "out");
+    const Answer absences = client->get(QString::fromStdString("/vendor/pos/ausencias?year=" + year));
+    ASSERT_EQ(absences.status, 200);
+    ASSERT_FALSE(absences.body["ausencias"].empty());
+    for (const Json& a : absences.body["ausencias"]) EXPECT_NE(a["id"], id) << a.dump();
 }
 
 TEST_F(DemoServerTest, FaultSwitchDelaysFailsDropsAndRefuses) {

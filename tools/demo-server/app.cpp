@@ -52,6 +52,7 @@ void App::openAndSeed() {
 
 void App::reset() {
     dropSchema(*m_db);
+    dropTeamTables(*m_db);
     createSchema(*m_db);
     writeSeed(*m_db, seedPlan(m_options.seed), m_options.catalogSize);
     setMeta(*m_db, "seed", m_options.seed);

@@ -6,6 +6,7 @@
 namespace demo {
 
 class App;
+class Db;
 class Router;
 
 void addAccountRoutes(Router& router, App& app);   // login, stores, me, fiscal, operators, PINs
@@ -17,6 +18,9 @@ void addAdminRoutes(Router& router, App& app);     // the loopback-only test swi
 void addBackofficeRoutes(Router& router, App& app);  // web-shop orders, reports, messages, wallet
 void addTreasuryRoutes(Router& router, App& app);    // the cash forecast, bank accounts and lines
 void addTeamRoutes(Router& router, App& app);        // clocking, time entries, absences
+// The team's tables are made on a store's first use: a reset drops them so
+// that the next use makes them again from the seed.
+void dropTeamTables(Db& db);
 void addReportRoutes(Router& router, App& app);      // the sales report by day, channel and product
 void addAccountingRoutes(Router& router, App& app);  // journal entries, balance, ledger, chart
 

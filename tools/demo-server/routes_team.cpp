@@ -3,7 +3,8 @@
 // year's absences with their requests and decisions. The records are made
 // the first time a store's team is asked for, from the day's date: entries
 // over the last weeks (one without its clock-out, one entered by hand), one
-// person in and one on a break, and absences in every state.
+// person in and one on a break, and absences in every state this year and a
+// holiday last year.
 
 #include <QDate>
 #include <QDateTime>
@@ -83,7 +84,9 @@ void ensureTeam(Db& db, const std::string& seller) {
             const QDateTime in(day, QTime(8 + i % 3, 0));
             const bool missing = back == 1 || (back <= 3 && shifts % 7 == 6);
             const int breaks = shifts % 3 == 0 ? 30 : 0;
-            const int worked = missing ? 0 : 6 * 60 + (shifts % 5) * 13 - breaks;
+            // Each person's shifts have a length of their own, so that no two
+            // people show the same hours.
+            const int worked = missing ? 0 : 6 * 60 + ((shifts + i) % 5) * 13 + (i % 4) * 9 - breaks;
             Json entry{{"member_id", p.id}, {"name", p.name}, {"clock_in_at", iso(in)},
                        {"clock_out_at", missing ? Json("") : Json(iso(in.addSecs((worked + breaks) * 60)))},
                        {"missing_out", missing}, {"source", shifts == 2 ? "manual" : "pos"},
@@ -92,7 +95,7 @@ void ensureTeam(Db& db, const std::string& seller) {
             e.bind(seller).bind(p.id).bind(iso(in)).bind(entry.dump()).run();
             ++shifts;
         }
-        // Absences this year, one state per person in turn, and a holiday last year.
+        // Absences this year, one state per person in turn; a holiday last year below.
         static const char* kStates[] = {"approved", "pending", "rejected", "cancelled"};
         static const char* kKinds[] = {"vacaciones", "asuntos_propios", "enfermedad", "permiso"};
         for (int k = 0; k < 2; ++k) {
@@ -105,6 +108,12 @@ void ensureTeam(Db& db, const std::string& seller) {
             auto s = db.prepare("INSERT INTO team_absences(id, seller_id, member_id, year, json) VALUES(?,?,?,?,?)");
             s.bind(id).bind(seller).bind(p.id).bind(today.year()).bind(a.dump()).run();
         }
+        const QDate from(today.year() - 1, 7, 1 + 2 * i), to = from.addDays(6);
+        Json last{{"id", "abs_" + p.id + "_last"}, {"member_id", p.id}, {"name", p.name}, {"tipo", "vacaciones"},
+                  {"desde", from.toString(Qt::ISODate).toStdString()}, {"hasta", to.toString(Qt::ISODate).toStdString()},
+                  {"dias", 5}, {"nota", ""}, {"status", "approved"}};
+        auto s = db.prepare("INSERT INTO team_absences(id, seller_id, member_id, year, json) VALUES(?,?,?,?,?)");
+        s.bind(last["id"].get<std::string>()).bind(seller).bind(p.id).bind(today.year() - 1).bind(last.dump()).run();
     }
 }
 
@@ -152,6 +161,11 @@ void storeAbsence(Db& db, const std::string& seller, const Json& a) {
 }
 
 }  // namespace
+
+void dropTeamTables(Db& db) {
+    db.clearCache();
+    db.exec("DROP TABLE IF EXISTS team_clock; DROP TABLE IF EXISTS team_entries; DROP TABLE IF EXISTS team_absences;");
+}
 
 void addTeamRoutes(Router& router, App& app) {
     router.add("GET", "/vendor/pos/fichar", [&app](const Request& req) {
@@ -282,7 +296,12 @@ void addTeamRoutes(Router& router, App& app) {
         int days = 0;
         for (QDate d = from; d <= to; d = d.addDays(1)) days += d.dayOfWeek() <= 5 ? 1 : 0;
         const Json nota = body.value("nota", Json());
-        Json a{{"id", "abs_" + std::to_string(nowMs())}, {"member_id", who.id}, {"name", who.name},
+        // A number of its own for each request: two in the same millisecond
+        // must not become one record.
+        auto count = app.db().prepare("SELECT COUNT(*) FROM team_absences");
+        const std::int64_t made = count.step() ? count.i64(0) : 0;
+        count.reset();
+        Json a{{"id", "abs_req_" + std::to_string(made + 1)}, {"member_id", who.id}, {"name", who.name},
                {"tipo", body.value("tipo", std::string("otra"))}, {"desde", body["desde"]}, {"hasta", body["hasta"]},
                {"dias", days}, {"nota", nota.is_string() ? nota : Json("")}, {"status", manage ? "approved" : "pending"}};
         storeAbsence(app.db(), caller.seller_id, a);

@@ -4,6 +4,7 @@
 #include <QLocale>
 
 #include "backoffice/accounting/accounting.h"
+#include "backoffice/locale.h"
 #include "i18n/i18n.h"
 #include "selling/money.h"
 
@@ -36,7 +37,7 @@ Cell amount(long long value, const std::string& currency, bool blankZero = false
 QString dateText(const std::string& date, const QString& lang) {
     const QDate day = QDate::fromString(QString::fromStdString(date.substr(0, 10)), Qt::ISODate);
     if (!day.isValid()) return QString::fromStdString(date);
-    const QLocale locale = lang == QLatin1String("ar") ? QLocale(QLocale::Arabic, QLocale::Algeria) : QLocale(lang);
+    const QLocale locale = backoffice::localeOf(lang);
     QString shown = locale.toString(QDateTime(day, QTime(12, 0)).date(), QLocale::ShortFormat);
     // Direction marks of Arabic formats would turn the date around inside its run.
     shown.remove(QChar(0x200F)).remove(QChar(0x200E)).remove(QChar(0x061C));

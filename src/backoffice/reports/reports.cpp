@@ -5,6 +5,7 @@
 #include <cmath>
 #include <set>
 
+#include "backoffice/locale.h"
 #include "i18n/i18n.h"
 #include "selling/money.h"
 
@@ -56,8 +57,7 @@ bool costsMissing(const Json& total) {
 }  // namespace
 
 QLocale localeOf(const QString& lang) {
-    if (lang == QLatin1String("ar")) return QLocale(QLocale::Arabic, QLocale::Algeria);
-    return QLocale(lang);
+    return backoffice::localeOf(lang);
 }
 
 const QStringList& periodChoices() {

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QStyle>
 #include <QStyleOption>
 #include <QVBoxLayout>
@@ -166,6 +167,22 @@ QString cardStyle(const QString& objectName) {
                             .arg(objectName));
 }
 
+QPlainTextEdit* makeNotesField(const QString& objectName, int most, QWidget* parent) {
+    auto* notes = new QPlainTextEdit(parent);
+    notes->setObjectName(objectName);
+    notes->setFixedHeight(theme::kTouchTarget * 2);
+    notes->setStyleSheet(theme::sheet(QStringLiteral(
+        "QPlainTextEdit { font-size: @fontBody; border: @stroke solid @line; border-radius: @radiusM;"
+        " background: @surface; padding: @space6; }")));
+    QObject::connect(notes, &QPlainTextEdit::textChanged, notes, [notes, most] {
+        if (notes->toPlainText().size() > most) {
+            notes->setPlainText(notes->toPlainText().left(most));
+            notes->moveCursor(QTextCursor::End);
+        }
+    });
+    return notes;
+}
+
 QString captionStyle() {
     return theme::sheet(QStringLiteral("font-size: @fontCaption; color: @muted; font-weight: 600;"));
 }
@@ -229,6 +246,17 @@ FigureCard makeFigureCard(const QString& name, QWidget* box) {
     }
     layout->addStretch(1);
     return card;
+}
+
+void makeDark(const FigureCard& card) {
+    card.box->setStyleSheet(theme::sheet(QStringLiteral("#%1 { background: @figure; border: @hairline solid @figure; border-radius: @radiusCard; }")
+                                             .arg(card.box->objectName())));
+    card.caption->setStyleSheet(theme::sheet(QStringLiteral("font-size: @fontCaption; color: @lineCool; font-weight: 600;")));
+    card.value->setStyleSheet(theme::sheet(QStringLiteral("font-size: @fontFigure; color: @onAccent; font-weight: 700;")));
+    card.note->setStyleSheet(theme::sheet(QStringLiteral("font-size: @fontNote; color: @faint;")));
+    // A second sheet on a box not yet shown is not drawn until it is polished again.
+    card.box->style()->unpolish(card.box);
+    card.box->style()->polish(card.box);
 }
 
 }  // namespace bo

@@ -13,6 +13,7 @@ class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
 class QPainter;
+class QPlainTextEdit;
 class QRect;
 class QVBoxLayout;
 class QWidget;
@@ -70,6 +71,10 @@ QString cardStyle(const QString& objectName);
 // start side of its label in the interface's direction, as the words around it.
 void alignStart(QLabel* label);
 
+// A notes box two touch rows high that keeps at most `most` characters
+// (what is typed or pasted beyond them is cut off).
+QPlainTextEdit* makeNotesField(const QString& objectName, int most, QWidget* parent);
+
 // A card's caption, its big figure, and its note.
 QString captionStyle();
 QString figureStyle();
@@ -107,6 +112,8 @@ struct FigureCard {
     QLabel* note;
 };
 FigureCard makeFigureCard(const QString& name, QWidget* box);
+// Draws the card dark, for the one figure of a row that matters most.
+void makeDark(const FigureCard& card);
 
 }  // namespace bo
 

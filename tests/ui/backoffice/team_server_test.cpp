@@ -88,6 +88,45 @@ TEST_F(TeamServerTest, TimeEntriesOfAPeriodWithOpenAndManualShifts) {
     for (const Json& entry : thisWeek["entries"]) EXPECT_GE(QString::fromStdString(entry["clock_in_at"].get<std::string>()).left(10), week.from);
 }
 
+TEST_F(TeamServerTest, EachPersonsHoursAreTheirOwn) {
+    Engine& e = start();
+    EngineLink link(e);
+    const QDate today = QDate::currentDate();
+    const Json answer = test::runTask(link.call(link.api().timeEntries(
+        {{"from", today.addDays(-40).toString(Qt::ISODate).toStdString()}, {"to", today.toString(Qt::ISODate).toStdString()}})));
+    const std::vector<team::PersonHours> people = team::personHours(answer["entries"]);
+    ASSERT_GE(people.size(), 3u);
+    std::set<QString> worked;
+    for (const team::PersonHours& p : people) worked.insert(p.worked);
+    EXPECT_EQ(worked.size(), people.size());
+}
+
+TEST_F(TeamServerTest, LastYearsHolidaysAndRequestsThatStayApart) {
+    Engine& e = start();
+    EngineLink link(e);
+    const int year = QDate::currentDate().year();
+    const Json last = test::runTask(link.call(link.api().absences(year - 1)));
+    EXPECT_EQ(last["year"], year - 1);
+    ASSERT_FALSE(last["ausencias"].empty());
+    for (const Json& a : last["ausencias"]) {
+        EXPECT_EQ(a["desde"].get<std::string>().substr(0, 4), std::to_string(year - 1));
+        EXPECT_EQ(a["status"], "approved");
+    }
+    // Two requests one right after the other are two records.
+    const std::string y = std::to_string(year);
+    const auto request = [&](const char* member, const std::string& day) {
+        return test::runTask(link.call(link.api().requestAbsence(
+            {{"member_id", member}, {"tipo", "permiso"}, {"desde", day}, {"hasta", day}, {"nota", nullptr}})));
+    };
+    const Json first = request("mem_es_javier", y + "-11-03");
+    const Json second = request("mem_es_nuria", y + "-11-03");
+    EXPECT_NE(first["id"], second["id"]);
+    const Json now = test::runTask(link.call(link.api().absences(year)));
+    int kept = 0;
+    for (const Json& a : now["ausencias"]) kept += a["id"] == first["id"] || a["id"] == second["id"] ? 1 : 0;
+    EXPECT_EQ(kept, 2);
+}
+
 TEST_F(TeamServerTest, AbsencesInEveryStateRequestsAndDecisionsUnderTheirRights) {
     Engine& e = start();
     EngineLink link(e);

@@ -179,7 +179,10 @@ TEST_F(TeamViewTest, RightsShapeTheViewAndOfflineOnlySaysSo) {
     view.setRights(rightsWith({{"tpv", "view"}}));
     view.resize(1024, 640);
     view.show();
-    EXPECT_FALSE(visible(view, "teamTabs"));
+    EXPECT_FALSE(visible(view, "teamTabNow"));
+    EXPECT_TRUE(visible(view, "teamTabHours"));
+    EXPECT_TRUE(visible(view, "teamTabHolidays"));
+    EXPECT_TRUE(test::child<QPushButton>(view, "teamTabHours")->isChecked());
     EXPECT_TRUE(visible(view, "teamHours"));
     EXPECT_FALSE(visible(view, "teamPanel"));
     ASSERT_TRUE(test::waitUntil([&] { return view.entries().is_object(); }));
@@ -192,6 +195,7 @@ TEST_F(TeamViewTest, RightsShapeTheViewAndOfflineOnlySaysSo) {
     // With the team right the panel link shows; offline it waits, and the tabs only say so.
     view.setRights(kClockAndManage);
     ASSERT_TRUE(test::waitUntil([&] { return view.people().is_array(); }));
+    EXPECT_TRUE(visible(view, "teamTabNow"));
     EXPECT_TRUE(visible(view, "teamNow"));
     QSignalSpy panel(&view, &TeamView::panelRequested);
     test::child<QPushButton>(view, "teamPanel")->click();

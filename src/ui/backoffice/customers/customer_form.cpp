@@ -61,18 +61,7 @@ CustomerForm::CustomerForm(QWidget* parent) : QWidget(parent) {
         connect(edit, &QLineEdit::returnPressed, this, &CustomerForm::submit);
     }
     m_notesLabel = ui::makeLabel(QStringLiteral("customerFormLabel_notes"), bo::captionStyle(), content);
-    m_notes = new QPlainTextEdit(content);
-    m_notes->setObjectName(QStringLiteral("customerField_notes"));
-    m_notes->setFixedHeight(theme::kTouchTarget * 2);
-    m_notes->setStyleSheet(theme::sheet(QStringLiteral(
-        "QPlainTextEdit { font-size: @fontBody; border: @stroke solid @line; border-radius: @radiusM;"
-        " background: @surface; padding: @space6; }")));
-    connect(m_notes, &QPlainTextEdit::textChanged, this, [this] {
-        if (m_notes->toPlainText().size() > customers::kNotesMost) {
-            m_notes->setPlainText(m_notes->toPlainText().left(customers::kNotesMost));
-            m_notes->moveCursor(QTextCursor::End);
-        }
-    });
+    m_notes = bo::makeNotesField(QStringLiteral("customerField_notes"), customers::kNotesMost, content);
     column->addWidget(m_notesLabel);
     column->addWidget(m_notes);
     m_hint = ui::makeLabel(QStringLiteral("customerFormHint"), bo::noteStyle(), content);

@@ -16,11 +16,29 @@ namespace team_ui {
 
 namespace {
 
-// The roles the team's models give: the small detail, the pill's tone name
-// and the list of clock actions.
+// The roles the team's models give: the small detail, the pill's tone name,
+// the list of actions, their labels (the clock actions' own when none) and
+// which button is the filled one (the last when none is given), and a second
+// line in small muted type under a cell's text.
 constexpr int kDetailRole = Qt::UserRole + 1;
 constexpr int kToneRole = Qt::UserRole + 2;
 constexpr int kActionsRole = Qt::UserRole + 4;
+constexpr int kLabelsRole = Qt::UserRole + 5;
+constexpr int kMainRole = Qt::UserRole + 6;
+constexpr int kSecondLineRole = Qt::UserRole + 7;
+
+QStringList labelsOf(const QModelIndex& index) {
+    const QVariant given = index.data(kLabelsRole);
+    if (given.isValid()) return given.toStringList();
+    QStringList labels;
+    for (const QString& action : index.data(kActionsRole).toStringList()) labels << actionLabel(action);
+    return labels;
+}
+
+int mainOf(const QModelIndex& index, int count) {
+    const QVariant given = index.data(kMainRole);
+    return given.isValid() ? given.toInt() : count - 1;
+}
 
 class Delegate : public QStyledItemDelegate {
 public:
@@ -44,12 +62,13 @@ public:
         } else if (column == m_columns.buttons && formIn(option, index)) {
             // The PIN form sits in this cell.
         } else if (column == m_columns.buttons && !index.data(kActionsRole).toStringList().isEmpty()) {
-            const QStringList actions = index.data(kActionsRole).toStringList();
-            const std::vector<QRect> rects = buttonRects(option.rect, actions, font, rtl);
+            const QStringList labels = labelsOf(index);
             font.setWeight(QFont::DemiBold);
+            const std::vector<QRect> rects = buttonRects(option.rect, labels, font, rtl);
             painter->setFont(font);
-            for (int i = 0; i < actions.size(); ++i) {
-                const bool main = i == actions.size() - 1;  // the last is the main one
+            const int filled = mainOf(index, static_cast<int>(labels.size()));
+            for (int i = 0; i < labels.size(); ++i) {
+                const bool main = i == filled;
                 QPainterPath path;
                 path.addRoundedRect(QRectF(rects[static_cast<std::size_t>(i)]), theme::kRadiusDot, theme::kRadiusDot);
                 const QColor fill = !enabled ? theme::color(QStringLiteral("lineSoft"))
@@ -63,7 +82,7 @@ public:
                 painter->setPen(!enabled ? theme::color(QStringLiteral("disabledInk"))
                                 : main   ? theme::color(QStringLiteral("onAccent"))
                                          : theme::color(QStringLiteral("ink")));
-                painter->drawText(rects[static_cast<std::size_t>(i)], Qt::AlignCenter, actionLabel(actions[i]));
+                painter->drawText(rects[static_cast<std::size_t>(i)], Qt::AlignCenter, labels[i]);
             }
         } else {
             QColor ink = theme::color(QStringLiteral("ink"));
@@ -75,18 +94,37 @@ public:
             painter->setFont(font);
             painter->setPen(ink);
             const QFontMetrics metrics(font);
-            // Times and durations read left to right in every language.
-            const bool figure = !text.isEmpty() && (text.front().isDigit() || text.front() == QChar(0x2014));
-            const QString shown = figure ? i18n::leftToRightRun(text) : metrics.elidedText(text, Qt::ElideRight, box.width());
-            painter->drawText(box, start, shown);
-            const QString detail = column == m_columns.detail ? index.data(kDetailRole).toString() : QString();
+            // With a second line the text takes the upper half of the row.
+            const QString second = index.data(kSecondLineRole).toString();
+            QRect line = box;
+            if (!second.isEmpty()) {
+                QFont small = option.font;
+                small.setPixelSize(theme::kNotePx);
+                const int half = box.height() / 2;
+                line = box.adjusted(0, 0, 0, -half + theme::kSpace2);
+                painter->save();
+                painter->setFont(small);
+                painter->setPen(theme::color(QStringLiteral("muted")));
+                const QRect lower = box.adjusted(0, half + theme::kSpace2, 0, 0);
+                painter->drawText(lower, Qt::AlignTop | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft),
+                                  QFontMetrics(small).elidedText(second, Qt::ElideRight, lower.width()));
+                painter->restore();
+            }
+            const QRect& textBox = line;
+            // Times, durations and counts read left to right in every language;
+            // a day with an Arabic month name keeps the sentence's own order.
+            const bool figure =
+                !text.isEmpty() && (text.front().isDigit() || text.front() == QChar(0x2014)) && !text.isRightToLeft();
+            const QString shown = figure ? i18n::leftToRightRun(text) : metrics.elidedText(text, Qt::ElideRight, textBox.width());
+            painter->drawText(textBox, start, shown);
+            const QString detail = index.data(kDetailRole).toString();
             const int used = metrics.horizontalAdvance(shown);
-            if (!detail.isEmpty() && used < box.width()) {
+            if (!detail.isEmpty() && used < textBox.width()) {
                 QFont small = option.font;
                 small.setPixelSize(theme::kNotePx);
                 painter->setFont(small);
                 painter->setPen(theme::color(QStringLiteral("muted")));
-                const QRect rest = rtl ? box.adjusted(0, 0, -used, 0) : box.adjusted(used, 0, 0, 0);
+                const QRect rest = rtl ? textBox.adjusted(0, 0, -used, 0) : textBox.adjusted(used, 0, 0, 0);
                 painter->drawText(rest, start,
                                   QFontMetrics(small).elidedText(QStringLiteral(" · ") + detail, Qt::ElideRight, rest.width()));
             }
@@ -98,13 +136,27 @@ public:
         QSize size = QStyledItemDelegate::sizeHint(option, index);
         if (index.column() == m_columns.pill) size.setWidth(size.width() + theme::kSpace24);
         if (index.column() == m_columns.detail) size.setWidth(size.width() + theme::kSpace48 * 2);
+        const QString second = index.data(kSecondLineRole).toString();
+        if (!second.isEmpty()) {
+            QFont small = option.font;
+            small.setPixelSize(theme::kNotePx);
+            size.setWidth(std::max(size.width(), QFontMetrics(small).horizontalAdvance(second)));
+        }
+        const QString detail = index.data(kDetailRole).toString();
+        if (!detail.isEmpty() && index.column() != m_columns.detail) {
+            QFont small = option.font;
+            small.setPixelSize(theme::kNotePx);
+            size.setWidth(size.width() + QFontMetrics(small).horizontalAdvance(QStringLiteral(" · ") + detail));
+        }
         if (index.column() == m_columns.buttons) {
             QFont bold = option.font;
             bold.setWeight(QFont::DemiBold);
-            const std::vector<QRect> rects =
-                buttonRects(QRect(0, 0, 10000, theme::kTouchTarget),
-                            {QStringLiteral("break_start"), QStringLiteral("out")}, bold, false);
-            size.setWidth(std::max(size.width(), rects.back().right()));
+            // The clock buttons keep room for the widest pair a state offers.
+            const QStringList labels = index.data(kLabelsRole).isValid()
+                                           ? labelsOf(index)
+                                           : QStringList{actionLabel(QStringLiteral("break_start")), actionLabel(QStringLiteral("out"))};
+            const std::vector<QRect> rects = buttonRects(QRect(0, 0, 10000, theme::kTouchTarget), labels, bold, false);
+            if (!rects.empty()) size.setWidth(std::max(size.width(), rects.back().right()));
             // The PIN form's cell is as wide as the form.
             if (formIn(option, index))
                 size.setWidth(std::max(size.width(), qobject_cast<const QAbstractItemView*>(option.widget)->indexWidget(index)->sizeHint().width()));
@@ -119,7 +171,7 @@ public:
         const QStringList actions = index.data(kActionsRole).toStringList();
         QFont bold = option.font;
         bold.setWeight(QFont::DemiBold);
-        const std::vector<QRect> rects = buttonRects(option.rect, actions, bold, option.direction == Qt::RightToLeft);
+        const std::vector<QRect> rects = buttonRects(option.rect, labelsOf(index), bold, option.direction == Qt::RightToLeft);
         const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
         for (int i = 0; i < actions.size(); ++i) {
             if (rects[static_cast<std::size_t>(i)].contains(at)) {
@@ -146,14 +198,14 @@ QString actionLabel(const QString& action) {
     return i18n::t(QStringLiteral("team.action.") + action);
 }
 
-std::vector<QRect> buttonRects(const QRect& cell, const QStringList& actions, const QFont& font, bool rightToLeft) {
+std::vector<QRect> buttonRects(const QRect& cell, const QStringList& labels, const QFont& font, bool rightToLeft) {
     std::vector<QRect> out;
     const QFontMetrics metrics(font);
     const int height = theme::kTouchTarget - theme::kSpace10;
     const int top = cell.top() + (cell.height() - height) / 2;
     int edge = rightToLeft ? cell.right() - theme::kSpace12 : cell.left() + theme::kSpace12;
-    for (const QString& action : actions) {
-        const int width = metrics.horizontalAdvance(actionLabel(action)) + theme::kSpace14 * 2;
+    for (const QString& label : labels) {
+        const int width = metrics.horizontalAdvance(label) + theme::kSpace14 * 2;
         out.push_back(rightToLeft ? QRect(edge - width + 1, top, width, height) : QRect(edge, top, width, height));
         edge += rightToLeft ? -(width + theme::kSpace8) : width + theme::kSpace8;
     }
@@ -176,12 +228,25 @@ QTableView* makeTable(const QString& objectName, QAbstractItemModel* model, Colu
     table->verticalHeader()->setDefaultSectionSize(theme::kTouchTarget);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table->horizontalHeader()->setSectionResizeMode(columns.stretch, QHeaderView::Stretch);
+    table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     table->setStyleSheet(theme::sheet(QStringLiteral(
         "QTableView { background: @surface; border: @hairline solid @lineSoft; border-radius: @radiusM;"
         " font-size: @fontBody; color: @ink; }"
         "QHeaderView::section { background: @raised; border: none; padding: @space6 @space12;"
         " font-size: @fontCaption; font-weight: 600; color: @muted; }")));
     return table;
+}
+
+void fitRows(QTableView* table, int rows, int rowHeight) {
+    const bool header = !table->horizontalHeader()->isHidden();
+    table->setFixedHeight((header ? theme::kTouchTarget : 0) + rowHeight * rows + theme::kSpace4);
+}
+
+std::vector<QRect> cellButtons(const QTableView* table, const QModelIndex& cell) {
+    if (!cell.isValid() || table->indexWidget(cell)) return {};
+    QFont bold = table->font();
+    bold.setWeight(QFont::DemiBold);
+    return buttonRects(table->visualRect(cell), labelsOf(cell), bold, table->layoutDirection() == Qt::RightToLeft);
 }
 
 void setButtonsEnabled(QTableView* table, bool enabled) {

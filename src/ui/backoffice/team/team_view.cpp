@@ -24,6 +24,7 @@
 #include "i18n/error_text.h"
 #include "i18n/i18n.h"
 #include "operators/access.h"
+#include "ui/backoffice/team/holidays_tab.h"
 #include "ui/backoffice/team/team_table.h"
 #include "ui/backoffice/view_parts.h"
 #include "ui/kit/action_runner.h"
@@ -43,10 +44,6 @@ constexpr int kCardsPerRow = 3;
 
 // The people's rows are tall enough for the PIN form with its touch-sized parts.
 constexpr int kPeopleRow = theme::kTouchXxl + theme::kSpace4;
-
-void fitRows(QTableView* table, int rows, int rowHeight = theme::kTouchTarget) {
-    table->setFixedHeight(theme::kTouchTarget + rowHeight * rows + theme::kSpace4);
-}
 
 }  // namespace
 
@@ -85,7 +82,8 @@ TeamView::TeamView(Engine& engine, backoffice::Link& link, QWidget* parent)
     m_tabGroup = new QButtonGroup(this);
     m_nowTab = ui::makeButton(QStringLiteral("teamTabNow"), theme::choiceButtonStyle(), m_tabs);
     m_hoursTab = ui::makeButton(QStringLiteral("teamTabHours"), theme::choiceButtonStyle(), m_tabs);
-    for (QPushButton* tab : {m_nowTab, m_hoursTab}) {
+    m_holidaysTab = ui::makeButton(QStringLiteral("teamTabHolidays"), theme::choiceButtonStyle(), m_tabs);
+    for (QPushButton* tab : {m_nowTab, m_hoursTab, m_holidaysTab}) {
         tab->setCheckable(true);
         m_tabGroup->addButton(tab);
         tabRow->addWidget(tab);
@@ -173,11 +171,16 @@ TeamView::TeamView(Engine& engine, backoffice::Link& link, QWidget* parent)
     hours.column->addStretch(1);
     m_pages->addWidget(m_hoursPage);
 
+    // "Holidays": the year's absences, balances and requests.
+    m_holidays = new HolidaysTab(m_link, m_pages);
+    m_pages->addWidget(m_holidays);
+
     connect(m_tabGroup, &QButtonGroup::buttonClicked, this, [this](QAbstractButton* tab) {
-        m_pages->setCurrentWidget(tab == m_nowTab ? m_nowPage : m_hoursPage);
+        m_pages->setCurrentWidget(tab == m_nowTab ? m_nowPage : tab == m_hoursTab ? static_cast<QWidget*>(m_hoursPage) : m_holidays);
     });
     connect(&m_engine, &Engine::changed, this, &TeamView::onStateChanged);
     m_online = m_engine.state().online;
+    m_holidays->setOnline(m_online);
     setRights(OperatorRights());
 }
 
@@ -187,9 +190,15 @@ bool TeamView::clocking() const {
 
 void TeamView::setRights(const OperatorRights& rights) {
     const bool had = clocking();
+    const bool otherPerson = rights.memberId() != m_rights.memberId();
     m_rights = rights;
     const bool clock = clocking();
-    if (clock != had || (!m_nowTab->isChecked() && !m_hoursTab->isChecked())) {
+    if (otherPerson) {
+        // The year's absences and balance were another person's.
+        m_holidays->forget();
+        if (isVisible() && m_online) m_holidays->load();
+    }
+    if (clock != had || !m_tabGroup->checkedButton()) {
         // "Now", when it exists, is the tab shown first.
         (clock ? m_nowTab : m_hoursTab)->setChecked(true);
         m_pages->setCurrentWidget(clock ? m_nowPage : m_hoursPage);
@@ -216,12 +225,14 @@ void TeamView::loadAll() {
     if (!m_online) return;
     if (clocking()) loadPeople();
     loadEntries();
+    m_holidays->load();
 }
 
 void TeamView::onStateChanged() {
     const bool online = m_engine.state().online;
     const bool returned = online && !m_online;
     m_online = online;
+    m_holidays->setOnline(online);
     refresh();
     if (returned && isVisible()) loadAll();
 }
@@ -377,11 +388,8 @@ QRect TeamView::actionRect(int row, const QString& action) const {
     const QModelIndex cell = m_peopleModel->index(row, team::PeopleModel::Clock);
     const QStringList actions = cell.data(team::PeopleModel::ActionsRole).toStringList();
     const auto at = actions.indexOf(action);
-    if (at < 0 || m_peopleTable->indexWidget(cell)) return {};
-    QFont bold = m_peopleTable->font();
-    bold.setWeight(QFont::DemiBold);
-    return team_ui::buttonRects(m_peopleTable->visualRect(cell), actions, bold,
-                                m_peopleTable->layoutDirection() == Qt::RightToLeft)[static_cast<std::size_t>(at)];
+    const std::vector<QRect> rects = team_ui::cellButtons(m_peopleTable, cell);
+    return at < 0 || static_cast<std::size_t>(at) >= rects.size() ? QRect() : rects[static_cast<std::size_t>(at)];
 }
 
 void TeamView::refresh() {
@@ -393,10 +401,12 @@ void TeamView::refresh() {
     m_panel->setEnabled(m_online);
     m_offline->setText(i18n::t("team.offline"));
     m_offline->setVisible(!m_online);
-    m_tabs->setVisible(clock);
+    // "Now" is only for a person who may clock; the other two are for everyone.
+    m_nowTab->setVisible(clock);
     m_nowTab->setText(i18n::t("team.tab.now"));
     m_hoursTab->setText(i18n::t("team.tab.hours"));
-    for (QPushButton* tab : {m_nowTab, m_hoursTab}) {
+    m_holidaysTab->setText(i18n::t("team.tab.holidays"));
+    for (QPushButton* tab : {m_nowTab, m_hoursTab, m_holidaysTab}) {
         // Wide enough for the chosen tab's bold text.
         QFont bold = tab->font();
         bold.setWeight(QFont::DemiBold);
@@ -433,7 +443,7 @@ void TeamView::refreshNow() {
     m_peopleNote->setText(!m_online ? i18n::t("team.offline") : !known ? i18n::t("inv.loading") : i18n::t("team.nobody"));
     m_peopleNote->setVisible(!m_online || !known || rows == 0);
     m_peopleTable->setVisible(m_online && rows > 0);
-    fitRows(m_peopleTable, rows, kPeopleRow);
+    team_ui::fitRows(m_peopleTable, rows, kPeopleRow);
     team_ui::setButtonsEnabled(m_peopleTable, m_online && !m_runner->busy());
     if (m_pinOk) m_pinOk->setEnabled(m_online && !m_runner->busy() && m_pin.size() >= kPinMin);
     if (m_formAction && m_form) m_formAction->setText(team_ui::actionLabel(m_form->action));
@@ -481,7 +491,7 @@ void TeamView::refreshHours() {
     m_entriesNote->setText(!m_online ? i18n::t("team.offline") : !known ? i18n::t("inv.loading") : i18n::t("team.no_entries"));
     m_entriesNote->setVisible(!m_online || !known || rows == 0);
     m_entriesTable->setVisible(m_online && rows > 0);
-    fitRows(m_entriesTable, rows);
+    team_ui::fitRows(m_entriesTable, rows, theme::kTouchTarget);
     m_more->setText(i18n::t("team.more_panel"));
     m_more->setVisible(m_online && known && m_entries.value("more", false) == true);
 }

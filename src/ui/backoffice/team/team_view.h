@@ -1,7 +1,8 @@
 #pragma once
 // The team view ("equipo"): who is working now, with clocking in and out and
-// breaks by each person's PIN, for a person who may clock at the till; and
-// the hours worked in a period. Every rule is the server's; the view shows
+// breaks by each person's PIN, for a person who may clock at the till; the
+// hours worked in a period; and the holidays and absences of a year (the
+// tab of its own, HolidaysTab). Every rule is the server's; the view shows
 // its records, sends the actions and turns its refusals into messages. It
 // needs a connection: offline it only says so.
 
@@ -16,6 +17,7 @@
 
 class ActionRunner;
 class Engine;
+class HolidaysTab;
 class QButtonGroup;
 class QComboBox;
 class QGridLayout;
@@ -46,6 +48,7 @@ public:
     const Json& entries() const { return m_entries; }
     team::PeopleModel* peopleModel() const { return m_peopleModel; }
     team::EntriesModel* entriesModel() const { return m_entriesModel; }
+    HolidaysTab* holidays() const { return m_holidays; }
     bool clocking() const;
     // Where the button of `action` sits in the people table's viewport for
     // `row` (empty when the row shows no such button).
@@ -110,7 +113,9 @@ private:
     QButtonGroup* m_tabGroup;
     QPushButton* m_nowTab;
     QPushButton* m_hoursTab;
+    QPushButton* m_holidaysTab;
     QStackedWidget* m_pages;
+    HolidaysTab* m_holidays;
 
     QWidget* m_nowPage;
     std::unique_ptr<bo::FigureCard> m_cards[2];
