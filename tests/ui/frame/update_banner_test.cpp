@@ -23,6 +23,7 @@
 #include "find_widget.h"
 #include "i18n/i18n.h"
 #include "run_task.h"
+#include "selling/charge.h"
 #include "screenshot.h"
 #include "ui/frame/update_banner.h"
 #include "ui/kit/language.h"
@@ -271,6 +272,43 @@ TEST_F(UpdateBannerTest, AMandatoryStoreUpdateWaitsForAnIdleTillThenStartsAlone)
     ASSERT_TRUE(test::waitUntil([this] { return !flags.updating(); }));
     EXPECT_FALSE(flags.lastOutcome());
     EXPECT_NE(banner->view().route, update::BannerRoute::Store);
+}
+
+// A charge whose fate was unknown turned out not to have happened (settled
+// at start-up, or when the connection came back): its articles return to the
+// empty cart, and that is a sale open like any other. A mandatory update
+// must not take the till away from those lines.
+TEST_F(UpdateBannerTest, ArticlesPutBackByAChargeThatDidNotHappenHoldTheUpdateBack) {
+    ASSERT_TRUE(test::waitUntil([this] { return banner->isVisible(); }));
+    scanSomething();
+    const selling::Cart lines = cart();
+    ASSERT_FALSE(lines.empty());
+    page->setCart({});
+    ASSERT_FALSE(flags.saleOpen());
+
+    selling::Outcome outcome;
+    outcome.type = selling::Outcome::Type::NotSold;
+    outcome.lines = lines;
+    const Json value = outcome;
+    engine->patch([&](EngineState& s) { s.outcome = value; });
+    ASSERT_EQ(cart().size(), lines.size());
+    ASSERT_TRUE(engine->state().outcome.is_null());
+    EXPECT_TRUE(flags.saleOpen());
+    EXPECT_FALSE(install()->isEnabled());
+    EXPECT_EQ(install()->text(), "Termina la venta para actualizar.");
+
+    port.store = update::StoreCheck{true, true, true};
+    port.storeAnswer = "cancelada";
+    banner->check().setOnline(false);
+    banner->check().setOnline(true);
+    ASSERT_TRUE(test::waitUntil([this] { return banner->view().route == update::BannerRoute::Store; }));
+    QTest::qWait(50);
+    EXPECT_EQ(port.storeInstalls, 0) << "not while the returned articles are in the cart";
+
+    page->setCart({});
+    ASSERT_TRUE(test::waitUntil([this] { return port.installing; }));
+    port.finish = true;
+    ASSERT_TRUE(test::waitUntil([this] { return !flags.updating(); }));
 }
 
 // The program's own pieces from the banner down to the elevation step: the
