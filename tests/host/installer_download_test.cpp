@@ -150,12 +150,15 @@ TEST_F(InstallerDownload, AnotherSignerOrNoSignatureDeletesTheFileAndNeverInstal
     EXPECT_EQ(ended, 0);
 }
 
-TEST_F(InstallerDownload, RefusedAuthenticationIsCanceladaAndOtherFailuresTheirText) {
+TEST_F(InstallerDownload, ADismissedPromptIsCanceladaAndOtherFailuresTheirText) {
     runnerAnswer = 126;  // pkexec: the dialog was dismissed
     EXPECT_EQ(install("1.0.13"), "cancelada");
     EXPECT_FALSE(QFile::exists(file()));
-    runnerAnswer = 127;  // pkexec: not authorised
-    EXPECT_EQ(install("1.0.13"), "cancelada");
+    // Not authorised (or no authentication agent at all): nobody chose to
+    // put the update off, so it is a failure with its own text.
+    runnerAnswer = 127;
+    EXPECT_EQ(install("1.0.13"), "sin permiso de administrador para instalar (pkexec)");
+    EXPECT_FALSE(QFile::exists(file()));
     runnerAnswer = 100;
     EXPECT_EQ(install("1.0.13"), "apt-get no ha instalado el paquete (código 100)");
     EXPECT_FALSE(QFile::exists(file()));
