@@ -31,12 +31,14 @@
 #include "ui/selling/selling_page.h"
 #include "ui/selling/ticket_panel.h"
 #include "app/host_updates.h"
+#include "base/app_log.h"
 #include "host/linux/package_installer.h"
 #include "host/system_host.h"
 #include "update/update_flags.h"
 #include "update/update_port.h"
 #include "update_server.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <atomic>
 
@@ -323,7 +325,7 @@ TEST_F(UpdateBannerTest, FromTheManifestToTheElevationStepWithTheProgramsOwnPiec
     system.setUpdateSettings({server.base().toStdString(), server.publicKeyPem().toStdString(), ""});
     system.setDownloadFolder(folder.path().toStdString());
     std::atomic<int> elevations{0};
-    std::atomic<int> answer{127};  // pkexec: not authorised
+    std::atomic<int> answer{127};  // pkexec: not authorised, or no authentication agent
     system.setInstallerSystem(host::packageInstaller(
         server.publicKeyPem().toStdString(),
         [&](const std::vector<std::string>& arguments) {
@@ -341,18 +343,35 @@ TEST_F(UpdateBannerTest, FromTheManifestToTheElevationStepWithTheProgramsOwnPiec
     ASSERT_TRUE(test::waitUntil([&] { return real->view().textKey == "update.exe_available"; }));
     EXPECT_EQ(real->view().version, "1.0.13");
 
+    // No authorisation: a failure, whose reason reaches the support log.
+    QTemporaryDir logFolder;
+    app_log::open(logFolder.path());
     QTest::mouseClick(test::child<QPushButton>(*real, "updateInstall"), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return !flags.updating(); }));
+    const QString logPath = app_log::filePath();
+    app_log::close();
     EXPECT_EQ(elevations.load(), 1);
-    EXPECT_EQ(flags.lastOutcome(), "canceled");
-    EXPECT_EQ(real->view().textKey, "update.canceled");
+    EXPECT_EQ(flags.lastOutcome(), "failed");
+    EXPECT_EQ(real->view().textKey, "update.failed");
     EXPECT_EQ(ended, 0);
     EXPECT_TRUE(QDir(folder.path()).isEmpty()) << "the refused package is deleted";
+    QFile log(logPath);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("installVersion failed: sin permiso de administrador para instalar (pkexec)"));
+
+    // The prompt dismissed: put off by the user.
+    answer = 126;
+    QTest::mouseClick(test::child<QPushButton>(*real, "updateInstall"), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return !flags.updating(); }));
+    EXPECT_EQ(elevations.load(), 2);
+    EXPECT_EQ(flags.lastOutcome(), "canceled");
+    EXPECT_EQ(real->view().textKey, "update.canceled");
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
 
     answer = 0;
     QTest::mouseClick(test::child<QPushButton>(*real, "updateInstall"), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return !flags.updating(); }));
-    EXPECT_EQ(elevations.load(), 2);
+    EXPECT_EQ(elevations.load(), 3);
     EXPECT_EQ(ended, 1) << "the program ends once the package is installed";
     EXPECT_FALSE(flags.lastOutcome());
     delete real;
