@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <mutex>
 
@@ -99,6 +100,34 @@ TEST_F(InstallerDownload, StatedLengthGivesEventsEvery256KiBThenChecksAndInstall
     ASSERT_TRUE(downloaded.open(QIODevice::ReadOnly));
     EXPECT_EQ(downloaded.readAll(), payload);
     EXPECT_FALSE(QFile::exists(file() + ".sig")) << "the signature is not left behind";
+}
+
+// The temporary folder may be shared with other users of the computer (/tmp):
+// a name planted there beforehand, as a link to one of this user's files,
+// must neither have that file overwritten nor be what gets installed.
+TEST_F(InstallerDownload, ALinkPlantedUnderTheInstallersNameIsNeitherFollowedNorInstalled) {
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.path() + QStringLiteral("/precious");
+    const QString victimSig = elsewhere.path() + QStringLiteral("/precious.sig");
+    for (const QString& path : {victim, victimSig}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep me");
+    }
+    ASSERT_TRUE(QFile::link(victim, file()));
+    ASSERT_TRUE(QFile::link(victimSig, file() + ".sig"));
+
+    EXPECT_EQ(install("1.0.13"), "");
+    for (const QString& path : {victim, victimSig}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll() == "keep me") << "written through the link: " << path.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo(file()).isSymLink());
+    QFile downloaded(file());
+    ASSERT_TRUE(downloaded.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(downloaded.readAll() == payload);
+    EXPECT_EQ(runs.size(), 1u);
 }
 
 TEST_F(InstallerDownload, WithoutALengthTheTotalIsNullAndTheSizeIsNotChecked) {
