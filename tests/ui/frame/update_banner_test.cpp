@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <deque>
 
@@ -31,6 +32,7 @@
 #include "ui/selling/selling_page.h"
 #include "ui/selling/ticket_panel.h"
 #include "app/host_updates.h"
+#include "backoffice/reports/reports.h"
 #include "base/app_log.h"
 #include "host/linux/package_installer.h"
 #include "host/system_host.h"
@@ -211,6 +213,51 @@ TEST_F(UpdateBannerTest, ANewerInstallerWaitsForTheSaleThenShowsEveryPhaseAndThe
     pictures("failed");
     scanSomething();
     EXPECT_FALSE(cart().empty()) << "selling again once the install ended";
+}
+
+// Where the caret before a character of a label's text is drawn, as the
+// label lays it out (its own direction and font).
+qreal drawnAt(const QLabel& label, qsizetype index) {
+    QTextLayout layout(label.text(), label.font());
+    QTextOption option;
+    option.setTextDirection(label.layoutDirection());
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(4000);
+    layout.endLayout();
+    return line.cursorToX(static_cast<int>(index));
+}
+
+// In Arabic the percentage reads as the reports view's figures do: the
+// language's own number text, then " %", as one left-to-right run. Without
+// the run, the right-to-left sentence would carry the sign to the number's
+// left ("% 52"): a space stands between them, so the sign does not join the
+// number.
+TEST_F(UpdateBannerTest, TheArabicPercentageReadsAsTheReportsFigures) {
+    ASSERT_TRUE(test::waitUntil([this] { return banner->isVisible(); }));
+    ui::applyLanguage(QStringLiteral("ar"));
+    QTest::mouseClick(install(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([this] { return port.installing; }));
+    port.show({"descargando", 524'288, 1'000'000});
+    const QString figure = reports::percentText(52, QStringLiteral("ar"));
+    EXPECT_EQ(banner->text(),
+              i18n::t("update.exe_descargando", {{"version", i18n::leftToRightRun("1.0.13")},
+                                                 {"percent", i18n::leftToRightRun(figure)}}));
+    auto* label = test::child<QLabel>(window, "updateText");
+    ASSERT_EQ(label->layoutDirection(), Qt::RightToLeft);
+    const QString text = label->text();
+    const qsizetype five = text.indexOf(QStringLiteral("52"));
+    const qsizetype sign = text.lastIndexOf(u'%');
+    ASSERT_GE(five, 0);
+    ASSERT_GT(sign, five);
+    // Carets inside the run (between "5" and "2", between the space and
+    // "%"), where the direction on both sides is the same.
+    EXPECT_LT(drawnAt(*label, five + 1), drawnAt(*label, sign)) << "the digits stand left of the sign";
+    pictures("downloading_percent");
+    ui::applyLanguage(QStringLiteral("es"));
+    port.finish = true;
+    ASSERT_TRUE(test::waitUntil([this] { return !flags.updating(); }));
 }
 
 TEST_F(UpdateBannerTest, ADeclinedElevationShowsCanceledAndNothingRetries) {
