@@ -94,7 +94,12 @@ Fetched fetchToFile(const QUrl& url, const QString& path, DownloadTimeouts timeo
         }
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid()) fetched.total = length.toLongLong();
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        // The folder may be shared with other users (/tmp): whatever sits
+        // under this name (a link planted there, a file of an earlier
+        // attempt) goes, and the file is made anew, never opened through a
+        // link. A name that cannot be removed, being someone else's, fails.
+        QFile::remove(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             failure = file.errorString().toStdString();
             reply->abort();
             return;

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <mutex>
 
@@ -101,6 +102,34 @@ TEST_F(InstallerDownload, StatedLengthGivesEventsEvery256KiBThenChecksAndInstall
     EXPECT_FALSE(QFile::exists(file() + ".sig")) << "the signature is not left behind";
 }
 
+// The temporary folder may be shared with other users of the computer (/tmp):
+// a name planted there beforehand, as a link to one of this user's files,
+// must neither have that file overwritten nor be what gets installed.
+TEST_F(InstallerDownload, ALinkPlantedUnderTheInstallersNameIsNeitherFollowedNorInstalled) {
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.path() + QStringLiteral("/precious");
+    const QString victimSig = elsewhere.path() + QStringLiteral("/precious.sig");
+    for (const QString& path : {victim, victimSig}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep me");
+    }
+    ASSERT_TRUE(QFile::link(victim, file()));
+    ASSERT_TRUE(QFile::link(victimSig, file() + ".sig"));
+
+    EXPECT_EQ(install("1.0.13"), "");
+    for (const QString& path : {victim, victimSig}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll() == "keep me") << "written through the link: " << path.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo(file()).isSymLink());
+    QFile downloaded(file());
+    ASSERT_TRUE(downloaded.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(downloaded.readAll() == payload);
+    EXPECT_EQ(runs.size(), 1u);
+}
+
 TEST_F(InstallerDownload, WithoutALengthTheTotalIsNullAndTheSizeIsNotChecked) {
     server.setMode(update_server::Mode::NoLength);
     EXPECT_EQ(install("1.0.13"), "");
@@ -150,12 +179,15 @@ TEST_F(InstallerDownload, AnotherSignerOrNoSignatureDeletesTheFileAndNeverInstal
     EXPECT_EQ(ended, 0);
 }
 
-TEST_F(InstallerDownload, RefusedAuthenticationIsCanceladaAndOtherFailuresTheirText) {
+TEST_F(InstallerDownload, ADismissedPromptIsCanceladaAndOtherFailuresTheirText) {
     runnerAnswer = 126;  // pkexec: the dialog was dismissed
     EXPECT_EQ(install("1.0.13"), "cancelada");
     EXPECT_FALSE(QFile::exists(file()));
-    runnerAnswer = 127;  // pkexec: not authorised
-    EXPECT_EQ(install("1.0.13"), "cancelada");
+    // Not authorised (or no authentication agent at all): nobody chose to
+    // put the update off, so it is a failure with its own text.
+    runnerAnswer = 127;
+    EXPECT_EQ(install("1.0.13"), "sin permiso de administrador para instalar (pkexec)");
+    EXPECT_FALSE(QFile::exists(file()));
     runnerAnswer = 100;
     EXPECT_EQ(install("1.0.13"), "apt-get no ha instalado el paquete (código 100)");
     EXPECT_FALSE(QFile::exists(file()));

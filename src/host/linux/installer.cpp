@@ -14,7 +14,11 @@ namespace host {
 
 namespace {
 
-// pkexec's own codes: the authentication dialog dismissed, or not authorised.
+// pkexec's own codes: the authentication dialog dismissed by the user, or no
+// authorisation (a wrong password, a user who may not administer the
+// computer, no authentication agent running, or pkexec's own error). Only
+// the first is the user's choice; the others are failures the owner must
+// hear about, not an update they put off.
 constexpr int kDialogDismissed = 126;
 constexpr int kNotAuthorised = 127;
 
@@ -29,7 +33,8 @@ public:
 
     void start(const std::string& path) override {
         const int code = m_run({"pkexec", "apt-get", "install", "-y", path});
-        if (code == kDialogDismissed || code == kNotAuthorised) throw HostError(kInstallCancelledText);
+        if (code == kDialogDismissed) throw HostError(kInstallCancelledText);
+        if (code == kNotAuthorised) throw HostError("sin permiso de administrador para instalar (pkexec)");
         if (code < 0) throw HostError("no se ha podido pedir permiso de administrador (pkexec)");
         if (code != 0) throw HostError("apt-get no ha instalado el paquete (código " + std::to_string(code) + ")");
         if (m_restart) m_restart();

@@ -6,7 +6,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <stdexcept>
 
+#include "base/app_log.h"
 #include "base/detached_task.h"
 #include "engine/engine.h"
 #include "i18n/i18n.h"
@@ -157,8 +159,12 @@ QCoro::Task<void> UpdateBanner::installVersion(QPointer<UpdateBanner> self, std:
         co_await port.installVersion(version, std::move(show));
     } catch (const std::exception& e) {
         outcome = std::string(e.what()) == "cancelada" ? "canceled" : "failed";
+        // The banner only says that it failed; the reason (no signature, a
+        // dropped download, no administrator's consent) is for support.
+        if (outcome == "failed") app_log::failure("installVersion", std::current_exception());
     } catch (...) {
         outcome = "failed";
+        app_log::failure("installVersion", std::current_exception());
     }
     if (self) {
         self->m_shownOutcome = outcome;
@@ -181,8 +187,12 @@ QCoro::Task<void> UpdateBanner::installFromStore(QPointer<UpdateBanner> self) {
             outcome = "canceled";
         } else if (answer == "instalada") {
             outcome.reset();
+        } else {
+            app_log::failure("installFromStore",
+                             std::make_exception_ptr(std::runtime_error("the store answered " + answer)));
         }
     } catch (...) {
+        app_log::failure("installFromStore", std::current_exception());
     }
     if (self && upToDate) self->m_check->forgetStoreCheck();
     flags.endInstall(outcome);

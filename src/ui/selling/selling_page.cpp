@@ -379,7 +379,8 @@ void SellingPage::takeOutcome() {
         setNotice(i18n::t(QStringLiteral("pending.sold")));
         openDoneView(*outcome->result);
     } else if (outcome && outcome->type == selling::Outcome::Type::NotSold) {
-        if (m_ticket->cart().empty() && !m_payDialog) m_ticket->setCart(outcome->lines);
+        // Through the page, so that the returned lines count as a sale open.
+        if (m_ticket->cart().empty() && !m_payDialog) setCart(outcome->lines);
         setNotice(i18n::t(QStringLiteral("pending.not_sold")));
     }
     m_engine.charging().clearOutcome();

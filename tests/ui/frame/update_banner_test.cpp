@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <deque>
 
@@ -23,6 +24,7 @@
 #include "find_widget.h"
 #include "i18n/i18n.h"
 #include "run_task.h"
+#include "selling/charge.h"
 #include "screenshot.h"
 #include "ui/frame/update_banner.h"
 #include "ui/kit/language.h"
@@ -30,12 +32,15 @@
 #include "ui/selling/selling_page.h"
 #include "ui/selling/ticket_panel.h"
 #include "app/host_updates.h"
+#include "backoffice/reports/reports.h"
+#include "base/app_log.h"
 #include "host/linux/package_installer.h"
 #include "host/system_host.h"
 #include "update/update_flags.h"
 #include "update/update_port.h"
 #include "update_server.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <atomic>
 
@@ -210,6 +215,51 @@ TEST_F(UpdateBannerTest, ANewerInstallerWaitsForTheSaleThenShowsEveryPhaseAndThe
     EXPECT_FALSE(cart().empty()) << "selling again once the install ended";
 }
 
+// Where the caret before a character of a label's text is drawn, as the
+// label lays it out (its own direction and font).
+qreal drawnAt(const QLabel& label, qsizetype index) {
+    QTextLayout layout(label.text(), label.font());
+    QTextOption option;
+    option.setTextDirection(label.layoutDirection());
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(4000);
+    layout.endLayout();
+    return line.cursorToX(static_cast<int>(index));
+}
+
+// In Arabic the percentage reads as the reports view's figures do: the
+// language's own number text, then " %", as one left-to-right run. Without
+// the run, the right-to-left sentence would carry the sign to the number's
+// left ("% 52"): a space stands between them, so the sign does not join the
+// number.
+TEST_F(UpdateBannerTest, TheArabicPercentageReadsAsTheReportsFigures) {
+    ASSERT_TRUE(test::waitUntil([this] { return banner->isVisible(); }));
+    ui::applyLanguage(QStringLiteral("ar"));
+    QTest::mouseClick(install(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([this] { return port.installing; }));
+    port.show({"descargando", 524'288, 1'000'000});
+    const QString figure = reports::percentText(52, QStringLiteral("ar"));
+    EXPECT_EQ(banner->text(),
+              i18n::t("update.exe_descargando", {{"version", i18n::leftToRightRun("1.0.13")},
+                                                 {"percent", i18n::leftToRightRun(figure)}}));
+    auto* label = test::child<QLabel>(window, "updateText");
+    ASSERT_EQ(label->layoutDirection(), Qt::RightToLeft);
+    const QString text = label->text();
+    const qsizetype five = text.indexOf(QStringLiteral("52"));
+    const qsizetype sign = text.lastIndexOf(u'%');
+    ASSERT_GE(five, 0);
+    ASSERT_GT(sign, five);
+    // Carets inside the run (between "5" and "2", between the space and
+    // "%"), where the direction on both sides is the same.
+    EXPECT_LT(drawnAt(*label, five + 1), drawnAt(*label, sign)) << "the digits stand left of the sign";
+    pictures("downloading_percent");
+    ui::applyLanguage(QStringLiteral("es"));
+    port.finish = true;
+    ASSERT_TRUE(test::waitUntil([this] { return !flags.updating(); }));
+}
+
 TEST_F(UpdateBannerTest, ADeclinedElevationShowsCanceledAndNothingRetries) {
     ASSERT_TRUE(test::waitUntil([this] { return banner->isVisible(); }));
     QTest::mouseClick(install(), Qt::LeftButton);
@@ -273,6 +323,43 @@ TEST_F(UpdateBannerTest, AMandatoryStoreUpdateWaitsForAnIdleTillThenStartsAlone)
     EXPECT_NE(banner->view().route, update::BannerRoute::Store);
 }
 
+// A charge whose fate was unknown turned out not to have happened (settled
+// at start-up, or when the connection came back): its articles return to the
+// empty cart, and that is a sale open like any other. A mandatory update
+// must not take the till away from those lines.
+TEST_F(UpdateBannerTest, ArticlesPutBackByAChargeThatDidNotHappenHoldTheUpdateBack) {
+    ASSERT_TRUE(test::waitUntil([this] { return banner->isVisible(); }));
+    scanSomething();
+    const selling::Cart lines = cart();
+    ASSERT_FALSE(lines.empty());
+    page->setCart({});
+    ASSERT_FALSE(flags.saleOpen());
+
+    selling::Outcome outcome;
+    outcome.type = selling::Outcome::Type::NotSold;
+    outcome.lines = lines;
+    const Json value = outcome;
+    engine->patch([&](EngineState& s) { s.outcome = value; });
+    ASSERT_EQ(cart().size(), lines.size());
+    ASSERT_TRUE(engine->state().outcome.is_null());
+    EXPECT_TRUE(flags.saleOpen());
+    EXPECT_FALSE(install()->isEnabled());
+    EXPECT_EQ(install()->text(), "Termina la venta para actualizar.");
+
+    port.store = update::StoreCheck{true, true, true};
+    port.storeAnswer = "cancelada";
+    banner->check().setOnline(false);
+    banner->check().setOnline(true);
+    ASSERT_TRUE(test::waitUntil([this] { return banner->view().route == update::BannerRoute::Store; }));
+    QTest::qWait(50);
+    EXPECT_EQ(port.storeInstalls, 0) << "not while the returned articles are in the cart";
+
+    page->setCart({});
+    ASSERT_TRUE(test::waitUntil([this] { return port.installing; }));
+    port.finish = true;
+    ASSERT_TRUE(test::waitUntil([this] { return !flags.updating(); }));
+}
+
 // The program's own pieces from the banner down to the elevation step: the
 // manifest read through the network, instalar_exe downloading from the
 // loopback update server, the real signature check, and the package
@@ -285,7 +372,7 @@ TEST_F(UpdateBannerTest, FromTheManifestToTheElevationStepWithTheProgramsOwnPiec
     system.setUpdateSettings({server.base().toStdString(), server.publicKeyPem().toStdString(), ""});
     system.setDownloadFolder(folder.path().toStdString());
     std::atomic<int> elevations{0};
-    std::atomic<int> answer{127};  // pkexec: not authorised
+    std::atomic<int> answer{127};  // pkexec: not authorised, or no authentication agent
     system.setInstallerSystem(host::packageInstaller(
         server.publicKeyPem().toStdString(),
         [&](const std::vector<std::string>& arguments) {
@@ -303,18 +390,35 @@ TEST_F(UpdateBannerTest, FromTheManifestToTheElevationStepWithTheProgramsOwnPiec
     ASSERT_TRUE(test::waitUntil([&] { return real->view().textKey == "update.exe_available"; }));
     EXPECT_EQ(real->view().version, "1.0.13");
 
+    // No authorisation: a failure, whose reason reaches the support log.
+    QTemporaryDir logFolder;
+    app_log::open(logFolder.path());
     QTest::mouseClick(test::child<QPushButton>(*real, "updateInstall"), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return !flags.updating(); }));
+    const QString logPath = app_log::filePath();
+    app_log::close();
     EXPECT_EQ(elevations.load(), 1);
-    EXPECT_EQ(flags.lastOutcome(), "canceled");
-    EXPECT_EQ(real->view().textKey, "update.canceled");
+    EXPECT_EQ(flags.lastOutcome(), "failed");
+    EXPECT_EQ(real->view().textKey, "update.failed");
     EXPECT_EQ(ended, 0);
     EXPECT_TRUE(QDir(folder.path()).isEmpty()) << "the refused package is deleted";
+    QFile log(logPath);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("installVersion failed: sin permiso de administrador para instalar (pkexec)"));
+
+    // The prompt dismissed: put off by the user.
+    answer = 126;
+    QTest::mouseClick(test::child<QPushButton>(*real, "updateInstall"), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return !flags.updating(); }));
+    EXPECT_EQ(elevations.load(), 2);
+    EXPECT_EQ(flags.lastOutcome(), "canceled");
+    EXPECT_EQ(real->view().textKey, "update.canceled");
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
 
     answer = 0;
     QTest::mouseClick(test::child<QPushButton>(*real, "updateInstall"), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return !flags.updating(); }));
-    EXPECT_EQ(elevations.load(), 2);
+    EXPECT_EQ(elevations.load(), 3);
     EXPECT_EQ(ended, 1) << "the program ends once the package is installed";
     EXPECT_FALSE(flags.lastOutcome());
     delete real;
