@@ -75,4 +75,19 @@ TEST_F(WalletViewTest, AWalletThatIsNotActiveShowsItsPill) {
     test::screenshot(view, "wallet-dz-es-1024");
 }
 
+TEST_F(WalletViewTest, Screens) {
+    Engine& e = start();
+    EngineLink link(e);
+    WalletView view(e, link);
+    view.show();
+    ASSERT_TRUE(test::waitUntil([&] { return view.walletRecord().is_object(); }));
+    test::inEveryScreen([&](const QString& lang, const QSize& size) {
+        view.resize(size);
+        EXPECT_EQ(view.layoutDirection(), lang == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        // The amounts read left to right in every language.
+        EXPECT_EQ(test::shownText(view, "walletAvailable"), i18n::leftToRightRun("137,30 €"));
+        test::screenshot(view, QStringLiteral("wallet-%1-%2").arg(lang).arg(size.width()));
+    });
+}
+
 }  // namespace
