@@ -156,7 +156,61 @@ QString accountBalance(const Json& account) {
     return selling::formatMoney(numberIn(statement, "closing_balance"), code.toStdString());
 }
 
-UpcomingModel::UpcomingModel(QObject* parent) : QAbstractTableModel(parent) {}
+LinesModel::LinesModel(std::vector<const char*> headers, QObject* parent)
+    : QAbstractTableModel(parent), m_headers(std::move(headers)) {}
+
+void LinesModel::replaceRows(std::vector<Row> rows, const QString& lang) {
+    if (rows == m_rows && lang == m_lang) return;
+    beginResetModel();
+    m_rows = std::move(rows);
+    m_lang = lang;
+    endResetModel();
+}
+
+void LinesModel::appendRows(std::vector<Row> rows) {
+    if (rows.empty()) return;
+    const int first = rowCount();
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
+    m_rows.insert(m_rows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    endInsertRows();
+}
+
+void LinesModel::clearRows() {
+    if (m_rows.empty()) return;
+    beginResetModel();
+    m_rows.clear();
+    endResetModel();
+}
+
+int LinesModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int LinesModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_headers.size());
+}
+
+QVariant LinesModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const Row& row = m_rows[static_cast<std::size_t>(index.row())];
+    if (role == Qt::DisplayRole) {
+        const auto column = static_cast<std::size_t>(index.column());
+        return column < row.cells.size() ? QVariant(row.cells[column]) : QVariant();
+    }
+    if (role == DetailRole) return row.detail;
+    if (role == ToneRole) return QString::fromStdString(row.tone);
+    if (role == NegativeRole) return row.negative;
+    return {};
+}
+
+QVariant LinesModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    return section >= 0 && section < columnCount() ? say(m_lang, QString::fromLatin1(m_headers[static_cast<std::size_t>(section)]))
+                                                   : QVariant();
+}
+
+UpcomingModel::UpcomingModel(QObject* parent)
+    : LinesModel({"treas.date", "treas.concept", "treas.kind", "treas.amount"}, parent) {}
 
 void UpcomingModel::setItems(const Json& upcoming, const std::string& currency, const QString& lang) {
     std::vector<Row> rows;
@@ -167,58 +221,17 @@ void UpcomingModel::setItems(const Json& upcoming, const std::string& currency, 
             const double amount = numberIn(item, "amount");
             const QString kind = textIn(item, "kind");
             const QString money = selling::formatMoney(amount, currency);
-            rows.push_back({shortDate(textIn(item, "date"), lang), c.text, c.reference,
-                            say(lang, QStringLiteral("treas.kind.") + kind),
-                            amount > 0 ? QStringLiteral("+") + money : money, kindTone(kind.toStdString()), amount < 0});
+            rows.push_back({{shortDate(textIn(item, "date"), lang), c.text,
+                             say(lang, QStringLiteral("treas.kind.") + kind),
+                             amount > 0 ? QStringLiteral("+") + money : money},
+                            c.reference, kindTone(kind.toStdString()), amount < 0});
         }
     }
-    if (rows == m_rows && lang == m_lang) return;
-    beginResetModel();
-    m_rows = std::move(rows);
-    m_lang = lang;
-    endResetModel();
+    replaceRows(std::move(rows), lang);
 }
 
-int UpcomingModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
-}
-
-int UpcomingModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : ColumnCount;
-}
-
-QVariant UpcomingModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount()) return {};
-    const Row& row = m_rows[static_cast<std::size_t>(index.row())];
-    if (role == Qt::DisplayRole) {
-        switch (index.column()) {
-            case Date: return row.date;
-            case Concept: return row.title;
-            case Kind: return row.kind;
-            case Amount: return row.amount;
-            default: return {};
-        }
-    }
-    if (role == ReferenceRole) return row.reference;
-    if (role == ToneRole) return QString::fromStdString(row.tone);
-    if (role == NegativeRole) return row.negative;
-    return {};
-}
-
-QVariant UpcomingModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    static const char* kKeys[] = {"treas.date", "treas.concept", "treas.kind", "treas.amount"};
-    return section >= 0 && section < ColumnCount ? say(m_lang, QString::fromLatin1(kKeys[section])) : QVariant();
-}
-
-BankLinesModel::BankLinesModel(QObject* parent) : QAbstractTableModel(parent) {}
-
-void BankLinesModel::clear() {
-    if (m_rows.empty()) return;
-    beginResetModel();
-    m_rows.clear();
-    endResetModel();
-}
+BankLinesModel::BankLinesModel(QObject* parent)
+    : LinesModel({"treas.date", "treas.concept", "treas.status", "treas.amount", "treas.balance"}, parent) {}
 
 void BankLinesModel::setLines(const Json& lines, bool append, bool showAccount, const Json& accounts,
                               const QString& lang) {
@@ -241,60 +254,18 @@ void BankLinesModel::setLines(const Json& lines, bool append, bool showAccount, 
             const double amount = numberIn(line, "amount");
             const QString money = selling::formatMoney(amount, code.toStdString());
             const Json balance = line.value("balance", Json());
-            rows.push_back({shortDate(textIn(line, "booking_date"), lang),
-                            counterparty.isEmpty() ? description : counterparty, detail.join(QStringLiteral(" · ")),
-                            say(lang, QStringLiteral("treas.st.") + status),
-                            amount > 0 ? QStringLiteral("+") + money : money,
-                            balance.is_number() ? selling::formatMoney(balance.get<double>(), code.toStdString()) : QString(),
-                            toneOfStatus(status), amount < 0});
+            rows.push_back({{shortDate(textIn(line, "booking_date"), lang),
+                             counterparty.isEmpty() ? description : counterparty,
+                             say(lang, QStringLiteral("treas.st.") + status),
+                             amount > 0 ? QStringLiteral("+") + money : money,
+                             balance.is_number() ? selling::formatMoney(balance.get<double>(), code.toStdString()) : QString()},
+                            detail.join(QStringLiteral(" · ")), toneOfStatus(status), amount < 0});
         }
     }
-    if (append) {
-        if (rows.empty()) return;
-        const int first = rowCount();
-        beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
-        m_rows.insert(m_rows.end(), rows.begin(), rows.end());
-        endInsertRows();
-        return;
-    }
-    if (rows == m_rows && lang == m_lang) return;
-    beginResetModel();
-    m_rows = std::move(rows);
-    m_lang = lang;
-    endResetModel();
-}
-
-int BankLinesModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
-}
-
-int BankLinesModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : ColumnCount;
-}
-
-QVariant BankLinesModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount()) return {};
-    const Row& row = m_rows[static_cast<std::size_t>(index.row())];
-    if (role == Qt::DisplayRole) {
-        switch (index.column()) {
-            case Date: return row.date;
-            case Concept: return row.title;
-            case Status: return row.status;
-            case Amount: return row.amount;
-            case Balance: return row.balance;
-            default: return {};
-        }
-    }
-    if (role == DetailRole) return row.detail;
-    if (role == ToneRole) return QString::fromStdString(row.tone);
-    if (role == NegativeRole) return row.negative;
-    return {};
-}
-
-QVariant BankLinesModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    static const char* kKeys[] = {"treas.date", "treas.concept", "treas.status", "treas.amount", "treas.balance"};
-    return section >= 0 && section < ColumnCount ? say(m_lang, QString::fromLatin1(kKeys[section])) : QVariant();
+    if (append)
+        appendRows(std::move(rows));
+    else
+        replaceRows(std::move(rows), lang);
 }
 
 }  // namespace treasury
