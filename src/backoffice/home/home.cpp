@@ -70,11 +70,14 @@ std::vector<Bar> bars(const Json& days, const QString& today, const QString& lan
     double scale = 1;
     for (const Json& day : days) scale = std::max(scale, number(day, "total"));
     const QLocale locale(lang);
+    const double slot = days.empty() ? 0 : kChartWidth / static_cast<double>(days.size());
     for (const Json& day : days) {
         Bar bar;
         bar.date = text(day, "date");
         bar.total = number(day, "total");
         bar.heightPercent = std::max(kLowestBarPercent, bar.total / scale * 100.0);
+        const double height = bar.heightPercent / 100.0 * kChartHeight;
+        bar.rect = QRectF(slot * static_cast<double>(out.size()) + slot * 0.2, kChartHeight - height, slot * 0.6, height);
         bar.today = bar.date == today;
         const QDate date = QDate::fromString(bar.date, Qt::ISODate);
         // The weekday of that date at noon, so no time zone moves it to another day.

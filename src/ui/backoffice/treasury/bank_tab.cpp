@@ -14,7 +14,6 @@
 #include "i18n/i18n.h"
 #include "ui/backoffice/treasury/treasury_table.h"
 #include "ui/backoffice/view_parts.h"
-#include "ui/kit/icons.h"
 #include "ui/kit/layouts.h"
 #include "ui/kit/theme.h"
 
@@ -48,8 +47,7 @@ BankTab::BankTab(backoffice::Link& link, QWidget* parent) : QWidget(parent), m_l
     none.title->hide();
     m_noAccountsText = ui::makeLabel(QStringLiteral("treasNoAccountsText"), bo::noteStyle(), none.box, Qt::PlainText);
     none.column->addWidget(m_noAccountsText);
-    m_addAccount = ui::makeButton(QStringLiteral("treasAddAccount"), bo::primaryButtonStyle(), none.box);
-    m_addAccount->setIcon(icons::pixmap(QStringLiteral("list-add"), theme::kLinkSymbol, theme::color(QStringLiteral("onAccent"))));
+    m_addAccount = bo::makePrimaryButton(QStringLiteral("treasAddAccount"), QStringLiteral("list-add"), none.box);
     connect(m_addAccount, &QPushButton::clicked, this, [this] { emit panelRequested(QStringLiteral("bank")); });
     none.column->addWidget(m_addAccount, 0, Qt::AlignLeading);
     body->addWidget(m_noAccounts);

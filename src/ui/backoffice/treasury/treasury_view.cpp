@@ -19,11 +19,10 @@
 #include "i18n/i18n.h"
 #include "operators/access.h"
 #include "selling/money.h"
-#include "ui/backoffice/treasury/balance_chart.h"
+#include "ui/backoffice/bar_chart.h"
 #include "ui/backoffice/treasury/bank_tab.h"
 #include "ui/backoffice/treasury/treasury_table.h"
 #include "ui/backoffice/view_parts.h"
-#include "ui/kit/icons.h"
 #include "ui/kit/language.h"
 #include "ui/kit/layouts.h"
 #include "ui/kit/theme.h"
@@ -46,8 +45,7 @@ TreasuryView::TreasuryView(Engine& engine, backoffice::Link& link, QWidget* pare
     const bo::PageHead head = bo::addPageHead(this, column);
     m_title = head.title;
     m_subtitle = head.subtitle;
-    m_panel = ui::makeButton(QStringLiteral("treasPanel"), bo::primaryButtonStyle(), this);
-    m_panel->setIcon(icons::pixmap(QStringLiteral("web-browser"), theme::kLinkSymbol, theme::color(QStringLiteral("onAccent"))));
+    m_panel = bo::makePrimaryButton(QStringLiteral("treasPanel"), QStringLiteral("web-browser"), this);
     head.actions->addWidget(m_panel);
     connect(m_panel, &QPushButton::clicked, this, [this] { emit panelRequested(QStringLiteral("bank")); });
 
@@ -106,7 +104,7 @@ TreasuryView::TreasuryView(Engine& engine, backoffice::Link& link, QWidget* pare
     chartCard.column->addWidget(m_estimates);
     m_chartLoading = ui::makeLabel(QStringLiteral("treasChartLoading"), bo::noteStyle(), chartCard.box, Qt::PlainText);
     chartCard.column->addWidget(m_chartLoading);
-    m_chart = new BalanceChart(chartCard.box);
+    m_chart = new bo::BarChart(QStringLiteral("treasChart"), bo::BarChart::Corners::Rounded, chartCard.box);
     chartCard.column->addWidget(m_chart);
     m_estimatesNote = ui::makeLabel(QStringLiteral("treasEstimatesNote"), bo::noteStyle(), chartCard.box, Qt::PlainText);
     chartCard.column->addWidget(m_estimatesNote);
@@ -273,7 +271,13 @@ void TreasuryView::refreshForecast() {
     m_estimates->setEnabled(!m_loading);
     m_chartLoading->setText(i18n::t("treas.loading"));
     m_chartLoading->setVisible(m_loading && !known);
-    m_chart->setChart(treasury::chart(known ? m_forecast.value("weeks", Json::array()) : Json::array(), currency, lang));
+    m_weeks = treasury::chart(known ? m_forecast.value("weeks", Json::array()) : Json::array(), currency, lang);
+    bo::ChartDrawing weeks{{}, QSizeF(treasury::kChartWidth, treasury::kChartHeight), m_weeks.zeroY};
+    for (const treasury::WeekBar& bar : m_weeks.bars) {
+        const QString tone = bar.negative ? QStringLiteral("error") : bar.now ? QStringLiteral("accent") : QStringLiteral("accentFaded");
+        weeks.columns.push_back({{{bar.rect, tone}}, bar.label, bar.tooltip, bar.now});
+    }
+    m_chart->setDrawing(std::move(weeks));
     m_chart->setVisible(known);
     const Json history = known ? m_forecast.value("history", Json()) : Json();
     m_estimatesNote->setText(i18n::t("treas.estimates_note",

@@ -111,22 +111,9 @@ WalletView::WalletView(Engine& engine, backoffice::Link& link, QWidget* parent)
     m_noMovements = ui::makeLabel(QStringLiteral("walletNoMovements"), bo::noteStyle(), this, Qt::PlainText);
     column->addWidget(m_noMovements);
     m_model = new wallet::MovementsModel(this);
-    m_table = new QTableView(this);
-    m_table->setObjectName(QStringLiteral("walletMovements"));
-    m_table->setModel(m_model);
+    m_table = bo::makeTable(QStringLiteral("walletMovements"), m_model, theme::kTouchTarget, bo::TableFrame::Own, this);
     m_table->setItemDelegate(new AmountDelegate(m_table));
-    m_table->setSelectionMode(QAbstractItemView::NoSelection);
-    m_table->setFocusPolicy(Qt::NoFocus);
-    m_table->setShowGrid(false);
-    m_table->verticalHeader()->hide();
-    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_table->verticalHeader()->setDefaultSectionSize(theme::kTouchTarget);
     m_table->horizontalHeader()->setSectionResizeMode(wallet::MovementsModel::Concept, QHeaderView::Stretch);
-    m_table->setStyleSheet(theme::sheet(QStringLiteral(
-        "QTableView { background: @surface; border: @hairline solid @lineSoft; border-radius: @radiusM;"
-        " font-size: @fontBody; color: @ink; }"
-        "QHeaderView::section { background: @raised; border: none; padding: @space6 @space12;"
-        " font-size: @fontCaption; font-weight: 600; color: @muted; }")));
     column->addWidget(m_table, 1);
 
     connect(&m_engine, &Engine::changed, this, &WalletView::refresh);
