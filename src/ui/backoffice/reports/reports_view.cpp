@@ -106,6 +106,8 @@ ReportsView::ReportsView(Engine& engine, backoffice::Link& link, QWidget* parent
     m_choice = new QComboBox(page);
     m_choice->setObjectName(QStringLiteral("reportPeriod"));
     m_choice->setStyleSheet(theme::fieldStyle());
+    // Its width follows the texts, which change with the language.
+    m_choice->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (const QString& choice : reports::periodChoices()) m_choice->addItem(QString(), choice);
     m_choice->setCurrentIndex(static_cast<int>(reports::periodChoices().indexOf(m_period)));
     connect(m_choice, &QComboBox::activated, this, [this](int index) {
