@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTest>
 
 #include "backoffice/treasury/treasury.h"
@@ -268,6 +270,14 @@ TEST_F(TreasuryViewTest, Screens) {
         test::screenshot(frame, QStringLiteral("treasury-%1-%2").arg(lang).arg(size.width()));
         test::child<QPushButton>(view, "treasTabBank")->click();
         ASSERT_TRUE(test::waitUntil([&] { return view.bank()->count() > 0 && !view.bank()->loadingLines(); }));
+        QCoreApplication::processEvents();
+        // The search's hint is read whole beside the two choices.
+        auto* search = test::child<QLineEdit>(view, "treasSearch");
+        QStyleOption option;
+        option.initFrom(search);
+        const QRect field = search->style()->subElementRect(QStyle::SE_LineEditContents, &option, search);
+        EXPECT_GE(field.width(), search->fontMetrics().horizontalAdvance(search->placeholderText()))
+            << search->placeholderText().toStdString();
         test::screenshot(frame, QStringLiteral("treasury-bank-%1-%2").arg(lang).arg(size.width()));
     });
 }

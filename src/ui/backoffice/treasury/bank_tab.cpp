@@ -70,12 +70,15 @@ BankTab::BankTab(backoffice::Link& link, QWidget* parent) : QWidget(parent), m_l
     for (QComboBox* choice : {m_direction, m_status}) {
         choice->setMinimumHeight(theme::kFieldHeight);
         choice->setStyleSheet(theme::sheet(QStringLiteral("QComboBox { font-size: @fontBody; padding: 0 @space12; }")));
+        // As wide as their longest choice in the language shown; the search
+        // takes the rest, so that its hint is read whole.
+        choice->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     }
     for (const char* value : {"", "in", "out"}) m_direction->addItem(QString(), QString::fromLatin1(value));
     for (const char* value : {"", "unmatched", "matched", "ignored"}) m_status->addItem(QString(), QString::fromLatin1(value));
-    filters->addWidget(m_search, 2);
-    filters->addWidget(m_direction, 1);
-    filters->addWidget(m_status, 1);
+    filters->addWidget(m_search, 1);
+    filters->addWidget(m_direction);
+    filters->addWidget(m_status);
     body->addLayout(filters);
 
     m_searchDelay = new QTimer(this);
