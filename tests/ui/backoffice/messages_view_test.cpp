@@ -27,6 +27,7 @@
 #include "i18n/i18n.h"
 #include "run_task.h"
 #include "screenshot.h"
+#include "text_room.h"
 #include "ui/backoffice/messages/messages_view.h"
 #include "ui/backoffice/messages/thread_pane.h"
 #include "ui/frame/till_frame.h"
@@ -140,6 +141,8 @@ TEST_F(MessagesViewTest, Screens) {
         clickRow(view, view.model()->rowOf("conv_es_0003"));
         ASSERT_TRUE(test::waitUntil([&] { return view.inbox().thread().conversationId == "conv_es_0003" && !view.busy(); }))
             << view.inbox().current() << " busy " << view.busy() << " thread " << view.inbox().thread().conversationId;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(test::textRoomFaults(view).join('\n'), QString());
         test::screenshot(frame, QStringLiteral("messages-%1-%2").arg(lang).arg(size.width()));
     });
 }

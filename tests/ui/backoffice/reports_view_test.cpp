@@ -12,8 +12,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QStyle>
-#include <QStyleOptionComboBox>
 #include <QTableView>
 
 #include "backoffice/reports/reports.h"
@@ -25,6 +23,7 @@
 #include "screenshot.h"
 #include "selling/cart.h"
 #include "selling/money.h"
+#include "text_room.h"
 #include "ui/backoffice/bar_chart.h"
 #include "ui/backoffice/reports/reports_view.h"
 #include "ui/frame/till_frame.h"
@@ -136,15 +135,10 @@ TEST_F(ReportsViewTest, ThirtyDaysWithReturnsDrawTheZeroLineAndOnlyTheLastChoice
     auto* channels = test::child<QTableView>(view, "reportChannels");
     EXPECT_EQ(channels->model()->rowCount(), 3);
 
-    auto* period = test::child<QComboBox>(view, "reportPeriod");
     test::inEveryScreen([&](const QString& lang, const QSize& size) {
         view.resize(size);
-        QCoreApplication::processEvents();
-        // The chosen period is read whole after the language changed.
-        QStyleOptionComboBox option;
-        option.initFrom(period);
-        const QRect field = period->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, period);
-        EXPECT_GE(field.width(), period->fontMetrics().horizontalAdvance(period->currentText())) << period->currentText().toStdString();
+        // Every text is read whole, the period chosen included, after the language changed.
+        EXPECT_EQ(test::textRoomFaults(view).join('\n'), QString());
         test::screenshot(view, "reports-" + lang + "-" + QString::number(size.width()));
         // The whole page, tables and best sellers below the chart included.
         test::screenshot(*test::child<QWidget>(view, "reportContent"),

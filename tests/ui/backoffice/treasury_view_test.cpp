@@ -14,8 +14,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QStyle>
-#include <QStyleOption>
 #include <QTest>
 
 #include "backoffice/treasury/treasury.h"
@@ -24,6 +22,7 @@
 #include "i18n/i18n.h"
 #include "screenshot.h"
 #include "selling/money.h"
+#include "text_room.h"
 #include "ui/backoffice/bar_chart.h"
 #include "ui/backoffice/treasury/bank_tab.h"
 #include "ui/backoffice/treasury/treasury_view.h"
@@ -267,17 +266,14 @@ TEST_F(TreasuryViewTest, Screens) {
         ASSERT_TRUE(frame.showView(QStringLiteral("tesoreria")));
         auto& view = *test::child<TreasuryView>(frame, "view_tesoreria");
         ASSERT_TRUE(test::waitUntil([&] { return view.forecast().is_object() && !view.forecastLoading(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(test::textRoomFaults(view).join('\n'), QString());
         test::screenshot(frame, QStringLiteral("treasury-%1-%2").arg(lang).arg(size.width()));
         test::child<QPushButton>(view, "treasTabBank")->click();
         ASSERT_TRUE(test::waitUntil([&] { return view.bank()->count() > 0 && !view.bank()->loadingLines(); }));
         QCoreApplication::processEvents();
-        // The search's hint is read whole beside the two choices.
-        auto* search = test::child<QLineEdit>(view, "treasSearch");
-        QStyleOption option;
-        option.initFrom(search);
-        const QRect field = search->style()->subElementRect(QStyle::SE_LineEditContents, &option, search);
-        EXPECT_GE(field.width(), search->fontMetrics().horizontalAdvance(search->placeholderText()))
-            << search->placeholderText().toStdString();
+        // Every text is read whole, the search's hint beside the two choices included.
+        EXPECT_EQ(test::textRoomFaults(view).join('\n'), QString());
         test::screenshot(frame, QStringLiteral("treasury-bank-%1-%2").arg(lang).arg(size.width()));
     });
 }

@@ -20,6 +20,7 @@
 #include "i18n/i18n.h"
 #include "run_task.h"
 #include "screenshot.h"
+#include "text_room.h"
 #include "ui/backoffice/wallet/wallet_view.h"
 #include "ui/kit/language.h"
 #include "ui/kit/theme.h"
@@ -86,6 +87,8 @@ TEST_F(WalletViewTest, Screens) {
         EXPECT_EQ(view.layoutDirection(), lang == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
         // The amounts read left to right in every language.
         EXPECT_EQ(test::shownText(view, "walletAvailable"), i18n::leftToRightRun("137,30 €"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(test::textRoomFaults(view).join('\n'), QString());
         test::screenshot(view, QStringLiteral("wallet-%1-%2").arg(lang).arg(size.width()));
     });
 }
