@@ -28,6 +28,7 @@
 #include "run_task.h"
 #include "screenshot.h"
 #include "text_room.h"
+#include "ui/backoffice/messages/conversation_delegate.h"
 #include "ui/backoffice/messages/messages_view.h"
 #include "ui/backoffice/messages/thread_pane.h"
 #include "ui/frame/till_frame.h"
@@ -126,6 +127,25 @@ TEST_F(MessagesViewTest, OfflineNothingLoadsAndTheViewSaysSo) {
     EXPECT_FALSE(test::child<QWidget>(view, "messagesBody")->isVisibleTo(&view));
     EXPECT_TRUE(view.inbox().list().empty());
     EXPECT_FALSE(view.inbox().online());
+}
+
+// A long time ("02/01/2027 16:30" in French) shortens only the name beside
+// it; the subject (the order's number) and the preview give room only to the
+// pills under the time.
+TEST(ConversationDelegateTest, TheTimeShortensTheNameAndThePillsTheLinesUnderIt) {
+    struct Case {
+        int texts, time, pills;
+        std::array<int, 3> widths;
+    };
+    const int gap = theme::kSpace10;
+    const Case cases[] = {
+        {240, 117, 0, {240 - 117 - gap, 240, 240}},
+        {240, 60, 30, {240 - 60 - gap, 240 - 30 - gap, 240 - 30 - gap}},
+        {240, 40, 90, {240 - 40 - gap, 240 - 90 - gap, 240 - 90 - gap}},  // unread and "Quelvo"
+        {50, 117, 0, {0, 50, 50}},  // never less than nothing
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ConversationDelegate::lineWidths(c.texts, c.time, c.pills), c.widths) << c.texts << " " << c.time << " " << c.pills;
 }
 
 TEST_F(MessagesViewTest, Screens) {
