@@ -15,11 +15,6 @@
 
 namespace treasury {
 
-// A member of a record: its number (0 when absent or not a number) or its
-// text (empty when absent or not a text).
-double numberIn(const Json& record, const char* member);
-QString textIn(const Json& record, const char* member);
-
 // The forecast's currency, "eur" when absent.
 std::string currencyOf(const Json& forecast);
 
