@@ -41,7 +41,9 @@ TEST_F(WalletViewTest, TheOwnersBalancesAndMovementsAndTheTopUp) {
     ASSERT_TRUE(test::waitUntil([&] { return view.walletRecord().is_object(); }));
     EXPECT_EQ(test::shownText(view, "walletAvailable"), i18n::leftToRightRun("137,30 €"));
     EXPECT_EQ(test::shownText(view, "walletBalance"), i18n::leftToRightRun("121,10 €"));
-    EXPECT_EQ(test::shownText(view, "walletNumber"), i18n::t("wallet.number", {{"n", "QW 4821 0093 17"}}));
+    // The number is kept whole on one line, left to right.
+    EXPECT_EQ(test::shownText(view, "walletNumber"),
+              i18n::t("wallet.number", {{"n", i18n::leftToRightRun(QStringLiteral("QW\u00A04821\u00A00093\u00A017"))}}));
     EXPECT_TRUE(test::shownText(view, "walletInactive").isEmpty());
     wallet::MovementsModel* model = view.movements();
     ASSERT_EQ(model->rowCount(), 9);
