@@ -77,7 +77,9 @@ qsizetype nameLength(const QString& text, qsizetype open) {
 }
 
 // One pass over the text: replaced values are never scanned again, so braces
-// inside a value stay as they are.
+// inside a value stay as they are. A value that ends with an abbreviation's
+// full stop ("25 janv.") also ends the sentence after it: the text's own full
+// stop is left out rather than doubled.
 QString fill(const QString& text, const QVariantMap& params) {
     if (!text.contains(u'{')) return text;
     QString out;
@@ -86,8 +88,12 @@ QString fill(const QString& text, const QVariantMap& params) {
     while (i < text.size()) {
         if (text.at(i) == u'{') {
             if (const qsizetype n = nameLength(text, i)) {
-                out += params.value(text.mid(i + 1, n)).toString();
+                const QString value = params.value(text.mid(i + 1, n)).toString();
+                out += value;
                 i += n + 2;
+                const bool stopFollows = i < text.size() && text.at(i) == u'.' &&
+                                         (i + 1 == text.size() || text.at(i + 1) != u'.');
+                if (value.endsWith(u'.') && stopFollows) ++i;
                 continue;
             }
         }

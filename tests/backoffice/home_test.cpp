@@ -58,6 +58,14 @@ TEST(HomeRules, BarsStandOnTheBestDayWithThreePercentAtLeast) {
     EXPECT_DOUBLE_EQ(bars[1].heightPercent, 25);
     EXPECT_DOUBLE_EQ(bars[2].heightPercent, 100);
     EXPECT_DOUBLE_EQ(bars[3].heightPercent, 3);  // 2 % is drawn as 3 %
+    // Placed in the 100 × 100 drawing: four slots of 25, each bar 60 % of its
+    // slot, centred in it and standing on the bottom.
+    EXPECT_EQ(bars[0].rect, QRectF(5, 97, 15, 3));
+    EXPECT_EQ(bars[2].rect, QRectF(55, 0, 15, 100));
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        EXPECT_DOUBLE_EQ(bars[i].rect.bottom(), home::kChartHeight) << i;
+        EXPECT_NEAR(bars[i].rect.center().x(), 25.0 * static_cast<double>(i) + 12.5, 1e-9) << i;
+    }
     EXPECT_TRUE(bars[2].today);
     EXPECT_FALSE(bars[1].today);
     EXPECT_EQ(bars[0].weekday, QLocale(es).dayName(7, QLocale::ShortFormat));  // a Sunday
@@ -66,6 +74,7 @@ TEST(HomeRules, BarsStandOnTheBestDayWithThreePercentAtLeast) {
     // A week without sales: the scale is 1, every bar 3 %.
     const auto empty = home::bars(Json::array({{{"date", "2026-12-27"}, {"total", 0}}}), "", es, "eur");
     EXPECT_DOUBLE_EQ(empty[0].heightPercent, 3);
+    EXPECT_EQ(empty[0].rect, QRectF(20, 97, 60, 3));  // a single day has the whole width
 }
 
 TEST(HomeRules, SummaryAndToDoListFollowWhatIsWaitingAndWhatThePersonMaySee) {

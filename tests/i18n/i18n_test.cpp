@@ -85,6 +85,13 @@ TEST(Translate, FillsPlaceholdersInOnePass) {
          {{"n", 3}, {"in", "10,00 €"}, {"out", "5,00 €"}},
          "Hay 3 cobros o pagos vencidos sin cerrar: 10,00 € por cobrar y 5,00 € por pagar. No "
          "entran en la previsión."},
+        // A value ending with an abbreviation's stop ends the sentence too: no
+        // second stop; with no stop after it, the value stays whole.
+        {"treas.negative", {{"date", "25 janv."}},
+         "Ojo: el saldo baja de cero la semana del 25 janv. Adelanta cobros o retrasa pagos."},
+        {"treas.negative", {{"date", "25 ene"}},
+         "Ojo: el saldo baja de cero la semana del 25 ene. Adelanta cobros o retrasa pagos."},
+        {"lock.pin_for", {{"name", "A. Ruiz."}}, "PIN de A. Ruiz."},
         // Unused parameters change nothing.
         {"ok", {{"n", 1}}, "Aceptar"},
     };

@@ -49,12 +49,12 @@ public:
     std::unique_ptr<Engine> engine;
 };
 
-// Runs `look(lang, size)` in Spanish and in Arabic, at the window's size and
-// at the smallest screen, with the language applied, for the pictures a
-// person looks at.
+// Runs `look(lang, size)` in every interface language (Arabic last), at the
+// window's size and at the smallest screen, with the language applied, for
+// the pictures a person looks at.
 template <typename Look>
 void inEveryScreen(Look look) {
-    for (const char* lang : {"es", "ar"}) {
+    for (const char* lang : {"es", "fr", "en", "ar"}) {
         ui::applyLanguage(QString::fromLatin1(lang));
         for (const QSize size : {QSize(theme::kWindowWidth, theme::kWindowHeight),
                                  QSize(theme::kSmallestWidth, theme::kSmallestHeight)}) {

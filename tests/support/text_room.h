@@ -1,11 +1,15 @@
 #pragma once
-// Whether every text of a screen can be read: a label or a button given less
-// room than its text needs is cut or elided (a cashier reads "008,40 DA" for
+// Whether every text of a screen can be read: a label, a button, a field's
+// hint or a choice given less room than its text needs is cut or elided (a cashier reads "008,40 DA" for
 // "1 008,40 DA"), and two widgets of one layout drawn over each other hide
 // each other's text. The screen tests walk a shown screen with this and
 // print each fault with the widget's name and both sizes.
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QStyleOptionComboBox>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -131,11 +135,45 @@ inline void checkButton(const QAbstractButton* button, QStringList& faults) {
                       .arg(describe(button), size(button->size()), size(room.size()), size(needed), text);
 }
 
+// An empty field's hint, and a choice's current text, within what the style
+// leaves inside the field.
+inline void checkField(const QLineEdit* field, QStringList& faults) {
+    if (!field->text().isEmpty() || field->placeholderText().isEmpty()) return;
+    QStyleOption option;
+    option.initFrom(field);
+    const QRect room = field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
+    const int needed = field->fontMetrics().horizontalAdvance(field->placeholderText());
+    if (needed > room.width() + 1)
+        faults << QStringLiteral("%1 is %2, room %3 inside, but its hint needs %4: \"%5\"")
+                      .arg(describe(field), size(field->size()))
+                      .arg(room.width())
+                      .arg(needed)
+                      .arg(field->placeholderText());
+}
+
+inline void checkChoice(const QComboBox* choice, QStringList& faults) {
+    if (choice->isEditable() || choice->currentText().isEmpty()) return;
+    QStyleOptionComboBox option;
+    option.initFrom(choice);
+    const QRect room = choice->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, choice);
+    const int needed = choice->fontMetrics().horizontalAdvance(choice->currentText());
+    if (needed > room.width() + 1)
+        faults << QStringLiteral("%1 is %2, room %3 inside, but its text needs %4: \"%5\"")
+                      .arg(describe(choice), size(choice->size()))
+                      .arg(room.width())
+                      .arg(needed)
+                      .arg(choice->currentText());
+}
+
 inline void walk(const QWidget* widget, const QWidget* root, QStringList& faults) {
     if (auto* label = qobject_cast<const QLabel*>(widget))
         checkLabel(label, faults);
     else if (auto* button = qobject_cast<const QAbstractButton*>(widget))
         checkButton(button, faults);
+    else if (auto* field = qobject_cast<const QLineEdit*>(widget))
+        checkField(field, faults);
+    else if (auto* choice = qobject_cast<const QComboBox*>(widget))
+        checkChoice(choice, faults);
 
     std::vector<QWidget*> placed;
     placedBy(widget->layout(), placed);
@@ -169,6 +207,10 @@ inline void walk(const QWidget* widget, const QWidget* root, QStringList& faults
 // Every fault of `root` and the widgets shown under it (hidden ones and other
 // windows are left out), one line each; empty when everything has its room.
 inline QStringList textRoomFaults(const QWidget& root) {
+    // Layouts that a resize or a new text asked for are settled first: a
+    // scrolling page takes a pass for its content's size and one for the
+    // layouts inside it.
+    for (int pass = 0; pass < 3; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QStringList faults;
     text_room_detail::walk(&root, &root, faults);
     return faults;

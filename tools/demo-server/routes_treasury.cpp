@@ -12,27 +12,15 @@
 
 #include "app.h"
 #include "db.h"
+#include "levels.h"
 #include "routes.h"
 
 namespace demo {
 
 namespace {
 
-int levelRank(const std::string& level) {
-    if (level == "manage") return 3;
-    if (level == "edit") return 2;
-    if (level == "view") return 1;
-    return 0;
-}
-
-// Refuses a caller whose level in `area` is below "view", owners aside.
-void requireView(App& app, const Caller& caller, const std::string& area) {
-    auto stmt = app.db().prepare("SELECT is_owner, levels FROM members WHERE id = ? AND seller_id = ?");
-    stmt.bind(caller.member()).bind(caller.seller_id);
-    const bool allowed = stmt.step() && (stmt.i64(0) != 0 ||
-                                         levelRank(Json::parse(stmt.text(1)).value(area, std::string("none"))) >= 1);
-    if (!allowed) throw HttpError(403, "No tienes permiso para ver la tesorería", "FORBIDDEN");
-}
+// Every treasury route answers the same refusal, whichever area is missing.
+const std::string kRefusal = "No tienes permiso para ver la tesorería";
 
 std::string metaValue(Db& db, const std::string& key) {
     auto stmt = db.prepare("SELECT value FROM meta WHERE key = ?");
@@ -222,16 +210,16 @@ bool containsFolded(const std::string& text, const std::string& needle) {
 void addTreasuryRoutes(Router& router, App& app) {
     router.add("GET", "/vendor/tesoreria", [&app](const Request& req) {
         const Caller caller = app.caller(req);
-        requireView(app, caller, "banco");
-        requireView(app, caller, "facturas");
-        requireView(app, caller, "compras");
+        requireLevel(app, caller, "banco", "view", kRefusal);
+        requireLevel(app, caller, "facturas", "view", kRefusal);
+        requireLevel(app, caller, "compras", "view", kRefusal);
         const bool estimates = req.queryValue("estimates").value_or("true") != "false";
         return Reply{200, Json{{"forecast", forecastOf(app.db(), caller.seller_id, estimates)}}, {}};
     });
 
     router.add("GET", "/vendor/bank-accounts", [&app](const Request& req) {
         const Caller caller = app.caller(req);
-        requireView(app, caller, "banco");
+        requireLevel(app, caller, "banco", "view", kRefusal);
         Json out = Json::array();
         for (const Account& a : accountsOf(app.db(), caller.seller_id)) {
             out.push_back({{"id", a.id},
@@ -247,7 +235,7 @@ void addTreasuryRoutes(Router& router, App& app) {
 
     router.add("GET", "/vendor/bank-lines", [&app](const Request& req) {
         const Caller caller = app.caller(req);
-        requireView(app, caller, "banco");
+        requireLevel(app, caller, "banco", "view", kRefusal);
         const std::string account = req.queryValue("account_id").value_or("");
         const std::string direction = req.queryValue("direction").value_or("");
         const std::string status = req.queryValue("status").value_or("");

@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <algorithm>
 
+#include "backoffice/fields.h"
 #include "backoffice/orders/orders.h"
 #include "i18n/i18n.h"
 #include "selling/money.h"
@@ -12,23 +13,13 @@ namespace home {
 
 namespace {
 
-double number(const Json& value, const char* member) {
-    if (!value.is_object()) return 0;
-    const auto found = value.find(member);
-    return found != value.end() && found->is_number() ? found->get<double>() : 0;
-}
-
-QString text(const Json& value, const char* member) {
-    if (!value.is_object()) return {};
-    const auto found = value.find(member);
-    return found != value.end() && found->is_string() ? QString::fromStdString(found->get<std::string>())
-                                                      : QString();
-}
+using backoffice::numberOf;
+using backoffice::textOf;
 
 const Json* dayOf(const Json& days, const QString& date) {
     if (!days.is_array()) return nullptr;
     for (const Json& day : days) {
-        if (text(day, "date") == date) return &day;
+        if (textOf(day, "date") == date) return &day;
     }
     return nullptr;
 }
@@ -53,11 +44,11 @@ ReportRange reportRange(const QDate& today) {
 Figures figures(const Json& days, const QString& today, const Json& summary) {
     Figures out;
     if (const Json* day = dayOf(days, today)) {
-        out.total = number(*day, "total");
-        out.count = static_cast<long long>(number(*day, "orders"));
+        out.total = numberOf(*day, "total");
+        out.count = static_cast<long long>(numberOf(*day, "orders"));
     } else {
-        out.total = number(summary, "sales_total");
-        out.count = static_cast<long long>(number(summary, "sales_count"));
+        out.total = numberOf(summary, "sales_total");
+        out.count = static_cast<long long>(numberOf(summary, "sales_count"));
     }
     out.average = out.count > 0 ? out.total / static_cast<double>(out.count) : 0;
     return out;
@@ -68,13 +59,16 @@ std::vector<Bar> bars(const Json& days, const QString& today, const QString& lan
     std::vector<Bar> out;
     if (!days.is_array()) return out;
     double scale = 1;
-    for (const Json& day : days) scale = std::max(scale, number(day, "total"));
+    for (const Json& day : days) scale = std::max(scale, numberOf(day, "total"));
     const QLocale locale(lang);
+    const double slot = days.empty() ? 0 : kChartWidth / static_cast<double>(days.size());
     for (const Json& day : days) {
         Bar bar;
-        bar.date = text(day, "date");
-        bar.total = number(day, "total");
+        bar.date = textOf(day, "date");
+        bar.total = numberOf(day, "total");
         bar.heightPercent = std::max(kLowestBarPercent, bar.total / scale * 100.0);
+        const double height = bar.heightPercent / 100.0 * kChartHeight;
+        bar.rect = QRectF(slot * static_cast<double>(out.size()) + slot * 0.2, kChartHeight - height, slot * 0.6, height);
         bar.today = bar.date == today;
         const QDate date = QDate::fromString(bar.date, Qt::ISODate);
         // The weekday of that date at noon, so no time zone moves it to another day.
@@ -108,7 +102,7 @@ std::vector<Todo> todoList(const Waiting& w, const std::vector<Json>& attention,
     if (w.mayPrepare) {
         for (std::size_t i = 0; i < attention.size() && i < 4; ++i) {
             const bool prepare = orders::hasLinesToPrepare(attention[i]);
-            const QVariantMap id{{"n", text(attention[i], "display_id")}};
+            const QVariantMap id{{"n", textOf(attention[i], "display_id")}};
             out.push_back({t(prepare ? "home.prepare_order" : "home.call_carrier", id),
                            t(prepare ? "home.pill_prepare" : "home.pill_ready"), "warning",
                            QStringLiteral("pedidos")});
@@ -135,24 +129,24 @@ std::vector<Todo> todoList(const Waiting& w, const std::vector<Json>& attention,
 
 SaleRow saleRow(const Json& sale, const QString& lang, const std::string& currency) {
     SaleRow row;
-    const QString invoice = sale.is_object() ? text(sale.value("invoice", Json()), "number") : QString();
+    const QString invoice = sale.is_object() ? textOf(sale.value("invoice", Json()), "number") : QString();
     row.ticket = invoice.isEmpty() ? QStringLiteral("—") : invoice;
-    QString at = text(sale, "sold_at");
-    if (at.isEmpty()) at = text(sale, "created_at");
+    QString at = textOf(sale, "sold_at");
+    if (at.isEmpty()) at = textOf(sale, "created_at");
     const QDateTime when = QDateTime::fromString(at, Qt::ISODateWithMs);
     row.time = when.isValid() ? QLocale(lang).toString(when.toLocalTime().time(), QStringLiteral("HH:mm"))
                               : QString();
     const Json payments = sale.is_object() ? sale.value("payments", Json::array()) : Json::array();
     QString method = QStringLiteral("other");
     if (payments.is_array() && !payments.empty()) {
-        const QString first = text(payments[0], "method");
+        const QString first = textOf(payments[0], "method");
         if (!first.isEmpty()) method = first;
     }
     row.payment = payments.is_array() && payments.size() > 1
                       ? i18n::translate(lang, "home.pay.mixed")
                       : i18n::translate(lang, QStringLiteral("home.pay.") + method);
-    row.amount = selling::formatMoney(number(sale, "total"), currency);
-    const QString status = text(sale, "status");
+    row.amount = selling::formatMoney(numberOf(sale, "total"), currency);
+    const QString status = textOf(sale, "status");
     row.status = i18n::translate(lang, QStringLiteral("home.sale.") + status);
     row.tone = status == QLatin1String("completed") ? "ok" : status == QLatin1String("pending") ? "warning" : "error";
     return row;

@@ -5,6 +5,7 @@
 // in the language given, so the same rules serve every interface language.
 
 #include <QDate>
+#include <QRectF>
 #include <QString>
 #include <optional>
 #include <string>
@@ -39,11 +40,16 @@ Figures figures(const Json& days, const QString& today, const Json& summary);
 
 // One bar of the chart: its height in percent of the chart (at least 3, the
 // best day 100), today's marked, the weekday's short name in the interface
-// language (of that date at noon) and the tooltip "date: amount".
+// language (of that date at noon) and the tooltip "date: amount". The chart
+// is drawn in a box of 100 × 100 units: each day's slot 100 / n wide, its
+// bar 20 % into the slot and 60 % of it wide, standing on the bottom.
+inline constexpr double kChartWidth = 100;
+inline constexpr double kChartHeight = 100;
 struct Bar {
     QString date;
     double total = 0;
     double heightPercent = 0;
+    QRectF rect;  // in chart units, y downward from the top
     bool today = false;
     QString weekday;
     QString tooltip;

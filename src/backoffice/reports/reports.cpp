@@ -5,6 +5,7 @@
 #include <cmath>
 #include <set>
 
+#include "backoffice/fields.h"
 #include "backoffice/locale.h"
 #include "i18n/i18n.h"
 #include "selling/money.h"
@@ -13,11 +14,7 @@ namespace reports {
 
 namespace {
 
-double number(const Json& value, const char* member) {
-    if (!value.is_object()) return 0;
-    const auto found = value.find(member);
-    return found != value.end() && found->is_number() ? found->get<double>() : 0;
-}
+using backoffice::numberOf;
 
 std::string text(const Json& value, const char* member) {
     if (!value.is_object()) return {};
@@ -50,8 +47,8 @@ const Json& marginTotal(const Json& report) {
 }
 
 bool costsMissing(const Json& total) {
-    return total.is_object() && selling::toCents(number(total, "revenue")) == 0 &&
-           selling::toCents(number(total, "revenue_without_cost")) > 0;
+    return total.is_object() && selling::toCents(numberOf(total, "revenue")) == 0 &&
+           selling::toCents(numberOf(total, "revenue_without_cost")) > 0;
 }
 
 }  // namespace
@@ -115,20 +112,20 @@ Figures figures(const Json& report, const QString& lang) {
     const auto t = [&lang](const char* key, const QVariantMap& params = {}) {
         return i18n::translate(lang, QString::fromLatin1(key), params);
     };
-    out.netSales.figure = money(number(total, "net_sales"), currency);
-    out.netSales.note = t("rep.excl_tax", {{"amount", money(number(total, "net_sales_excl_tax"), currency)}});
-    out.orders.figure = count(number(total, "orders"), lang);
-    out.orders.note = t("rep.units", {{"n", count(number(total, "units"), lang)}});
-    out.average.figure = money(number(total, "average_order"), currency);
-    const double returns = number(total, "returns_count");
+    out.netSales.figure = money(numberOf(total, "net_sales"), currency);
+    out.netSales.note = t("rep.excl_tax", {{"amount", money(numberOf(total, "net_sales_excl_tax"), currency)}});
+    out.orders.figure = count(numberOf(total, "orders"), lang);
+    out.orders.note = t("rep.units", {{"n", count(numberOf(total, "units"), lang)}});
+    out.average.figure = money(numberOf(total, "average_order"), currency);
+    const double returns = numberOf(total, "returns_count");
     out.average.note = returns > 0 ? t("rep.returns", {{"n", count(returns, lang)},
-                                                       {"amount", money(number(total, "returns"), currency)}})
+                                                       {"amount", money(numberOf(total, "returns"), currency)}})
                                    : t("rep.no_returns");
     const Json& margin = marginTotal(report);
     if (costsMissing(margin)) {
         out.margin.note = t("rep.margin_no_costs");
     } else if (margin.is_object()) {
-        out.margin.figure = money(number(margin, "margin"), currency);
+        out.margin.figure = money(numberOf(margin, "margin"), currency);
         out.margin.note = t("rep.margin_note", {{"pct", percentText(member(margin, "margin_percent"), lang)}});
     }
     return out;
@@ -147,7 +144,7 @@ DayChart dayChart(const Json& days, const QString& lang, const std::string& curr
     for (const Json& d : days) {
         std::int64_t positive = 0, negative = 0;
         for (const char* channel : kChannels) {
-            const std::int64_t cents = selling::toCents(number(d, channel));
+            const std::int64_t cents = selling::toCents(numberOf(d, channel));
             (cents > 0 ? positive : negative) += std::llabs(cents);
         }
         up = std::max(up, positive);
@@ -163,9 +160,9 @@ DayChart dayChart(const Json& days, const QString& lang, const std::string& curr
         const Json& d = days[static_cast<std::size_t>(i)];
         double above = chart.zeroY, below = chart.zeroY;
         QString tooltip = QString::fromStdString(text(d, "date")) + QStringLiteral(": ") +
-                          money(number(d, "total"), currency);
+                          money(numberOf(d, "total"), currency);
         for (int c = 0; c < 3; ++c) {
-            const double amount = number(d, kChannels[c]);
+            const double amount = numberOf(d, kChannels[c]);
             tooltip += QStringLiteral(" · ") +
                        i18n::translate(lang, QStringLiteral("rep.ch.") + QLatin1String(kChannels[c])) +
                        QLatin1Char(' ') + money(amount, currency);
@@ -197,15 +194,15 @@ std::vector<Row> channelRows(const Json& report, const QString& lang) {
     const Json& summary = member(report, "summary");
     for (int c = 0; c < 3; ++c) {
         const Json& channel = member(summary, kChannels[c]);
-        const double returns = number(channel, "returns");
+        const double returns = numberOf(channel, "returns");
         Row row(4);
         row[0] = {i18n::translate(lang, QStringLiteral("rep.ch.") + QLatin1String(kChannels[c]))};
         row[0].mark = c;
-        row[1] = {count(number(channel, "orders"), lang)};
+        row[1] = {count(numberOf(channel, "orders"), lang)};
         row[1].amount = true;
         row[2] = {selling::toCents(returns) == 0 ? QStringLiteral("—") : money(-returns, currency)};
         row[2].amount = true;
-        row[3] = {money(number(channel, "net_sales"), currency), true};
+        row[3] = {money(numberOf(channel, "net_sales"), currency), true};
         row[3].amount = true;
         rows.push_back(row);
     }
@@ -220,7 +217,7 @@ std::vector<Row> methodRows(const Json& report, const QString& lang) {
     std::vector<const Json*> sorted;
     for (const Json& p : payments) sorted.push_back(&p);
     std::stable_sort(sorted.begin(), sorted.end(), [](const Json* a, const Json* b) {
-        return selling::toCents(number(*a, "net")) > selling::toCents(number(*b, "net"));
+        return selling::toCents(numberOf(*a, "net")) > selling::toCents(numberOf(*b, "net"));
     });
     for (const Json* p : sorted) {
         const std::string channel = text(*p, "channel");
@@ -228,9 +225,9 @@ std::vector<Row> methodRows(const Json& report, const QString& lang) {
         row[0] = {methodName(channel, text(*p, "method"), lang)};
         row[1] = {i18n::translate(lang, QStringLiteral("rep.ch.") + QString::fromStdString(channel))};
         row[1].pill = true;
-        row[2] = {money(number(*p, "net"), currency)};
+        row[2] = {money(numberOf(*p, "net"), currency)};
         row[2].amount = true;
-        row[2].negative = number(*p, "net") < 0;
+        row[2].negative = numberOf(*p, "net") < 0;
         rows.push_back(row);
     }
     return rows;
@@ -251,9 +248,9 @@ std::vector<Row> productRows(const Json& report, const QString& lang) {
         row[0] = {QString::fromStdString(text(p, "title")), true};
         const std::string sku = text(p, "sku");
         row[1] = {sku.empty() ? QStringLiteral("—") : QString::fromStdString(sku)};
-        row[2] = {count(number(p, "units"), lang)};
+        row[2] = {count(numberOf(p, "units"), lang)};
         row[2].amount = true;
-        row[3] = {money(number(p, "net_sales"), currency)};
+        row[3] = {money(numberOf(p, "net_sales"), currency)};
         row[3].amount = true;
         if (margins) {
             const Json& margin = member(p, "margin");
@@ -274,7 +271,7 @@ std::vector<Row> productRows(const Json& report, const QString& lang) {
 QString moreProductsNote(const Json& report, const QString& lang) {
     const Json& products = member(report, "products");
     const double listed = products.is_array() ? static_cast<double>(products.size()) : 0;
-    if (number(report, "products_count") <= listed) return {};
+    if (numberOf(report, "products_count") <= listed) return {};
     return i18n::translate(lang, "rep.more_panel", {{"n", count(listed, lang)}});
 }
 

@@ -15,11 +15,6 @@
 
 namespace treasury {
 
-// A member of a record: its number (0 when absent or not a number) or its
-// text (empty when absent or not a text).
-double numberIn(const Json& record, const char* member);
-QString textIn(const Json& record, const char* member);
-
 // The forecast's currency, "eur" when absent.
 std::string currencyOf(const Json& forecast);
 
@@ -44,7 +39,6 @@ QString shortDate(const QString& isoDate, const QString& lang);
 // hanging under it when negative.
 inline constexpr double kChartWidth = 100;
 inline constexpr double kChartHeight = 180;
-inline constexpr double kBarRadius = 0.8;
 inline constexpr double kLowestBar = 0.5;
 struct WeekBar {
     QRectF rect;        // in chart units, y downwards
@@ -86,64 +80,64 @@ QString accountNote(const Json& account, const QString& lang);
 // The account's closing balance of its last statement, or "—".
 QString accountBalance(const Json& account);
 
-// The upcoming items: date, concept (bold, with its reference), kind pill, amount.
-class UpcomingModel : public QAbstractTableModel {
+// A table of ready texts, the two below: each row's cells, the small text
+// after its concept, its pill's tone name and whether its amount is negative.
+// Setting the same rows again in the same language sends no signal.
+class LinesModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { Date, Concept, Kind, Amount, ColumnCount };
-    static constexpr int ReferenceRole = Qt::UserRole + 1;  // small text after the concept
-    static constexpr int ToneRole = Qt::UserRole + 2;       // the kind pill's tone name
+    static constexpr int DetailRole = Qt::UserRole + 1;
+    static constexpr int ToneRole = Qt::UserRole + 2;
     static constexpr int NegativeRole = Qt::UserRole + 3;
-
-    explicit UpcomingModel(QObject* parent = nullptr);
-    void setItems(const Json& upcoming, const std::string& currency, const QString& lang);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-private:
+protected:
     struct Row {
-        QString date, title, reference, kind, amount;
+        std::vector<QString> cells;
+        QString detail;
         std::string tone;
         bool negative = false;
         bool operator==(const Row&) const = default;
     };
+    // `headers` are the columns' catalogue keys.
+    LinesModel(std::vector<const char*> headers, QObject* parent);
+    void replaceRows(std::vector<Row> rows, const QString& lang);
+    void appendRows(std::vector<Row> rows);
+    void clearRows();
+
+private:
+    std::vector<const char*> m_headers;
     std::vector<Row> m_rows;
     QString m_lang = QStringLiteral("es");
 };
 
+// The upcoming items: date, concept (bold, with its reference), kind pill, amount.
+class UpcomingModel : public LinesModel {
+    Q_OBJECT
+public:
+    enum Column { Date, Concept, Kind, Amount, ColumnCount };
+    static constexpr int ReferenceRole = DetailRole;  // small text after the concept
+
+    explicit UpcomingModel(QObject* parent = nullptr);
+    void setItems(const Json& upcoming, const std::string& currency, const QString& lang);
+};
+
 // The bank lines: date, concept (counterparty bold, description and account
 // small), status pill, amount, balance.
-class BankLinesModel : public QAbstractTableModel {
+class BankLinesModel : public LinesModel {
     Q_OBJECT
 public:
     enum Column { Date, Concept, Status, Amount, Balance, ColumnCount };
-    static constexpr int DetailRole = Qt::UserRole + 1;
-    static constexpr int ToneRole = Qt::UserRole + 2;
-    static constexpr int NegativeRole = Qt::UserRole + 3;
 
     explicit BankLinesModel(QObject* parent = nullptr);
     // Replaces the lines (`append` false) or adds them at the end; with
     // `showAccount` each line names its account (from `accounts`, by id).
     void setLines(const Json& lines, bool append, bool showAccount, const Json& accounts, const QString& lang);
-    void clear();
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
-private:
-    struct Row {
-        QString date, title, detail, status, amount, balance;
-        std::string tone;
-        bool negative = false;
-        bool operator==(const Row&) const = default;
-    };
-    std::vector<Row> m_rows;
-    QString m_lang = QStringLiteral("es");
+    void clear() { clearRows(); }
 };
 
 }  // namespace treasury

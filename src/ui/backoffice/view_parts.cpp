@@ -3,15 +3,20 @@
 #include <QBoxLayout>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include "engine/engine_state.h"
+#include "ui/kit/icons.h"
 #include "ui/kit/layouts.h"
 #include "ui/kit/theme.h"
 
@@ -55,6 +60,18 @@ QString pillSheet(Tone tone) {
 void setPageMargins(QBoxLayout* column) {
     column->setContentsMargins(theme::kSpace28, theme::kSpace20, theme::kSpace28, theme::kSpace20);
     column->setSpacing(theme::kSpace14);
+}
+
+ScrollingPage addScrollingPage(QWidget* view, const QString& name) {
+    auto* outer = new QVBoxLayout(view);
+    outer->setContentsMargins(0, 0, 0, 0);
+    const ui::ScrollingColumn scroll = ui::scrollingColumn(view, theme::kSpace14, 0);
+    scroll.area->setObjectName(name + QStringLiteral("Scroll"));
+    scroll.area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll.content->setObjectName(name + QStringLiteral("Content"));
+    outer->addWidget(scroll.area);
+    setPageMargins(scroll.column);
+    return {scroll.content, scroll.column};
 }
 
 PageHead addPageHead(QWidget* page, QVBoxLayout* column) {
@@ -158,6 +175,35 @@ QString primaryButtonStyle() {
         " font-size: @fontBody; font-weight: 600; padding: 0 @space20; min-height: @touch; }"
         "QPushButton:pressed { background: @accentStrong; }"
         "QPushButton:disabled { background: @lineSoft; color: @disabledInk; }"));
+}
+
+QPushButton* makePrimaryButton(const QString& objectName, const QString& symbol, QWidget* parent) {
+    QPushButton* button = ui::makeButton(objectName, primaryButtonStyle(), parent);
+    button->setIcon(icons::pixmap(symbol, theme::kLinkSymbol, theme::color(QStringLiteral("onAccent"))));
+    return button;
+}
+
+QTableView* makeTable(const QString& objectName, QAbstractItemModel* model, int rowHeight, TableFrame frame,
+                      QWidget* parent) {
+    auto* table = new QTableView(parent);
+    table->setObjectName(objectName);
+    table->setModel(model);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setFocusPolicy(Qt::NoFocus);
+    table->setShowGrid(false);
+    table->setWordWrap(false);
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(rowHeight);
+    const QString box = frame == TableFrame::Own
+                            ? QStringLiteral("border: @hairline solid @lineSoft; border-radius: @radiusM;")
+                            : QStringLiteral("border: none;");
+    table->setStyleSheet(theme::sheet(
+        QStringLiteral("QTableView { background: @surface; %1 font-size: @fontBody; color: @ink; }"
+                       "QHeaderView::section { background: @raised; border: none; padding: @space6 @space12;"
+                       " font-size: @fontCaption; font-weight: 600; color: @muted; }")
+            .arg(box)));
+    return table;
 }
 
 QString cardStyle(const QString& objectName) {

@@ -9,12 +9,15 @@
 #include <QString>
 #include <string>
 
+class QAbstractItemModel;
 class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
 class QPainter;
 class QPlainTextEdit;
+class QPushButton;
 class QRect;
+class QTableView;
 class QVBoxLayout;
 class QWidget;
 
@@ -37,6 +40,15 @@ PageHead addPageHead(QWidget* page, QVBoxLayout* column);
 
 // The margins and spacing of a back-office page.
 void setPageMargins(QBoxLayout* column);
+
+// A page that scrolls as a whole, filling `view`: the scroll area is named
+// `name` + "Scroll" and its content `name` + "Content"; the column has the
+// page margins.
+struct ScrollingPage {
+    QWidget* page;
+    QVBoxLayout* column;
+};
+ScrollingPage addScrollingPage(QWidget* view, const QString& name);
 
 // A label styled as a notice box of `tone` (offline: Warning; an error: Error).
 QLabel* makeNotice(const QString& objectName, Tone tone, QWidget* parent);
@@ -66,6 +78,15 @@ CardBox makeCardBox(const QString& name, QWidget* parent);
 
 // The main action of a view (a filled accent button) and a white card.
 QString primaryButtonStyle();
+// A main action with the symbol named `symbol` drawn in the accent's ink.
+QPushButton* makePrimaryButton(const QString& objectName, const QString& symbol, QWidget* parent);
+
+// A table that only shows rows: nothing to select or focus, no grid, no row
+// numbers, rows of `rowHeight` and long texts cut rather than wrapped; in a
+// frame of its own, or without one when a card already holds it.
+enum class TableFrame { Own, None };
+QTableView* makeTable(const QString& objectName, QAbstractItemModel* model, int rowHeight, TableFrame frame,
+                      QWidget* parent);
 QString cardStyle(const QString& objectName);
 // Puts a figure (an amount, a count: text that reads left to right) at the
 // start side of its label in the interface's direction, as the words around it.

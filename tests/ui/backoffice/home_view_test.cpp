@@ -22,7 +22,7 @@
 #include "run_task.h"
 #include "screenshot.h"
 #include "ui/backoffice/home/home_view.h"
-#include "ui/backoffice/home/week_chart.h"
+#include "ui/backoffice/bar_chart.h"
 #include "ui/frame/till_frame.h"
 #include "ui/kit/language.h"
 #include "ui/kit/theme.h"
@@ -39,17 +39,25 @@ TEST_F(HomeViewTest, TheOwnerSeesTheWeekTheDayAndWhatIsWaiting) {
     auto& view = *test::child<HomeView>(frame, "view_inicio");
     ASSERT_TRUE(test::waitUntil([&] { return view.loader().days().is_array(); }));
     ASSERT_TRUE(test::waitUntil([&] { return frame.orderWatcher().orders().size() == 10; }));
-    auto* chart = test::child<WeekChart>(view, "homeWeekChart");
+    auto* chart = test::child<bo::BarChart>(view, "homeWeekChart");
     EXPECT_TRUE(chart->isVisibleTo(&view));
-    ASSERT_EQ(chart->bars().size(), 7u);
-    EXPECT_TRUE(chart->bars().back().today);
+    const bo::ChartDrawing& week = chart->drawing();
+    ASSERT_EQ(week.columns.size(), 7u);
+    EXPECT_TRUE(week.columns.back().marked);  // today
+    EXPECT_EQ(week.columns.back().blocks.at(0).colour, "accent");
+    EXPECT_EQ(week.columns.front().blocks.at(0).colour, "accentFaded");
     EXPECT_EQ(test::shownText(view, "homeCardSalesCaption"), i18n::t("home.sales_today"));
     EXPECT_EQ(test::shownText(view, "homeCardOrdersValue"), "7");
     EXPECT_TRUE(test::shownText(view, "pageSubtitle").contains(i18n::t("home.sum_orders", {{"n", "7"}})));
     EXPECT_TRUE(test::child<QPushButton>(view, "homeNewSale")->isVisibleTo(&view));
-    // The painted bars: today's column, and every bar at least 3 % of the plot.
-    const auto rects = WeekChart::barRects(chart->bars(), chart->size());
-    for (const QRect& r : rects) EXPECT_GE(r.height(), 1);
+    // The painted bars: every one at least a pixel high, standing on the plot's bottom.
+    const QRectF plot = bo::BarChart::plotOf(chart->size());
+    for (const bo::ChartColumn& column : week.columns) {
+        ASSERT_EQ(column.blocks.size(), 1u);
+        const QRectF r = bo::BarChart::toPixels(column.blocks[0].rect, week.units, chart->size());
+        EXPECT_GE(r.height(), 1);
+        EXPECT_NEAR(r.bottom(), plot.bottom(), 1e-6);
+    }
     test::screenshot(frame, "home-es-1366");
 
     // The first to-do line opens the orders.

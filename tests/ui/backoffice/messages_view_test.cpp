@@ -27,6 +27,8 @@
 #include "i18n/i18n.h"
 #include "run_task.h"
 #include "screenshot.h"
+#include "text_room.h"
+#include "ui/backoffice/messages/conversation_delegate.h"
 #include "ui/backoffice/messages/messages_view.h"
 #include "ui/backoffice/messages/thread_pane.h"
 #include "ui/frame/till_frame.h"
@@ -127,6 +129,25 @@ TEST_F(MessagesViewTest, OfflineNothingLoadsAndTheViewSaysSo) {
     EXPECT_FALSE(view.inbox().online());
 }
 
+// A long time ("02/01/2027 16:30" in French) shortens only the name beside
+// it; the subject (the order's number) and the preview give room only to the
+// pills under the time.
+TEST(ConversationDelegateTest, TheTimeShortensTheNameAndThePillsTheLinesUnderIt) {
+    struct Case {
+        int texts, time, pills;
+        std::array<int, 3> widths;
+    };
+    const int gap = theme::kSpace10;
+    const Case cases[] = {
+        {240, 117, 0, {240 - 117 - gap, 240, 240}},
+        {240, 60, 30, {240 - 60 - gap, 240 - 30 - gap, 240 - 30 - gap}},
+        {240, 40, 90, {240 - 40 - gap, 240 - 90 - gap, 240 - 90 - gap}},  // unread and "Quelvo"
+        {50, 117, 0, {0, 50, 50}},  // never less than nothing
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ConversationDelegate::lineWidths(c.texts, c.time, c.pills), c.widths) << c.texts << " " << c.time << " " << c.pills;
+}
+
 TEST_F(MessagesViewTest, Screens) {
     Engine& e = start();
     test::inEveryScreen([&](const QString& lang, const QSize& size) {
@@ -140,6 +161,8 @@ TEST_F(MessagesViewTest, Screens) {
         clickRow(view, view.model()->rowOf("conv_es_0003"));
         ASSERT_TRUE(test::waitUntil([&] { return view.inbox().thread().conversationId == "conv_es_0003" && !view.busy(); }))
             << view.inbox().current() << " busy " << view.busy() << " thread " << view.inbox().thread().conversationId;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(test::textRoomFaults(view).join('\n'), QString());
         test::screenshot(frame, QStringLiteral("messages-%1-%2").arg(lang).arg(size.width()));
     });
 }

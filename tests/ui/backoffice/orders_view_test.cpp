@@ -24,6 +24,7 @@
 #include "i18n/i18n.h"
 #include "run_task.h"
 #include "screenshot.h"
+#include "text_room.h"
 #include "ui/backoffice/orders/orders_view.h"
 #include "ui/frame/till_frame.h"
 #include "ui/kit/language.h"
@@ -161,6 +162,8 @@ TEST_F(OrdersViewTest, Screens) {
         auto& view = *test::child<OrdersView>(frame, "view_pedidos");
         EXPECT_EQ(view.model()->row(0).side, i18n::t("orders.carrier.sendcloud"));
         EXPECT_EQ(view.layoutDirection(), lang == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(test::textRoomFaults(view).join('\n'), QString());
         test::screenshot(frame, QStringLiteral("orders-%1-%2").arg(lang).arg(size.width()));
     });
 }

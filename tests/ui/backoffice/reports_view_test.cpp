@@ -23,8 +23,9 @@
 #include "screenshot.h"
 #include "selling/cart.h"
 #include "selling/money.h"
+#include "text_room.h"
+#include "ui/backoffice/bar_chart.h"
 #include "ui/backoffice/reports/reports_view.h"
-#include "ui/backoffice/stacked_chart.h"
 #include "ui/frame/till_frame.h"
 
 namespace {
@@ -91,10 +92,10 @@ TEST_F(ReportsViewTest, SalesAtThisTillShowInTodaysReport) {
     auto* products = test::child<QTableView>(view, "reportProductRows");
     ASSERT_EQ(products->model()->rowCount(), 1);
     EXPECT_EQ(products->model()->index(0, 2).data().toString(), "2");  // the same article twice
-    auto* chart = test::child<bo::StackedChart>(view, "reportChart");
-    ASSERT_EQ(chart->columns().size(), 1u);
-    ASSERT_EQ(chart->columns()[0].blocks.size(), 1u);  // the till's block only
-    EXPECT_EQ(chart->columns()[0].blocks[0].colour, "paid");
+    auto* chart = test::child<bo::BarChart>(view, "reportChart");
+    ASSERT_EQ(chart->drawing().columns.size(), 1u);
+    ASSERT_EQ(chart->drawing().columns[0].blocks.size(), 1u);  // the till's block only
+    EXPECT_EQ(chart->drawing().columns[0].blocks[0].colour, "paid");
 
     QSignalSpy panel(&view, &ReportsView::panelRequested);
     test::child<QPushButton>(view, "reportPanel")->click();
@@ -119,15 +120,15 @@ TEST_F(ReportsViewTest, ThirtyDaysWithReturnsDrawTheZeroLineAndOnlyTheLastChoice
     EXPECT_EQ(view.report().value("from", std::string()), from.toStdString());
     EXPECT_EQ(test::child<QComboBox>(view, "reportPeriod")->currentData().toString(), "30d");
 
-    auto* chart = test::child<bo::StackedChart>(view, "reportChart");
-    ASSERT_EQ(chart->columns().size(), 30u);
+    auto* chart = test::child<bo::BarChart>(view, "reportChart");
+    ASSERT_EQ(chart->drawing().columns.size(), 30u);
     bool negative = false;
     for (const Json& day : view.report()["days"]) negative = negative || day["total"].get<double>() < 0;
     EXPECT_TRUE(negative) << "the seeded month has a day with more returns than sales";
     const reports::DayChart layout = reports::dayChart(view.report()["days"], "es", "eur");
     EXPECT_TRUE(layout.zeroLine);
     int labelled = 0;
-    for (const bo::ChartColumn& column : chart->columns()) labelled += column.label.isEmpty() ? 0 : 1;
+    for (const bo::ChartColumn& column : chart->drawing().columns) labelled += column.label.isEmpty() ? 0 : 1;
     EXPECT_EQ(labelled, 8);  // every 4th of 30 days
     EXPECT_FALSE(test::shownText(view, "reportMargin").isEmpty());
     EXPECT_NE(test::shownText(view, "reportMargin"), "—");
@@ -136,6 +137,8 @@ TEST_F(ReportsViewTest, ThirtyDaysWithReturnsDrawTheZeroLineAndOnlyTheLastChoice
 
     test::inEveryScreen([&](const QString& lang, const QSize& size) {
         view.resize(size);
+        // Every text is read whole, the period chosen included, after the language changed.
+        EXPECT_EQ(test::textRoomFaults(view).join('\n'), QString());
         test::screenshot(view, "reports-" + lang + "-" + QString::number(size.width()));
         // The whole page, tables and best sellers below the chart included.
         test::screenshot(*test::child<QWidget>(view, "reportContent"),

@@ -22,7 +22,8 @@
 #include "i18n/i18n.h"
 #include "screenshot.h"
 #include "selling/money.h"
-#include "ui/backoffice/treasury/balance_chart.h"
+#include "text_room.h"
+#include "ui/backoffice/bar_chart.h"
 #include "ui/backoffice/treasury/bank_tab.h"
 #include "ui/backoffice/treasury/treasury_view.h"
 #include "ui/frame/till_frame.h"
@@ -69,7 +70,7 @@ TEST_F(TreasuryViewTest, TheForecastItsFiguresWarningsChartAndEstimates) {
     EXPECT_EQ(test::shownText(view, "treasNegative"),
               i18n::t("treas.negative", {{"date", treasury::shortDate(QString::fromStdString(f["first_negative_week"].get<std::string>()), "es")}}));
     EXPECT_TRUE(visible(view, "treasOverdue"));
-    const treasury::Chart& chart = view.chart()->chart();
+    const treasury::Chart& chart = view.weeks();
     ASSERT_EQ(chart.bars.size(), 13u);
     const auto negatives = std::count_if(chart.bars.begin(), chart.bars.end(), [](const auto& b) { return b.negative; });
     EXPECT_GT(negatives, 0);
@@ -109,17 +110,22 @@ TEST_F(TreasuryViewTest, AllNegativeWeeksAndAWeekOfZero) {
     setBalances({-100, -300, -50, -200, -10, -20, -30, -40, -60, -70, -80, -90, -120});
     view.show();
     ASSERT_TRUE(test::waitUntil([&] { return view.forecast().is_object() && !view.forecastLoading(); }));
-    const treasury::Chart& chart = view.chart()->chart();
+    const treasury::Chart& chart = view.weeks();
     ASSERT_EQ(chart.bars.size(), 13u);
     EXPECT_DOUBLE_EQ(chart.zeroY, 0);
     for (const auto& bar : chart.bars) EXPECT_TRUE(bar.negative);
     EXPECT_NEAR(chart.bars[1].rect.height(), 180, 1e-9);  // the lowest week fills the chart
     EXPECT_EQ(test::shownText(view, "treasNoUpcoming"), i18n::t("treas.no_upcoming"));
     // Drawn into the widget: the lowest bar reaches the plot's bottom.
-    const QRectF plot = BalanceChart::plotRect(view.chart()->size());
-    EXPECT_NEAR(BalanceChart::toPlot(chart.bars[1].rect, plot).bottom(), plot.bottom(), 1e-6);
+    bo::BarChart& widget = *view.chart();
+    const QRectF plot = bo::BarChart::plotOf(widget.size());
+    EXPECT_NEAR(bo::BarChart::toPixels(chart.bars[1].rect, widget.drawing().units, widget.size()).bottom(),
+                plot.bottom(), 1e-6);
+    ASSERT_EQ(widget.drawing().columns.size(), 13u);
+    EXPECT_EQ(widget.drawing().columns[1].blocks.at(0).colour, "error");
+    EXPECT_TRUE(widget.drawing().columns[0].marked);
+    EXPECT_FALSE(widget.drawing().columns[1].marked);
     // Each week's figures are the tooltip of its slot.
-    BalanceChart& widget = *view.chart();
     const QPoint second(widget.width() * 3 / 26, widget.height() / 4);  // in the 2nd of 13 slots
     QHelpEvent help(QEvent::ToolTip, second, widget.mapToGlobal(second));
     QApplication::sendEvent(&widget, &help);
@@ -129,8 +135,8 @@ TEST_F(TreasuryViewTest, AllNegativeWeeksAndAWeekOfZero) {
 
     setBalances({50, 0, -50});
     test::child<QCheckBox>(view, "treasEstimates")->click();
-    ASSERT_TRUE(test::waitUntil([&] { return !view.forecastLoading() && view.chart()->chart().bars.size() == 3; }));
-    const treasury::Chart& three = view.chart()->chart();
+    ASSERT_TRUE(test::waitUntil([&] { return !view.forecastLoading() && view.weeks().bars.size() == 3; }));
+    const treasury::Chart& three = view.weeks();
     EXPECT_DOUBLE_EQ(three.zeroY, 90);
     EXPECT_NEAR(three.bars[1].rect.height(), 0.5, 1e-9);
     EXPECT_FALSE(three.bars[1].negative);
@@ -260,9 +266,14 @@ TEST_F(TreasuryViewTest, Screens) {
         ASSERT_TRUE(frame.showView(QStringLiteral("tesoreria")));
         auto& view = *test::child<TreasuryView>(frame, "view_tesoreria");
         ASSERT_TRUE(test::waitUntil([&] { return view.forecast().is_object() && !view.forecastLoading(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(test::textRoomFaults(view).join('\n'), QString());
         test::screenshot(frame, QStringLiteral("treasury-%1-%2").arg(lang).arg(size.width()));
         test::child<QPushButton>(view, "treasTabBank")->click();
         ASSERT_TRUE(test::waitUntil([&] { return view.bank()->count() > 0 && !view.bank()->loadingLines(); }));
+        QCoreApplication::processEvents();
+        // Every text is read whole, the search's hint beside the two choices included.
+        EXPECT_EQ(test::textRoomFaults(view).join('\n'), QString());
         test::screenshot(frame, QStringLiteral("treasury-bank-%1-%2").arg(lang).arg(size.width()));
     });
 }

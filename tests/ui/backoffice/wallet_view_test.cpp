@@ -20,6 +20,7 @@
 #include "i18n/i18n.h"
 #include "run_task.h"
 #include "screenshot.h"
+#include "text_room.h"
 #include "ui/backoffice/wallet/wallet_view.h"
 #include "ui/kit/language.h"
 #include "ui/kit/theme.h"
@@ -40,7 +41,9 @@ TEST_F(WalletViewTest, TheOwnersBalancesAndMovementsAndTheTopUp) {
     ASSERT_TRUE(test::waitUntil([&] { return view.walletRecord().is_object(); }));
     EXPECT_EQ(test::shownText(view, "walletAvailable"), i18n::leftToRightRun("137,30 €"));
     EXPECT_EQ(test::shownText(view, "walletBalance"), i18n::leftToRightRun("121,10 €"));
-    EXPECT_EQ(test::shownText(view, "walletNumber"), i18n::t("wallet.number", {{"n", "QW 4821 0093 17"}}));
+    // The number is kept whole on one line, left to right.
+    EXPECT_EQ(test::shownText(view, "walletNumber"),
+              i18n::t("wallet.number", {{"n", i18n::leftToRightRun(QStringLiteral("QW\u00A04821\u00A00093\u00A017"))}}));
     EXPECT_TRUE(test::shownText(view, "walletInactive").isEmpty());
     wallet::MovementsModel* model = view.movements();
     ASSERT_EQ(model->rowCount(), 9);
@@ -73,6 +76,23 @@ TEST_F(WalletViewTest, AWalletThatIsNotActiveShowsItsPill) {
     EXPECT_EQ(test::shownText(view, "walletInactive"), i18n::t("wallet.inactive"));
     EXPECT_EQ(test::shownText(view, "walletAvailable"), i18n::leftToRightRun("13730,00 DA"));
     test::screenshot(view, "wallet-dz-es-1024");
+}
+
+TEST_F(WalletViewTest, Screens) {
+    Engine& e = start();
+    EngineLink link(e);
+    WalletView view(e, link);
+    view.show();
+    ASSERT_TRUE(test::waitUntil([&] { return view.walletRecord().is_object(); }));
+    test::inEveryScreen([&](const QString& lang, const QSize& size) {
+        view.resize(size);
+        EXPECT_EQ(view.layoutDirection(), lang == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        // The amounts read left to right in every language.
+        EXPECT_EQ(test::shownText(view, "walletAvailable"), i18n::leftToRightRun("137,30 €"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(test::textRoomFaults(view).join('\n'), QString());
+        test::screenshot(view, QStringLiteral("wallet-%1-%2").arg(lang).arg(size.width()));
+    });
 }
 
 }  // namespace

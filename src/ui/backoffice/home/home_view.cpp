@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -18,10 +17,9 @@
 #include "i18n/i18n.h"
 #include "operators/access.h"
 #include "selling/money.h"
-#include "ui/backoffice/home/week_chart.h"
+#include "ui/backoffice/bar_chart.h"
 #include "ui/backoffice/view_parts.h"
 #include "ui/kit/action_runner.h"
-#include "ui/kit/icons.h"
 #include "ui/kit/language.h"
 #include "ui/kit/layouts.h"
 #include "ui/kit/theme.h"
@@ -50,23 +48,14 @@ HomeView::HomeView(Engine& engine, orders::OrderWatcher& watcher, backoffice::Li
     setObjectName(QStringLiteral("view_inicio"));
     m_loader = new home::HomeLoader(link, [this] { return m_engine.now().toLocalTime(); }, this);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    const ui::ScrollingColumn scroll = ui::scrollingColumn(this, theme::kSpace14, 0);
-    scroll.area->setObjectName(QStringLiteral("homeScroll"));
-    scroll.area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll.content->setObjectName(QStringLiteral("homeContent"));
-    outer->addWidget(scroll.area);
-    QWidget* page = scroll.content;
+    const bo::ScrollingPage scroll = bo::addScrollingPage(this, QStringLiteral("home"));
+    QWidget* page = scroll.page;
     QVBoxLayout* column = scroll.column;
-    bo::setPageMargins(column);
 
     const bo::PageHead head = bo::addPageHead(page, column);
     m_title = head.title;
     m_subtitle = head.subtitle;
-    m_newSale = ui::makeButton(QStringLiteral("homeNewSale"), bo::primaryButtonStyle(), page);
-    m_newSale->setIcon(icons::pixmap(QStringLiteral("list-add"), theme::kLinkSymbol,
-                                     theme::color(QStringLiteral("onAccent"))));
+    m_newSale = bo::makePrimaryButton(QStringLiteral("homeNewSale"), QStringLiteral("list-add"), page);
     head.actions->addWidget(m_newSale);
     connect(m_newSale, &QPushButton::clicked, this, [this] { emit viewRequested(QStringLiteral("vender")); });
 
@@ -92,7 +81,7 @@ HomeView::HomeView(Engine& engine, orders::OrderWatcher& watcher, backoffice::Li
     m_left = new QStackedWidget(page);
     const bo::CardBox week = bo::makeCardBox(QStringLiteral("homeWeek"), m_left);
     m_weekTitle = week.title;
-    m_chart = new WeekChart(week.box);
+    m_chart = new bo::BarChart(QStringLiteral("homeWeekChart"), bo::BarChart::Corners::Rounded, week.box);
     week.column->addWidget(m_chart, 1);
     const bo::CardBox shift = bo::makeCardBox(QStringLiteral("homeShift"), m_left);
     m_shiftTitle = shift.title;
@@ -220,7 +209,12 @@ void HomeView::refresh() {
     for (QLabel* value : {m_sales.value, m_count.value, m_orders.value, m_unsent.value}) bo::alignStart(value);
     m_left->setCurrentIndex(report ? 0 : 1);
     m_weekTitle->setText(i18n::t("home.week"));
-    m_chart->setBars(home::bars(m_loader->days(), today, lang, currency));
+    bo::ChartDrawing week{{}, QSizeF(home::kChartWidth, home::kChartHeight), std::nullopt};
+    for (const home::Bar& bar : home::bars(m_loader->days(), today, lang, currency)) {
+        const QString tone = bar.today ? QStringLiteral("accent") : QStringLiteral("accentFaded");
+        week.columns.push_back({{{bar.rect, tone}}, bar.weekday, bar.tooltip, bar.today});
+    }
+    m_chart->setDrawing(std::move(week));
     m_shiftTitle->setText(i18n::t("home.shift"));
     double expected = amountOf(summary, "expected_cash");
     if (!summary.is_object() || !summary.contains("expected_cash") || !summary["expected_cash"].is_number())

@@ -19,10 +19,12 @@ class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
-class WeekChart;
 
 namespace backoffice {
 class Link;
+}
+namespace bo {
+class BarChart;
 }
 namespace home {
 class HomeLoader;
@@ -75,7 +77,7 @@ private:
     Card m_unsent;
     QStackedWidget* m_left;
     QLabel* m_weekTitle;
-    WeekChart* m_chart;
+    bo::BarChart* m_chart;
     QLabel* m_shiftTitle;
     QLabel* m_shiftFigures;
     QLabel* m_todoTitle;

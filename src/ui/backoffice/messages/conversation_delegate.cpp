@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 
 #include "backoffice/messages/conversation_model.h"
 #include "ui/backoffice/view_parts.h"
@@ -11,6 +12,11 @@ using messages::ConversationModel;
 
 int ConversationDelegate::rowHeight() {
     return theme::kTouchTarget + theme::kSpace28;
+}
+
+std::array<int, 3> ConversationDelegate::lineWidths(int texts, int timeWidth, int pillsWidth) {
+    const auto beside = [texts](int side) { return side > 0 ? std::max(0, texts - side - theme::kSpace10) : texts; };
+    return {beside(timeWidth), beside(pillsWidth), beside(pillsWidth)};
 }
 
 QSize ConversationDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
@@ -58,31 +64,32 @@ void ConversationDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->drawText(timeRect, Qt::AlignCenter, time);
     const long long unread = index.data(ConversationModel::UnreadRole).toLongLong();
     const int sideEnd = rtl ? texts.left() : texts.right();
-    int sideWidth = timeWidth;
+    // The pills sit at the end of the subject and preview lines, under the time.
+    int pillsWidth = 0;
     const QRect lower(texts.left(), texts.top() + third, texts.width(), 2 * third);
     if (unread > 0) {
         const QRect badge = bo::paintPill(painter, lower, sideEnd, rtl, QString::number(unread), bo::Tone::Error);
-        sideWidth = std::max(sideWidth, badge.width());
+        pillsWidth = badge.width();
     }
     if (index.data(ConversationModel::QuelvoRole).toBool()) {
-        const int end = unread > 0 ? (rtl ? sideEnd + sideWidth + theme::kSpace6 : sideEnd - sideWidth - theme::kSpace6) : sideEnd;
+        const int end = unread > 0 ? (rtl ? sideEnd + pillsWidth + theme::kSpace6 : sideEnd - pillsWidth - theme::kSpace6) : sideEnd;
         const QRect pill = bo::paintPill(painter, lower, end, rtl, QStringLiteral("Quelvo"), bo::Tone::Info);
-        sideWidth = std::abs((rtl ? pill.right() : pill.left()) - sideEnd);
+        pillsWidth = std::abs((rtl ? pill.right() : pill.left()) - sideEnd);
     }
-    if (rtl) texts.setLeft(texts.left() + sideWidth + theme::kSpace10);
-    else texts.setRight(texts.right() - sideWidth - theme::kSpace10);
 
     // Name, subject, preview.
     const QString lines[] = {index.data(ConversationModel::NameRole).toString(),
                              index.data(ConversationModel::SubjectRole).toString(),
                              index.data(ConversationModel::PreviewRole).toString()};
     const char* colours[] = {"ink", "accentStrong", "muted"};
+    const std::array<int, 3> widths = lineWidths(texts.width(), timeWidth, pillsWidth);
     for (int i = 0; i < 3; ++i) {
         font.setPixelSize(i == 0 ? theme::kBaseTextPx : theme::kNotePx);
         font.setWeight(i == 0 ? (unread > 0 ? QFont::Bold : QFont::DemiBold) : QFont::Normal);
         painter->setFont(font);
         painter->setPen(theme::color(QLatin1String(colours[i])));
-        const QRect line(texts.left(), texts.top() + i * third, texts.width(), third);
+        const int width = widths[static_cast<std::size_t>(i)];
+        const QRect line(rtl ? texts.right() - width + 1 : texts.left(), texts.top() + i * third, width, third);
         painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
                           painter->fontMetrics().elidedText(lines[i], Qt::ElideRight, line.width()));
     }

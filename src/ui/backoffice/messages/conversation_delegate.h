@@ -5,11 +5,15 @@
 // the same height.
 
 #include <QStyledItemDelegate>
+#include <array>
 
 class ConversationDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     static int rowHeight();
+    // How wide the name, the subject and the preview may be in a text column
+    // `texts` wide: the name beside the time, the other two beside the pills.
+    static std::array<int, 3> lineWidths(int texts, int timeWidth, int pillsWidth);
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;

@@ -8,7 +8,6 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -19,9 +18,8 @@
 #include "engine/engine.h"
 #include "i18n/error_text.h"
 #include "i18n/i18n.h"
-#include "ui/backoffice/stacked_chart.h"
+#include "ui/backoffice/bar_chart.h"
 #include "ui/backoffice/view_parts.h"
-#include "ui/kit/icons.h"
 #include "ui/kit/layouts.h"
 #include "ui/kit/theme.h"
 
@@ -87,35 +85,19 @@ protected:
     }
 };
 
-QString tableStyle() {
-    return theme::sheet(QStringLiteral(
-        "QTableView { background: @surface; border: none; font-size: @fontBody; color: @ink; }"
-        "QHeaderView::section { background: @raised; border: none; padding: @space6 @space12;"
-        " font-size: @fontCaption; font-weight: 600; color: @muted; }"));
-}
-
 }  // namespace
 
 ReportsView::ReportsView(Engine& engine, backoffice::Link& link, QWidget* parent)
     : QWidget(parent), m_engine(engine), m_link(link), m_period(reports::kDefaultPeriod) {
     setObjectName(QStringLiteral("view_informes"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    const ui::ScrollingColumn scroll = ui::scrollingColumn(this, theme::kSpace14, 0);
-    scroll.area->setObjectName(QStringLiteral("reportScroll"));
-    scroll.area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll.content->setObjectName(QStringLiteral("reportContent"));
-    outer->addWidget(scroll.area);
-    QWidget* page = scroll.content;
+    const bo::ScrollingPage scroll = bo::addScrollingPage(this, QStringLiteral("report"));
+    QWidget* page = scroll.page;
     QVBoxLayout* column = scroll.column;
-    bo::setPageMargins(column);
 
     const bo::PageHead head = bo::addPageHead(page, column);
     m_title = head.title;
     m_subtitle = head.subtitle;
-    m_panel = ui::makeButton(QStringLiteral("reportPanel"), bo::primaryButtonStyle(), page);
-    m_panel->setIcon(icons::pixmap(QStringLiteral("web-browser"), theme::kLinkSymbol,
-                                   theme::color(QStringLiteral("onAccent"))));
+    m_panel = bo::makePrimaryButton(QStringLiteral("reportPanel"), QStringLiteral("web-browser"), page);
     head.actions->addWidget(m_panel);
     connect(m_panel, &QPushButton::clicked, this, [this] { emit panelRequested(QStringLiteral("informes")); });
 
@@ -124,6 +106,8 @@ ReportsView::ReportsView(Engine& engine, backoffice::Link& link, QWidget* parent
     m_choice = new QComboBox(page);
     m_choice->setObjectName(QStringLiteral("reportPeriod"));
     m_choice->setStyleSheet(theme::fieldStyle());
+    // Its width follows the texts, which change with the language.
+    m_choice->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (const QString& choice : reports::periodChoices()) m_choice->addItem(QString(), choice);
     m_choice->setCurrentIndex(static_cast<int>(reports::periodChoices().indexOf(m_period)));
     connect(m_choice, &QComboBox::activated, this, [this](int index) {
@@ -163,7 +147,8 @@ ReportsView::ReportsView(Engine& engine, backoffice::Link& link, QWidget* parent
     byDay.column->addLayout(legend);
     m_chartLoading = ui::makeLabel(QStringLiteral("reportChartLoading"), bo::noteStyle(), byDay.box, Qt::PlainText);
     byDay.column->addWidget(m_chartLoading);
-    m_chart = new bo::StackedChart(QStringLiteral("reportChart"), byDay.box);
+    m_chart = new bo::BarChart(QStringLiteral("reportChart"), bo::BarChart::Corners::Square, byDay.box);
+    m_chart->setMinimumHeight(theme::kTouchTarget * 4);
     byDay.column->addWidget(m_chart, 1);
     column->addWidget(byDay.box);
 
@@ -229,23 +214,13 @@ ReportsView::Card ReportsView::makeCard(const QString& name, QWidget* box) {
 }
 
 QTableView* ReportsView::makeTable(const QString& name, reports::RowsModel* model, QWidget* parent) {
-    auto* table = new QTableView(parent);
-    table->setObjectName(name);
-    table->setModel(model);
+    QTableView* table = bo::makeTable(name, model, theme::kTouchTarget - theme::kSpace8, bo::TableFrame::None, parent);
     table->setItemDelegate(new CellDelegate(table));
-    table->setSelectionMode(QAbstractItemView::NoSelection);
-    table->setFocusPolicy(Qt::NoFocus);
-    table->setShowGrid(false);
-    table->setWordWrap(false);
-    table->verticalHeader()->hide();
-    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    table->verticalHeader()->setDefaultSectionSize(theme::kTouchTarget - theme::kSpace8);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table->horizontalHeader()->setStretchLastSection(false);
     table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    table->setStyleSheet(tableStyle());
     // The page scrolls, not the table: it is as tall as its rows.
     connect(model, &QAbstractItemModel::modelReset, table, [table] {
         table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
@@ -357,16 +332,17 @@ void ReportsView::refresh() {
     const std::string currency = reports::currencyOf(m_report);
     const reports::DayChart chart = reports::dayChart(known ? m_report.value("days", Json::array()) : Json::array(),
                                                       lang, currency);
-    std::vector<bo::ChartColumn> columns(static_cast<std::size_t>(chart.days));
+    bo::ChartDrawing drawing{std::vector<bo::ChartColumn>(static_cast<std::size_t>(chart.days)),
+                             QSizeF(reports::kChartWidth, reports::kChartHeight),
+                             chart.zeroLine ? std::optional<double>(chart.zeroY) : std::nullopt};
     for (const reports::Block& block : chart.blocks)
-        columns[static_cast<std::size_t>(block.day)].blocks.push_back(
+        drawing.columns[static_cast<std::size_t>(block.day)].blocks.push_back(
             {block.rect, QString::fromLatin1(kChannelColours[block.channel]), block.negative});
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        columns[i].label = chart.labels[i];
-        columns[i].tooltip = chart.tooltips[i];
+    for (std::size_t i = 0; i < drawing.columns.size(); ++i) {
+        drawing.columns[i].label = chart.labels[i];
+        drawing.columns[i].tooltip = chart.tooltips[i];
     }
-    m_chart->setChart(std::move(columns), QSizeF(reports::kChartWidth, reports::kChartHeight),
-                      chart.zeroLine ? std::optional<double>(chart.zeroY) : std::nullopt);
+    m_chart->setDrawing(std::move(drawing));
     m_chart->setVisible(known);
 
     m_tables->setVisible(known);

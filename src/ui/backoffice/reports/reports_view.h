@@ -19,7 +19,7 @@ class QPushButton;
 class QTableView;
 
 namespace bo {
-class StackedChart;
+class BarChart;
 }
 namespace reports {
 class RowsModel;
@@ -78,7 +78,7 @@ private:
     QLabel* m_byDayTitle;
     QLabel* m_legend[3];
     QLabel* m_chartLoading;
-    bo::StackedChart* m_chart;
+    bo::BarChart* m_chart;
     QWidget* m_tables;
     QLabel* m_byChannelTitle;
     QLabel* m_byMethodTitle;

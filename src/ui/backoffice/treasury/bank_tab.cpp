@@ -14,7 +14,6 @@
 #include "i18n/i18n.h"
 #include "ui/backoffice/treasury/treasury_table.h"
 #include "ui/backoffice/view_parts.h"
-#include "ui/kit/icons.h"
 #include "ui/kit/layouts.h"
 #include "ui/kit/theme.h"
 
@@ -48,8 +47,7 @@ BankTab::BankTab(backoffice::Link& link, QWidget* parent) : QWidget(parent), m_l
     none.title->hide();
     m_noAccountsText = ui::makeLabel(QStringLiteral("treasNoAccountsText"), bo::noteStyle(), none.box, Qt::PlainText);
     none.column->addWidget(m_noAccountsText);
-    m_addAccount = ui::makeButton(QStringLiteral("treasAddAccount"), bo::primaryButtonStyle(), none.box);
-    m_addAccount->setIcon(icons::pixmap(QStringLiteral("list-add"), theme::kLinkSymbol, theme::color(QStringLiteral("onAccent"))));
+    m_addAccount = bo::makePrimaryButton(QStringLiteral("treasAddAccount"), QStringLiteral("list-add"), none.box);
     connect(m_addAccount, &QPushButton::clicked, this, [this] { emit panelRequested(QStringLiteral("bank")); });
     none.column->addWidget(m_addAccount, 0, Qt::AlignLeading);
     body->addWidget(m_noAccounts);
@@ -72,12 +70,15 @@ BankTab::BankTab(backoffice::Link& link, QWidget* parent) : QWidget(parent), m_l
     for (QComboBox* choice : {m_direction, m_status}) {
         choice->setMinimumHeight(theme::kFieldHeight);
         choice->setStyleSheet(theme::sheet(QStringLiteral("QComboBox { font-size: @fontBody; padding: 0 @space12; }")));
+        // As wide as their longest choice in the language shown; the search
+        // takes the rest, so that its hint is read whole.
+        choice->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     }
     for (const char* value : {"", "in", "out"}) m_direction->addItem(QString(), QString::fromLatin1(value));
     for (const char* value : {"", "unmatched", "matched", "ignored"}) m_status->addItem(QString(), QString::fromLatin1(value));
-    filters->addWidget(m_search, 2);
-    filters->addWidget(m_direction, 1);
-    filters->addWidget(m_status, 1);
+    filters->addWidget(m_search, 1);
+    filters->addWidget(m_direction);
+    filters->addWidget(m_status);
     body->addLayout(filters);
 
     m_searchDelay = new QTimer(this);

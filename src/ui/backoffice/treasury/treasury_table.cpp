@@ -90,24 +90,10 @@ private:
 }  // namespace
 
 QTableView* makeTable(const QString& objectName, QAbstractItemModel* model, Columns columns, QWidget* parent) {
-    auto* table = new QTableView(parent);
-    table->setObjectName(objectName);
-    table->setModel(model);
+    QTableView* table = bo::makeTable(objectName, model, theme::kTouchTarget, bo::TableFrame::Own, parent);
     table->setItemDelegate(new Delegate(columns, table));
-    table->setSelectionMode(QAbstractItemView::NoSelection);
-    table->setFocusPolicy(Qt::NoFocus);
-    table->setShowGrid(false);
-    table->setWordWrap(false);
-    table->verticalHeader()->hide();
-    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    table->verticalHeader()->setDefaultSectionSize(theme::kTouchTarget);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table->horizontalHeader()->setSectionResizeMode(columns.conceptColumn, QHeaderView::Stretch);
-    table->setStyleSheet(theme::sheet(QStringLiteral(
-        "QTableView { background: @surface; border: @hairline solid @lineSoft; border-radius: @radiusM;"
-        " font-size: @fontBody; color: @ink; }"
-        "QHeaderView::section { background: @raised; border: none; padding: @space6 @space12;"
-        " font-size: @fontCaption; font-weight: 600; color: @muted; }")));
     return table;
 }
 

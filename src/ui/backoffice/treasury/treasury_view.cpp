@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "backoffice/fields.h"
 #include "backoffice/treasury/treasury.h"
 #include "base/detached_task.h"
 #include "engine/engine.h"
@@ -19,11 +20,10 @@
 #include "i18n/i18n.h"
 #include "operators/access.h"
 #include "selling/money.h"
-#include "ui/backoffice/treasury/balance_chart.h"
+#include "ui/backoffice/bar_chart.h"
 #include "ui/backoffice/treasury/bank_tab.h"
 #include "ui/backoffice/treasury/treasury_table.h"
 #include "ui/backoffice/view_parts.h"
-#include "ui/kit/icons.h"
 #include "ui/kit/language.h"
 #include "ui/kit/layouts.h"
 #include "ui/kit/theme.h"
@@ -46,8 +46,7 @@ TreasuryView::TreasuryView(Engine& engine, backoffice::Link& link, QWidget* pare
     const bo::PageHead head = bo::addPageHead(this, column);
     m_title = head.title;
     m_subtitle = head.subtitle;
-    m_panel = ui::makeButton(QStringLiteral("treasPanel"), bo::primaryButtonStyle(), this);
-    m_panel->setIcon(icons::pixmap(QStringLiteral("web-browser"), theme::kLinkSymbol, theme::color(QStringLiteral("onAccent"))));
+    m_panel = bo::makePrimaryButton(QStringLiteral("treasPanel"), QStringLiteral("web-browser"), this);
     head.actions->addWidget(m_panel);
     connect(m_panel, &QPushButton::clicked, this, [this] { emit panelRequested(QStringLiteral("bank")); });
 
@@ -106,7 +105,7 @@ TreasuryView::TreasuryView(Engine& engine, backoffice::Link& link, QWidget* pare
     chartCard.column->addWidget(m_estimates);
     m_chartLoading = ui::makeLabel(QStringLiteral("treasChartLoading"), bo::noteStyle(), chartCard.box, Qt::PlainText);
     chartCard.column->addWidget(m_chartLoading);
-    m_chart = new BalanceChart(chartCard.box);
+    m_chart = new bo::BarChart(QStringLiteral("treasChart"), bo::BarChart::Corners::Rounded, chartCard.box);
     chartCard.column->addWidget(m_chart);
     m_estimatesNote = ui::makeLabel(QStringLiteral("treasEstimatesNote"), bo::noteStyle(), chartCard.box, Qt::PlainText);
     chartCard.column->addWidget(m_estimatesNote);
@@ -238,7 +237,7 @@ void TreasuryView::refreshForecast() {
         }
     }
     if (known) {
-        m_cards[0]->value->setText(money(treasury::numberIn(m_forecast, "opening"), currency));
+        m_cards[0]->value->setText(money(backoffice::numberOf(m_forecast, "opening"), currency));
         const Json accounts = m_forecast.value("opening_accounts", Json::array());
         m_cards[0]->note->setText(!accounts.is_array() || accounts.empty() ? i18n::t("treas.no_accounts")
                                   : !figures.statementDate.isEmpty()
@@ -248,24 +247,24 @@ void TreasuryView::refreshForecast() {
         m_cards[1]->note->setText(i18n::t("treas.next_weeks"));
         m_cards[2]->value->setText(money(-figures.outflows, currency));
         m_cards[2]->note->setText(i18n::t("treas.next_weeks"));
-        const double closing = treasury::numberIn(m_forecast, "closing");
+        const double closing = backoffice::numberOf(m_forecast, "closing");
         m_cards[3]->value->setText(money(closing, currency));
         m_cards[3]->value->setStyleSheet(closing < 0 ? bo::figureStyle() + theme::sheet(QStringLiteral("color: @error;"))
                                                      : bo::figureStyle());
         const Json lowest = m_forecast.value("lowest", Json());
         m_cards[3]->note->setText(lowest.is_object() && lowest.value("balance", Json()).is_number()
-                                      ? i18n::t("treas.lowest", {{"amount", money(treasury::numberIn(lowest, "balance"), currency)},
-                                                                 {"date", treasury::shortDate(treasury::textIn(lowest, "week"), lang)}})
+                                      ? i18n::t("treas.lowest", {{"amount", money(backoffice::numberOf(lowest, "balance"), currency)},
+                                                                 {"date", treasury::shortDate(backoffice::textOf(lowest, "week"), lang)}})
                                       : QString());
     }
-    const QString negative = treasury::textIn(m_forecast, "first_negative_week");
+    const QString negative = backoffice::textOf(m_forecast, "first_negative_week");
     m_negative->setText(i18n::t("treas.negative", {{"date", treasury::shortDate(negative, lang)}}));
     m_negative->setVisible(known && !negative.isEmpty());
     const Json overdue = known ? m_forecast.value("overdue", Json()) : Json();
-    const auto overdueCount = static_cast<long long>(treasury::numberIn(overdue, "count"));
+    const auto overdueCount = static_cast<long long>(backoffice::numberOf(overdue, "count"));
     m_overdue->setText(i18n::t("treas.overdue", {{"n", QString::number(overdueCount)},
-                                                 {"in", money(treasury::numberIn(overdue, "inflows"), currency)},
-                                                 {"out", money(treasury::numberIn(overdue, "outflows"), currency)}}));
+                                                 {"in", money(backoffice::numberOf(overdue, "inflows"), currency)},
+                                                 {"out", money(backoffice::numberOf(overdue, "outflows"), currency)}}));
     m_overdue->setVisible(overdueCount > 0);
 
     m_chartTitle->setText(i18n::t("treas.chart"));
@@ -273,13 +272,19 @@ void TreasuryView::refreshForecast() {
     m_estimates->setEnabled(!m_loading);
     m_chartLoading->setText(i18n::t("treas.loading"));
     m_chartLoading->setVisible(m_loading && !known);
-    m_chart->setChart(treasury::chart(known ? m_forecast.value("weeks", Json::array()) : Json::array(), currency, lang));
+    m_weeks = treasury::chart(known ? m_forecast.value("weeks", Json::array()) : Json::array(), currency, lang);
+    bo::ChartDrawing weeks{{}, QSizeF(treasury::kChartWidth, treasury::kChartHeight), m_weeks.zeroY};
+    for (const treasury::WeekBar& bar : m_weeks.bars) {
+        const QString tone = bar.negative ? QStringLiteral("error") : bar.now ? QStringLiteral("accent") : QStringLiteral("accentFaded");
+        weeks.columns.push_back({{{bar.rect, tone}}, bar.label, bar.tooltip, bar.now});
+    }
+    m_chart->setDrawing(std::move(weeks));
     m_chart->setVisible(known);
     const Json history = known ? m_forecast.value("history", Json()) : Json();
     m_estimatesNote->setText(i18n::t("treas.estimates_note",
-                                     {{"weeks", QString::number(static_cast<long long>(treasury::numberIn(history, "weeks")))},
-                                      {"sales", money(treasury::numberIn(history, "sales"), currency)},
-                                      {"purchases", money(treasury::numberIn(history, "purchases"), currency)}}));
+                                     {{"weeks", QString::number(static_cast<long long>(backoffice::numberOf(history, "weeks")))},
+                                      {"sales", money(backoffice::numberOf(history, "sales"), currency)},
+                                      {"purchases", money(backoffice::numberOf(history, "purchases"), currency)}}));
     m_estimatesNote->setVisible(history.is_object() && m_estimates->isChecked());
 
     m_upcomingTitle->setText(i18n::t("treas.upcoming"));

@@ -10,10 +10,10 @@
 #include <QWidget>
 
 #include "backoffice/link.h"
+#include "backoffice/treasury/treasury.h"
 #include "base/json.h"
 #include "operators/operator_rights.h"
 
-class BalanceChart;
 class BankTab;
 class Engine;
 class QButtonGroup;
@@ -24,10 +24,8 @@ class QStackedWidget;
 class QTableView;
 
 namespace bo {
+class BarChart;
 struct FigureCard;
-}
-namespace treasury {
-class UpcomingModel;
 }
 
 class TreasuryView : public QWidget {
@@ -40,7 +38,9 @@ public:
 
     const Json& forecast() const { return m_forecast; }
     bool forecastLoading() const { return m_loading; }
-    BalanceChart* chart() const { return m_chart; }
+    // The weekly chart and the geometry it was last drawn from.
+    bo::BarChart* chart() const { return m_chart; }
+    const treasury::Chart& weeks() const { return m_weeks; }
     treasury::UpcomingModel* upcoming() const { return m_upcomingModel; }
     BankTab* bank() const { return m_bank; }
     // Reads the forecast with the estimates choice.
@@ -87,7 +87,8 @@ private:
     QLabel* m_chartTitle;
     QCheckBox* m_estimates;
     QLabel* m_chartLoading;
-    BalanceChart* m_chart;
+    bo::BarChart* m_chart;
+    treasury::Chart m_weeks;
     QLabel* m_estimatesNote;
     QLabel* m_upcomingTitle;
     QLabel* m_noUpcoming;

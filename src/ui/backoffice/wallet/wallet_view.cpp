@@ -9,6 +9,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "backoffice/fields.h"
 #include "backoffice/wallet/wallet.h"
 #include "engine/engine.h"
 #include "i18n/error_text.h"
@@ -27,6 +28,12 @@ class AmountDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    // Room between the columns, so that a long date does not touch its concept.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QSize size = QStyledItemDelegate::sizeHint(option, index);
+        return QSize(size.width() + theme::kSpace24, size.height());
+    }
+
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
@@ -37,20 +44,6 @@ protected:
         option->direction = Qt::LeftToRight;
     }
 };
-
-std::string storeCurrency(const EngineState& state) {
-    if (state.fiscal && state.fiscal->rules.is_object()) {
-        const Json code = state.fiscal->rules.value("currency_code", Json());
-        if (code.is_string()) return code.get<std::string>();
-    }
-    return {};
-}
-
-double amountOf(const Json& value, const char* member) {
-    if (!value.is_object()) return 0;
-    const auto found = value.find(member);
-    return found != value.end() && found->is_number() ? found->get<double>() : 0;
-}
 
 }  // namespace
 
@@ -111,22 +104,9 @@ WalletView::WalletView(Engine& engine, backoffice::Link& link, QWidget* parent)
     m_noMovements = ui::makeLabel(QStringLiteral("walletNoMovements"), bo::noteStyle(), this, Qt::PlainText);
     column->addWidget(m_noMovements);
     m_model = new wallet::MovementsModel(this);
-    m_table = new QTableView(this);
-    m_table->setObjectName(QStringLiteral("walletMovements"));
-    m_table->setModel(m_model);
+    m_table = bo::makeTable(QStringLiteral("walletMovements"), m_model, theme::kTouchTarget, bo::TableFrame::Own, this);
     m_table->setItemDelegate(new AmountDelegate(m_table));
-    m_table->setSelectionMode(QAbstractItemView::NoSelection);
-    m_table->setFocusPolicy(Qt::NoFocus);
-    m_table->setShowGrid(false);
-    m_table->verticalHeader()->hide();
-    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_table->verticalHeader()->setDefaultSectionSize(theme::kTouchTarget);
     m_table->horizontalHeader()->setSectionResizeMode(wallet::MovementsModel::Concept, QHeaderView::Stretch);
-    m_table->setStyleSheet(theme::sheet(QStringLiteral(
-        "QTableView { background: @surface; border: @hairline solid @lineSoft; border-radius: @radiusM;"
-        " font-size: @fontBody; color: @ink; }"
-        "QHeaderView::section { background: @raised; border: none; padding: @space6 @space12;"
-        " font-size: @fontCaption; font-weight: 600; color: @muted; }")));
     column->addWidget(m_table, 1);
 
     connect(&m_engine, &Engine::changed, this, &WalletView::refresh);
@@ -176,7 +156,7 @@ void WalletView::refresh() {
     m_off->setVisible(known && !enabled);
     m_figures->setVisible(enabled);
     m_movementsTitle->setVisible(enabled);
-    const std::string currency = wallet::currencyOf(m_wallet, storeCurrency(state));
+    const std::string currency = wallet::currencyOf(m_wallet, bo::storeCurrency(state));
     const Json movements = enabled ? m_wallet.value("movements", Json::array()) : Json::array();
     m_model->setMovements(movements, currency, lang);
     m_table->setVisible(enabled && m_model->rowCount() > 0);
@@ -186,13 +166,16 @@ void WalletView::refresh() {
     m_captions[0]->setText(i18n::t("wallet.available"));
     m_captions[1]->setText(i18n::t("wallet.balance"));
     m_captions[2]->setText(i18n::t("wallet.sales"));
-    m_available->setText(i18n::leftToRightRun(selling::formatMoney(amountOf(m_wallet, "available"), currency)));
+    m_available->setText(i18n::leftToRightRun(selling::formatMoney(backoffice::numberOf(m_wallet, "available"), currency)));
     const Json number = m_wallet.value("number_formatted", Json(""));
-    m_availableNote->setText(i18n::t("wallet.number", {{"n", number.is_string() ? QString::fromStdString(number.get<std::string>()) : QString()}}));
-    m_balance->setText(i18n::leftToRightRun(selling::formatMoney(amountOf(m_wallet, "balance"), currency)));
+    // The number is one word that reads left to right, also in Arabic.
+    QString digits = number.is_string() ? QString::fromStdString(number.get<std::string>()) : QString();
+    digits.replace(QLatin1Char(' '), QChar(0x00A0));
+    m_availableNote->setText(i18n::t("wallet.number", {{"n", digits.isEmpty() ? QString() : i18n::leftToRightRun(digits)}}));
+    m_balance->setText(i18n::leftToRightRun(selling::formatMoney(backoffice::numberOf(m_wallet, "balance"), currency)));
     m_inactive->setText(i18n::t("wallet.inactive"));
     m_inactive->setVisible(m_wallet.value("status", Json("")) != Json("active"));
-    m_sales->setText(i18n::leftToRightRun(selling::formatMoney(amountOf(m_wallet, "sales_available"), currency)));
+    m_sales->setText(i18n::leftToRightRun(selling::formatMoney(backoffice::numberOf(m_wallet, "sales_available"), currency)));
     m_salesNote->setText(i18n::t("wallet.sales_hint"));
     m_movementsTitle->setText(i18n::t("wallet.movements"));
     m_noMovements->setText(i18n::t("wallet.no_movements"));
