@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QLocale>
+#include <algorithm>
 
 #include "backoffice/accounting/accounting.h"
 #include "i18n/i18n.h"
@@ -102,17 +103,92 @@ std::vector<Row> balanceRows(const Json& balance, const QString& search, const s
     return rows;
 }
 
-TableModel::TableModel(QObject* parent) : QAbstractTableModel(parent) {}
+std::vector<Row> ledgerRows(const Json& ledger, const QString& account, const QString& lang, const std::string& currency) {
+    std::vector<Row> rows;
+    const Json list = ledger.is_object() ? ledger.value("movements", Json::array()) : Json::array();
+    if (!list.is_array()) return rows;
+    rows.reserve(list.size());
+    // The server's running balance; where a movement lacks it, the one
+    // worked out from the opening balance.
+    long long running = cents(ledger, "opening");
+    for (const Json& m : list) {
+        running += cents(m, "debit") - cents(m, "credit");
+        const auto given = m.is_object() ? m.find("balance") : m.end();
+        const long long balance = m.is_object() && given != m.end() && given->is_number() ? cents(m, "balance") : running;
+        const Json number = m.is_object() ? m.value("entry_number", Json(nullptr)) : Json(nullptr);
+        QString numberText = QStringLiteral("—");
+        if (number.is_number()) numberText = QString::number(number.get<long long>());
+        else if (number.is_string() && !number.get<std::string>().empty()) numberText = QString::fromStdString(number.get<std::string>());
+        QStringList below;
+        const QString code = qtext(m, "account_code");
+        if (!code.isEmpty() && code != account) below << code;
+        if (!qtext(m, "partner_name").isEmpty()) below << qtext(m, "partner_name");
+        rows.push_back({{{dateText(text(m, "date"), lang)},
+                         {numberText, false, false, {}, journalLabel(text(m, "journal"), lang)},
+                         {qtext(m, "description"), false, false, {}, below.join(QStringLiteral(" · "))},
+                         amount(cents(m, "debit"), currency, true),
+                         amount(cents(m, "credit"), currency, true),
+                         amount(balance, currency, false, true)},
+                        qtext(m, "entry_id")});
+    }
+    return rows;
+}
+
+std::vector<Row> accountRows(const Json& chart, const QString& search, bool onlyOwn) {
+    std::vector<Row> rows;
+    const Json list = chart.is_object() ? chart.value("accounts", Json::array()) : Json::array();
+    if (!list.is_array()) return rows;
+    for (const Json& a : list) {
+        const bool own = isOwnAccount(a);
+        if (onlyOwn && !own) continue;
+        const QString code = qtext(a, "code");
+        const QString name = qtext(a, "name");
+        if (!accountMatches(code, name, search)) continue;
+        const bool active = !a.is_object() || a.value("active", Json(true)) != Json(false);
+        rows.push_back({{{code},
+                         {name},
+                         own ? Cell(i18n::t("acc.own"), false, false, "info") : Cell(),
+                         active ? Cell() : Cell(i18n::t("acc.inactive"), false, false, "grey")},
+                        code,
+                        !active});
+    }
+    return rows;
+}
+
+TableModel::TableModel(QObject* parent, int pageSize) : QAbstractTableModel(parent), m_pageSize(std::max(0, pageSize)) {}
 
 void TableModel::setRows(std::vector<Row> rows, const QStringList& headers) {
+    if (rows == m_rows && headers == m_headers) return;
+    const bool onlyAdded = m_pageSize == 0 && headers == m_headers && !m_rows.empty() && rows.size() > m_rows.size() &&
+                           std::equal(m_rows.begin(), m_rows.end(), rows.begin());
+    if (onlyAdded) {
+        beginInsertRows(QModelIndex(), static_cast<int>(m_rows.size()), static_cast<int>(rows.size()) - 1);
+        m_rows = std::move(rows);
+        m_shown = m_rows.size();
+        endInsertRows();
+        return;
+    }
     beginResetModel();
     m_rows = std::move(rows);
     m_headers = headers;
+    m_shown = m_pageSize == 0 ? m_rows.size() : std::min(m_rows.size(), static_cast<std::size_t>(m_pageSize));
     endResetModel();
 }
 
+bool TableModel::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && m_shown < m_rows.size();
+}
+
+void TableModel::fetchMore(const QModelIndex& parent) {
+    if (!canFetchMore(parent)) return;
+    const std::size_t next = std::min(m_rows.size(), m_shown + static_cast<std::size_t>(std::max(1, m_pageSize)));
+    beginInsertRows(QModelIndex(), static_cast<int>(m_shown), static_cast<int>(next) - 1);
+    m_shown = next;
+    endInsertRows();
+}
+
 int TableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    return parent.isValid() ? 0 : static_cast<int>(m_shown);
 }
 
 int TableModel::columnCount(const QModelIndex& parent) const {
@@ -123,6 +199,7 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
     const Row& row = m_rows[static_cast<std::size_t>(index.row())];
     if (role == KeyRole) return row.key;
+    if (role == DimRole) return row.dim;
     if (static_cast<std::size_t>(index.column()) >= row.cells.size()) return {};
     const Cell& cell = row.cells[static_cast<std::size_t>(index.column())];
     switch (role) {
@@ -130,13 +207,14 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
         case NegativeRole: return cell.negative;
         case AmountRole: return cell.amount;
         case PillRole: return QString::fromStdString(cell.pill);
+        case DetailRole: return cell.detail;
         default: return {};
     }
 }
 
 QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= m_headers.size()) return {};
-    return i18n::t(m_headers[section]);
+    return m_headers[section].isEmpty() ? QString() : i18n::t(m_headers[section]);
 }
 
 }  // namespace accounting
