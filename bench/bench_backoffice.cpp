@@ -5,10 +5,16 @@
 // refresh that brings nothing new (it must paint nothing: the count of
 // paints of the list during it is reported). The reports view lays out and
 // paints a year's report (365 days) in ≤ 50 ms once its answer is in hand.
+// The accounting view's ledger of 10 000 movements scrolls from its first
+// row to its last without a frame over 16 ms (each frame: the scroll step,
+// the events it brings — the next page of rows among them — and the
+// repaint), and is shown within 50 ms of its answer in hand.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QListView>
+#include <QScrollBar>
+#include <QTableView>
 #include <QNetworkAccessManager>
 #include <QStackedWidget>
 #include <algorithm>
@@ -23,6 +29,7 @@
 #include "engine/engine.h"
 #include "i18n/i18n.h"
 #include "store/memory_store.h"
+#include "ui/backoffice/accounting/ledger_tab.h"
 #include "ui/backoffice/messages/messages_view.h"
 #include "ui/backoffice/orders/orders_view.h"
 #include "ui/backoffice/reports/reports_view.h"
@@ -265,6 +272,94 @@ void BM_ReportOfAYear(benchmark::State& state) {
     report(state, ms, 50);
 }
 
+// 10 000 movements of a cash account over a year, most with a partner and
+// some of a sub-account, the running balance crossing zero.
+Json ledgerAnswer(int count) {
+    Json movements = Json::array();
+    long long balance = 0;
+    for (int i = 0; i < count; ++i) {
+        const long long debit = i % 3 == 0 ? 0 : 1000 + i % 977;
+        const long long credit = i % 3 == 0 ? 2500 + i % 613 : 0;
+        balance += debit - credit;
+        const QDate day = QDate(2026, 1, 1).addDays(i * 365 / count);
+        movements.push_back({{"entry_id", "as_" + std::to_string(i)}, {"date", day.toString(Qt::ISODate).toStdString()},
+                             {"entry_number", i + 1}, {"journal", i % 4 == 0 ? "BQ" : "CA"},
+                             {"description", "Cobro del tique T-" + std::to_string(100000 + i)},
+                             {"partner_name", i % 2 ? Json("Talleres Ruiz") : Json(nullptr)},
+                             {"account_code", i % 5 == 0 ? "5700001" : "570"},
+                             {"debit", debit / 100.0}, {"credit", credit / 100.0}, {"balance", balance / 100.0}});
+    }
+    return {{"opening", 0}, {"closing", balance / 100.0}, {"movements", movements}};
+}
+
+double quantile(std::vector<double> ms, double q) {
+    std::sort(ms.begin(), ms.end());
+    return ms[static_cast<std::size_t>(q * static_cast<double>(ms.size() - 1))];
+}
+
+// One pass from the first row to the last, 120 px a frame (a fast swipe);
+// every frame is timed until its repaint has run.
+void BM_ScrollLedger10000(benchmark::State& state) {
+    Till till;
+    till.engine.patch([](EngineState& s) { s.online = false; });  // the answer is given here, not read
+    const Json answer = ledgerAnswer(10000);
+    std::vector<double> frames;
+    int rows = 0;
+    for (auto _ : state) {
+        LedgerTab tab(till.engine, till.link);
+        tab.resize(theme::kWindowWidth, theme::kWindowHeight);
+        tab.show();
+        tab.showAccount(QStringLiteral("570"));
+        tab.takeLedger(answer);
+        QCoreApplication::processEvents();
+        QTableView* table = tab.table();
+        QScrollBar* bar = table->verticalScrollBar();
+        const auto pass = std::chrono::steady_clock::now();
+        while (true) {
+            const auto start = std::chrono::steady_clock::now();
+            const int before = bar->value();
+            bar->setValue(before + 120);
+            QCoreApplication::processEvents();
+            table->viewport()->repaint();
+            const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+            frames.push_back(took.count());
+            if (bar->value() == before && !table->model()->canFetchMore(QModelIndex())) break;
+        }
+        rows = table->model()->rowCount();
+        const std::chrono::duration<double> whole = std::chrono::steady_clock::now() - pass;
+        state.SetIterationTime(whole.count());
+    }
+    state.counters["rows"] = rows;
+    state.counters["frames"] = static_cast<double>(frames.size());
+    state.counters["p99_ms"] = quantile(frames, 0.99);
+    report(state, frames, 16);
+}
+
+// From the answer in hand to the first page of the ledger painted.
+void BM_ShowLedger10000(benchmark::State& state) {
+    Till till;
+    till.engine.patch([](EngineState& s) { s.online = false; });
+    const Json answer = ledgerAnswer(10000);
+    LedgerTab tab(till.engine, till.link);
+    tab.resize(theme::kWindowWidth, theme::kWindowHeight);
+    tab.show();
+    tab.showAccount(QStringLiteral("570"));
+    QCoreApplication::processEvents();
+    std::vector<double> ms;
+    for (auto _ : state) {
+        tab.takeLedger(Json::object());
+        QCoreApplication::processEvents();
+        const auto start = std::chrono::steady_clock::now();
+        tab.takeLedger(answer);
+        QCoreApplication::processEvents();
+        tab.repaint();
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        ms.push_back(took.count());
+        state.SetIterationTime(took.count() / 1000);
+    }
+    report(state, ms, 50);
+}
+
 }  // namespace
 
 BENCHMARK(BM_OpenOrders200)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
@@ -273,6 +368,8 @@ BENCHMARK(BM_OrdersRefreshWithNothingNew)->UseManualTime()->Iterations(30)->Unit
 BENCHMARK(BM_OpenMessages1000)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MessagesRefreshWithNothingNew)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReportOfAYear)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollLedger10000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowLedger10000)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

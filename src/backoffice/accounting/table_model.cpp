@@ -213,7 +213,12 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= m_headers.size()) return {};
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_headers.size()) return {};
+    // A column of amounts has its title over the amounts, at the end side.
+    if (role == Qt::TextAlignmentRole && !m_rows.empty() && static_cast<std::size_t>(section) < m_rows.front().cells.size() &&
+        m_rows.front().cells[static_cast<std::size_t>(section)].amount)
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignTrailing | Qt::AlignVCenter));
+    if (role != Qt::DisplayRole) return {};
     return m_headers[section].isEmpty() ? QString() : i18n::t(m_headers[section]);
 }
 

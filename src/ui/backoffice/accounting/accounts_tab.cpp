@@ -37,7 +37,6 @@ AccountsTab::AccountsTab(Engine& engine, QWidget* parent) : QWidget(parent), m_e
     auto* filters = new QHBoxLayout();
     filters->setSpacing(theme::kSpace12);
     m_search = ui::makeField(QStringLiteral("accAccountsSearch"), theme::fieldStyle(), this);
-    m_search->setClearButtonEnabled(true);
     m_onlyOwn = new QCheckBox(this);
     m_onlyOwn->setObjectName(QStringLiteral("accOnlyOwn"));
     m_onlyOwn->setStyleSheet(theme::sheet(QStringLiteral("QCheckBox { font-size: @fontLead; color: @ink; }")));

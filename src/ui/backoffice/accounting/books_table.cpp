@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <algorithm>
 #include <memory>
 
 #include "backoffice/accounting/table_model.h"
@@ -49,6 +50,14 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
         if (!index.data(TableModel::PillRole).toString().isEmpty()) size.rwidth() += theme::kSpace32;
+        // Amounts side by side need a gap between them.
+        if (index.data(TableModel::AmountRole).toBool()) size.rwidth() += theme::kSpace16;
+        const QString detail = index.data(TableModel::DetailRole).toString();
+        if (!detail.isEmpty()) {
+            QFont small = option.font;
+            small.setPixelSize(theme::kCaptionPx);
+            size.setWidth(std::max(size.width(), QFontMetrics(small).horizontalAdvance(detail) + theme::kSpace20));
+        }
         return size;
     }
 

@@ -32,7 +32,6 @@ LedgerTab::LedgerTab(Engine& engine, backoffice::Link& link, QWidget* parent)
     m_field = ui::makeField(QStringLiteral("accLedgerAccount"), theme::fieldStyle(), this);
     // Account numbers are typed; a suggestion brings its name along, which the rule ignores.
     m_field->setInputMethodHints(Qt::ImhPreferNumbers);
-    m_field->setClearButtonEnabled(true);
     m_suggestions = new QStringListModel(this);
     m_completer = new QCompleter(m_suggestions, this);
     m_completer->setCaseSensitivity(Qt::CaseInsensitive);
@@ -167,6 +166,8 @@ void LedgerTab::refresh() {
     m_chosen->setText(m_account.isEmpty() ? QString()
                                           : i18n::leftToRightRun(m_account) + (name.isEmpty() ? QString() : QStringLiteral(" · ") + name));
     m_chosen->setVisible(!m_account.isEmpty());
+    // Beside the button in either direction, although the code and the name read left to right.
+    bo::alignStart(m_chosen);
     m_hint->setText(i18n::t("acc.ledger_hint"));
     m_hint->setVisible(m_account.isEmpty());
     m_errorLabel->setText(m_error);
