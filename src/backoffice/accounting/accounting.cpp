@@ -159,7 +159,8 @@ QStringList accountSuggestions(const Json& chart) {
 }
 
 LedgerFigures ledgerFigures(const Json& ledger) {
-    const Sums moved = sums(ledger.is_object() ? ledger.value("movements", Json::array()) : Json::array());
+    const auto found = ledger.is_object() ? ledger.find("movements") : ledger.end();
+    const Sums moved = ledger.is_object() && found != ledger.end() ? sums(*found) : Sums();
     return {cents(ledger, "opening"), moved.debit, moved.credit, cents(ledger, "closing")};
 }
 

@@ -37,8 +37,16 @@ Cell amount(long long value, const std::string& currency, bool blankZero = false
 QString dateText(const std::string& date, const QString& lang) {
     const QDate day = QDate::fromString(QString::fromStdString(date.substr(0, 10)), Qt::ISODate);
     if (!day.isValid()) return QString::fromStdString(date);
-    const QLocale locale = lang == QLatin1String("ar") ? QLocale(QLocale::Arabic, QLocale::Algeria) : QLocale(lang);
-    QString shown = locale.toString(QDateTime(day, QTime(12, 0)).date(), QLocale::ShortFormat);
+    // A long ledger formats thousands of dates: the locale is made once per language.
+    thread_local QString cachedLang;
+    thread_local QLocale locale;
+    if (cachedLang != lang || cachedLang.isNull()) {
+        locale = lang == QLatin1String("ar") ? QLocale(QLocale::Arabic, QLocale::Algeria) : QLocale(lang);
+        cachedLang = lang.isNull() ? QStringLiteral("") : lang;
+    }
+    // The calendar day as written (the date of its local noon is that same
+    // day); going through a local time would ask the system's zone each time.
+    QString shown = locale.toString(day, QLocale::ShortFormat);
     // Direction marks of Arabic formats would turn the date around inside its run.
     shown.remove(QChar(0x200F)).remove(QChar(0x200E)).remove(QChar(0x061C));
     return shown;
@@ -105,8 +113,10 @@ std::vector<Row> balanceRows(const Json& balance, const QString& search, const s
 
 std::vector<Row> ledgerRows(const Json& ledger, const QString& account, const QString& lang, const std::string& currency) {
     std::vector<Row> rows;
-    const Json list = ledger.is_object() ? ledger.value("movements", Json::array()) : Json::array();
-    if (!list.is_array()) return rows;
+    // Read in place: a long ledger is not copied.
+    const auto found = ledger.is_object() ? ledger.find("movements") : ledger.end();
+    if (!ledger.is_object() || found == ledger.end() || !found->is_array()) return rows;
+    const Json& list = *found;
     rows.reserve(list.size());
     // The server's running balance; where a movement lacks it, the one
     // worked out from the opening balance.
@@ -115,10 +125,13 @@ std::vector<Row> ledgerRows(const Json& ledger, const QString& account, const QS
         running += cents(m, "debit") - cents(m, "credit");
         const auto given = m.is_object() ? m.find("balance") : m.end();
         const long long balance = m.is_object() && given != m.end() && given->is_number() ? cents(m, "balance") : running;
-        const Json number = m.is_object() ? m.value("entry_number", Json(nullptr)) : Json(nullptr);
         QString numberText = QStringLiteral("—");
-        if (number.is_number()) numberText = QString::number(number.get<long long>());
-        else if (number.is_string() && !number.get<std::string>().empty()) numberText = QString::fromStdString(number.get<std::string>());
+        const auto number = m.is_object() ? m.find("entry_number") : m.end();
+        if (m.is_object() && number != m.end()) {
+            if (number->is_number()) numberText = QString::number(number->get<long long>());
+            else if (number->is_string() && !number->get_ref<const std::string&>().empty())
+                numberText = QString::fromStdString(number->get<std::string>());
+        }
         QStringList below;
         const QString code = qtext(m, "account_code");
         if (!code.isEmpty() && code != account) below << code;

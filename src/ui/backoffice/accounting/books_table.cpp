@@ -144,6 +144,8 @@ QTableView* makeBooksTable(const QString& name, accounting::TableModel* model, Q
     table->setWordWrap(false);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->hide();
+    // A finger drags the list smoothly, not a row at a time.
+    table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     // Uniform rows: a long list lays out and scrolls without measuring each row.
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table->verticalHeader()->setDefaultSectionSize(theme::kTouchTarget - theme::kSpace8);
