@@ -279,6 +279,7 @@ TEST_F(AccountingViewTest, TheLedgerOfTheOverdrawnBankAccountOpensFromTheBalance
         view.resize(size);
         test::screenshot(view, "accounting-ledger-" + lang + "-" + QString::number(size.width()));
     });
+    view.resize(theme::kWindowWidth, theme::kWindowHeight);
     for (const char* lang : {"fr", "en"}) {
         ui::applyLanguage(QString::fromLatin1(lang));
         test::screenshot(view, QStringLiteral("accounting-ledger-") + lang + "-1366");
@@ -363,6 +364,7 @@ TEST_F(AccountingViewTest, TheChartItsFiltersAndWhoMayAddASubAccount) {
         view.resize(size);
         test::screenshot(view, "accounting-chart-" + lang + "-" + QString::number(size.width()));
     });
+    view.resize(theme::kWindowWidth, theme::kWindowHeight);
     for (const char* lang : {"fr", "en"}) {
         ui::applyLanguage(QString::fromLatin1(lang));
         test::screenshot(view, QStringLiteral("accounting-chart-") + lang + "-1366");

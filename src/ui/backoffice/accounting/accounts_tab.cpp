@@ -49,7 +49,8 @@ AccountsTab::AccountsTab(Engine& engine, QWidget* parent) : QWidget(parent), m_e
     m_errorLabel = bo::makeNotice(QStringLiteral("accAccountsError"), bo::Tone::Error, this);
     column->addWidget(m_errorLabel);
     m_empty = ui::makeLabel(QStringLiteral("accAccountsEmpty"), bo::noteStyle(), this, Qt::PlainText);
-    column->addWidget(m_empty);
+    // Without rows the note stays under the filters, not in the middle of the empty page.
+    column->addWidget(m_empty, 0, Qt::AlignTop);
     m_model = new accounting::TableModel(this);
     m_table = bo::makeBooksTable(QStringLiteral("accAccountsRows"), m_model, this, [this](const QString& code) {
         if (!code.isEmpty()) emit accountChosen(code);

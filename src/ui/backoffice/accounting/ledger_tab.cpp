@@ -58,7 +58,8 @@ LedgerTab::LedgerTab(Engine& engine, backoffice::Link& link, QWidget* parent)
     });
 
     m_hint = ui::makeLabel(QStringLiteral("accLedgerHint"), bo::noteStyle(), this, Qt::PlainText);
-    column->addWidget(m_hint);
+    // Without rows the notes stay under the field, not in the middle of the empty page.
+    column->addWidget(m_hint, 0, Qt::AlignTop);
     m_errorLabel = bo::makeNotice(QStringLiteral("accLedgerError"), bo::Tone::Error, this);
     column->addWidget(m_errorLabel);
 
@@ -76,7 +77,7 @@ LedgerTab::LedgerTab(Engine& engine, backoffice::Link& link, QWidget* parent)
     column->addWidget(m_figures);
 
     m_empty = ui::makeLabel(QStringLiteral("accLedgerEmpty"), bo::noteStyle(), this, Qt::PlainText);
-    column->addWidget(m_empty);
+    column->addWidget(m_empty, 0, Qt::AlignTop);
     m_model = new accounting::TableModel(this, kPage);
     m_table = bo::makeBooksTable(QStringLiteral("accLedgerRows"), m_model, this, [](const QString&) {}, 2);
     // Two lines a row: the number over its journal, the concept over its account and partner.
