@@ -14,11 +14,14 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTest>
 
 #include "backoffice/accounting/accounting.h"
 #include "backoffice/accounting/table_model.h"
@@ -286,9 +289,26 @@ TEST_F(AccountingViewTest, TheLedgerOfTheOverdrawnBankAccountOpensFromTheBalance
     }
     ui::applyLanguage(QStringLiteral("es"));
 
-    // "572" takes in its sub-account, whose code shows under the concept.
+    // The field suggests the chart's accounts; a suggestion taken opens its ledger.
     auto* field = test::child<QLineEdit>(view, "accLedgerAccount");
     auto* see = test::child<QPushButton>(view, "accLedgerSee");
+    field->clear();
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("43"));
+    QCompleter* completer = field->completer();
+    ASSERT_NE(completer, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return completer->popup()->isVisible(); }));
+    QStringList offered;
+    for (int r = 0; r < completer->completionModel()->rowCount(); ++r)
+        offered << completer->completionModel()->index(r, 0).data().toString();
+    EXPECT_EQ(offered, QStringList({"430 Clientes", "4300001 Clientes de mostrador"}));
+    test::screenshot(*completer->popup(), "accounting-ledger-suggestions-es");
+    completer->popup()->setCurrentIndex(completer->completionModel()->index(1, 0));
+    QTest::keyClick(completer->popup(), Qt::Key_Return);
+    EXPECT_EQ(ledger.account(), "4300001");
+    ASSERT_TRUE(test::waitUntil([&] { return !ledger.loading() && ledger.ledger().is_object(); }));
+
+    // "572" takes in its sub-account, whose code shows under the concept.
     field->setText(QStringLiteral("572"));
     see->click();
     ASSERT_TRUE(test::waitUntil([&] { return !ledger.loading() && ledger.account() == "572"; }));

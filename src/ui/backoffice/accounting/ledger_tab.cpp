@@ -39,8 +39,9 @@ LedgerTab::LedgerTab(Engine& engine, backoffice::Link& link, QWidget* parent)
     m_completer->setMaxVisibleItems(8);
     m_completer->popup()->setObjectName(QStringLiteral("accLedgerSuggestions"));
     m_completer->popup()->setStyleSheet(theme::sheet(QStringLiteral(
-        "QAbstractItemView { font-size: @fontLead; background: @surface; color: @ink; }"
-        "QAbstractItemView::item { min-height: @touch; padding: 0 @space12; }")));
+        "QAbstractItemView { font-size: @fontLead; background: @surface; color: @ink; padding: 0 @space12;"
+        " selection-background-color: @accentSoft; selection-color: @accentStrong; }"
+        "QAbstractItemView::item { min-height: @touch; }")));
     m_field->setCompleter(m_completer);
     m_see = ui::makeButton(QStringLiteral("accLedgerSee"), bo::primaryButtonStyle(), this);
     m_chosen = ui::makeLabel(QStringLiteral("accLedgerChosen"), bo::captionStyle(), this, Qt::PlainText);
