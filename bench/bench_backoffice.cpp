@@ -20,6 +20,7 @@
 #include <QStackedWidget>
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -293,18 +294,28 @@ Json ledgerAnswer(int count) {
     return {{"opening", 0}, {"closing", balance / 100.0}, {"movements", movements}};
 }
 
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 double quantile(std::vector<double> ms, double q) {
     std::sort(ms.begin(), ms.end());
     return ms[static_cast<std::size_t>(q * static_cast<double>(ms.size() - 1))];
 }
 
 // One pass from the first row to the last, 120 px a frame (a fast swipe);
-// every frame is timed until its repaint has run.
+// every frame is timed until its repaint has run: with argument 0 the
+// repaint Qt does itself (the rows scrolled into view), with 1 a repaint
+// of the whole table forced on top, the worst case.
 void BM_ScrollLedger10000(benchmark::State& state) {
+    const bool fullRepaint = state.range(0) == 1;
     Till till;
     till.engine.patch([](EngineState& s) { s.online = false; });  // the answer is given here, not read
     const Json answer = ledgerAnswer(10000);
     std::vector<double> frames;
+    std::vector<double> cpu;  // of the main thread in each frame: the work, apart from the machine's load
     int rows = 0;
     for (auto _ : state) {
         LedgerTab tab(till.engine, till.link);
@@ -315,24 +326,32 @@ void BM_ScrollLedger10000(benchmark::State& state) {
         QCoreApplication::processEvents();
         QTableView* table = tab.table();
         QScrollBar* bar = table->verticalScrollBar();
+        PaintCounter counter;
+        table->viewport()->installEventFilter(&counter);
         const auto pass = std::chrono::steady_clock::now();
         while (true) {
             const auto start = std::chrono::steady_clock::now();
+            const double cpuStart = threadCpuMs();
             const int before = bar->value();
             bar->setValue(before + 120);
             QCoreApplication::processEvents();
-            table->viewport()->repaint();
+            if (fullRepaint) table->viewport()->repaint();
             const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
             frames.push_back(took.count());
+            cpu.push_back(threadCpuMs() - cpuStart);
             if (bar->value() == before && !table->model()->canFetchMore(QModelIndex())) break;
         }
         rows = table->model()->rowCount();
+        state.counters["paints"] = counter.paints;
+        table->viewport()->removeEventFilter(&counter);
         const std::chrono::duration<double> whole = std::chrono::steady_clock::now() - pass;
         state.SetIterationTime(whole.count());
     }
     state.counters["rows"] = rows;
     state.counters["frames"] = static_cast<double>(frames.size());
     state.counters["p99_ms"] = quantile(frames, 0.99);
+    state.counters["cpu_p99_ms"] = quantile(cpu, 0.99);
+    state.counters["cpu_max_ms"] = quantile(cpu, 1.0);
     state.counters["over_16ms"] = static_cast<double>(std::count_if(frames.begin(), frames.end(), [](double f) { return f > 16; }));
     report(state, frames, 16);
 }
@@ -362,6 +381,32 @@ void BM_ShowLedger10000(benchmark::State& state) {
     report(state, ms, 50);
 }
 
+// An engine change while that ledger is shown: nothing new, nothing laid out
+// or painted again (the count of the table's paints during it is reported).
+void BM_LedgerRefreshWithNothingNew(benchmark::State& state) {
+    Till till;
+    till.engine.patch([](EngineState& s) { s.online = false; });
+    LedgerTab tab(till.engine, till.link);
+    tab.resize(theme::kWindowWidth, theme::kWindowHeight);
+    tab.show();
+    tab.showAccount(QStringLiteral("570"));
+    tab.takeLedger(ledgerAnswer(10000));
+    QCoreApplication::processEvents();
+    PaintCounter counter;
+    tab.table()->viewport()->installEventFilter(&counter);
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        tab.refresh();
+        QCoreApplication::processEvents();
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        ms.push_back(took.count());
+        state.SetIterationTime(took.count() / 1000);
+    }
+    state.counters["paints"] = counter.paints;
+    report(state, ms, 50);
+}
+
 }  // namespace
 
 BENCHMARK(BM_OpenOrders200)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
@@ -370,8 +415,9 @@ BENCHMARK(BM_OrdersRefreshWithNothingNew)->UseManualTime()->Iterations(30)->Unit
 BENCHMARK(BM_OpenMessages1000)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MessagesRefreshWithNothingNew)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReportOfAYear)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScrollLedger10000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollLedger10000)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShowLedger10000)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LedgerRefreshWithNothingNew)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -255,6 +255,18 @@ TEST(AccountingTableModel, AListGivenAgainSendsNothingAndAddedRowsAreInserted) {
     EXPECT_EQ(model.index(10, 0).data().toString(), "changed");
     model.setRows(other, {"acc.name"});  // another column title: read again
     EXPECT_EQ(resets.count(), 2);
+
+    // The same rows in another language: only the titles change.
+    QSignalSpy titles(&model, &QAbstractItemModel::headerDataChanged);
+    i18n::setCurrentLanguage(QStringLiteral("fr"));
+    model.setRows(other, {"acc.name"});
+    i18n::setCurrentLanguage(QStringLiteral("es"));
+    EXPECT_EQ(resets.count(), 2);
+    EXPECT_EQ(titles.count(), 1);
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), i18n::translate("fr", "acc.name"));
+    model.setRows(other, {"acc.name"});
+    EXPECT_EQ(titles.count(), 2);
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), i18n::translate("es", "acc.name"));
 }
 
 TEST(AccountingTableModel, ALongListIsHandedOutAPageAtATime) {

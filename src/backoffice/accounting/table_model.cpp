@@ -171,7 +171,18 @@ std::vector<Row> accountRows(const Json& chart, const QString& search, bool only
 TableModel::TableModel(QObject* parent, int pageSize) : QAbstractTableModel(parent), m_pageSize(std::max(0, pageSize)) {}
 
 void TableModel::setRows(std::vector<Row> rows, const QStringList& headers) {
-    if (rows == m_rows && headers == m_headers) return;
+    // The titles as shown now: another language gives the same rows new titles.
+    QStringList titles;
+    for (const QString& key : headers) titles << (key.isEmpty() ? QString() : i18n::t(key));
+    const bool sameTitles = headers == m_headers && titles == m_titles;
+    if (rows == m_rows && headers == m_headers) {
+        if (!sameTitles) {
+            m_titles = titles;
+            if (!m_headers.isEmpty()) emit headerDataChanged(Qt::Horizontal, 0, static_cast<int>(m_headers.size()) - 1);
+        }
+        return;
+    }
+    m_titles = titles;
     const bool onlyAdded = m_pageSize == 0 && headers == m_headers && !m_rows.empty() && rows.size() > m_rows.size() &&
                            std::equal(m_rows.begin(), m_rows.end(), rows.begin());
     if (onlyAdded) {
@@ -179,6 +190,7 @@ void TableModel::setRows(std::vector<Row> rows, const QStringList& headers) {
         m_rows = std::move(rows);
         m_shown = m_rows.size();
         endInsertRows();
+        if (!sameTitles) emit headerDataChanged(Qt::Horizontal, 0, static_cast<int>(m_headers.size()) - 1);
         return;
     }
     beginResetModel();
@@ -232,7 +244,7 @@ QVariant TableModel::headerData(int section, Qt::Orientation orientation, int ro
         m_rows.front().cells[static_cast<std::size_t>(section)].amount)
         return QVariant::fromValue(Qt::Alignment(Qt::AlignTrailing | Qt::AlignVCenter));
     if (role != Qt::DisplayRole) return {};
-    return m_headers[section].isEmpty() ? QString() : i18n::t(m_headers[section]);
+    return section < m_titles.size() ? m_titles[section] : QString();
 }
 
 }  // namespace accounting

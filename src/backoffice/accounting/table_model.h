@@ -62,9 +62,9 @@ public:
     // out that many at a time, as the view asks for more (fetchMore).
     explicit TableModel(QObject* parent = nullptr, int pageSize = 0);
     // `headers` are message keys (an empty one is a column without a title),
-    // read when the headers are asked for. The same rows and headers again
-    // send nothing; rows that only add to the end of the list are inserted;
-    // anything else resets the model.
+    // read in the interface's language each time. The same rows and titles
+    // again send nothing (new titles alone: a header change); rows that only
+    // add to the end of the list are inserted; anything else resets the model.
     void setRows(std::vector<Row> rows, const QStringList& headers);
     // Every row given, those not handed out yet included.
     const std::vector<Row>& rows() const { return m_rows; }
@@ -79,6 +79,7 @@ public:
 private:
     std::vector<Row> m_rows;
     QStringList m_headers;
+    QStringList m_titles;  // the headers in the language they were last given in
     int m_pageSize = 0;
     std::size_t m_shown = 0;  // the rows handed out
 };

@@ -187,6 +187,8 @@ TEST_F(AccountingViewTest, TheTrialBalanceAgreesAndItsSearchKeepsTheMatchingAcco
     rows->clicked(rows->model()->index(0, 0));
     ASSERT_EQ(chosen.count(), 1);
     EXPECT_TRUE(chosen.at(0).at(0).toString().startsWith("572"));
+    EXPECT_EQ(view.tab(), "ledger");
+    view.showTab(QStringLiteral("balance"));
     test::inEveryScreen([&](const QString& lang, const QSize& size) {
         view.resize(size);
         test::screenshot(view, "accounting-balance-" + lang + "-" + QString::number(size.width()));

@@ -150,6 +150,9 @@ QTableView* makeBooksTable(const QString& name, accounting::TableModel* model, Q
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table->verticalHeader()->setDefaultSectionSize(theme::kTouchTarget - theme::kSpace8);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    // Columns are fitted to the rows in view and the next 200, not to a
+    // whole long ledger: measuring each of its rows would delay its showing.
+    table->horizontalHeader()->setResizeContentsPrecision(200);
     table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     table->setStyleSheet(theme::sheet(QStringLiteral(

@@ -92,6 +92,7 @@ void LedgerTab::setPeriod(const accounting::Period& period) {
     if (period.from == m_period.from && period.to == m_period.to) return;
     m_period = period;
     m_ledger = nullptr;
+    ++m_ledgerRevision;
     m_turn.forget();
     m_loading = false;
     m_error.clear();
@@ -117,6 +118,7 @@ void LedgerTab::see() {
     if (*account != m_account) {
         m_account = *account;
         m_ledger = nullptr;
+        ++m_ledgerRevision;
     }
     load();
 }
@@ -144,7 +146,10 @@ QCoro::Task<void> LedgerTab::read(QPointer<LedgerTab> self, unsigned ticket, QSt
     if (!self || !self->m_turn.isLatest(ticket)) co_return;
     self->m_loading = false;
     self->m_error = error;
-    if (error.isEmpty() && answer.is_object()) self->m_ledger = answer;
+    if (error.isEmpty() && answer.is_object()) {
+        self->m_ledger = std::move(answer);
+        ++self->m_ledgerRevision;
+    }
     self->refresh();
 }
 
@@ -153,6 +158,7 @@ void LedgerTab::takeLedger(const Json& ledger) {
     m_loading = false;
     m_error.clear();
     m_ledger = ledger;
+    ++m_ledgerRevision;
     refresh();
 }
 
@@ -196,8 +202,12 @@ void LedgerTab::refresh() {
     }
     m_figures->setVisible(!m_account.isEmpty());
 
-    m_model->setRows(accounting::ledgerRows(m_ledger, m_account, lang, currency),
-                     {"inv.date", "acc.number", "acc.concept", "acc.debit", "acc.credit", "acc.balance"});
+    const QString madeFor = QStringLiteral("%1|%2|%3|%4").arg(m_ledgerRevision).arg(m_account, lang, QString::fromStdString(currency));
+    if (madeFor != m_rowsMadeFor) {
+        m_rowsMadeFor = madeFor;
+        m_model->setRows(accounting::ledgerRows(m_ledger, m_account, lang, currency),
+                         {"inv.date", "acc.number", "acc.concept", "acc.debit", "acc.credit", "acc.balance"});
+    }
     const bool none = m_model->rows().empty();
     m_empty->setText(m_loading && !known ? i18n::t("inv.loading") : i18n::t("acc.ledger_empty"));
     m_empty->setVisible(!m_account.isEmpty() && none && (known || m_loading));

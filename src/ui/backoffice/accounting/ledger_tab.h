@@ -63,6 +63,11 @@ private:
     Json m_ledger = nullptr;
     bool m_loading = false;
     QString m_error;
+    // What the table's rows were made from: a long ledger is laid out again
+    // only when it, the account, the language or the currency changes, not
+    // on every refresh of the view.
+    unsigned m_ledgerRevision = 0;
+    QString m_rowsMadeFor;
 
     QLineEdit* m_field;
     QStringListModel* m_suggestions;
