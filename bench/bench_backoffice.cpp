@@ -90,6 +90,25 @@ void report(benchmark::State& state, std::vector<double> ms, double budget) {
     state.counters["budget_ms"] = budget;
 }
 
+// From an answer in hand to the view painted (an empty answer given first
+// each time, so that every round lays the view out anew); budget 50 ms.
+template <typename Take>
+void answerToPaint(benchmark::State& state, QWidget& view, Take take, const Json& answer) {
+    std::vector<double> ms;
+    for (auto _ : state) {
+        take(Json::object());
+        QCoreApplication::processEvents();
+        const auto start = std::chrono::steady_clock::now();
+        take(answer);
+        QCoreApplication::processEvents();
+        view.repaint();
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        ms.push_back(took.count());
+        state.SetIterationTime(took.count() / 1000);
+    }
+    report(state, ms, 50);
+}
+
 struct Till {
     QNetworkAccessManager network;
     Engine engine{memoryStore, &network};
@@ -259,19 +278,7 @@ void BM_ReportOfAYear(benchmark::State& state) {
     view.resize(theme::kWindowWidth, theme::kWindowHeight);
     view.show();
     QCoreApplication::processEvents();
-    std::vector<double> ms;
-    for (auto _ : state) {
-        view.takeAnswer(Json::object());
-        QCoreApplication::processEvents();
-        const auto start = std::chrono::steady_clock::now();
-        view.takeAnswer(answer);
-        QCoreApplication::processEvents();
-        view.repaint();
-        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-        ms.push_back(took.count());
-        state.SetIterationTime(took.count() / 1000);
-    }
-    report(state, ms, 50);
+    answerToPaint(state, view, [&view](const Json& a) { view.takeAnswer(a); }, answer);
 }
 
 // 10 000 movements of a cash account over a year, most with a partner and
@@ -366,19 +373,7 @@ void BM_ShowLedger10000(benchmark::State& state) {
     tab.show();
     tab.showAccount(QStringLiteral("570"));
     QCoreApplication::processEvents();
-    std::vector<double> ms;
-    for (auto _ : state) {
-        tab.takeLedger(Json::object());
-        QCoreApplication::processEvents();
-        const auto start = std::chrono::steady_clock::now();
-        tab.takeLedger(answer);
-        QCoreApplication::processEvents();
-        tab.repaint();
-        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-        ms.push_back(took.count());
-        state.SetIterationTime(took.count() / 1000);
-    }
-    report(state, ms, 50);
+    answerToPaint(state, tab, [&tab](const Json& a) { tab.takeLedger(a); }, answer);
 }
 
 // An engine change while that ledger is shown: nothing new, nothing laid out
