@@ -5,14 +5,22 @@
 // refresh that brings nothing new (it must paint nothing: the count of
 // paints of the list during it is reported). The reports view lays out and
 // paints a year's report (365 days) in ≤ 50 ms once its answer is in hand.
+// The accounting view's ledger of 10 000 movements scrolls from its first
+// row to its last without a frame over 16 ms (each frame: the scroll step,
+// the events it brings — the next page of rows among them — and the
+// repaint), and its first page is painted within 50 ms (median) of its
+// answer in hand.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QListView>
+#include <QScrollBar>
+#include <QTableView>
 #include <QNetworkAccessManager>
 #include <QStackedWidget>
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -23,6 +31,7 @@
 #include "engine/engine.h"
 #include "i18n/i18n.h"
 #include "store/memory_store.h"
+#include "ui/backoffice/accounting/ledger_tab.h"
 #include "ui/backoffice/messages/messages_view.h"
 #include "ui/backoffice/orders/orders_view.h"
 #include "ui/backoffice/reports/reports_view.h"
@@ -79,6 +88,25 @@ void report(benchmark::State& state, std::vector<double> ms, double budget) {
     state.counters["median_ms"] = ms[ms.size() / 2];
     state.counters["max_ms"] = ms.back();
     state.counters["budget_ms"] = budget;
+}
+
+// From an answer in hand to the view painted (an empty answer given first
+// each time, so that every round lays the view out anew); budget 50 ms.
+template <typename Take>
+void answerToPaint(benchmark::State& state, QWidget& view, Take take, const Json& answer) {
+    std::vector<double> ms;
+    for (auto _ : state) {
+        take(Json::object());
+        QCoreApplication::processEvents();
+        const auto start = std::chrono::steady_clock::now();
+        take(answer);
+        QCoreApplication::processEvents();
+        view.repaint();
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        ms.push_back(took.count());
+        state.SetIterationTime(took.count() / 1000);
+    }
+    report(state, ms, 50);
 }
 
 struct Till {
@@ -250,18 +278,127 @@ void BM_ReportOfAYear(benchmark::State& state) {
     view.resize(theme::kWindowWidth, theme::kWindowHeight);
     view.show();
     QCoreApplication::processEvents();
+    answerToPaint(state, view, [&view](const Json& a) { view.takeAnswer(a); }, answer);
+}
+
+// 10 000 movements of a cash account over a year, most with a partner and
+// some of a sub-account, the running balance crossing zero.
+Json ledgerAnswer(int count) {
+    Json movements = Json::array();
+    long long balance = 0;
+    for (int i = 0; i < count; ++i) {
+        const long long debit = i % 3 == 0 ? 0 : 1000 + i % 977;
+        const long long credit = i % 3 == 0 ? 2500 + i % 613 : 0;
+        balance += debit - credit;
+        const QDate day = QDate(2026, 1, 1).addDays(i * 365 / count);
+        movements.push_back({{"entry_id", "as_" + std::to_string(i)}, {"date", day.toString(Qt::ISODate).toStdString()},
+                             {"entry_number", i + 1}, {"journal", i % 4 == 0 ? "BQ" : "CA"},
+                             {"description", "Cobro del tique T-" + std::to_string(100000 + i)},
+                             {"partner_name", i % 2 ? Json("Talleres Ruiz") : Json(nullptr)},
+                             {"account_code", i % 5 == 0 ? "5700001" : "570"},
+                             {"debit", debit / 100.0}, {"credit", credit / 100.0}, {"balance", balance / 100.0}});
+    }
+    return {{"opening", 0}, {"closing", balance / 100.0}, {"movements", movements}};
+}
+
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+double quantile(std::vector<double> ms, double q) {
+    std::sort(ms.begin(), ms.end());
+    return ms[static_cast<std::size_t>(q * static_cast<double>(ms.size() - 1))];
+}
+
+// One pass from the first row to the last, 120 px a frame (a fast swipe);
+// every frame is timed until its repaint has run: with argument 0 the
+// repaint Qt does itself (the rows scrolled into view), with 1 a repaint
+// of the whole table forced on top, the worst case.
+void BM_ScrollLedger10000(benchmark::State& state) {
+    const bool fullRepaint = state.range(0) == 1;
+    Till till;
+    till.engine.patch([](EngineState& s) { s.online = false; });  // the answer is given here, not read
+    const Json answer = ledgerAnswer(10000);
+    std::vector<double> frames;
+    std::vector<double> cpu;  // of the main thread in each frame: the work, apart from the machine's load
+    int rows = 0;
+    for (auto _ : state) {
+        LedgerTab tab(till.engine, till.link);
+        tab.resize(theme::kWindowWidth, theme::kWindowHeight);
+        tab.show();
+        tab.showAccount(QStringLiteral("570"));
+        tab.takeLedger(answer);
+        QCoreApplication::processEvents();
+        QTableView* table = tab.table();
+        QScrollBar* bar = table->verticalScrollBar();
+        PaintCounter counter;
+        table->viewport()->installEventFilter(&counter);
+        const auto pass = std::chrono::steady_clock::now();
+        while (true) {
+            const auto start = std::chrono::steady_clock::now();
+            const double cpuStart = threadCpuMs();
+            const int before = bar->value();
+            bar->setValue(before + 120);
+            QCoreApplication::processEvents();
+            if (fullRepaint) table->viewport()->repaint();
+            const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+            frames.push_back(took.count());
+            cpu.push_back(threadCpuMs() - cpuStart);
+            if (bar->value() == before && !table->model()->canFetchMore(QModelIndex())) break;
+        }
+        rows = table->model()->rowCount();
+        state.counters["paints"] = counter.paints;
+        table->viewport()->removeEventFilter(&counter);
+        const std::chrono::duration<double> whole = std::chrono::steady_clock::now() - pass;
+        state.SetIterationTime(whole.count());
+    }
+    state.counters["rows"] = rows;
+    state.counters["frames"] = static_cast<double>(frames.size());
+    state.counters["p99_ms"] = quantile(frames, 0.99);
+    state.counters["cpu_p99_ms"] = quantile(cpu, 0.99);
+    state.counters["cpu_max_ms"] = quantile(cpu, 1.0);
+    state.counters["over_16ms"] = static_cast<double>(std::count_if(frames.begin(), frames.end(), [](double f) { return f > 16; }));
+    report(state, frames, 16);
+}
+
+// From the answer in hand to the first page of the ledger painted.
+void BM_ShowLedger10000(benchmark::State& state) {
+    Till till;
+    till.engine.patch([](EngineState& s) { s.online = false; });
+    const Json answer = ledgerAnswer(10000);
+    LedgerTab tab(till.engine, till.link);
+    tab.resize(theme::kWindowWidth, theme::kWindowHeight);
+    tab.show();
+    tab.showAccount(QStringLiteral("570"));
+    QCoreApplication::processEvents();
+    answerToPaint(state, tab, [&tab](const Json& a) { tab.takeLedger(a); }, answer);
+}
+
+// An engine change while that ledger is shown: nothing new, nothing laid out
+// or painted again (the count of the table's paints during it is reported).
+void BM_LedgerRefreshWithNothingNew(benchmark::State& state) {
+    Till till;
+    till.engine.patch([](EngineState& s) { s.online = false; });
+    LedgerTab tab(till.engine, till.link);
+    tab.resize(theme::kWindowWidth, theme::kWindowHeight);
+    tab.show();
+    tab.showAccount(QStringLiteral("570"));
+    tab.takeLedger(ledgerAnswer(10000));
+    QCoreApplication::processEvents();
+    PaintCounter counter;
+    tab.table()->viewport()->installEventFilter(&counter);
     std::vector<double> ms;
     for (auto _ : state) {
-        view.takeAnswer(Json::object());
-        QCoreApplication::processEvents();
         const auto start = std::chrono::steady_clock::now();
-        view.takeAnswer(answer);
+        tab.refresh();
         QCoreApplication::processEvents();
-        view.repaint();
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
         ms.push_back(took.count());
         state.SetIterationTime(took.count() / 1000);
     }
+    state.counters["paints"] = counter.paints;
     report(state, ms, 50);
 }
 
@@ -273,6 +410,9 @@ BENCHMARK(BM_OrdersRefreshWithNothingNew)->UseManualTime()->Iterations(30)->Unit
 BENCHMARK(BM_OpenMessages1000)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MessagesRefreshWithNothingNew)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReportOfAYear)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollLedger10000)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowLedger10000)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LedgerRefreshWithNothingNew)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "app.h"
+#include "http_types.h"
 
 namespace demo {
 
@@ -17,6 +18,12 @@ int rank(const std::string& level) {
 }
 
 }  // namespace
+
+void requireLoopback(const Request& req) {
+    const std::string& a = req.remote_addr;
+    const bool loopback = a == "::1" || a.rfind("127.", 0) == 0 || a.rfind("::ffff:127.", 0) == 0;
+    if (!loopback) throw HttpError(403, "La administración solo responde desde este ordenador", "ADMIN_LOOPBACK_ONLY");
+}
 
 void requireLevel(App& app, const Caller& caller, const std::string& area, const std::string& level,
                   const std::string& refusal) {

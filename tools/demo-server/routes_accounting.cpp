@@ -325,6 +325,34 @@ void addAccountingRoutes(Router& router, App& app) {
         return Reply{200, Json{{"opening", money::fromCents(opening)}, {"closing", money::fromCents(balance)}, {"movements", movements}}, {}};
     });
 
+    // Loopback only: {seller_id, count} adds that many validated cash sales
+    // of the day (570 against 700), for a long journal and a long ledger.
+    router.add("POST", "/__admin/add-entries", [&app](const Request& req) {
+        requireLoopback(req);
+        const Json body = req.json();
+        Caller owner;
+        owner.seller_id = body.value("seller_id", std::string("sel_es_madrid"));
+        const Json countValue = body.value("count", Json(0));
+        if (!countValue.is_number_integer() || countValue.get<std::int64_t>() < 1 || countValue.get<std::int64_t>() > 20000)
+            throw HttpError(400, "count is 1 to 20000");
+        const int count = countValue.get<int>();
+        const Json rules = app.storeRules(owner.seller_id);
+        const std::string today = storeDay(rules.value("time_zone", "UTC"), nowMs());
+        Json books = readBooks(app, owner);
+        int next = books.value("next", 1);
+        for (int i = 0; i < count; ++i) {
+            const double amount = 1 + (i % 97) * 0.37;
+            books["entries"].push_back(entry(next, today, "VT", "Venta de mostrador " + std::to_string(i + 1),
+                                             "sale_invoice", false,
+                                             Json::array({line("570", "Cobro", amount, 0), line("700", "Venta", 0, amount)}),
+                                             rules.value("currency_code", "eur")));
+            ++next;
+        }
+        books["next"] = next;
+        saveBooks(app, owner, books);
+        return Reply{200, Json{{"added", count}}, {}};
+    });
+
     router.add("GET", "/vendor/contabilidad/cuentas", [&app](const Request& req) {
         const Caller caller = app.caller(req);
         requireLevel(app, caller, "contabilidad", "view");

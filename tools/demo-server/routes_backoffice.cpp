@@ -25,12 +25,6 @@ void requireOwner(App& app, const Caller& caller) {
     if (!stmt.step() || stmt.i64(0) == 0) throw HttpError(403, "Solo el dueño ve la cartera", "FORBIDDEN");
 }
 
-void requireLoopback(const Request& req) {
-    const std::string& a = req.remote_addr;
-    const bool loopback = a == "::1" || a.rfind("127.", 0) == 0 || a.rfind("::ffff:127.", 0) == 0;
-    if (!loopback) throw HttpError(403, "La administración solo responde desde este ordenador", "ADMIN_LOOPBACK_ONLY");
-}
-
 bool autoCarrier(Db& db, const std::string& sellerId) {
     auto stmt = db.prepare("SELECT value FROM meta WHERE key = ?");
     stmt.bind("auto_carrier:" + sellerId);

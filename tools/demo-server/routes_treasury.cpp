@@ -268,9 +268,7 @@ void addTreasuryRoutes(Router& router, App& app) {
 
     // Loopback only: {seller_id, balances: [..] or null, empty_bank: bool}.
     router.add("POST", "/__admin/treasury", [&app](const Request& req) {
-        const std::string& a = req.remote_addr;
-        if (!(a == "::1" || a.rfind("127.", 0) == 0 || a.rfind("::ffff:127.", 0) == 0))
-            throw HttpError(403, "La administración solo responde desde este ordenador", "ADMIN_LOOPBACK_ONLY");
+        requireLoopback(req);
         const Json body = req.json();
         const std::string seller = body.value("seller_id", std::string("sel_es_madrid"));
         if (body.contains("balances")) {

@@ -132,6 +132,38 @@ bool accountMatches(const QString& code, const QString& name, const QString& sea
     return code.startsWith(wanted) || name.toLower().contains(wanted);
 }
 
+bool isOwnAccount(const Json& account) {
+    return account.is_object() && account.value("standard", Json(true)) == Json(false);
+}
+
+QString accountName(const Json& chart, const QString& code) {
+    const Json list = chart.is_object() ? chart.value("accounts", Json::array()) : Json::array();
+    if (!list.is_array() || code.isEmpty()) return {};
+    const std::string wanted = code.toStdString();
+    for (const Json& a : list)
+        if (text(a, "code") == wanted) return QString::fromStdString(text(a, "name"));
+    return {};
+}
+
+QStringList accountSuggestions(const Json& chart) {
+    QStringList out;
+    const Json list = chart.is_object() ? chart.value("accounts", Json::array()) : Json::array();
+    if (!list.is_array()) return out;
+    for (const Json& a : list) {
+        const QString code = QString::fromStdString(text(a, "code"));
+        if (code.isEmpty()) continue;
+        const QString name = QString::fromStdString(text(a, "name"));
+        out << (name.isEmpty() ? code : code + QLatin1Char(' ') + name);
+    }
+    return out;
+}
+
+LedgerFigures ledgerFigures(const Json& ledger) {
+    const auto found = ledger.is_object() ? ledger.find("movements") : ledger.end();
+    const Sums moved = ledger.is_object() && found != ledger.end() ? sums(*found) : Sums();
+    return {cents(ledger, "opening"), moved.debit, moved.credit, cents(ledger, "closing")};
+}
+
 std::string currencyOf(const Json& entry, const std::string& storeCurrency) {
     const std::string own = text(entry, "currency_code");
     if (!own.empty()) return own;

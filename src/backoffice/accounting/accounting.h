@@ -4,7 +4,7 @@
 // entry's lines, a ledger's movements, the trial balance's totals), an
 // entry's pill, the labels of sources, warnings and skip reasons, the drafts
 // sent at once for validation, and the account search of the balance and
-// the chart.
+// the chart, the chart's own accounts and names, and a ledger's figures.
 
 #include <QDate>
 #include <QString>
@@ -68,6 +68,23 @@ QString skippedText(const Json& skipped, const QString& lang);
 // The balance's and the chart's search: the code begins with the lower-cased
 // text, or the name in lower case contains it; an empty search keeps all.
 bool accountMatches(const QString& code, const QString& name, const QString& search);
+
+// A store's sub-account of the chart (`standard` false), not the chart's own.
+bool isOwnAccount(const Json& account);
+// The name the chart gives `code`, empty when it has none.
+QString accountName(const Json& chart, const QString& code);
+// The ledger field's suggestions: "code name" for each account of the chart.
+QStringList accountSuggestions(const Json& chart);
+
+// A ledger's figures in cents: the server's opening and closing balances,
+// and the sums of its movements' debit and credit.
+struct LedgerFigures {
+    long long opening = 0;
+    long long debit = 0;
+    long long credit = 0;
+    long long closing = 0;
+};
+LedgerFigures ledgerFigures(const Json& ledger);
 
 // The entry's currency, else the store's, else euros.
 std::string currencyOf(const Json& entry, const std::string& storeCurrency);

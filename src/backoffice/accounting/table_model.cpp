@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QLocale>
+#include <algorithm>
 
 #include "backoffice/accounting/accounting.h"
 #include "backoffice/locale.h"
@@ -37,8 +38,16 @@ Cell amount(long long value, const std::string& currency, bool blankZero = false
 QString dateText(const std::string& date, const QString& lang) {
     const QDate day = QDate::fromString(QString::fromStdString(date.substr(0, 10)), Qt::ISODate);
     if (!day.isValid()) return QString::fromStdString(date);
-    const QLocale locale = backoffice::localeOf(lang);
-    QString shown = locale.toString(QDateTime(day, QTime(12, 0)).date(), QLocale::ShortFormat);
+    // A long ledger formats thousands of dates: the locale is made once per language.
+    thread_local QString cachedLang;
+    thread_local QLocale locale;
+    if (cachedLang != lang || cachedLang.isNull()) {
+        locale = backoffice::localeOf(lang);
+        cachedLang = lang.isNull() ? QStringLiteral("") : lang;
+    }
+    // The calendar day as written (the date of its local noon is that same
+    // day); going through a local time would ask the system's zone each time.
+    QString shown = locale.toString(day, QLocale::ShortFormat);
     // Direction marks of Arabic formats would turn the date around inside its run.
     shown.remove(QChar(0x200F)).remove(QChar(0x200E)).remove(QChar(0x061C));
     return shown;
@@ -103,17 +112,109 @@ std::vector<Row> balanceRows(const Json& balance, const QString& search, const s
     return rows;
 }
 
-TableModel::TableModel(QObject* parent) : QAbstractTableModel(parent) {}
+std::vector<Row> ledgerRows(const Json& ledger, const QString& account, const QString& lang, const std::string& currency) {
+    std::vector<Row> rows;
+    // Read in place: a long ledger is not copied.
+    const auto found = ledger.is_object() ? ledger.find("movements") : ledger.end();
+    if (!ledger.is_object() || found == ledger.end() || !found->is_array()) return rows;
+    const Json& list = *found;
+    rows.reserve(list.size());
+    // The server's running balance; where a movement lacks it, the one
+    // worked out from the opening balance.
+    long long running = cents(ledger, "opening");
+    for (const Json& m : list) {
+        running += cents(m, "debit") - cents(m, "credit");
+        const auto given = m.is_object() ? m.find("balance") : m.end();
+        const long long balance = m.is_object() && given != m.end() && given->is_number() ? cents(m, "balance") : running;
+        QString numberText = QStringLiteral("—");
+        const auto number = m.is_object() ? m.find("entry_number") : m.end();
+        if (m.is_object() && number != m.end()) {
+            if (number->is_number()) numberText = QString::number(number->get<long long>());
+            else if (number->is_string() && !number->get_ref<const std::string&>().empty())
+                numberText = QString::fromStdString(number->get<std::string>());
+        }
+        QStringList below;
+        const QString code = qtext(m, "account_code");
+        if (!code.isEmpty() && code != account) below << code;
+        if (!qtext(m, "partner_name").isEmpty()) below << qtext(m, "partner_name");
+        rows.push_back({{{dateText(text(m, "date"), lang)},
+                         {numberText, false, false, {}, journalLabel(text(m, "journal"), lang)},
+                         {qtext(m, "description"), false, false, {}, below.join(QStringLiteral(" · "))},
+                         amount(cents(m, "debit"), currency, true),
+                         amount(cents(m, "credit"), currency, true),
+                         amount(balance, currency, false, true)},
+                        qtext(m, "entry_id")});
+    }
+    return rows;
+}
+
+std::vector<Row> accountRows(const Json& chart, const QString& search, bool onlyOwn) {
+    std::vector<Row> rows;
+    const Json list = chart.is_object() ? chart.value("accounts", Json::array()) : Json::array();
+    if (!list.is_array()) return rows;
+    for (const Json& a : list) {
+        const bool own = isOwnAccount(a);
+        if (onlyOwn && !own) continue;
+        const QString code = qtext(a, "code");
+        const QString name = qtext(a, "name");
+        if (!accountMatches(code, name, search)) continue;
+        const bool active = !a.is_object() || a.value("active", Json(true)) != Json(false);
+        rows.push_back({{{code},
+                         {name},
+                         own ? Cell(i18n::t("acc.own"), false, false, "info") : Cell(),
+                         active ? Cell() : Cell(i18n::t("acc.inactive"), false, false, "grey")},
+                        code,
+                        !active});
+    }
+    return rows;
+}
+
+TableModel::TableModel(QObject* parent, int pageSize) : QAbstractTableModel(parent), m_pageSize(std::max(0, pageSize)) {}
 
 void TableModel::setRows(std::vector<Row> rows, const QStringList& headers) {
+    // The titles as shown now: another language gives the same rows new titles.
+    QStringList titles;
+    for (const QString& key : headers) titles << (key.isEmpty() ? QString() : i18n::t(key));
+    const bool sameTitles = headers == m_headers && titles == m_titles;
+    if (rows == m_rows && headers == m_headers) {
+        if (!sameTitles) {
+            m_titles = titles;
+            if (!m_headers.isEmpty()) emit headerDataChanged(Qt::Horizontal, 0, static_cast<int>(m_headers.size()) - 1);
+        }
+        return;
+    }
+    m_titles = titles;
+    const bool onlyAdded = m_pageSize == 0 && headers == m_headers && !m_rows.empty() && rows.size() > m_rows.size() &&
+                           std::equal(m_rows.begin(), m_rows.end(), rows.begin());
+    if (onlyAdded) {
+        beginInsertRows(QModelIndex(), static_cast<int>(m_rows.size()), static_cast<int>(rows.size()) - 1);
+        m_rows = std::move(rows);
+        m_shown = m_rows.size();
+        endInsertRows();
+        if (!sameTitles) emit headerDataChanged(Qt::Horizontal, 0, static_cast<int>(m_headers.size()) - 1);
+        return;
+    }
     beginResetModel();
     m_rows = std::move(rows);
     m_headers = headers;
+    m_shown = m_pageSize == 0 ? m_rows.size() : std::min(m_rows.size(), static_cast<std::size_t>(m_pageSize));
     endResetModel();
 }
 
+bool TableModel::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && m_shown < m_rows.size();
+}
+
+void TableModel::fetchMore(const QModelIndex& parent) {
+    if (!canFetchMore(parent)) return;
+    const std::size_t next = std::min(m_rows.size(), m_shown + static_cast<std::size_t>(std::max(1, m_pageSize)));
+    beginInsertRows(QModelIndex(), static_cast<int>(m_shown), static_cast<int>(next) - 1);
+    m_shown = next;
+    endInsertRows();
+}
+
 int TableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    return parent.isValid() ? 0 : static_cast<int>(m_shown);
 }
 
 int TableModel::columnCount(const QModelIndex& parent) const {
@@ -124,6 +225,7 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
     const Row& row = m_rows[static_cast<std::size_t>(index.row())];
     if (role == KeyRole) return row.key;
+    if (role == DimRole) return row.dim;
     if (static_cast<std::size_t>(index.column()) >= row.cells.size()) return {};
     const Cell& cell = row.cells[static_cast<std::size_t>(index.column())];
     switch (role) {
@@ -131,13 +233,19 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
         case NegativeRole: return cell.negative;
         case AmountRole: return cell.amount;
         case PillRole: return QString::fromStdString(cell.pill);
+        case DetailRole: return cell.detail;
         default: return {};
     }
 }
 
 QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= m_headers.size()) return {};
-    return i18n::t(m_headers[section]);
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_headers.size()) return {};
+    // A column of amounts has its title over the amounts, at the end side.
+    if (role == Qt::TextAlignmentRole && !m_rows.empty() && static_cast<std::size_t>(section) < m_rows.front().cells.size() &&
+        m_rows.front().cells[static_cast<std::size_t>(section)].amount)
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignTrailing | Qt::AlignVCenter));
+    if (role != Qt::DisplayRole) return {};
+    return section < m_titles.size() ? m_titles[section] : QString();
 }
 
 }  // namespace accounting

@@ -67,6 +67,9 @@ RegistrationScreen::RegistrationScreen(Engine& engine, QWidget* parent)
                                     "@line; border-radius: @radiusS; padding: 0 @space12;"
                                     " background: @surface; }"
                                     "QComboBox::drop-down { border: none; width: @dropDown; }"
+                                    // A styled drop-down draws no arrow of its own.
+                                    "QComboBox::down-arrow { image: url(:/symbols/pan-down-symbolic.svg);"
+                                    " width: @dropArrow; height: @dropArrow; }"
                                     "QComboBox QAbstractItemView { font-size: @fontControl; }")));
     m_nameLabel = account_ui::caption(QStringLiteral("nameLabel"), m_form);
     m_name = account_ui::field(QStringLiteral("deviceName"), m_form);

@@ -156,6 +156,7 @@ const std::vector<Token>& tokens() {
             {"scrollBar", px(16)},
             // The arrow of a drop-down list.
             {"dropDown", px(40)},
+            {"dropArrow", px(16)},
             // The rail's buttons.
             {"railButton", px(kRailButton)},
         };
@@ -264,7 +265,13 @@ QString fieldStyle() {
         QStringLiteral("QLineEdit, QComboBox { font-size: @fontLead; border: @stroke solid @line; "
                        "border-radius: @radiusM;"
                        " padding: 0 @space12; background: @surface; min-height: @touch; }"
-                       "QLineEdit:focus, QComboBox:focus { border-color: @accent; }"));
+                       "QLineEdit:focus, QComboBox:focus { border-color: @accent; }"
+                       // The arrow's button inside the rounded border, without the
+                       // platform style's frame of its own, which stood over the border.
+                       "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right;"
+                       " width: @dropDown; border: none; }"
+                       "QComboBox::down-arrow { image: url(:/symbols/pan-down-symbolic.svg);"
+                       " width: @dropArrow; height: @dropArrow; }"));
 }
 
 QStringList registerFonts() {

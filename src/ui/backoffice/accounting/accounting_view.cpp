@@ -20,8 +20,10 @@
 #include "i18n/error_text.h"
 #include "i18n/i18n.h"
 #include "operators/access.h"
+#include "ui/backoffice/accounting/accounts_tab.h"
 #include "ui/backoffice/accounting/books_table.h"
 #include "ui/backoffice/accounting/entries_tab.h"
+#include "ui/backoffice/accounting/ledger_tab.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/layouts.h"
 #include "ui/kit/theme.h"
@@ -59,7 +61,9 @@ AccountingView::AccountingView(Engine& engine, backoffice::Link& link, QWidget* 
     m_tabGroup = new QButtonGroup(this);
     m_entriesTab = ui::makeButton(QStringLiteral("accTabEntries"), theme::choiceButtonStyle(), m_body);
     m_balanceTab = ui::makeButton(QStringLiteral("accTabBalance"), theme::choiceButtonStyle(), m_body);
-    for (QPushButton* tab : {m_entriesTab, m_balanceTab}) {
+    m_ledgerTab = ui::makeButton(QStringLiteral("accTabLedger"), theme::choiceButtonStyle(), m_body);
+    m_accountsTab = ui::makeButton(QStringLiteral("accTabAccounts"), theme::choiceButtonStyle(), m_body);
+    for (QPushButton* tab : {m_entriesTab, m_balanceTab, m_ledgerTab, m_accountsTab}) {
         tab->setCheckable(true);
         m_tabGroup->addButton(tab);
         tabRow->addWidget(tab);
@@ -76,6 +80,9 @@ AccountingView::AccountingView(Engine& engine, backoffice::Link& link, QWidget* 
     body->addLayout(tabRow);
     connect(m_entriesTab, &QPushButton::clicked, this, [this] { showTab(QStringLiteral("entries")); });
     connect(m_balanceTab, &QPushButton::clicked, this, [this] { showTab(QStringLiteral("balance")); });
+    connect(m_ledgerTab, &QPushButton::clicked, this, [this] { showTab(QStringLiteral("ledger")); });
+    connect(m_accountsTab, &QPushButton::clicked, this, [this] { showTab(QStringLiteral("accounts")); });
+    connect(this, &AccountingView::accountChosen, this, &AccountingView::showLedger);
 
     m_pages = new QStackedWidget(m_body);
     m_entries = new EntriesTab(m_engine, m_link, m_pages);
@@ -110,6 +117,12 @@ AccountingView::AccountingView(Engine& engine, backoffice::Link& link, QWidget* 
     m_balanceTable->setMinimumHeight(theme::kTouchTarget * 6);
     balance->addWidget(m_balanceTable, 1);
     m_pages->addWidget(m_balancePage);
+    m_ledger = new LedgerTab(m_engine, m_link, m_pages);
+    m_pages->addWidget(m_ledger);
+    m_accounts = new AccountsTab(m_engine, m_pages);
+    m_pages->addWidget(m_accounts);
+    connect(m_accounts, &AccountsTab::accountChosen, this, &AccountingView::accountChosen);
+    connect(m_accounts, &AccountsTab::panelRequested, this, &AccountingView::panelRequested);
     body->addWidget(m_pages, 1);
     column->addWidget(m_body, 1);
 
@@ -121,13 +134,16 @@ AccountingView::AccountingView(Engine& engine, backoffice::Link& link, QWidget* 
         refresh();
     });
     m_wasOnline = m_engine.state().online;
-    m_entries->setPeriod(accounting::periodOf(m_period, m_engine.now().toLocalTime().date()));
+    const accounting::Period period = accounting::periodOf(m_period, m_engine.now().toLocalTime().date());
+    m_entries->setPeriod(period);
+    m_ledger->setPeriod(period);
     refresh();
 }
 
 void AccountingView::setRights(const OperatorRights& rights) {
     m_rights = rights;
     m_entries->setRights(rights);
+    m_accounts->setRights(rights);
     refresh();
 }
 
@@ -143,17 +159,36 @@ void AccountingView::choosePeriod(const QString& choice) {
     m_balance = nullptr;
     m_balanceTurn.forget();
     m_balanceLoading = false;
-    m_entries->setPeriod(accounting::periodOf(m_period, m_engine.now().toLocalTime().date()));
+    const accounting::Period period = accounting::periodOf(m_period, m_engine.now().toLocalTime().date());
+    m_entries->setPeriod(period);
+    m_ledger->setPeriod(period);
     if (m_tab == QLatin1String("balance") && m_engine.state().online) load();
     refresh();
 }
 
 void AccountingView::showTab(const QString& tab) {
-    m_tab = tab == QLatin1String("balance") ? tab : QStringLiteral("entries");
-    (m_tab == QLatin1String("balance") ? m_balanceTab : m_entriesTab)->setChecked(true);
-    m_pages->setCurrentWidget(m_tab == QLatin1String("balance") ? m_balancePage : static_cast<QWidget*>(m_entries));
-    if (m_engine.state().online && (m_tab == QLatin1String("entries") || !m_balance.is_object())) load();
+    static const QStringList kTabs = {"entries", "balance", "ledger", "accounts"};
+    m_tab = kTabs.contains(tab) ? tab : QStringLiteral("entries");
+    QPushButton* buttons[] = {m_entriesTab, m_balanceTab, m_ledgerTab, m_accountsTab};
+    QWidget* pages[] = {m_entries, m_balancePage, m_ledger, m_accounts};
+    const auto at = static_cast<std::size_t>(kTabs.indexOf(m_tab));
+    buttons[at]->setChecked(true);
+    m_pages->setCurrentWidget(pages[at]);
+    // The journal is read again each time; the others when not in hand yet.
+    const bool ledgerMissing = !m_ledger->ledger().is_object() && !m_ledger->loading();
+    if (m_engine.state().online &&
+        (m_tab == QLatin1String("entries") || (m_tab == QLatin1String("balance") && !m_balance.is_object()) ||
+         (m_tab == QLatin1String("ledger") && (ledgerMissing || !m_chart.is_object())) ||
+         (m_tab == QLatin1String("accounts") && !m_chart.is_object())))
+        load();
     refresh();
+}
+
+void AccountingView::showLedger(const QString& code) {
+    if (code.isEmpty()) return;
+    // The account first, so that turning to the tab reads only its ledger.
+    m_ledger->showAccount(code);
+    showTab(QStringLiteral("ledger"));
 }
 
 void AccountingView::load() {
@@ -162,6 +197,16 @@ void AccountingView::load() {
     if (m_tab == QLatin1String("entries")) {
         m_entries->setPeriod(period);
         m_entries->load();
+        return;
+    }
+    if (m_tab == QLatin1String("ledger") || m_tab == QLatin1String("accounts")) {
+        // The ledger's suggestions and names come from the chart.
+        if (!m_chart.is_object() && !m_chartLoading) loadChart();
+        if (m_tab == QLatin1String("ledger")) {
+            m_ledger->setPeriod(period);
+            m_ledger->load();
+        }
+        refresh();
         return;
     }
     m_balanceLoading = true;
@@ -186,6 +231,28 @@ QCoro::Task<void> AccountingView::readBalance(QPointer<AccountingView> self, uns
     self->refresh();
 }
 
+void AccountingView::loadChart() {
+    m_chartLoading = true;
+    m_chartError.clear();
+    startDetached(readChart(QPointer<AccountingView>(this), m_chartTurn.take()), "AccountingView::readChart");
+}
+
+QCoro::Task<void> AccountingView::readChart(QPointer<AccountingView> self, unsigned ticket) {
+    backoffice::Link& link = self->m_link;
+    Json answer;
+    QString error;
+    try {
+        answer = co_await link.call(link.api().ledgerAccounts());
+    } catch (...) {
+        error = i18n::errorText(std::current_exception());
+    }
+    if (!self || !self->m_chartTurn.isLatest(ticket)) co_return;
+    self->m_chartLoading = false;
+    self->m_chartError = error;
+    if (error.isEmpty() && answer.is_object()) self->m_chart = answer;
+    self->refresh();
+}
+
 void AccountingView::refresh() {
     const bool online = m_engine.state().online;
     const bool edit = permission::may(permission::Action::EditAccounting, m_rights);
@@ -200,16 +267,23 @@ void AccountingView::refresh() {
     m_body->setVisible(online);
     m_entriesTab->setText(i18n::t("acc.tab.entries"));
     m_balanceTab->setText(i18n::t("acc.tab.balance"));
-    for (QPushButton* tab : {m_entriesTab, m_balanceTab}) {
+    m_ledgerTab->setText(i18n::t("acc.tab.ledger"));
+    m_accountsTab->setText(i18n::t("acc.tab.accounts"));
+    for (QPushButton* tab : {m_entriesTab, m_balanceTab, m_ledgerTab, m_accountsTab}) {
         // The chosen tab is set in bold: room for its bold text either way.
         QFont bold = tab->font();
         bold.setWeight(QFont::Bold);
         tab->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(tab->text()) + theme::kSpace32 + theme::kSpace8);
     }
+    // The chart has no period.
+    m_choice->setVisible(m_tab != QLatin1String("accounts"));
     m_choice->setAccessibleName(i18n::t("rep.period"));
     for (int i = 0; i < m_choice->count(); ++i)
         m_choice->setItemText(i, i18n::t(QStringLiteral("acc.period.") + m_choice->itemData(i).toString()));
     m_entries->refresh();
+    m_ledger->setChart(m_chart);
+    m_ledger->refresh();
+    m_accounts->setChart(m_chart, m_chartLoading, m_chartError);
 
     const bool known = m_balance.is_object();
     const std::string currency = bo::storeCurrency(m_engine.state());

@@ -1,10 +1,12 @@
 #pragma once
 // The accounting view ("contabilidad"): the store's books as the server
-// keeps them. The journal with its entries and their detail, and the trial
-// balance of the chosen period; a row's account asks for that account's
-// ledger. Bringing documents in, validating drafts and opening the panel's
-// accounting book need "edit" on the books. It needs the connection:
-// offline it says so and loads nothing.
+// keeps them. The journal with its entries and their detail, the trial
+// balance and the ledger of one account for the chosen period, and the
+// chart of accounts; choosing an account anywhere (a balance row, an entry's
+// line, a chart row) turns to its ledger. Bringing documents in, validating
+// drafts and opening the panel's accounting book need "edit" on the books, a
+// new sub-account "manage". It needs the connection: offline it says so and
+// loads nothing.
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -16,7 +18,9 @@
 #include "ui/backoffice/view_parts.h"
 
 class Engine;
+class AccountsTab;
 class EntriesTab;
+class LedgerTab;
 class QButtonGroup;
 class QComboBox;
 class QLabel;
@@ -38,16 +42,21 @@ public:
     QString period() const { return m_period; }
     // One of accounting::periodChoices(); the shown tab loads it while online.
     void choosePeriod(const QString& choice);
-    // "entries" or "balance".
+    // "entries", "balance", "ledger" or "accounts".
     void showTab(const QString& tab);
     QString tab() const { return m_tab; }
+    // Turns to the ledger of `code`.
+    void showLedger(const QString& code);
     EntriesTab* entries() const { return m_entries; }
+    LedgerTab* ledger() const { return m_ledger; }
     const Json& balance() const { return m_balance; }
+    const Json& chart() const { return m_chart; }
     void load();
 
 signals:
     void panelRequested(const QString& section);
-    // An account chosen in a list (a balance row, an entry's line).
+    // An account chosen in a list (a balance row, an entry's line, a chart
+    // row); the view turns to its ledger.
     void accountChosen(const QString& code);
 
 protected:
@@ -56,17 +65,23 @@ protected:
 
 private:
     static QCoro::Task<void> readBalance(QPointer<AccountingView> self, unsigned ticket, QString from, QString to);
+    static QCoro::Task<void> readChart(QPointer<AccountingView> self, unsigned ticket);
+    void loadChart();
     void refresh();
 
     Engine& m_engine;
     backoffice::Link& m_link;
     backoffice::Latest m_balanceTurn;
+    backoffice::Latest m_chartTurn;
     OperatorRights m_rights;
     QString m_period;
     QString m_tab = QStringLiteral("entries");
     Json m_balance = nullptr;
     bool m_balanceLoading = false;
     QString m_balanceError;
+    Json m_chart = nullptr;
+    bool m_chartLoading = false;
+    QString m_chartError;
     bool m_wasOnline = false;
 
     QLabel* m_title;
@@ -77,9 +92,13 @@ private:
     QButtonGroup* m_tabGroup;
     QPushButton* m_entriesTab;
     QPushButton* m_balanceTab;
+    QPushButton* m_ledgerTab;
+    QPushButton* m_accountsTab;
     QComboBox* m_choice;
     QStackedWidget* m_pages;
     EntriesTab* m_entries;
+    LedgerTab* m_ledger;
+    AccountsTab* m_accounts;
     QWidget* m_balancePage;
     bo::FigureCard m_debit;
     bo::FigureCard m_credit;
