@@ -17,7 +17,6 @@ std::string& ItemRecords::roomFor(std::size_t bytes) {
 }
 
 std::uint16_t ItemRecords::shapeOfJoined(const std::string& joined, const std::vector<std::string_view>& rawKeys) {
-    if (m_lastShape != kWholeText && joined == m_lastJoined) return m_lastShape;
     std::uint16_t id = kWholeText;
     if (const auto found = m_shapeIds.find(joined); found != m_shapeIds.end()) {
         id = found->second;
@@ -34,11 +33,18 @@ std::uint16_t ItemRecords::shapeOfJoined(const std::string& joined, const std::v
         return kWholeText;  // so many shapes that keeping them would not pay
     }
     m_lastShape = id;
-    m_lastJoined = joined;
     return id;
 }
 
 std::uint16_t ItemRecords::shapeOf(const PageReader::Members& members) {
+    // Nearly every item has the shape of the one before: that is checked key
+    // by key, without joining anything.
+    if (m_lastShape != kWholeText) {
+        const std::vector<std::string>& last = m_shapes[m_lastShape].rawKeys;
+        bool same = last.size() == members.list.size();
+        for (std::size_t k = 0; same && k < last.size(); ++k) same = last[k] == members.list[k].key;
+        if (same) return m_lastShape;
+    }
     // Quoted keys hold no bare control character, so a 0x01 byte cannot
     // make two lists of keys join alike.
     m_joined.clear();

@@ -57,7 +57,6 @@ private:
     std::vector<Shape> m_shapes;
     std::unordered_map<std::string, std::uint16_t> m_shapeIds;  // keyed by the raw keys joined
     std::uint16_t m_lastShape = kWholeText;
-    std::string m_lastJoined;
     // Scratch space of add(), kept from item to item.
     std::string m_joined;
     std::vector<std::string_view> m_rawKeys;
