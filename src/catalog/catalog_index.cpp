@@ -135,9 +135,16 @@ CatalogIndex CatalogIndex::fromPages(std::vector<std::string> pages) {
 }
 
 struct CatalogIndex::Builder::Reading {
+    // At most this many pages wait for the reader: the giver is held back
+    // rather than the pages piling up, so that the few pages' worth of memory
+    // they go through is used again and again instead of a catalogue's worth
+    // that the allocator would keep after they are read.
+    static constexpr std::size_t kMostWaiting = 8;
     std::mutex mutex;
     std::condition_variable arrived;
+    std::condition_variable room;
     std::deque<std::string> inbox;  // given, not yet taken by the reader
+    std::vector<std::string> spares;  // record chunks made ready by the giver
     bool closed = false;            // finish() was called
     bool dropped = false;           // the builder goes away unfinished
     // The reader thread's own, until it has ended.
@@ -149,13 +156,17 @@ struct CatalogIndex::Builder::Reading {
     void read() {
         for (;;) {
             std::string page;
+            std::vector<std::string> chunks;
             {
                 std::unique_lock lock(mutex);
                 arrived.wait(lock, [this] { return dropped || closed || !inbox.empty(); });
                 if (dropped || inbox.empty()) return;
                 page = std::move(inbox.front());
                 inbox.pop_front();
+                if (!part.records.hasSpareChunk()) chunks.swap(spares);
             }
+            room.notify_one();
+            for (std::string& chunk : chunks) part.records.spareChunk(std::move(chunk));
             const std::size_t k = pages++;
             if (failure) continue;  // the rest is only dropped
             try {
@@ -179,15 +190,31 @@ CatalogIndex::Builder::~Builder() {
         m_reading->dropped = true;
     }
     m_reading->arrived.notify_one();
+    m_reading->room.notify_all();
     m_reading->reader.join();
 }
 
 void CatalogIndex::Builder::add(std::string_view page) {
+    std::string copy(page);
+    bool wantsChunk = false;
     {
-        std::lock_guard lock(m_reading->mutex);
-        m_reading->inbox.emplace_back(page);
+        std::unique_lock lock(m_reading->mutex);
+        m_reading->room.wait(lock, [this] {
+            return m_reading->dropped || m_reading->inbox.size() < Reading::kMostWaiting;
+        });
+        m_reading->inbox.push_back(std::move(copy));
+        wantsChunk = m_reading->spares.empty();
     }
     m_reading->arrived.notify_one();
+    // The reader's record chunks are made here, where the pages' memory is
+    // already being touched, and not on the reader, which has the most to do.
+    // A page's records fill about a tenth of a chunk, so one chunk kept
+    // ready ahead is enough.
+    if (wantsChunk) {
+        std::string chunk = catalog::ItemRecords::preparedChunk();
+        std::lock_guard lock(m_reading->mutex);
+        m_reading->spares.push_back(std::move(chunk));
+    }
 }
 
 CatalogIndex CatalogIndex::Builder::finish() {

@@ -11,9 +11,25 @@ std::string& ItemRecords::roomFor(std::size_t bytes) {
     if (m_chunks.empty() || m_chunks.back().size() + bytes > kChunkBytes) {
         if (m_chunks.size() >= (std::size_t(1) << (32 - kChunkBits)))
             throw std::length_error("catalogue too large for its records");
-        m_chunks.emplace_back().reserve(std::max(bytes, kChunkBytes));
+        if (bytes <= kChunkBytes && !m_spares.empty()) {
+            m_chunks.push_back(std::move(m_spares.back()));
+            m_spares.pop_back();
+        } else {
+            m_chunks.emplace_back().reserve(std::max(bytes, kChunkBytes));
+        }
     }
     return m_chunks.back();
+}
+
+std::string ItemRecords::preparedChunk() {
+    std::string chunk;
+    chunk.resize(kChunkBytes);  // writes every page of it once
+    chunk.clear();              // and keeps them
+    return chunk;
+}
+
+void ItemRecords::spareChunk(std::string chunk) {
+    if (chunk.capacity() >= kChunkBytes) m_spares.push_back(std::move(chunk));
 }
 
 std::uint16_t ItemRecords::shapeOfJoined(const std::string& joined, const std::vector<std::string_view>& rawKeys) {
@@ -84,6 +100,12 @@ void ItemRecords::add(const PageReader::Members& members, std::string_view text)
 
 void ItemRecords::append(ItemRecords&& later) {
     if (later.m_at.empty()) return;
+    if (m_at.empty() && m_chunks.empty()) {  // a single run is taken over whole
+        std::vector<std::string> spares = std::move(m_spares);
+        *this = std::move(later);
+        for (std::string& chunk : spares) m_spares.push_back(std::move(chunk));
+        return;
+    }
     const std::size_t base = m_chunks.size();
     if (base + later.m_chunks.size() > (std::size_t(1) << (32 - kChunkBits)))
         throw std::length_error("catalogue too large for its records");
@@ -115,6 +137,8 @@ void ItemRecords::append(ItemRecords&& later) {
 }
 
 void ItemRecords::shrink() {
+    m_spares.clear();
+    m_spares.shrink_to_fit();
     if (!m_chunks.empty()) m_chunks.back().shrink_to_fit();
     m_chunks.shrink_to_fit();
     m_at.shrink_to_fit();

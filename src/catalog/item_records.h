@@ -29,6 +29,15 @@ public:
     // Gives back the room reserved beyond the last record.
     void shrink();
 
+    // An empty chunk whose memory has been touched already. A thread that
+    // fills records while another hands it the pages can have that one make
+    // its chunks: the first touch of fresh memory is the dearest part of
+    // filling them.
+    static std::string preparedChunk();
+    // Keeps a prepared chunk for the next records (shrink() drops those unused).
+    void spareChunk(std::string chunk);
+    bool hasSpareChunk() const { return !m_spares.empty(); }
+
     std::size_t size() const { return m_at.size(); }
     // The item at `position`, as a JSON value equal to the one its text parses to.
     Json item(std::size_t position) const;
@@ -52,6 +61,7 @@ private:
     std::string& roomFor(std::size_t bytes);
 
     std::vector<std::string> m_chunks;
+    std::vector<std::string> m_spares;
     std::vector<std::uint32_t> m_at;  // chunk << kChunkBits | offset in it
     std::vector<std::uint16_t> m_shape;
     std::vector<Shape> m_shapes;
