@@ -195,6 +195,7 @@ void BM_TillSyncTenThousand(benchmark::State& state) {
     QNetworkAccessManager network;
     api::Client client(&network, settings);
     std::int64_t applied = 0;
+    double serverCpu = 0;
     std::string failure;
     for (auto _ : state) {
         state.PauseTiming();
@@ -211,8 +212,10 @@ void BM_TillSyncTenThousand(benchmark::State& state) {
         state.ResumeTiming();
         outbox::SyncResult result;
         bool done = false;
+        const double cpuBefore = g_server->cpuSeconds();
         auto driver = syncInto(store, &client, &result, &done);
         bench::spinUntil([&done] { return done; });
+        serverCpu += g_server->cpuSeconds() - cpuBefore;
         applied += result.applied;
         // The next round registers nothing new: the server's book for this
         // device moves on, so the next round starts after this one's last event.
@@ -226,6 +229,7 @@ void BM_TillSyncTenThousand(benchmark::State& state) {
     if (!failure.empty()) state.SkipWithError(failure.c_str());
     state.counters["events_per_s"] =
         benchmark::Counter(static_cast<double>(applied), benchmark::Counter::kIsRate);
+    if (serverCpu > 0) state.counters["events_per_server_cpu_s"] = static_cast<double>(applied) / serverCpu;
 }
 BENCHMARK(BM_TillSyncTenThousand)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,3 +1,6 @@
+#include <QCoro/QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
 #include "api/catalog_search.h"
 #include "api/client.h"
 #include "api/request_helpers.h"
@@ -202,8 +205,14 @@ QCoro::Task<Json> Client::registerDevice(Json device) {
 
 QCoro::Task<Json> Client::catalogPage(std::string deviceId, int offset, int limit) {
     Options options_ = timeout(account(get({{"offset", offset}, {"limit", limit}})), 60000);
-    Json body = co_await request("/vendor/pos/devices/" + segment(deviceId) + "/catalog",
-                                 std::move(options_));
+    RawAnswer answer = co_await send("/vendor/pos/devices/" + segment(deviceId) + "/catalog",
+                                     std::move(options_));
+    // A page is a few hundred kilobytes of JSON, several milliseconds to
+    // read: that happens on a worker, so that the screens keep painting
+    // through a download.
+    QFuture<Json> parsing = QtConcurrent::run([bytes = std::move(answer.body)] { return parseBody(bytes); });
+    Json body = co_await parsing;
+    if (answer.status < 200 || answer.status > 299) throw apiError(answer.status, std::move(body));
     field(body, "items");
     co_return body;
 }

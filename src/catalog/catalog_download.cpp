@@ -40,22 +40,34 @@ QCoro::Task<DownloadedPages> downloadPages(PageSource source, Progress progress,
     DownloadedPages result;
     result.generated_at = std::move(fallbackGeneratedAt);
     long long offset = 0;
+    QCoro::Task<Json> fetching = source(0, kPageLimit);
     for (bool first = true;; first = false) {
-        const Json page = co_await source(static_cast<int>(offset), kPageLimit);
+        Json page = co_await std::move(fetching);
         if (first && page.is_object() && page.contains("generated_at") && page["generated_at"].is_string()) {
             result.generated_at = page["generated_at"].get<std::string>();
         }
-        // Kept as text from here on: a page's tree of values is far larger
-        // than its text, and the text is what gets saved.
-        const Json* items = nullptr;
-        if (page.is_object() && page.contains("items") && page["items"].is_array()) items = &page["items"];
-        result.pages.push_back(items ? items->dump() : std::string("[]"));
-        result.count += items ? static_cast<long long>(items->size()) : 0;
-
         const PageStep step = pageStep(page, offset);
+        // Kept as text from here on: a page's tree of values is far larger
+        // than its text, and the text is what gets saved. Writing the text and
+        // freeing the tree take milliseconds, so they are done on a worker,
+        // which takes the page with it.
+        QFuture<std::pair<std::string, long long>> saved = QtConcurrent::run([page = std::move(page)] {
+            const Json* items = nullptr;
+            if (page.is_object() && page.contains("items") && page["items"].is_array()) items = &page["items"];
+            return std::make_pair(items ? items->dump() : std::string("[]"),
+                                  items ? static_cast<long long>(items->size()) : 0LL);
+        });
+        // The next page is asked for meanwhile.
+        if (!step.last()) {
+            offset = step.next;
+            fetching = source(static_cast<int>(offset), kPageLimit);
+        }
+        std::pair<std::string, long long> text = co_await saved;
+        result.pages.push_back(std::move(text.first));
+        result.count += text.second;
+
         if (progress) progress(std::min(step.next, step.count), step.count);
         if (step.last()) break;
-        offset = step.next;
     }
     co_return result;
 }

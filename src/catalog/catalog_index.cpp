@@ -24,7 +24,7 @@ struct CatalogIndex::Part {
         std::uint32_t hash;
         bool extra;
     };
-    std::vector<ItemSlice> items;
+    catalog::ItemRecords records;
     std::string text;
     std::vector<std::uint32_t> textEnd;  // one past each item's separator
     std::vector<catalog::TextSketch> sketches;
@@ -32,6 +32,7 @@ struct CatalogIndex::Part {
     std::string extra;                   // codes not found verbatim in their text
     // Scratch space of the reading, kept from page to page.
     catalog::PageReader::Fields fields;
+    catalog::PageReader::Members members;
     std::string joined;
     std::string code;
 };
@@ -45,10 +46,10 @@ void CatalogIndex::readPage(Part& part, std::string_view page, std::size_t k) {
         reader.arrayStart();
         for (bool first = true; reader.nextItem(first); first = false) {
             const std::size_t start = reader.offset();
-            reader.item(fields);
+            reader.item(fields, &part.members);
             const std::size_t end = reader.offset();
-            const auto position = static_cast<std::uint32_t>(part.items.size());
-            part.items.push_back(ItemSlice{static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end - start)});
+            const auto position = static_cast<std::uint32_t>(part.records.size());
+            part.records.add(part.members, page.substr(start, end - start));
 
             joined.clear();
             joined.append(fields.title.text)
@@ -106,8 +107,7 @@ CatalogIndex::Part CatalogIndex::readPages(const std::vector<std::string>& pages
 
 CatalogIndex CatalogIndex::fromPages(std::vector<std::string> pages) {
     CatalogIndex index;
-    index.m_pages = std::move(pages);
-    const std::size_t pageCount = index.m_pages.size();
+    const std::size_t pageCount = pages.size();
 
     // Large catalogues are read in a few runs of pages at once, one per core.
     std::size_t runs = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
@@ -116,7 +116,7 @@ CatalogIndex CatalogIndex::fromPages(std::vector<std::string> pages) {
     std::vector<std::exception_ptr> failures(runs);
     auto read = [&](std::size_t r) {
         try {
-            parts[r] = readPages(index.m_pages, pageCount * r / runs, pageCount * (r + 1) / runs);
+            parts[r] = readPages(pages, pageCount * r / runs, pageCount * (r + 1) / runs);
         } catch (...) {
             failures[r] = std::current_exception();
         }
@@ -128,18 +128,27 @@ CatalogIndex CatalogIndex::fromPages(std::vector<std::string> pages) {
     for (const auto& failure : failures) {
         if (failure) std::rethrow_exception(failure);  // the earliest page's
     }
+    // Everything the index keeps has been taken out of the pages.
+    std::vector<std::string>().swap(pages);
     index.join(parts);
     return index;
 }
 
 struct CatalogIndex::Builder::Reading {
+    // At most this many pages wait for the reader: the giver is held back
+    // rather than the pages piling up, so that the few pages' worth of memory
+    // they go through is used again and again instead of a catalogue's worth
+    // that the allocator would keep after they are read.
+    static constexpr std::size_t kMostWaiting = 8;
     std::mutex mutex;
     std::condition_variable arrived;
+    std::condition_variable room;
     std::deque<std::string> inbox;  // given, not yet taken by the reader
+    std::vector<std::string> spares;  // record chunks made ready by the giver
     bool closed = false;            // finish() was called
     bool dropped = false;           // the builder goes away unfinished
     // The reader thread's own, until it has ended.
-    std::vector<std::string> pages;
+    std::size_t pages = 0;  // read so far
     Part part;
     std::exception_ptr failure;  // the first page that could not be read
     std::thread reader;
@@ -147,18 +156,21 @@ struct CatalogIndex::Builder::Reading {
     void read() {
         for (;;) {
             std::string page;
+            std::vector<std::string> chunks;
             {
                 std::unique_lock lock(mutex);
                 arrived.wait(lock, [this] { return dropped || closed || !inbox.empty(); });
                 if (dropped || inbox.empty()) return;
                 page = std::move(inbox.front());
                 inbox.pop_front();
+                if (!part.records.hasSpareChunk()) chunks.swap(spares);
             }
-            const std::size_t k = pages.size();
-            pages.push_back(std::move(page));
-            if (failure) continue;  // the rest is only kept, to be dropped
+            room.notify_one();
+            for (std::string& chunk : chunks) part.records.spareChunk(std::move(chunk));
+            const std::size_t k = pages++;
+            if (failure) continue;  // the rest is only dropped
             try {
-                readPage(part, pages.back(), k);
+                readPage(part, page, k);
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -178,15 +190,31 @@ CatalogIndex::Builder::~Builder() {
         m_reading->dropped = true;
     }
     m_reading->arrived.notify_one();
+    m_reading->room.notify_all();
     m_reading->reader.join();
 }
 
 void CatalogIndex::Builder::add(std::string_view page) {
+    std::string copy(page);
+    bool wantsChunk = false;
     {
-        std::lock_guard lock(m_reading->mutex);
-        m_reading->inbox.emplace_back(page);
+        std::unique_lock lock(m_reading->mutex);
+        m_reading->room.wait(lock, [this] {
+            return m_reading->dropped || m_reading->inbox.size() < Reading::kMostWaiting;
+        });
+        m_reading->inbox.push_back(std::move(copy));
+        wantsChunk = m_reading->spares.empty();
     }
     m_reading->arrived.notify_one();
+    // The reader's record chunks are made here, where the pages' memory is
+    // already being touched, and not on the reader, which has the most to do.
+    // A page's records fill about a tenth of a chunk, so one chunk kept
+    // ready ahead is enough.
+    if (wantsChunk) {
+        std::string chunk = catalog::ItemRecords::preparedChunk();
+        std::lock_guard lock(m_reading->mutex);
+        m_reading->spares.push_back(std::move(chunk));
+    }
 }
 
 CatalogIndex CatalogIndex::Builder::finish() {
@@ -198,7 +226,6 @@ CatalogIndex CatalogIndex::Builder::finish() {
     if (m_reading->reader.joinable()) m_reading->reader.join();
     if (m_reading->failure) std::rethrow_exception(m_reading->failure);
     CatalogIndex index;
-    index.m_pages = std::move(m_reading->pages);
     std::vector<Part> parts(1);
     parts[0] = std::move(m_reading->part);
     index.join(parts);
@@ -213,22 +240,21 @@ void CatalogIndex::join(std::vector<Part>& parts) {
     for (const Part& part : parts) {
         itemAt.push_back(static_cast<std::uint32_t>(items));
         textAt.push_back(static_cast<std::uint32_t>(textBytes));
-        items += part.items.size();
+        items += part.records.size();
         textBytes += part.text.size();
         extraBytes += part.extra.size();
         codes += part.codes.size();
     }
+    for (Part& part : parts) m_records.append(std::move(part.records));
+    m_records.shrink();
     if (parts.size() == 1) {
-        m_items = std::move(parts[0].items);
         m_text = std::move(parts[0].text);
         m_text.reserve(textBytes + extraBytes);
         m_sketches = std::move(parts[0].sketches);
     } else {
-        m_items.reserve(items);
         m_text.reserve(textBytes + extraBytes);
         m_sketches.reserve(items);
         for (const Part& part : parts) {
-            m_items.insert(m_items.end(), part.items.begin(), part.items.end());
             m_text += part.text;
             m_sketches.insert(m_sketches.end(), part.sketches.begin(), part.sketches.end());
         }
@@ -263,12 +289,9 @@ std::optional<std::size_t> CatalogIndex::findNormalizedCode(std::string_view cod
     return m_codes.find(code, m_text);
 }
 
-Json CatalogIndex::item(std::size_t position) const { return Json::parse(itemText(position)); }
+Json CatalogIndex::item(std::size_t position) const { return m_records.item(position); }
 
-std::string_view CatalogIndex::itemText(std::size_t position) const {
-    const ItemSlice& slice = m_items.at(position);
-    return std::string_view(m_pages[slice.page]).substr(slice.offset, slice.length);
-}
+std::string CatalogIndex::itemText(std::size_t position) const { return m_records.text(position); }
 
 std::string_view CatalogIndex::searchText(std::size_t position) const {
     const std::uint32_t start = m_textStart.at(position);
@@ -389,10 +412,7 @@ std::vector<Json> CatalogIndex::search(const QString& text, std::size_t limit) c
 }
 
 std::size_t CatalogIndex::memoryBytes() const {
-    std::size_t bytes = sizeof(*this);
-    for (const auto& page : m_pages) bytes += page.capacity();
-    bytes += m_pages.capacity() * sizeof(std::string);
-    bytes += m_items.capacity() * sizeof(ItemSlice);
+    std::size_t bytes = sizeof(*this) - sizeof(m_records) + m_records.memoryBytes();
     bytes += m_text.capacity();
     bytes += m_textStart.capacity() * sizeof(std::uint32_t);
     bytes += m_sketches.capacity() * sizeof(catalog::TextSketch);

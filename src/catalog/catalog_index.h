@@ -3,11 +3,11 @@
 // a code table for scanned barcodes and SKUs, and a word search over precomputed
 // normalised texts.
 //
-// Items are kept exactly as the server sent them, as the JSON text of the saved
-// pages; an item becomes a Json value only when someone asks for it. A tree of
-// JSON objects per item would cost several times the catalogue's size in memory
-// and most of the start-up time, while a till only ever looks at a few dozen
-// items at once.
+// Items are kept as compact records of the values the server sent (their keys
+// once per shape of item, see item_records.h); an item becomes a Json value
+// only when someone asks for it. A tree of JSON objects per item would cost
+// several times the catalogue's size in memory and most of the start-up time,
+// while a till only ever looks at a few dozen items at once.
 
 #include <QString>
 #include <cstdint>
@@ -20,6 +20,7 @@
 
 #include "base/json.h"
 #include "catalog/code_table.h"
+#include "catalog/item_records.h"
 #include "catalog/text_sketch.h"
 #include "catalog/normalize.h"
 #include "catalog/page_reader.h"  // CatalogPageError
@@ -66,13 +67,13 @@ public:
         std::unique_ptr<Reading> m_reading;
     };
 
-    std::size_t size() const { return m_items.size(); }
-    bool empty() const { return m_items.empty(); }
+    std::size_t size() const { return m_records.size(); }
+    bool empty() const { return m_records.size() == 0; }
 
-    // The item at `position` in catalogue order, parsed from its saved text.
+    // The item at `position` in catalogue order, as received.
     Json item(std::size_t position) const;
-    // Its saved text, as received.
-    std::string_view itemText(std::size_t position) const;
+    // Its text, as received without the blanks between its members.
+    std::string itemText(std::size_t position) const;
     // Its normalised search text: title, a blank, sku, a blank, ean.
     std::string_view searchText(std::size_t position) const;
 
@@ -112,11 +113,6 @@ public:
     std::size_t memoryBytes() const;
 
 private:
-    struct ItemSlice {
-        std::uint32_t page;
-        std::uint32_t offset;
-        std::uint32_t length;
-    };
     struct Part;
     static void readPage(Part& part, std::string_view page, std::size_t k);
     static Part readPages(const std::vector<std::string>& pages, std::size_t from, std::size_t to);
@@ -124,8 +120,7 @@ private:
     std::optional<std::size_t> findNormalizedCode(std::string_view code) const;
     std::vector<std::size_t> searchNormalized(std::string_view normalized, std::size_t limit) const;
 
-    std::vector<std::string> m_pages;
-    std::vector<ItemSlice> m_items;
+    catalog::ItemRecords m_records;
     // Search texts back to back, each followed by '\n', then any code bytes
     // not already present in them. m_textStart[i] is where item i's text
     // begins; m_textStart[size()] is one past the last text's separator.

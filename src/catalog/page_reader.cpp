@@ -55,12 +55,17 @@ bool PageReader::nextItem(bool first) {
     return true;
 }
 
-void PageReader::item(Fields& fields) {
+void PageReader::item(Fields& fields, Members* members) {
     fields.title.text = fields.sku.text = fields.ean.text = {};
+    if (members) {
+        members->object = false;
+        members->list.clear();
+    }
     if (m_p >= m_end || *m_p != '{') {
         value(0);
         return;
     }
+    if (members) members->object = true;
     ++m_p;
     skipSpace();
     if (m_p < m_end && *m_p == '}') {
@@ -69,10 +74,13 @@ void PageReader::item(Fields& fields) {
     }
     for (;;) {
         skipSpace();
+        const char* keyStart = m_p;
         const std::string_view key = stringView(m_key);
+        const char* keyEnd = m_p;
         skipSpace();
         expect(':');
         skipSpace();
+        const char* valueStart = m_p;
         Field* target = key == "title" ? &fields.title
                         : key == "sku" ? &fields.sku
                         : key == "ean" ? &fields.ean
@@ -91,6 +99,10 @@ void PageReader::item(Fields& fields) {
             }
         } else {
             value(1);
+        }
+        if (members) {
+            members->list.push_back(Member{std::string_view(keyStart, static_cast<std::size_t>(keyEnd - keyStart)),
+                                           std::string_view(valueStart, static_cast<std::size_t>(m_p - valueStart))});
         }
         skipSpace();
         if (m_p < m_end && *m_p == ',') {

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A saved page that is not a JSON array of items.
 class CatalogPageError : public std::invalid_argument {
@@ -31,6 +32,15 @@ public:
     struct Fields {
         Field title, sku, ean;
     };
+    // The members of an item that is an object, in the page's order: each
+    // key and value as the raw JSON text of the page (the key with its quotes).
+    struct Member {
+        std::string_view key, value;
+    };
+    struct Members {
+        bool object = false;
+        std::vector<Member> list;
+    };
 
     // Failures name `page`, the page's number in the catalogue.
     PageReader(std::string_view text, std::size_t page)
@@ -41,8 +51,11 @@ public:
     void arrayStart();
     // True when another item follows; false at the closing bracket.
     bool nextItem(bool first);
-    // Moves past one item, taking out its members (empty when absent).
-    void item(Fields& fields);
+    // Moves past one item, taking out its members (empty when absent), and
+    // each member's texts when `members` is given.
+    void item(Fields& fields, Members* members = nullptr);
+    // Moves past one JSON value of any kind.
+    void skipValue() { value(0); }
 
 private:
     static constexpr int kMaxDepth = 256;

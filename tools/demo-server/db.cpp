@@ -112,8 +112,12 @@ Db::Db(const std::string& path) {
     }
     sqlite3_busy_timeout(m_db, 5000);
     // Memory-mapped reads and a large page cache keep a big catalogue quick to serve.
+    // The log is copied back into the database every 16 000 pages (64 MB)
+    // rather than every 1 000: a till's synchronisation writes the same few
+    // pages batch after batch, and a copy with its disk flushes falling inside
+    // a batch's commit was about a tenth of the server's time for the batches.
     exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; "
-         "PRAGMA mmap_size=536870912; PRAGMA cache_size=-131072;");
+         "PRAGMA mmap_size=536870912; PRAGMA cache_size=-131072; PRAGMA wal_autocheckpoint=16000;");
 }
 
 Db::~Db() {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 #include "app.h"
 #include "clock.h"
@@ -81,16 +82,29 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-struct SessionOfDevice {
-    std::string id;
+// The register of each session met in one synchronisation (nothing when it does
+// not exist): a batch nearly always names a single session, and no event of a
+// batch opens, closes or moves one.
+struct SessionRegisters {
+    std::string sessionId;
+    std::optional<std::string> registerId;
+    bool known = false;
 };
 
-void requireSessionOfDevice(Db& db, const Caller& caller, const Device& device, const Json& payload) {
-    if (!payload.contains("session_id") || !payload["session_id"].is_string()) throw EventRefused("Falta la sesión de caja");
-    auto stmt = db.prepare("SELECT register_id FROM sessions WHERE id = ? AND seller_id = ?");
-    stmt.bind(payload["session_id"].get<std::string>()).bind(caller.seller_id);
-    if (!stmt.step()) throw EventRefused("La sesión de caja " + payload["session_id"].get<std::string>() + " no existe");
-    if (stmt.text(0) != device.register_id) throw EventRefused("La sesión de caja no es de la caja de este equipo");
+void requireSessionOfDevice(Db& db, const Caller& caller, const Device& device, const Json& payload,
+                            SessionRegisters& seen) {
+    const auto session = payload.find("session_id");
+    if (session == payload.end() || !session->is_string()) throw EventRefused("Falta la sesión de caja");
+    const std::string& sessionId = session->get_ref<const std::string&>();
+    if (!seen.known || seen.sessionId != sessionId) {
+        auto stmt = db.prepare("SELECT register_id FROM sessions WHERE id = ? AND seller_id = ?");
+        stmt.bind(sessionId).bind(caller.seller_id);
+        seen.sessionId = sessionId;
+        seen.registerId = stmt.step() ? std::optional(stmt.text(0)) : std::nullopt;
+        seen.known = true;
+    }
+    if (!seen.registerId) throw EventRefused("La sesión de caja " + sessionId + " no existe");
+    if (*seen.registerId != device.register_id) throw EventRefused("La sesión de caja no es de la caja de este equipo");
 }
 
 std::string memberName(Db& db, const std::string& sellerId, const Json& memberId, double* maxDiscount) {
@@ -102,10 +116,10 @@ std::string memberName(Db& db, const std::string& sellerId, const Json& memberId
     return stmt.text(0);
 }
 
-std::string applySale(App& app, const Caller& caller, const Device& device, const Json& event) {
+std::string applySale(App& app, const Caller& caller, const Device& device, const Json& event, SessionRegisters& seen) {
     Db& db = app.db();
     const Json& payload = event["payload"];
-    requireSessionOfDevice(db, caller, device, payload);
+    requireSessionOfDevice(db, caller, device, payload, seen);
     if (!payload.contains("number") || !payload["number"].is_string()) throw EventRefused("Falta el número de tique");
     const std::string number = payload["number"].get<std::string>();
     const std::string day = payload.value("issue_date", Json()).is_string() ? payload["issue_date"].get<std::string>() : "";
@@ -160,9 +174,9 @@ std::string applySale(App& app, const Caller& caller, const Device& device, cons
     return saleId;
 }
 
-std::string applyCash(Db& db, const Caller& caller, const Device& device, const Json& event) {
+std::string applyCash(Db& db, const Caller& caller, const Device& device, const Json& event, SessionRegisters& seen) {
     const Json& payload = event["payload"];
-    requireSessionOfDevice(db, caller, device, payload);
+    requireSessionOfDevice(db, caller, device, payload, seen);
     const std::string type = payload.value("type", Json()).is_string() ? payload["type"].get<std::string>() : "";
     if (type != "in" && type != "out") throw EventRefused("Tipo de movimiento de efectivo no válido");
     if (!payload.contains("amount") || !payload["amount"].is_number() || money::toCents(payload["amount"].get<double>()) <= 0) {
@@ -273,20 +287,21 @@ void addDeviceRoutes(Router& router, App& app) {
         Transaction tx(db);
         // Events are applied in sequence order whatever order they came in.
         std::vector<size_t> order(events.size());
+        std::vector<std::int64_t> sequences(events.size());
+        for (size_t i = 0; i < events.size(); ++i) sequences[i] = events[i]["sequence"].get<std::int64_t>();
         std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-            return events[a]["sequence"].get<std::int64_t>() < events[b]["sequence"].get<std::int64_t>();
-        });
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return sequences[a] < sequences[b]; });
         auto known = db.prepare("SELECT status, result_id, sequence FROM events WHERE device_id = ? AND client_id = ?");
         auto holder = db.prepare("SELECT client_id FROM events WHERE device_id = ? AND sequence = ?");
         auto store = db.prepare(
             "INSERT INTO events(device_id, client_id, sequence, type, status, result_id, error, payload, occurred_at, received_at) "
             "VALUES(?,?,?,?,?,?,?,?,?,?) ON CONFLICT(device_id, client_id) DO UPDATE SET status = excluded.status, "
             "result_id = excluded.result_id, error = excluded.error, received_at = excluded.received_at");
+        SessionRegisters sessions;
         for (size_t index : order) {
             const Json& event = events[index];
             const std::string clientId = event["client_id"].get<std::string>();
-            const std::int64_t sequence = event["sequence"].get<std::int64_t>();
+            const std::int64_t sequence = sequences[index];
             known.bind(device.id).bind(clientId);
             const bool isKnown = known.step();
             const std::string knownStatus = isKnown ? known.text(0) : "";
@@ -316,26 +331,29 @@ void addDeviceRoutes(Router& router, App& app) {
             Json resultId = nullptr;
             Json error = nullptr;
             const std::string type = event.value("type", Json()).is_string() ? event["type"].get<std::string>() : "";
-            db.exec("SAVEPOINT event");
+            // Each event in a savepoint of its own, its statements compiled once.
+            db.prepare("SAVEPOINT event").run();
             try {
                 if (!event.contains("payload") || !event["payload"].is_object()) throw EventRefused("Falta el contenido del evento");
                 if (type == "sale") {
-                    resultId = applySale(app, caller, device, event);
+                    resultId = applySale(app, caller, device, event, sessions);
                 } else if (type == "cash_movement") {
-                    resultId = applyCash(db, caller, device, event);
+                    resultId = applyCash(db, caller, device, event, sessions);
                 } else {
                     throw EventRefused("Tipo de evento desconocido: " + type);
                 }
-                db.exec("RELEASE event");
+                db.prepare("RELEASE event").run();
             } catch (const EventRefused& e) {
-                db.exec("ROLLBACK TO event; RELEASE event");
+                db.prepare("ROLLBACK TO event").run();
+                db.prepare("RELEASE event").run();
                 status = "error";
                 error = e.what();
             }
+            const auto payload = event.find("payload");
             store.bind(device.id).bind(clientId).bind(sequence).bind(type).bind(status)
                 .bind(resultId.is_null() ? std::optional<std::string>() : resultId.get<std::string>())
                 .bind(error.is_null() ? std::optional<std::string>() : error.get<std::string>())
-                .bind(event.value("payload", Json::object()).dump())
+                .bind(payload == event.end() ? std::string("{}") : payload->dump())
                 .bind(event.value("occurred_at", Json()).is_string() ? std::optional(event["occurred_at"].get<std::string>()) : std::nullopt)
                 .bind(isoUtc(nowMs())).run();
             // A received event, applied or refused, moves the device's sequence on;
