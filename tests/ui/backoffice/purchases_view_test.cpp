@@ -321,8 +321,18 @@ TEST_F(PurchasesViewTest, Screens) {
         ASSERT_TRUE(test::waitUntil([&] { return !view.busy() && view.supplierModel()->rowCount() > 0; }));
         clickRow(view.supplierList(), 0);
         test::screenshot(frame, QStringLiteral("purchases-suppliers-%1-%2").arg(lang).arg(size.width()));
+        // Offline the frame leaves the view (the rights are not known then);
+        // the view on its own shows what it keeps.
+        EngineLink link(e);
+        PurchasesView alone(e, link);
+        alone.setRights(rightsOf({{"compras", "edit"}}));
+        alone.resize(size);
+        alone.show();
+        ASSERT_TRUE(settled(alone));
+        alone.book().open(withholding);
+        ASSERT_TRUE(test::waitUntil([&] { return alone.book().document().is_object(); }));
         e.patch([](EngineState& s) { s.online = false; });
-        test::screenshot(frame, QStringLiteral("purchases-offline-%1-%2").arg(lang).arg(size.width()));
+        test::screenshot(alone, QStringLiteral("purchases-offline-%1-%2").arg(lang).arg(size.width()));
         e.patch([](EngineState& s) { s.online = true; });
     };
     test::inEveryScreen(look);

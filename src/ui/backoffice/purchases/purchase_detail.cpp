@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "backoffice/fields.h"
@@ -46,6 +47,7 @@ PurchaseDetail::PurchaseDetail(QWidget* parent) : QWidget(parent) {
     const ui::ScrollingColumn scroll = ui::scrollingColumn(this, theme::kSpace10, theme::kSpace12);
     scroll.area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll.area);
+    m_scroll = scroll.area;
     m_column = scroll.column;
     m_column->addStretch(1);
 }
@@ -149,6 +151,8 @@ void PurchaseDetail::addPaymentForm(QVBoxLayout* actions, QWidget* content) {
     buttons->addWidget(cancel);
     buttons->addStretch(1);
     actions->addLayout(buttons);
+    // The form opens under the totals: bring its buttons into view once laid out.
+    QTimer::singleShot(0, yes, [scroll = m_scroll, yes] { scroll->ensureWidgetVisible(yes); });
 }
 
 void PurchaseDetail::show(const Shown& shown) {

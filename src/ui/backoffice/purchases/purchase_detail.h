@@ -10,6 +10,7 @@
 
 #include "base/json.h"
 
+class QScrollArea;
 class QVBoxLayout;
 
 class PurchaseDetail : public QWidget {
@@ -41,6 +42,7 @@ private:
     QWidget* linesTable(const Json& doc, QWidget* parent);
     void addPaymentForm(QVBoxLayout* actions, QWidget* content);
 
+    QScrollArea* m_scroll;
     QVBoxLayout* m_column;
     QPointer<QWidget> m_sheet;
     bool m_paying = false;

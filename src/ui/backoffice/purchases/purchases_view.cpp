@@ -41,6 +41,8 @@ bo::FigureCard pressedCard(const QString& name, QWidget* parent) {
     button->setObjectName(name);
     button->setCursor(Qt::PointingHandCursor);
     button->setCheckable(true);
+    // As tall as the plain cards beside it, whatever its notes wrap to.
+    button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     bo::FigureCard card = bo::makeFigureCard(name, button);
     button->setStyleSheet(bo::cardStyle(name) +
                           theme::sheet(QStringLiteral("#%1:checked { background: @accentSoft; border-color: @accent; }"
@@ -196,6 +198,10 @@ QWidget* PurchasesView::buildDocumentsPage() {
         if (id.empty()) return;
         m_runner->clearError();
         m_book->open(id);
+    }, [this] {
+        // The supplier's name takes the room; the category, then the date, give way first.
+        const bool invoice = m_documentModel->columnCount() == 6;
+        return purchases_ui::ColumnPlan{2, invoice ? std::vector<int>{3, 1} : std::vector<int>{1}};
     });
     left->addWidget(m_documentList, 1);
     m_documentsEmpty = emptyNote(QStringLiteral("purchasesEmpty"), page);
@@ -238,7 +244,8 @@ QWidget* PurchasesView::buildSuppliersPage() {
     auto* left = new QVBoxLayout();
     left->setSpacing(theme::kSpace8);
     m_supplierList = purchases_ui::makeList(QStringLiteral("suppliersList"), m_supplierModel, page,
-                                            [this](const std::string& id) { m_suppliers->open(id); });
+                                            [this](const std::string& id) { m_suppliers->open(id); },
+                                            [] { return purchases_ui::ColumnPlan{0, {2, 1}}; });
     left->addWidget(m_supplierList, 1);
     m_suppliersEmpty = emptyNote(QStringLiteral("suppliersEmpty"), page);
     left->addWidget(m_suppliersEmpty);
@@ -420,6 +427,12 @@ void PurchasesView::refresh() {
     for (auto& [tab, button] : m_tabs) {
         button->setText(i18n::t(QStringLiteral("pur.tab.") + tab));
         button->setChecked(tab == m_tab);
+        // Wide enough for its text in the heavier type of the chosen tab, so
+        // that choosing it clips nothing (Arabic joins grow the most).
+        button->ensurePolished();
+        QFont heavy = button->font();
+        heavy.setWeight(QFont::DemiBold);
+        button->setMinimumWidth(QFontMetrics(heavy).horizontalAdvance(button->text()) + 2 * theme::kSpace18 + theme::kSpace8);
     }
     m_pages->setCurrentWidget(suppliers ? m_suppliersPage : m_documentsPage);
 
