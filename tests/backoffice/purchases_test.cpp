@@ -474,3 +474,31 @@ TEST_F(PurchaseBookTest, TheSupplierBookItsSearchAndItsPages) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PurchasesOfTheAlgerianStore, AreInDinarsWithStampDutyAndTheirOwnSuppliers) {
+    test::DemoServer server(QStringLiteral("dz"));
+    const auto login = [&](const char* email, const char* password) {
+        return server.call("POST", QStringLiteral("/auth/member/emailpass"), Json{{"email", email}, {"password", password}})
+            .body["token"]
+            .get<std::string>();
+    };
+    const std::string owner = login("duena@demo.quelvo.test", "Demo-duena-2026");
+    const Json invoices = server.call("GET", "/vendor/purchase-invoices?kind=invoice&limit=100", nullptr, owner, "sel_dz_alger").body;
+    ASSERT_GT(invoices["count"].get<int>(), 20);
+    bool stamped = false;
+    for (const Json& d : invoices["purchase_invoices"]) {
+        EXPECT_EQ(d["currency_code"], "dzd");
+        EXPECT_EQ(d["id"].get<std::string>().substr(0, 7), "pur_dz_");
+        stamped = stamped || d["stamp_duty"].get<double>() > 0;
+    }
+    EXPECT_TRUE(stamped);
+    const Json suppliers = server.call("GET", "/vendor/suppliers", nullptr, owner, "sel_dz_alger").body;
+    EXPECT_EQ(suppliers["count"], 8);
+    // The till's account of El Bahia has no right on purchases.
+    const std::string till = login("caisse.alger@demo.quelvo.test", "Demo-caisse-2026");
+    EXPECT_EQ(server.call("GET", "/vendor/purchase-invoices", nullptr, till, "sel_dz_alger").status, 403);
+}
+
+}  // namespace

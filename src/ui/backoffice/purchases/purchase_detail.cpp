@@ -15,6 +15,7 @@
 #include "backoffice/purchases/purchases.h"
 #include "i18n/i18n.h"
 #include "selling/money.h"
+#include "ui/backoffice/lines_table.h"
 #include "ui/backoffice/view_parts.h"
 #include "ui/kit/layouts.h"
 #include "ui/kit/theme.h"
@@ -24,10 +25,6 @@ using backoffice::textOf;
 
 namespace {
 
-QString money(double amount, const Json& doc) {
-    const QString currency = textOf(doc, "currency_code").toLower();
-    return i18n::leftToRightRun(selling::formatMoney(amount, currency.isEmpty() ? "eur" : currency.toStdString()));
-}
 
 QString number(double value) {
     return QLocale(i18n::currentLanguage()).toString(value);
@@ -56,43 +53,6 @@ void PurchaseDetail::closeForm() {
     if (!m_paying) return;
     m_paying = false;
     show(m_shown);
-}
-
-QWidget* PurchaseDetail::linesTable(const Json& doc, QWidget* parent) {
-    auto* box = ui::makeBox(QStringLiteral("purchaseLines"), parent);
-    auto* grid = new QGridLayout(box);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(theme::kSpace10);
-    const char* heads[] = {"inv.concept", "inv.qty", "inv.price", "inv.amount"};
-    for (int c = 0; c < 4; ++c) {
-        auto* head = ui::makeLabel(QStringLiteral("purchaseLinesHead"), bo::captionStyle(), box, Qt::PlainText);
-        head->setText(i18n::t(heads[c]));
-        grid->addWidget(head, 0, c, c == 0 ? Qt::AlignLeading : Qt::AlignTrailing);
-    }
-    int row = 1;
-    const Json lines = doc.value("lines", Json::array());
-    for (const Json& line : lines.is_array() ? lines : Json::array()) {
-        QString under;
-        if (!textOf(line, "sku").isEmpty()) under = textOf(line, "sku") + QStringLiteral(" · ");
-        under += number(numberOf(line, "tax_rate")) + QStringLiteral(" %");
-        if (numberOf(line, "discount_percent") > 0)
-            under += QStringLiteral(" · −") + number(numberOf(line, "discount_percent")) + QStringLiteral(" %");
-        auto* item = ui::makeLabel(QStringLiteral("purchaseLine"), QString(), box, Qt::PlainText);
-        item->setText(textOf(line, "description") + QStringLiteral("\n") + under);
-        item->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        grid->addWidget(item, row, 0);
-        const QString cells[] = {number(numberOf(line, "quantity")), money(numberOf(line, "unit_price"), doc),
-                                 money(numberOf(line, "amount"), doc)};
-        for (int c = 0; c < 3; ++c) {
-            auto* cell = ui::makeLabel(QStringLiteral("purchaseLineCell"), QString(), box, Qt::PlainText);
-            cell->setWordWrap(false);
-            cell->setText(cells[c]);
-            grid->addWidget(cell, row, c + 1, Qt::AlignTrailing | Qt::AlignTop);
-        }
-        ++row;
-    }
-    grid->setColumnStretch(0, 1);
-    return box;
 }
 
 void PurchaseDetail::addPaymentForm(QVBoxLayout* actions, QWidget* content) {
@@ -273,7 +233,7 @@ void PurchaseDetail::show(const Shown& shown) {
     }
     facts->setColumnStretch(1, 1);
     sheet->addLayout(facts);
-    sheet->addWidget(linesTable(d, content));
+    sheet->addWidget(bo::makeLinesTable(QStringLiteral("purchaseLines"), d, content, true));
 
     auto* totals = new QGridLayout();
     auto total = [&](const QString& key, const QString& label, const QString& value, bool strong) {
@@ -288,14 +248,14 @@ void PurchaseDetail::show(const Shown& shown) {
         totals->addWidget(caption, row, 0);
         totals->addWidget(shownValue, row, 1, Qt::AlignTrailing);
     };
-    total(QStringLiteral("base"), i18n::t("inv.base"), money(numberOf(d, "subtotal"), d), false);
-    total(QStringLiteral("tax"), i18n::t("inv.tax"), money(numberOf(d, "tax_total"), d), false);
-    if (numberOf(d, "stamp_duty") > 0) total(QStringLiteral("stamp"), i18n::t("inv.stamp"), money(numberOf(d, "stamp_duty"), d), false);
+    total(QStringLiteral("base"), i18n::t("inv.base"), bo::documentMoney(numberOf(d, "subtotal"), d), false);
+    total(QStringLiteral("tax"), i18n::t("inv.tax"), bo::documentMoney(numberOf(d, "tax_total"), d), false);
+    if (numberOf(d, "stamp_duty") > 0) total(QStringLiteral("stamp"), i18n::t("inv.stamp"), bo::documentMoney(numberOf(d, "stamp_duty"), d), false);
     if (numberOf(d, "withholding_amount") > 0)
         total(QStringLiteral("withholding"),
               i18n::t("pur.withholding", {{"pct", number(numberOf(d, "withholding_percent"))}}),
-              i18n::leftToRightRun(QStringLiteral("−") + money(numberOf(d, "withholding_amount"), d)), false);
-    total(QStringLiteral("total"), i18n::t(invoice ? "pur.to_pay_total" : "inv.total"), money(purchases::shownAmount(d), d), true);
+              i18n::leftToRightRun(QStringLiteral("−") + bo::documentMoney(numberOf(d, "withholding_amount"), d)), false);
+    total(QStringLiteral("total"), i18n::t(invoice ? "pur.to_pay_total" : "inv.total"), bo::documentMoney(purchases::shownAmount(d), d), true);
     totals->setColumnStretch(0, 1);
     sheet->addLayout(totals);
     if (!textOf(d, "notes").trimmed().isEmpty()) {

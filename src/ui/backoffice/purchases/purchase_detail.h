@@ -39,7 +39,6 @@ signals:
     void panelRequested(const QString& section);
 
 private:
-    QWidget* linesTable(const Json& doc, QWidget* parent);
     void addPaymentForm(QVBoxLayout* actions, QWidget* content);
 
     QScrollArea* m_scroll;

@@ -219,12 +219,15 @@ QWidget* PurchasesView::buildDocumentsPage() {
     connect(m_detail, &PurchaseDetail::closeRequested, m_book, &purchases::PurchaseBook::close);
     connect(m_detail, &PurchaseDetail::panelRequested, this, &PurchasesView::panelRequested);
     connect(m_detail, &PurchaseDetail::payRequested, this, [self](const QString& method, const QDate& day) {
-        self->m_runner->run([self, method, day] { return self->m_book->markPaid(method, day); });
+        self->m_paying = true;
+        if (!self->m_runner->run([self, method, day] { return self->m_book->markPaid(method, day); })) self->m_paying = false;
     });
     connect(m_detail, &PurchaseDetail::unpayRequested, this,
             [self] { self->m_runner->run([self] { return self->m_book->markUnpaid(); }); });
+    // A payment that went through closes its form; a refused one leaves it for another try.
     connect(m_runner, &ActionRunner::finished, this, [this](bool ok) {
-        if (ok) m_detail->closeForm();
+        if (ok && m_paying) m_detail->closeForm();
+        m_paying = false;
     });
     return page;
 }
@@ -455,10 +458,10 @@ void PurchasesView::refresh() {
     m_documentsMore->setText(i18n::translate(lang, "messages.more", {{"n", QString::number(std::max(0LL, rest))}}));
     m_documentsMore->setVisible(rest > 0);
     m_documentsMore->setEnabled(online && !m_runner->busy() && !m_book->loading());
-    // While a first page is on its way the place of the list says so, so a
-    // slow connection never leaves an empty page without a word.
+    // While a load is on its way the list says so under it, so a slow
+    // connection never leaves a page that looks finished.
     m_documentsEmpty->setText(i18n::t(m_book->loading() ? "inv.loading" : "pur.empty"));
-    m_documentsEmpty->setVisible(m_book->list().empty() && (m_book->loading() || m_engine.state().online));
+    m_documentsEmpty->setVisible(m_book->loading() || (m_book->list().empty() && m_engine.state().online));
     m_documentList->setVisible(!m_book->list().empty());
 
     // The suppliers page.
@@ -468,7 +471,7 @@ void PurchasesView::refresh() {
     m_suppliersMore->setVisible(more > 0);
     m_suppliersMore->setEnabled(online && !m_runner->busy() && !m_suppliers->loading());
     m_suppliersEmpty->setText(i18n::t(m_suppliers->loading() ? "inv.loading" : "pur.no_suppliers"));
-    m_suppliersEmpty->setVisible(m_suppliers->list().empty() && (m_suppliers->loading() || m_engine.state().online));
+    m_suppliersEmpty->setVisible(m_suppliers->loading() || (m_suppliers->list().empty() && m_engine.state().online));
     m_supplierList->setVisible(!m_suppliers->list().empty());
 }
 

@@ -80,6 +80,7 @@ private:
     ActionRunner* m_runner;
     OperatorRights m_rights;
     QString m_tab = QStringLiteral("invoice");
+    bool m_paying = false;  // the action running is the payment form's
 
     QLabel* m_title;
     QLabel* m_subtitle;
