@@ -276,11 +276,15 @@ TEST_F(PurchasesViewTest, AFailedActionIsShownAndOfflineEverythingWaits) {
         EXPECT_FALSE(test::child<QPushButton>(view, name)->isEnabled()) << name;
     for (const char* name : {"purchasesFigure_pending", "purchasesFigure_drafts"})
         EXPECT_FALSE(test::child<QWidget>(view, name)->isEnabled()) << name;
-    const int before = view.documentModel()->rowCount();
-    test::child<QPushButton>(view, "purchasesTab_return")->click();  // nothing loads
-    QTest::qWait(100);
-    EXPECT_FALSE(view.book().loading());
-    EXPECT_EQ(view.documentModel()->rowCount(), before);
+    // The choices wait too, so the list never stands under a filter it does not match.
+    for (const char* name : {"purchasesTab_return", "purchasesTab_suppliers"})
+        EXPECT_FALSE(test::child<QPushButton>(view, name)->isEnabled()) << name;
+    EXPECT_FALSE(test::child<QLineEdit>(view, "purchasesSearch")->isEnabled());
+    EXPECT_FALSE(test::child<QComboBox>(view, "purchasesPeriod")->isEnabled());
+    e.patch([](EngineState& s) { s.online = true; });
+    EXPECT_TRUE(test::child<QPushButton>(view, "purchasesTab_return")->isEnabled());
+    EXPECT_TRUE(test::child<QPushButton>(view, "purchasePayYes")->isEnabled());
+    ASSERT_TRUE(settled(view));  // the loads of the return end before the link goes
 }
 
 TEST_F(PurchasesViewTest, AHangingLoadSaysItIsLoading) {
@@ -334,6 +338,7 @@ TEST_F(PurchasesViewTest, Screens) {
         e.patch([](EngineState& s) { s.online = false; });
         test::screenshot(alone, QStringLiteral("purchases-offline-%1-%2").arg(lang).arg(size.width()));
         e.patch([](EngineState& s) { s.online = true; });
+        ASSERT_TRUE(settled(alone));  // its loads end before its link goes
     };
     test::inEveryScreen(look);
     for (const char* lang : {"fr", "en"}) {

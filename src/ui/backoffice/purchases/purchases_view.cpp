@@ -427,9 +427,12 @@ void PurchasesView::refresh() {
     if (error.isEmpty()) error = suppliers ? m_suppliers->loadError() : m_book->loadError();
     m_error->setText(error);
     m_error->setVisible(!error.isEmpty());
+    // Offline a new tab or filter could load nothing: the list shown would
+    // stand under a choice it does not match. The choices wait with the rest.
     for (auto& [tab, button] : m_tabs) {
         button->setText(i18n::t(QStringLiteral("pur.tab.") + tab));
         button->setChecked(tab == m_tab);
+        button->setEnabled(online);
         // Wide enough for its text in the heavier type of the chosen tab, so
         // that choosing it clips nothing (Arabic joins grow the most).
         button->ensurePolished();
@@ -450,8 +453,11 @@ void PurchasesView::refresh() {
     }
     m_status->setCurrentIndex(std::max(0, m_status->findData(f.quick.isEmpty() ? f.status : QString())));
     m_period->setCurrentIndex(std::max(0, m_period->findData(f.period)));
-    m_status->setEnabled(purchases::statusChoiceEnabled(f));
-    m_period->setEnabled(purchases::periodChoiceEnabled(f));
+    m_status->setEnabled(online && purchases::statusChoiceEnabled(f));
+    m_period->setEnabled(online && purchases::periodChoiceEnabled(f));
+    m_search->setEnabled(online);
+    m_supplierSearch->setEnabled(online);
+    m_allSuppliers->setEnabled(online);
     m_search->setPlaceholderText(i18n::t("pur.search"));
     if (!m_search->hasFocus() && !m_book->searchPending() && m_search->text() != f.search) m_search->setText(f.search);
     const long long rest = m_book->count() - static_cast<long long>(m_book->list().size());
