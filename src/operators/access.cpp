@@ -50,6 +50,8 @@ bool may(Action action, const OperatorRights& rights) {
             return rights.can(areas::kAccounting, AccessLevel::Edit);
         case Action::ManageAccounting:
             return rights.can(areas::kAccounting, AccessLevel::Manage);
+        case Action::EditPurchases:
+            return rights.can(areas::kPurchases, AccessLevel::Edit);
     }
     return false;
 }

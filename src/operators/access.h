@@ -28,6 +28,7 @@ enum class Action {
     EditInvoices,       // issuing, converting, e-mailing sales documents, and a new one
     EditAccounting,     // bringing documents into the books, validating drafts, entries in the panel
     ManageAccounting,   // creating sub-accounts in the panel
+    EditPurchases,      // new purchase documents and suppliers, marking invoices paid or unpaid
 };
 
 bool may(Action action, const OperatorRights& rights);

@@ -40,6 +40,11 @@ TEST(AccessRules, EachActionFollowsItsLevel) {
         {{{"tpv", "edit"}}, false, A::ClockTeam, true},
         {{{"tpv", "manage"}}, false, A::ManageTeamPanel, false},
         {{{"equipo", "view"}}, false, A::ManageTeamPanel, true},
+        {{{"compras", "view"}}, false, A::EditPurchases, false},
+        {{{"compras", "edit"}}, false, A::EditPurchases, true},
+        {{{"compras", "manage"}}, false, A::EditPurchases, true},
+        {{{"facturas", "manage"}}, false, A::EditPurchases, false},
+        {Json::object(), true, A::EditPurchases, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(permission::may(c.action, rights(c.levels, c.owner)), c.allowed)

@@ -26,6 +26,7 @@ App::App(Options options) : m_options(std::move(options)) {
     addAccountingRoutes(m_router, *this);
     addCustomerRoutes(m_router, *this);
     addDocumentRoutes(m_router, *this);
+    addPurchaseRoutes(m_router, *this);
 }
 
 App::~App() = default;

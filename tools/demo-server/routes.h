@@ -26,5 +26,6 @@ void addAccountingRoutes(Router& router, App& app);  // journal entries, balance
 
 void addCustomerRoutes(Router& router, App& app);    // the store's customer records and their credit
 void addDocumentRoutes(Router& router, App& app);    // invoices, simplified invoices, credit notes, quotes
+void addPurchaseRoutes(Router& router, App& app);    // supplier invoices, orders, delivery notes, returns, suppliers
 
 }  // namespace demo

@@ -217,8 +217,9 @@ SeedPlan seedPlan(const std::string& which) {
     if (dz) plan.accounts.push_back({"acc_dz_caisse", "caisse.alger@demo.quelvo.test", "Demo-caisse-2026", {"sel_dz_alger"}, false});
 
     const Json manager = {{"tpv", "manage"}, {"pedidos", "manage"}, {"productos", "edit"}, {"clientes", "edit"},
-                          {"informes", "view"}, {"mensajes", "edit"}};
-    const Json seller = {{"tpv", "edit"}, {"pedidos", "edit"}, {"productos", "view"}, {"mensajes", "view"}};
+                          {"informes", "view"}, {"mensajes", "edit"}, {"compras", "edit"}};
+    const Json seller = {{"tpv", "edit"}, {"pedidos", "edit"}, {"productos", "view"}, {"mensajes", "view"},
+                         {"compras", "view"}};
     const Json trainee = {{"tpv", "view"}};
     if (es) {
         plan.employees.push_back({"mem_es_lucia", "Lucía Fernández", "1234", "sel_es_madrid", 50, true, manager});

@@ -36,6 +36,7 @@
 #include "ui/backoffice/customers/customers_view.h"
 #include "ui/backoffice/products/products_view.h"
 #include "ui/backoffice/documents/documents_view.h"
+#include "ui/backoffice/purchases/purchases_view.h"
 #include "ui/kit/theme.h"
 #include "ui/pickup/pickup_desk.h"
 
@@ -356,6 +357,12 @@ QWidget* TillFrame::makeViewPage(const QString& view) {
         connect(m_accounting, &AccountingView::panelRequested, this, &TillFrame::panelRequested);
         return m_accounting;
     }
+    if (view == QLatin1String("compras")) {
+        m_purchases = new PurchasesView(m_engine, *m_link, this);
+        m_purchases->setRights(m_context.rights);
+        connect(m_purchases, &PurchasesView::panelRequested, this, &TillFrame::panelRequested);
+        return m_purchases;
+    }
     if (view == QLatin1String("punto")) {
         m_pickup = new PickupDesk(m_engine, this);
         m_pickup->setObjectName(QStringLiteral("view_punto"));
@@ -617,6 +624,7 @@ void TillFrame::updateBackOffice() {
     if (m_customers) m_customers->setRights(m_context.rights);
     if (m_products) m_products->setLevel(m_context.productsLevel);
     if (m_accounting) m_accounting->setRights(m_context.rights);
+    if (m_purchases) m_purchases->setRights(m_context.rights);
     for (DocumentsView* documents : m_documents) documents->setRights(m_context.rights);
 }
 

@@ -28,6 +28,7 @@ class AccountingView;
 class CustomersView;
 class ProductsView;
 class DocumentsView;
+class PurchasesView;
 class OrdersView;
 class PickupDesk;
 class QAbstractButton;
@@ -116,6 +117,7 @@ private:
     CustomersView* m_customers = nullptr;
     ProductsView* m_products = nullptr;
     AccountingView* m_accounting = nullptr;
+    PurchasesView* m_purchases = nullptr;
     std::vector<DocumentsView*> m_documents;
     std::optional<std::string> m_backOfficeFor;  // the person the watchers run for
     RailContext m_context;

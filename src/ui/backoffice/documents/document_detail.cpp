@@ -3,7 +3,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -12,25 +11,13 @@
 #include "backoffice/fields.h"
 #include "i18n/i18n.h"
 #include "selling/money.h"
+#include "ui/backoffice/lines_table.h"
 #include "ui/backoffice/view_parts.h"
 #include "ui/kit/layouts.h"
 #include "ui/kit/theme.h"
 
 using backoffice::numberOf;
 using backoffice::textOf;
-
-namespace {
-
-QString money(double amount, const Json& doc) {
-    const QString currency = textOf(doc, "currency_code");
-    return i18n::leftToRightRun(selling::formatMoney(amount, currency.isEmpty() ? "eur" : currency.toStdString()));
-}
-
-QString number(double value) {
-    return QLocale(i18n::currentLanguage()).toString(value);
-}
-
-}  // namespace
 
 DocumentDetail::DocumentDetail(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("documentDetail"));
@@ -41,41 +28,6 @@ DocumentDetail::DocumentDetail(QWidget* parent) : QWidget(parent) {
     outer->addWidget(scroll.area);
     m_column = scroll.column;
     m_column->addStretch(1);
-}
-
-QWidget* DocumentDetail::linesTable(const Json& doc, QWidget* parent) {
-    auto* box = ui::makeBox(QStringLiteral("documentLines"), parent);
-    auto* grid = new QGridLayout(box);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(theme::kSpace10);
-    const char* heads[] = {"inv.concept", "inv.qty", "inv.price", "inv.amount"};
-    for (int c = 0; c < 4; ++c) {
-        auto* head = ui::makeLabel(QStringLiteral("documentLinesHead"), bo::captionStyle(), box, Qt::PlainText);
-        head->setText(i18n::t(heads[c]));
-        grid->addWidget(head, 0, c, c == 0 ? Qt::AlignLeading : Qt::AlignTrailing);
-    }
-    int row = 1;
-    const Json lines = doc.value("lines", Json::array());
-    for (const Json& line : lines.is_array() ? lines : Json::array()) {
-        QString under = number(numberOf(line, "tax_rate")) + QStringLiteral(" %");
-        if (numberOf(line, "discount_percent") > 0)
-            under += QStringLiteral(" · −") + number(numberOf(line, "discount_percent")) + QStringLiteral(" %");
-        auto* item = ui::makeLabel(QStringLiteral("documentLine"), QString(), box, Qt::PlainText);
-        item->setText(textOf(line, "description") + QStringLiteral("\n") + under);
-        item->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        grid->addWidget(item, row, 0);
-        const QString cells[] = {number(numberOf(line, "quantity")), money(numberOf(line, "unit_price"), doc),
-                                 money(numberOf(line, "amount"), doc)};
-        for (int c = 0; c < 3; ++c) {
-            auto* cell = ui::makeLabel(QStringLiteral("documentLineCell"), QString(), box, Qt::PlainText);
-            cell->setWordWrap(false);
-            cell->setText(cells[c]);
-            grid->addWidget(cell, row, c + 1, Qt::AlignTrailing | Qt::AlignTop);
-        }
-        ++row;
-    }
-    grid->setColumnStretch(0, 1);
-    return box;
 }
 
 void DocumentDetail::show(const Shown& shown) {
@@ -168,7 +120,7 @@ void DocumentDetail::show(const Shown& shown) {
              documents::documentDate(textOf(d, "due_date"), lang));
     facts->setColumnStretch(1, 1);
     sheet->addLayout(facts);
-    sheet->addWidget(linesTable(d, content));
+    sheet->addWidget(bo::makeLinesTable(QStringLiteral("documentLines"), d, content, false));
 
     auto* totals = new QGridLayout();
     auto total = [&](const QString& key, const char* label, double amount, bool strong) {
@@ -178,7 +130,7 @@ void DocumentDetail::show(const Shown& shown) {
         auto* value = ui::makeLabel(QStringLiteral("documentTotal_") + key,
                                     strong ? theme::sheet(QStringLiteral("font-weight: 700;")) : QString(), content, Qt::PlainText);
         value->setWordWrap(false);
-        value->setText(money(amount, d));
+        value->setText(bo::documentMoney(amount, d));
         totals->addWidget(caption, row, 0);
         totals->addWidget(value, row, 1, Qt::AlignTrailing);
     };

@@ -33,7 +33,6 @@ signals:
     void panelRequested(const QString& section);
 
 private:
-    QWidget* linesTable(const Json& doc, QWidget* parent);
     QVBoxLayout* m_column;
     QPointer<QWidget> m_sheet;
     bool m_asking = false;  // the issue question is shown
