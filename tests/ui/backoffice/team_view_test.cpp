@@ -171,6 +171,28 @@ TEST_F(TeamViewTest, TheHoursOfAPeriodWithTheirCards) {
     test::screenshot(view, "team-hours-es-1366");
 }
 
+// Another person taking the till must not find the hours the previous one
+// was allowed to see: the list goes at once and is read again for them.
+TEST_F(TeamViewTest, AnotherPersonAtTheTillDoesNotSeeThePreviousPersonsHours) {
+    Engine& e = start();
+    EngineLink link(e);
+    TeamView view(e, link);
+    view.setRights(kClockAndManage);
+    view.resize(1366, 800);
+    view.show();
+    test::child<QPushButton>(view, "teamTabHours")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return view.entries().is_object(); }));
+    ASSERT_GT(view.entriesModel()->rowCount(), 0);
+
+    view.setRights(OperatorRights::fromMember(
+        Json{{"member_id", "otra"}, {"levels", {{"tpv", "view"}}}, {"is_owner", false}}));
+    EXPECT_TRUE(view.entries().is_null());
+    EXPECT_EQ(view.entriesModel()->rowCount(), 0);
+    EXPECT_FALSE(visible(view, "teamEntries"));
+    EXPECT_EQ(test::shownText(view, "teamEntriesNote"), i18n::t("inv.loading"));
+    EXPECT_TRUE(test::waitUntil([&] { return view.entries().is_object(); }));
+}
+
 TEST_F(TeamViewTest, RightsShapeTheViewAndOfflineOnlySaysSo) {
     Engine& e = start("caja.madrid@demo.quelvo.test", "Demo-caja-2026");
     EngineLink link(e);

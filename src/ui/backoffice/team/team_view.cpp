@@ -194,9 +194,17 @@ void TeamView::setRights(const OperatorRights& rights) {
     m_rights = rights;
     const bool clock = clocking();
     if (otherPerson) {
-        // The year's absences and balance were another person's.
+        // The hours, the year's absences and the balance shown were another
+        // person's: none of it stays on screen, and an answer still on its way
+        // for them is dropped.
+        m_entries = Json();
+        m_entriesError.clear();
+        m_entriesTurn.take();
         m_holidays->forget();
-        if (isVisible() && m_online) m_holidays->load();
+        if (isVisible() && m_online) {
+            loadEntries();
+            m_holidays->load();
+        }
     }
     if (clock != had || !m_tabGroup->checkedButton()) {
         // "Now", when it exists, is the tab shown first.
