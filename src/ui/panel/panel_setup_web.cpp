@@ -2,6 +2,7 @@
 // a web profile kept in the data folder that is made when the first panel
 // window opens and removed when the device is forgotten.
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QList>
 #include <QPointer>
@@ -12,7 +13,25 @@
 #include "ui/panel/panel_web_profile.h"
 #include "ui/panel/panel_web_window.h"
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace {
+
+// Chromium will not run its sandbox as root and the web engine then ends the
+// whole process at its first page, a sale in progress with it. Run as root
+// with the sandbox left on, the panel goes to the browser instead.
+bool webEngineWouldEndTheProgram() {
+#ifdef Q_OS_UNIX
+    if (geteuid() != 0) return false;
+    if (qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) return false;
+    if (qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains(QLatin1String("--no-sandbox"))) return false;
+    return !QCoreApplication::arguments().contains(QStringLiteral("--no-sandbox"));
+#else
+    return false;
+#endif
+}
 
 class WebPanelWindows : public DesktopPanelWindows {
 public:
@@ -51,6 +70,7 @@ private:
     QString folder() const { return panelWebFolder(m_setup.dataFolder); }
 
     QWidget* makeWindow() {
+        if (webEngineWouldEndTheProgram()) return nullptr;
         if (m_forgotten && !m_profile) removePanelWebData(folder());
         m_forgotten = false;
         if (!m_profile) {

@@ -17,6 +17,10 @@
 #include "screenshot.h"
 #include "ui/kit/language.h"
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace test {
 namespace {
 
@@ -252,6 +256,23 @@ TEST_F(PanelWebTest, TheSignInSurvivesARestartAndGoesWithTheDevice) {
     EXPECT_TRUE(waitUntil([&] { return !web.exists(); }, 20000));
     open(QStringLiteral("pos"));
     ASSERT_TRUE(waitUntil([&] { return title() == kSignInTitle; }, kLoadMs)) << title().toStdString();
+}
+
+// Run as root with the web engine's sandbox on, a page would end the whole
+// program: the panel then opens in the browser and the till goes on.
+TEST_F(PanelWebTest, AsRootWithTheSandboxOnThePanelGoesToTheBrowser) {
+#ifdef Q_OS_UNIX
+    if (geteuid() != 0) GTEST_SKIP() << "only a program run as root meets the sandbox's refusal";
+    const QByteArray saved = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    open(QStringLiteral("pos"));
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", saved);
+    EXPECT_EQ(panel(), nullptr);
+    ASSERT_EQ(browsed.size(), 1);
+    EXPECT_EQ(browsed.front(), QUrl(address(QStringLiteral("pos"))));
+#else
+    GTEST_SKIP() << "the sandbox's refusal is the Unix root's";
+#endif
 }
 
 }  // namespace
