@@ -138,6 +138,11 @@ QString currentLanguage() {
     return g_language;
 }
 
+QLocale interfaceLocale() {
+    if (g_language == QLatin1String("ar")) return QLocale(QLocale::Arabic, QLocale::Algeria);
+    return QLocale(g_language);
+}
+
 QStringList placeholders(const QString& text) {
     QStringList names;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -153,6 +158,10 @@ QStringList placeholders(const QString& text) {
 
 QString leftToRightRun(const QString& text) {
     return QChar(0x2066) + text + QChar(0x2069);
+}
+
+QString ownDirectionRun(const QString& text) {
+    return QChar(0x2068) + text + QChar(0x2069);
 }
 
 }  // namespace i18n

@@ -374,7 +374,7 @@ void EntriesTab::refresh() {
     const bool online = m_engine.state().online;
     const bool edit = permission::may(permission::Action::EditAccounting, m_rights);
     const QString lang = i18n::currentLanguage();
-    const QLocale locale(lang == QLatin1String("ar") ? QLocale(QLocale::Arabic, QLocale::Algeria) : QLocale(lang));
+    const QLocale locale = i18n::interfaceLocale();
     const auto countText = [&](const Json& c) {
         return c.is_number() ? i18n::leftToRightRun(locale.toString(c.get<qlonglong>())) : QStringLiteral("—");
     };
