@@ -107,6 +107,9 @@ struct FigureCard {
     QLabel* note;
 };
 FigureCard makeFigureCard(const QString& name, QWidget* box);
+// A compact card for a short window: tighter and without its note, so that
+// a list under the cards keeps its room.
+void setCompact(const FigureCard& card, bool compact);
 
 }  // namespace bo
 
