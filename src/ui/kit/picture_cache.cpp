@@ -37,13 +37,16 @@ void PictureCache::fetch(const QString& url, qreal ratio) {
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply, most](qint64 received, qint64 total) {
         if (received > most || total > most) reply->abort();
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url, ratio] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, url, ratio, most] {
         reply->deleteLater();
         m_loading.remove(url);
         QPixmap picture;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300 ||
-            !picture.loadFromData(reply->readAll())) {
+        // A body that came whole before its progress could stop it is
+        // measured here too.
+        const QByteArray body = reply->read(most + 1);
+        if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300 || body.size() > most ||
+            !picture.loadFromData(body)) {
             m_failed.insert(url);
             return;
         }

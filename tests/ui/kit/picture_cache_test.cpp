@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -75,13 +76,15 @@ TEST_F(PictureCacheTest, APictureThatComesIsKeptAtItsSizeAndFetchedOnce) {
 TEST_F(PictureCacheTest, PicturesThatFailAreGivenUpAndNotAskedAgain) {
     // Above 64 KiB once encoded: random noise does not compress.
     QImage noise(200, 200, QImage::Format_RGB32);
+    QRandomGenerator random(42);
     for (int y = 0; y < noise.height(); ++y)
-        for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, static_cast<QRgb>((x * 7919u + y * 104729u) * 2654435761u));
+        for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, random.generate() | 0xFF000000u);
     QByteArray large;
     QBuffer buffer(&large);
     buffer.open(QIODevice::WriteOnly);
     noise.save(&buffer, "PNG");
     ASSERT_GT(large.size(), 64 * 1024);
+    ASSERT_TRUE(QPixmap().loadFromData(large)) << "a picture the cache would show but for its size";
 
     const struct {
         const char* path;
@@ -106,7 +109,12 @@ TEST_F(PictureCacheTest, PicturesThatFailAreGivenUpAndNotAskedAgain) {
     }
     for (const auto& c : cases) cache.fetch(server.url(QString::fromLatin1(c.path)), 1.0);
     QTest::qWait(50);
-    for (const auto& c : cases) EXPECT_EQ(server.requests(c.path), 1) << c.path;
+    // Asked for once each by the cache (the network may have sent a request
+    // again on its own after the server closed a connection).
+    for (const auto& c : cases) {
+        EXPECT_EQ(network.asked.count(QUrl(server.url(QString::fromLatin1(c.path)))), 1) << c.path;
+        EXPECT_GE(server.requests(c.path), 1) << c.path;
+    }
     EXPECT_EQ(loaded.count(), 0);
 }
 
