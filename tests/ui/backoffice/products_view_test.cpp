@@ -106,6 +106,12 @@ TEST_F(ProductsViewTest, TheCopyRefreshedTheSearchTheItemAndThePanelLinks) {
     EXPECT_EQ(test::shownText(view, "productStockHint"), i18n::t("prod.stock_hint"));
     // The demo's list price is above the store's: both are shown.
     EXPECT_TRUE(fact(view, "price").contains(QStringLiteral(" · ")));
+    // Its picture comes from the demo server once the frame has a network.
+    ASSERT_TRUE(item["thumbnail"].is_string());
+    EXPECT_EQ(view.findChild<QLabel*>("productPicture"), nullptr);
+    frame.setPictureNetwork(&network);
+    ASSERT_TRUE(test::waitUntil([&] { return view.findChild<QLabel*>("productPicture") != nullptr; }));
+    EXPECT_FALSE(test::child<QLabel>(view, "productPicture")->pixmap().isNull());
     test::screenshot(frame, "products-detail-es-1366");
 
     QSignalSpy panel(&frame, &TillFrame::panelRequested);
@@ -250,11 +256,13 @@ TEST_F(ProductsViewTest, Screens) {
     download(e);
     test::inEveryScreen([&](const QString& lang, const QSize& size) {
         TillFrame frame(e);
+        frame.setPictureNetwork(&network);
         frame.resize(size);
         frame.show();
         ASSERT_TRUE(test::waitUntil([&] { return frame.railContext().rights.known(); }));
         ASSERT_TRUE(frame.showView("productos"));
         auto& view = *test::child<ProductsView>(frame, "view_productos");
+        QTest::qWait(300);  // the demo's pictures
         test::screenshot(frame, QStringLiteral("products-%1-%2").arg(lang).arg(size.width()));
         clickRow(view, 2);
         test::screenshot(frame, QStringLiteral("products-item-%1-%2").arg(lang).arg(size.width()));
