@@ -138,9 +138,13 @@ QString currentLanguage() {
     return g_language;
 }
 
+QLocale localeOf(const QString& lang) {
+    if (lang == QLatin1String("ar")) return QLocale(QLocale::Arabic, QLocale::Algeria);
+    return QLocale(lang);
+}
+
 QLocale interfaceLocale() {
-    if (g_language == QLatin1String("ar")) return QLocale(QLocale::Arabic, QLocale::Algeria);
-    return QLocale(g_language);
+    return localeOf(g_language);
 }
 
 QStringList placeholders(const QString& text) {

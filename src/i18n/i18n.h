@@ -28,8 +28,9 @@ bool hasText(const QString& lang, const QString& key);
 // Sets the interface language; an unknown code becomes "es".
 void setCurrentLanguage(const QString& lang);
 QString currentLanguage();
-// Numbers and dates as the interface language writes them; Arabic as written
-// in Algeria, with Latin digits.
+// Numbers and dates as the language `lang` writes them; Arabic as written in
+// Algeria, with Latin digits. interfaceLocale() is that of the interface.
+QLocale localeOf(const QString& lang);
 QLocale interfaceLocale();
 
 // The {name} placeholders of `text`, in order of appearance and without repeats.

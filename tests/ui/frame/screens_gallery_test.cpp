@@ -134,6 +134,8 @@ TEST(ScreensGallery, TheTillInBothDirectionsAndBothSizes) {
                 // them: nothing may be cut or pushed out of the dialog.
                 selling::Cart large = test::child<TicketPanel>(*selling, "ticketPanel")->cart();
                 ASSERT_FALSE(large.empty());
+                // One line, an article without a promotion to ask the server for.
+                large.resize(1);
                 large.front().quantity = selling::kMaxQuantity - 1;
                 large.front().unit_price = 9999.99;
                 selling->setCart(large);
