@@ -3,8 +3,8 @@
 // ≤ 16 ms, from the key press until the list is repainted with its new rows
 // (typing a word, then deleting it back to the whole catalogue); and the
 // list is painted ≤ 50 ms after its data, from a new catalogue copy in the
-// state (counters, rows, model) until the view is painted; and, apart, what
-// the counters over the whole copy cost of that.
+// state until the view is painted with its rows (the counters follow from a
+// worker thread); and, apart, what those counters over the whole copy cost.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -148,6 +148,8 @@ void BM_ProductsPaintAfterItsData(benchmark::State& state) {
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
         ms.push_back(took.count());
         state.SetIterationTime(took.count() / 1000);
+        // The counters come from a worker; the next copy waits for them (untimed).
+        while (view.counting()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     state.counters["rows"] = view.model()->rowCount();
     report(state, ms, 50);

@@ -150,8 +150,13 @@ TEST_F(LargeCatalogueTest, MoreAddsAHundredAndTheCountersFilter) {
     view.setLevel(AccessLevel::Edit);
     view.resize(1366, 800);
     view.show();
+    // The list is there at once, the counters follow; until then they read "—".
     auto* more = test::child<QPushButton>(view, "productsMore");
     EXPECT_EQ(view.model()->rowCount(), 100);
+    EXPECT_EQ(view.counters().items, 250u);
+    if (view.counting()) EXPECT_EQ(test::child<QLabel>(view, "productsCardOutValue")->text(), i18n::leftToRightRun("—"));
+    ASSERT_TRUE(test::waitUntil([&] { return !view.counting(); }));
+    EXPECT_NE(test::child<QLabel>(view, "productsCardOutValue")->text(), i18n::leftToRightRun("—"));
     EXPECT_EQ(more->text(), i18n::t("messages.more", {{"n", "150"}}));
     more->click();
     EXPECT_EQ(view.model()->rowCount(), 200);
@@ -262,6 +267,7 @@ TEST_F(ProductsViewTest, Screens) {
         ASSERT_TRUE(test::waitUntil([&] { return frame.railContext().rights.known(); }));
         ASSERT_TRUE(frame.showView("productos"));
         auto& view = *test::child<ProductsView>(frame, "view_productos");
+        ASSERT_TRUE(test::waitUntil([&] { return !view.counting(); }));
         QTest::qWait(300);  // the demo's pictures
         test::screenshot(frame, QStringLiteral("products-%1-%2").arg(lang).arg(size.width()));
         clickRow(view, 2);
