@@ -144,6 +144,15 @@ QString currentLanguage() {
     return g_language;
 }
 
+QLocale localeOf(const QString& lang) {
+    if (lang == QLatin1String("ar")) return QLocale(QLocale::Arabic, QLocale::Algeria);
+    return QLocale(lang);
+}
+
+QLocale interfaceLocale() {
+    return localeOf(g_language);
+}
+
 QStringList placeholders(const QString& text) {
     QStringList names;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -159,6 +168,10 @@ QStringList placeholders(const QString& text) {
 
 QString leftToRightRun(const QString& text) {
     return QChar(0x2066) + text + QChar(0x2069);
+}
+
+QString ownDirectionRun(const QString& text) {
+    return QChar(0x2068) + text + QChar(0x2069);
 }
 
 }  // namespace i18n

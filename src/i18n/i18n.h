@@ -7,6 +7,7 @@
 // translate() may be called from any thread; the current language belongs to
 // the user interface thread.
 
+#include <QLocale>
 #include <QString>
 #include <QVariantMap>
 
@@ -27,6 +28,10 @@ bool hasText(const QString& lang, const QString& key);
 // Sets the interface language; an unknown code becomes "es".
 void setCurrentLanguage(const QString& lang);
 QString currentLanguage();
+// Numbers and dates as the language `lang` writes them; Arabic as written in
+// Algeria, with Latin digits. interfaceLocale() is that of the interface.
+QLocale localeOf(const QString& lang);
+QLocale interfaceLocale();
 
 // The {name} placeholders of `text`, in order of appearance and without repeats.
 QStringList placeholders(const QString& text);
@@ -35,5 +40,9 @@ QStringList placeholders(const QString& text);
 // amount, a code): Unicode's left-to-right isolate around it. Placeholders
 // filled with amounts take it, so "25,00 €" stays whole in an Arabic sentence.
 QString leftToRightRun(const QString& text);
+// `text` laid out by its own first strong character, whatever surrounds it
+// (a name that may be Latin or Arabic): Unicode's first-strong isolate, so
+// ".Bar S.L" never happens to "Bar S.L." in an Arabic line.
+QString ownDirectionRun(const QString& text);
 
 }  // namespace i18n

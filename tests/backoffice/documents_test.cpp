@@ -81,6 +81,9 @@ TEST(DocumentsRules, ADateIsTheSameDayInEveryTimeZone) {
     else qputenv("TZ", saved);
     tzset();
     EXPECT_EQ(documents::documentDate(QString(), "es"), "—");
+    // Arabic as Algeria writes it, with Latin digits like the amounts beside it.
+    const QString arabic = documents::documentDate(QStringLiteral("2025-01-31"), "ar");
+    EXPECT_TRUE(arabic.contains(QStringLiteral("31")) && arabic.contains(QStringLiteral("25"))) << arabic.toStdString();
 }
 
 TEST(DocumentsRules, PdfNamesAreBareNamesEndingInPdf) {

@@ -33,8 +33,9 @@ CatalogIndex catalogOf(const std::vector<Json>& items) {
 class ProductsRules : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The system's own format must not leak into the till's texts.
         m_locale = QLocale();
-        QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         i18n::setCurrentLanguage(QStringLiteral("es"));
     }
     void TearDown() override { QLocale::setDefault(m_locale); }
@@ -75,6 +76,23 @@ TEST_F(ProductsRules, QuantitiesReadInTheirUnitOrAsWholeNumbers) {
     EXPECT_EQ(products::quantityText(item("3", {{"measure_unit", "m"}}), 2750), "2,75 m");
     EXPECT_EQ(products::quantityText(counted, 1500), "1500");
     EXPECT_EQ(products::quantityText(counted, -2), "-2");
+}
+
+TEST_F(ProductsRules, MeasuredQuantitiesAreWrittenAsTheTillsLanguageWritesNumbers) {
+    const Json kilos = item("1", {{"measure_unit", "kg"}});
+    const struct {
+        const char* lang;
+        long long quantity;
+        const char* expected;
+    } cases[] = {
+        {"es", 78, "0,078 kg"}, {"es", 1500, "1,5 kg"}, {"fr", 78, "0,078 kg"},
+        {"en", 78, "0.078 kg"}, {"en", 1500, "1.5 kg"}, {"ar", 1500, "1,5 kg"},
+    };
+    for (const auto& c : cases) {
+        i18n::setCurrentLanguage(QString::fromLatin1(c.lang));
+        EXPECT_EQ(products::quantityText(kilos, c.quantity), QString::fromUtf8(c.expected)) << c.lang << " " << c.quantity;
+    }
+    EXPECT_EQ(products::quantityText(item("2"), 1500), "1500") << "counted items have no decimals in any language";
 }
 
 TEST_F(ProductsRules, CodesAndPrices) {

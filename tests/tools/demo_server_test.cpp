@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -34,6 +35,8 @@ struct Answer {
     int status = 0;  // 0: no HTTP answer at all
     Json body;
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QByteArray bytes;  // the body as it came
+    QString contentType;
 };
 
 struct Call {
@@ -80,6 +83,8 @@ public:
             a.error = reply->error();
             const QByteArray raw = reply->readAll();
             a.body = raw.isEmpty() ? Json() : Json::parse(raw.toStdString(), nullptr, false);
+            a.bytes = raw;
+            a.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
             answers.push_back(a);
             reply->deleteLater();
         }
@@ -267,6 +272,44 @@ TEST_F(DemoServerTest, StoresCarryTheirCountryRulesRegistersAndCatalogue) {
     EXPECT_GE(tracked, 1);
     EXPECT_GE(weighed, 1);
     EXPECT_GE(noPrice, 1);
+}
+
+TEST_F(DemoServerTest, TwoArticlesInThreeHaveAPictureOnTheAddressTheServerWasAskedAt) {
+    Answer page = client->get(QStringLiteral("/vendor/pos/devices/%1/catalog?offset=0&limit=30").arg(deviceId()));
+    ASSERT_EQ(page.status, 200);
+    const QString origin = QStringLiteral("http://127.0.0.1:%1/pictures/").arg(s_port);
+    std::vector<std::string> pictures;
+    for (const auto& i : page.body["items"]) {
+        const std::string id = i["inventory_item_id"].get<std::string>();
+        if (i["thumbnail"].is_null()) continue;
+        ASSERT_EQ(i["thumbnail"].get<std::string>(), origin.toStdString() + id + ".png");
+        pictures.push_back(i["thumbnail"].get<std::string>());
+    }
+    EXPECT_EQ(pictures.size(), 20u);
+    // The search answers the same addresses.
+    Answer found = client->get("/vendor/pos/registers/reg_es_1/catalog?q=ES-000001");
+    ASSERT_FALSE(found.body["items"].empty());
+    EXPECT_EQ(found.body["items"][0]["thumbnail"].get<std::string>(), pictures.front());
+
+    // Each is a PNG of its own colour, the same bytes every time, without a sign-in.
+    client->token.clear();
+    client->seller.clear();
+    const auto pathOf = [&](size_t n) { return QUrl(QString::fromStdString(pictures[n])).path(); };
+    std::set<QRgb> colours;
+    for (size_t n = 0; n < 6; ++n) {
+        const QString path = pathOf(n);
+        Answer picture = client->get(path);
+        ASSERT_EQ(picture.status, 200) << path.toStdString();
+        EXPECT_EQ(picture.contentType, "image/png");
+        QImage image;
+        ASSERT_TRUE(image.loadFromData(picture.bytes, "PNG")) << path.toStdString();
+        EXPECT_EQ(image.size(), QSize(96, 96));
+        colours.insert(image.pixel(30, 30));
+    }
+    EXPECT_GE(colours.size(), 2u);
+    EXPECT_EQ(client->get(pathOf(0)).bytes, client->get(pathOf(0)).bytes);
+    for (const char* wrong : {"/pictures/a%22b.png", "/pictures/x.gif", "/pictures/.png"})
+        EXPECT_EQ(client->get(QString::fromLatin1(wrong)).status, 404) << wrong;
 }
 
 Json printSeed(const QString& which) {

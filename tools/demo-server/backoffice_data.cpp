@@ -5,6 +5,7 @@
 
 #include "clock.h"
 #include "db.h"
+#include "png.h"
 #include "seed.h"
 
 namespace demo {
@@ -217,69 +218,6 @@ void seedWallet(Db& db, const SeedStore& store) {
     stmt.bind(store.id).bind(wallet.dump()).run();
 }
 
-// A PNG made here: a small picture of a parcel in two colours, stored
-// without compression (zlib "stored" blocks), with its checksums.
-std::uint32_t crc32(const std::string& data) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char byte : data) {
-        crc ^= byte;
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-void putU32(std::string& out, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((v >> shift) & 0xFF));
-}
-
-void chunk(std::string& png, const char* type, const std::string& data) {
-    putU32(png, static_cast<std::uint32_t>(data.size()));
-    const std::string body = std::string(type, 4) + data;
-    png += body;
-    putU32(png, crc32(body));
-}
-
-std::string makePng() {
-    const int width = 64, height = 48;
-    std::string raw;
-    for (int y = 0; y < height; ++y) {
-        raw.push_back(0);  // no filter
-        for (int x = 0; x < width; ++x) {
-            const bool box = x > 12 && x < 52 && y > 10 && y < 40;
-            const bool tape = box && (x > 29 && x < 35);
-            const std::array<unsigned char, 3> rgb = tape ? std::array<unsigned char, 3>{240, 220, 160}
-                                                     : box ? std::array<unsigned char, 3>{180, 120, 60}
-                                                           : std::array<unsigned char, 3>{230, 236, 245};
-            raw.append(reinterpret_cast<const char*>(rgb.data()), 3);
-        }
-    }
-    std::string zlib = "\x78\x01";
-    std::uint32_t a = 1, b = 0;
-    for (unsigned char c : raw) {
-        a = (a + c) % 65521;
-        b = (b + a) % 65521;
-    }
-    for (size_t at = 0; at < raw.size(); at += 65535) {
-        const size_t len = std::min<size_t>(65535, raw.size() - at);
-        zlib.push_back(at + len == raw.size() ? 1 : 0);
-        zlib.push_back(static_cast<char>(len & 0xFF));
-        zlib.push_back(static_cast<char>(len >> 8));
-        zlib.push_back(static_cast<char>(~len & 0xFF));
-        zlib.push_back(static_cast<char>((~len >> 8) & 0xFF));
-        zlib += raw.substr(at, len);
-    }
-    putU32(zlib, (b << 16) | a);
-    std::string header;
-    putU32(header, width);
-    putU32(header, height);
-    header += std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB
-    std::string png = "\x89PNG\r\n\x1a\n";
-    chunk(png, "IHDR", header);
-    chunk(png, "IDAT", zlib);
-    chunk(png, "IEND", "");
-    return png;
-}
-
 std::string makePdf() {
     return pdfWithText({"Factura de proveedor - demo"});
 }
@@ -412,7 +350,7 @@ void storeMessage(Db& db, const std::string& conversationId, int seq, const Json
 }
 
 std::string attachmentBytes(const std::string& kind) {
-    return kind == "png" ? makePng() : makePdf();
+    return kind == "png" ? parcelPng() : makePdf();
 }
 
 }  // namespace demo

@@ -2,14 +2,17 @@
 // ticket series, the catalogue in pages, and the synchronisation of its outbox.
 
 #include <algorithm>
+#include <cctype>
 #include <numeric>
 #include <optional>
 
 #include "app.h"
 #include "clock.h"
 #include "money.h"
+#include "png.h"
 #include "routes.h"
 #include "sales_book.h"
+#include "storage.h"
 
 namespace demo {
 
@@ -248,6 +251,7 @@ void addDeviceRoutes(Router& router, App& app) {
         count.bind(caller.seller_id);
         count.step();
         // The stored item texts are joined as they are: no parse, no re-serialisation.
+        const std::string origin = pictureOrigin(req.header("host"));
         std::string raw = "{\"items\":[";
         raw.reserve(static_cast<size_t>(limit) * 480);
         auto page = db.prepare("SELECT json FROM items WHERE seller_id = ? AND position >= ? ORDER BY position LIMIT ?");
@@ -255,12 +259,23 @@ void addDeviceRoutes(Router& router, App& app) {
         bool first = true;
         while (page.step()) {
             if (!first) raw.push_back(',');
-            raw += page.text(0);
+            raw += withOrigin(page.text(0), origin);
             first = false;
         }
         raw += "],\"count\":" + std::to_string(count.i64(0)) + ",\"offset\":" + std::to_string(offset) +
                ",\"limit\":" + std::to_string(limit) + ",\"generated_at\":\"" + isoUtc(nowMs()) + "\"}";
         return Reply{200, Json::object(), raw};
+    });
+
+    // The articles' pictures, as a picture host would serve them: no sign-in.
+    router.add("GET", "/pictures/{}", [](const Request& req) {
+        const std::string& file = req.params[0];
+        const std::string name = file.size() > 4 && file.ends_with(".png") ? file.substr(0, file.size() - 4) : std::string();
+        const bool plain = !name.empty() && name.size() <= 64 && std::all_of(name.begin(), name.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
+        });
+        if (!plain) throw HttpError(404, "Esa imagen no existe", "NOT_FOUND");
+        return Reply{200, Json{{"content_type", "image/png"}}, articlePng(name)};
     });
 
     router.add("POST", "/vendor/pos/devices/{}/sync", [&app](const Request& req) {

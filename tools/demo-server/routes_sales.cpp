@@ -35,7 +35,8 @@ std::int64_t limitParam(const Request& req, std::int64_t fallback, std::int64_t 
     return std::clamp<std::int64_t>(std::atoll(text->c_str()), 1, most);
 }
 
-Json searchCatalogue(Db& db, const std::string& sellerId, const std::string& query, std::int64_t limit) {
+Json searchCatalogue(Db& db, const std::string& sellerId, const std::string& query, std::int64_t limit,
+                     const std::string& origin) {
     Json items = Json::array();
     std::vector<std::string> seen;
     const std::string q = trimmed(query);
@@ -46,7 +47,7 @@ Json searchCatalogue(Db& db, const std::string& sellerId, const std::string& que
             "WHERE s.seller_id = ? AND s.value = ? AND s.sold = 0");
         unit.bind(sellerId).bind(q);
         if (unit.step()) {
-            Json item = Json::parse(unit.text(0));
+            Json item = Json::parse(withOrigin(unit.text(0), origin));
             item["serial"] = {{"value", unit.text(1)}, {"location_id", unit.text(2)}};
             items.push_back(item);
         }
@@ -54,7 +55,7 @@ Json searchCatalogue(Db& db, const std::string& sellerId, const std::string& que
         code.bind(sellerId).bind(q).bind(q);
         if (code.step()) {
             seen.push_back(code.text(0));
-            items.push_back(Json::parse(code.text(1)));
+            items.push_back(Json::parse(withOrigin(code.text(1), origin)));
         }
     }
     std::vector<std::string> words;
@@ -69,7 +70,7 @@ Json searchCatalogue(Db& db, const std::string& sellerId, const std::string& que
     stmt.bind(limit + 1);
     while (stmt.step() && static_cast<std::int64_t>(items.size()) < limit) {
         if (std::find(seen.begin(), seen.end(), stmt.text(0)) != seen.end()) continue;
-        items.push_back(Json::parse(stmt.text(1)));
+        items.push_back(Json::parse(withOrigin(stmt.text(1), origin)));
     }
     if (static_cast<std::int64_t>(items.size()) > limit) items.erase(items.begin() + limit, items.end());
     return items;
@@ -175,7 +176,8 @@ void addSaleRoutes(Router& router, App& app) {
     router.add("GET", "/vendor/pos/registers/{}/catalog", [&app](const Request& req) {
         const Caller caller = app.caller(req);
         app.requireRegister(caller, req.params[0]);
-        const Json items = searchCatalogue(app.db(), caller.seller_id, req.queryValue("q").value_or(""), limitParam(req, 30, 200));
+        const Json items = searchCatalogue(app.db(), caller.seller_id, req.queryValue("q").value_or(""), limitParam(req, 30, 200),
+                                           pictureOrigin(req.header("host")));
         return Reply{200, Json{{"items", items}}, {}};
     });
 

@@ -360,6 +360,8 @@ void writeCatalogue(Db& db, const SeedStore& store, int size) {
             item.tax_rate = p.tax_rate;
         }
         item.promo = promo;
+        // Two articles of three have a picture, served by this server.
+        if (i % 3 != 2) item.thumbnail = "/pictures/" + item.id + ".png";
         if (!noPrice) {
             std::int64_t cents = spain ? 50 + rng.below(9950) : (50 + rng.below(4950)) * 100;
             if (tracked) cents = spain ? 19900 + rng.below(60000) : (30000 + rng.below(90000)) * 100;

@@ -5,6 +5,8 @@
 #include "documents_data.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -125,8 +127,30 @@ std::string itemJson(const ItemRow& item) {
     j["weighed"] = item.weighed;
     j["service"] = item.service;
     j["measure_unit"] = textOrNull(item.measure_unit);
-    j["thumbnail"] = nullptr;
+    j["thumbnail"] = textOrNull(item.thumbnail);
     return j.dump();
+}
+
+namespace {
+constexpr std::string_view kStoredPicture = "\"thumbnail\":\"/";
+}  // namespace
+
+std::string withOrigin(std::string text, const std::string& origin) {
+    const std::string full = "\"thumbnail\":\"" + origin + "/";
+    for (size_t at = text.find(kStoredPicture); at != std::string::npos;
+         at = text.find(kStoredPicture, at + full.size())) {
+        text.replace(at, kStoredPicture.size(), full);
+    }
+    return text;
+}
+
+std::string pictureOrigin(const std::string& host) {
+    // The header is the client's text: only letters, digits, dots, dashes,
+    // brackets and one port go into the JSON answer.
+    const bool plain = !host.empty() && host.size() < 256 && std::all_of(host.begin(), host.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == ':' || c == '[' || c == ']';
+    });
+    return "http://" + (plain ? host : std::string("127.0.0.1"));
 }
 
 Stmt prepareItemInsert(Db& db) {
@@ -160,7 +184,7 @@ void insertItem(Stmt& stmt, const ItemRow& item, std::int64_t position) {
 void adjustStock(Db& db, const std::string& itemId, std::int64_t delta) {
     auto read = db.prepare(
         "SELECT id, seller_id, product_id, title, sku, ean, currency_code, measure_unit, price, stock, tax_rate, "
-        "tracked, weighed, service, promo FROM items WHERE id = ?");
+        "tracked, weighed, service, promo, json FROM items WHERE id = ?");
     read.bind(itemId);
     if (!read.step()) return;
     ItemRow item;
@@ -179,6 +203,8 @@ void adjustStock(Db& db, const std::string& itemId, std::int64_t delta) {
     item.weighed = read.i64(12) != 0;
     item.service = read.i64(13) != 0;
     item.promo = read.i64(14) != 0;
+    const Json stored = Json::parse(read.text(15));
+    if (stored.contains("thumbnail") && stored["thumbnail"].is_string()) item.thumbnail = stored["thumbnail"].get<std::string>();
     if (!item.stock) return;  // services have no stock
     *item.stock += delta;
     auto write = db.prepare("UPDATE items SET stock = ?, json = ? WHERE id = ?");

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "backoffice/accounting/accounting.h"
-#include "backoffice/locale.h"
 #include "i18n/i18n.h"
 #include "selling/money.h"
 
@@ -42,7 +41,7 @@ QString dateText(const std::string& date, const QString& lang) {
     thread_local QString cachedLang;
     thread_local QLocale locale;
     if (cachedLang != lang || cachedLang.isNull()) {
-        locale = backoffice::localeOf(lang);
+        locale = i18n::localeOf(lang);
         cachedLang = lang.isNull() ? QStringLiteral("") : lang;
     }
     // The calendar day as written (the date of its local noon is that same

@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "backoffice/fields.h"
+#include "i18n/i18n.h"
 #include "backoffice/messages/messages.h"
 #include "selling/money.h"
 
@@ -78,7 +79,7 @@ QString documentDate(const QString& text, const QString& lang) {
     const QDate day = QDate::fromString(text.left(10), Qt::ISODate);
     if (!day.isValid()) return QStringLiteral("—");
     const QDateTime noon(day, QTime(12, 0));
-    return QLocale(lang).toString(noon.date(), QLocale::ShortFormat);
+    return i18n::localeOf(lang).toString(noon.date(), QLocale::ShortFormat);
 }
 
 QString pdfFileName(const Json& answer) {

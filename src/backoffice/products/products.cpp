@@ -5,6 +5,7 @@
 
 #include "backoffice/fields.h"
 #include "catalog/catalog_index.h"
+#include "i18n/i18n.h"
 #include "selling/money.h"
 
 namespace products {
@@ -46,8 +47,9 @@ StockState stockState(const Json& item) {
 QString quantityText(const Json& item, long long quantity) {
     const QString unit = unitOf(item);
     if (unit.isEmpty()) return QString::number(quantity);
-    // Measured items are counted in thousandths of their unit.
-    return QLocale().toString(static_cast<double>(quantity) / 1000.0, 'f', QLocale::FloatingPointShortest) +
+    // Measured items are counted in thousandths of their unit, written as
+    // the till's language writes numbers.
+    return i18n::interfaceLocale().toString(static_cast<double>(quantity) / 1000.0, 'f', QLocale::FloatingPointShortest) +
            QLatin1Char(' ') + unit;
 }
 

@@ -6,7 +6,6 @@
 #include <set>
 
 #include "backoffice/fields.h"
-#include "backoffice/locale.h"
 #include "i18n/i18n.h"
 #include "selling/money.h"
 
@@ -54,7 +53,7 @@ bool costsMissing(const Json& total) {
 }  // namespace
 
 QLocale localeOf(const QString& lang) {
-    return backoffice::localeOf(lang);
+    return i18n::localeOf(lang);
 }
 
 const QStringList& periodChoices() {

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "backoffice/fields.h"
-#include "backoffice/locale.h"
 #include "i18n/i18n.h"
 
 namespace team {
@@ -40,7 +39,7 @@ const QStringList& absenceKinds() {
 QString dayAndMonth(const QString& isoDate, const QString& lang) {
     const QDate day = QDate::fromString(isoDate.left(10), Qt::ISODate);
     if (!day.isValid()) return isoDate;
-    QString shown = backoffice::localeOf(lang).toString(day, QStringLiteral("d MMM"));
+    QString shown = i18n::localeOf(lang).toString(day, QStringLiteral("d MMM"));
     // The direction marks some formats carry would turn a range around.
     shown.remove(QChar(0x200F)).remove(QChar(0x200E)).remove(QChar(0x061C));
     return shown;

@@ -19,7 +19,7 @@ using backoffice::textOf;
 namespace {
 
 QString number(double value) {
-    return QLocale(i18n::currentLanguage()).toString(value);
+    return i18n::interfaceLocale().toString(value);
 }
 
 }  // namespace

@@ -305,6 +305,18 @@ void makeDark(const FigureCard& card) {
     card.box->style()->polish(card.box);
 }
 
+void setCompact(const FigureCard& card, bool compact) {
+    if (card.box->property("compact").toBool() == compact) return;
+    card.box->setProperty("compact", compact);
+    card.box->setMinimumHeight(compact ? theme::kTouchTarget : theme::kTouchTarget * 2);
+    if (auto* layout = qobject_cast<QVBoxLayout*>(card.box->layout())) {
+        layout->setContentsMargins(theme::kSpace16, compact ? theme::kSpace6 : theme::kSpace12, theme::kSpace16,
+                                   compact ? theme::kSpace6 : theme::kSpace12);
+        layout->setSpacing(compact ? 0 : theme::kSpace4);
+    }
+    card.note->setVisible(!compact);
+}
+
 }  // namespace bo
 
 namespace bo {

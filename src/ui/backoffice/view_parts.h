@@ -135,6 +135,9 @@ struct FigureCard {
 FigureCard makeFigureCard(const QString& name, QWidget* box);
 // Draws the card dark, for the one figure of a row that matters most.
 void makeDark(const FigureCard& card);
+// A compact card for a short window: tighter and without its note, so that
+// a list under the cards keeps its room.
+void setCompact(const FigureCard& card, bool compact);
 
 }  // namespace bo
 

@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScroller>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -21,6 +20,7 @@
 #include "operators/access.h"
 #include "i18n/i18n.h"
 #include "outbox/outbox.h"
+#include "ui/frame/rail_scroll.h"
 #include "ui/kit/action_runner.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/language.h"
@@ -43,6 +43,7 @@
 namespace {
 
 constexpr int kPickupWatchMs = 120000;
+constexpr int kLogoFrom = 700;  // window height from which the rail shows the logo
 
 // The symbol of each rail button.
 QString symbolFor(const QString& name) {
@@ -94,7 +95,9 @@ QString railStyle() {
         "#rail QToolButton:disabled { color: @railDisabled; }"
         "#railBadge { background: @danger; color: @onAccent; border-radius: @radiusBadge;"
         " font-size: @fontBadge; font-weight: 700; padding: 0 @space5; min-height: @badgeHeight; }"
-        "#railSeparator { background: @railSeparator; }"));
+        "#railSeparator { background: @railSeparator; }"
+        "#rail QToolButton#railMore { min-height: 0; max-height: 16777215px; min-width: 0;"
+        " max-width: 16777215px; border-radius: 0; background: transparent; }"));
 }
 
 QLabel* badgeOf(QToolButton* button) {
@@ -174,15 +177,10 @@ void TillFrame::build() {
 
     // The view buttons scroll when they do not all fit (an owner sees every
     // back-office view); the till's own buttons below always stay in sight.
-    auto* viewScroll = new QScrollArea(railHost);
+    auto* viewScroll = new RailScroll(theme::kRailButton + theme::kSpace6, railHost);
     viewScroll->setObjectName(QStringLiteral("railViews"));
-    viewScroll->setFrameShape(QFrame::NoFrame);
-    viewScroll->setWidgetResizable(true);
-    viewScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    viewScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewScroll->setStyleSheet(
         QStringLiteral("QScrollArea, #railViewList { background: transparent; }"));
-    QScroller::grabGesture(viewScroll->viewport(), QScroller::LeftMouseButtonGesture);
     auto* viewList = new QWidget(viewScroll);
     viewList->setObjectName(QStringLiteral("railViewList"));
     auto* views = new QVBoxLayout(viewList);
@@ -578,6 +576,12 @@ void TillFrame::retranslate() {
                      : theme::sheet(QStringLiteral(
                            "border-radius: @radiusM; padding: @space2 @space12; font-weight: 600;"
                            " background: @pendingBg; color: @pending;")));
+}
+
+void TillFrame::resizeEvent(QResizeEvent* event) {
+    // A short window gives the logo's place to one more view button.
+    if (auto* logo = findChild<QLabel*>(QStringLiteral("railLogo"))) logo->setVisible(height() >= kLogoFrom);
+    QWidget::resizeEvent(event);
 }
 
 void TillFrame::changeEvent(QEvent* event) {

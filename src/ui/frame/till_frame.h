@@ -87,6 +87,7 @@ signals:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     static QCoro::Task<void> loadRights(QPointer<TillFrame> self, unsigned ask);

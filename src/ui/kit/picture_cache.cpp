@@ -7,13 +7,6 @@
 
 #include "api/client.h"
 
-namespace {
-
-constexpr int kPictureTimeoutMs = 15000;
-constexpr qint64 kPictureMaxBytes = 4 * 1024 * 1024;
-
-}  // namespace
-
 PictureCache::PictureCache(int px, QObject* parent) : QObject(parent), m_px(px) {}
 
 void PictureCache::fetch(const QString& url, qreal ratio) {
@@ -27,18 +20,33 @@ void PictureCache::fetch(const QString& url, qreal ratio) {
     }
     m_loading.insert(url);
     QNetworkRequest request(address);
-    request.setTransferTimeout(kPictureTimeoutMs);
+    request.setTransferTimeout(m_limits.timeoutMs);
+    // A redirection is followed only to an address the rule above allows.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     QNetworkReply* reply = m_network->get(request);
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-        if (received > kPictureMaxBytes || total > kPictureMaxBytes) reply->abort();
+    connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& target) {
+        if (api::isAllowedUrl(target)) {
+            emit reply->redirectAllowed();
+        } else {
+            reply->abort();
+        }
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url, ratio] {
+    // A picture larger than any thumbnail is not kept waiting for, whether
+    // its length is announced or not.
+    const qint64 most = m_limits.maxBytes;
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, most](qint64 received, qint64 total) {
+        if (received > most || total > most) reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, url, ratio, most] {
         reply->deleteLater();
         m_loading.remove(url);
         QPixmap picture;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300 ||
-            !picture.loadFromData(reply->readAll())) {
+        // A body that came whole before its progress could stop it is
+        // measured here too.
+        const QByteArray body = reply->read(most + 1);
+        if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300 || body.size() > most ||
+            !picture.loadFromData(body)) {
             m_failed.insert(url);
             return;
         }

@@ -50,13 +50,6 @@ QString money(double amount, const Json& owner) {
         selling::formatMoney(amount, text(owner, "currency_code").toStdString()));
 }
 
-// Dates in the interface language; Arabic as written in Algeria, with Latin digits.
-QLocale interfaceLocale() {
-    const QString lang = i18n::currentLanguage();
-    if (lang == QLatin1String("ar")) return QLocale(QLocale::Arabic, QLocale::Algeria);
-    return QLocale(lang);
-}
-
 QLabel* pill(const QString& caption, const QString& style, QWidget* parent) {
     QLabel* label = ui::makeLabel(
         QString(),
@@ -387,7 +380,7 @@ QWidget* PickupDesk::parcelCard(const Json& parcel) {
     const QString deadline = text(parcel, "deadline_at");
     if (kept && !deadline.isEmpty()) {
         const QDateTime when = QDateTime::fromString(deadline, Qt::ISODateWithMs).toLocalTime();
-        const QLocale locale = interfaceLocale();
+        const QLocale locale = i18n::interfaceLocale();
         layout->addWidget(new QLabel(
             i18n::t(QStringLiteral("pickup.deadline"),
                     {{QStringLiteral("date"), locale.toString(when.date(), QLocale::LongFormat)}}),

@@ -11,9 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTextEdit>
@@ -35,6 +33,7 @@
 #include "ui/kit/action_runner.h"
 #include "ui/kit/language.h"
 #include "ui/kit/layouts.h"
+#include "ui/kit/picture_cache.h"
 #include "ui/kit/theme.h"
 #include "ui/selling/done_view.h"
 #include "ui/selling/pay_dialog.h"
@@ -61,8 +60,6 @@ constexpr int kServerResults = 30;
 constexpr int kRefreshDeadlineMs = 1500;
 constexpr int kSerialResults = 10;
 constexpr int kPicturePx = 44;
-constexpr int kPictureTimeoutMs = 15000;
-constexpr qint64 kPictureMaxBytes = 4 * 1024 * 1024;
 // The grid's refresh after a scan, posted once the window has started its
 // next repaint, so that the scanned line is painted before the sixty tiles are
 // refilled. It carries how many times the grid had been filled when the scan
@@ -188,6 +185,12 @@ struct SellingPage::Running {
 
 SellingPage::SellingPage(Engine& engine, QWidget* parent) : QWidget(parent), m_engine(engine) {
     setObjectName(QStringLiteral("sellingPage"));
+    m_pictures = new PictureCache(kPicturePx, this);
+    connect(m_pictures, &PictureCache::loaded, this, [this](const QString& url) {
+        for (std::size_t i = 0; i < m_results.size() && i < m_tiles.size(); ++i) {
+            if (textOf(m_results[i], "thumbnail") == url) showTilePicture(m_tiles[i], m_results[i]);
+        }
+    });
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(theme::kSpace16);
@@ -422,7 +425,7 @@ void SellingPage::reflowTiles() {
 }
 
 void SellingPage::setPictureNetwork(QNetworkAccessManager* network) {
-    m_pictureNetwork = network;
+    m_pictures->setNetwork(network);
     showResults(m_results);
 }
 
@@ -430,54 +433,16 @@ void SellingPage::showTilePicture(QPushButton* tile, const Json& item) {
     auto* badge = tile->findChild<QLabel*>(QStringLiteral("initials"));
     const QString url = textOf(item, "thumbnail");
     if (m_engine.state().online && !url.isEmpty()) {
-        const auto cached = m_pictures.constFind(url);
-        if (cached != m_pictures.constEnd()) {
+        const QPixmap picture = m_pictures->picture(url);
+        if (!picture.isNull()) {
             badge->setText(QString());
-            badge->setPixmap(*cached);
+            badge->setPixmap(picture);
             return;
         }
-        fetchPicture(url);
+        m_pictures->fetch(url, devicePixelRatioF());
     }
     badge->setPixmap(QPixmap());
     badge->setText(initialsOf(textOf(item, "title")));
-}
-
-void SellingPage::fetchPicture(const QString& url) {
-    if (!m_pictureNetwork || m_picturesLoading.contains(url) || m_picturesFailed.contains(url)) return;
-    const QUrl address(url);
-    // Pictures come from the same places the server may be reached at.
-    if (!api::isAllowedUrl(address)) {
-        m_picturesFailed.insert(url);
-        return;
-    }
-    m_picturesLoading.insert(url);
-    QNetworkRequest request(address);
-    request.setTransferTimeout(kPictureTimeoutMs);
-    QNetworkReply* reply = m_pictureNetwork->get(request);
-    // A picture larger than any thumbnail is not kept waiting for.
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-        if (received > kPictureMaxBytes || total > kPictureMaxBytes) reply->abort();
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
-        reply->deleteLater();
-        m_picturesLoading.remove(url);
-        QPixmap picture;
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300 &&
-            picture.loadFromData(reply->readAll())) {
-            const qreal ratio = devicePixelRatioF();
-            picture = picture.scaled(QSize(kPicturePx, kPicturePx) * ratio, Qt::KeepAspectRatioByExpanding,
-                                     Qt::SmoothTransformation);
-            picture.setDevicePixelRatio(ratio);
-            m_pictures.insert(url, picture);
-        } else {
-            m_picturesFailed.insert(url);
-            return;  // the letters stay
-        }
-        for (std::size_t i = 0; i < m_results.size() && i < m_tiles.size(); ++i) {
-            if (textOf(m_results[i], "thumbnail") == url) showTilePicture(m_tiles[i], m_results[i]);
-        }
-    });
 }
 
 bool SellingPage::canAskServer() const {

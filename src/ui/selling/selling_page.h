@@ -10,10 +10,7 @@
 // survive moving to another view of the till and back.
 
 #include <QCoro/QCoroTask>
-#include <QHash>
-#include <QPixmap>
 #include <QPointer>
-#include <QSet>
 #include <QWidget>
 #include <optional>
 #include <vector>
@@ -26,6 +23,7 @@
 class DoneView;
 class Engine;
 class PayDialog;
+class PictureCache;
 class TerminalBanner;
 class QLabel;
 class QNetworkAccessManager;
@@ -103,7 +101,6 @@ private:
     // The tile's picture when online and the article has one (fetched once
     // and kept), else the first two letters of its title.
     void showTilePicture(QPushButton* tile, const Json& item);
-    void fetchPicture(const QString& url);
     // As many tile columns as the width takes.
     void reflowTiles();
     void openPayDialog(const selling::Cart& cart);
@@ -128,10 +125,7 @@ private:
     QLabel* m_notice;
     QWidget* m_grid;
     std::vector<QPushButton*> m_tiles;
-    QNetworkAccessManager* m_pictureNetwork = nullptr;
-    QHash<QString, QPixmap> m_pictures;  // by address, while the page lives
-    QSet<QString> m_picturesLoading;
-    QSet<QString> m_picturesFailed;      // these keep their letters
+    PictureCache* m_pictures;  // by address, while the page lives; failed ones keep their letters
     bool m_shownOnline = false;
     int m_columns = 0;
     TicketPanel* m_ticket;

@@ -1,7 +1,8 @@
 // The sales documents view against the demo server: the figures, the list
 // and "more", the detail, the PDF saved inside Downloads and shown, issuing
 // after its question, converting a quote from the quotes entry, rights, and
-// offline. Set QUELVO_SCREENSHOTS to a folder to keep pictures.
+// offline; the row texts in Arabic and the figure cards of a short window.
+// Set QUELVO_SCREENSHOTS to a folder to keep pictures.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QImage>
+#include <QPainter>
 
 #include "backoffice/documents/document_book.h"
 #include "backoffice/documents/document_model.h"
@@ -21,6 +24,7 @@
 #include "engine/backoffice_link.h"
 #include "i18n/i18n.h"
 #include "screenshot.h"
+#include "ui/backoffice/documents/document_delegate.h"
 #include "ui/backoffice/documents/documents_view.h"
 #include "ui/backoffice/documents/pdf_window.h"
 #include "ui/frame/till_frame.h"
@@ -163,6 +167,70 @@ TEST_F(DocumentsViewTest, OfflineItWarnsKeepsItsResultsAndDisablesItsActions) {
     EXPECT_EQ(view.model()->rowCount(), 30);
     for (const char* name : {"documentPdf", "documentIssue", "documentPanel", "documentsMore", "documentsNew"})
         EXPECT_FALSE(test::child<QPushButton>(view, name)->isEnabled()) << name;
+}
+
+// `text` as a row of `direction` paints it, cut to its ink.
+QImage painted(const QString& text, Qt::LayoutDirection direction) {
+    QImage image(700, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setLayoutDirection(direction);
+    QFont font = painter.font();
+    font.setPixelSize(20);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(image.rect(), Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter, text);
+    painter.end();
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != qRgb(255, 255, 255)) ink |= QRect(x, y, 1, 1);
+    return image.copy(ink);
+}
+
+TEST(DocumentRowTexts, AmountsAndNamesReadTheSameInARowOfEitherDirection) {
+    using Column = DocumentDelegate::Column;
+    const struct {
+        Column column;
+        const char* text;
+        Qt::LayoutDirection own;  // the direction the text reads in by itself
+    } cases[] = {
+        {Column::Amount, "-43,02 €", Qt::LeftToRight},
+        {Column::Customer, "Bar El Rincón S.L.", Qt::LeftToRight},
+        {Column::Customer, "مقهى الرياض.", Qt::RightToLeft},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        const Qt::LayoutDirection other = c.own == Qt::LeftToRight ? Qt::RightToLeft : Qt::LeftToRight;
+        const QImage itself = painted(text, c.own);
+        // Unprotected, a row of the other direction moves the minus or the
+        // full stop to the other end: what the delegate must prevent.
+        ASSERT_NE(painted(text, other), itself) << c.text;
+        EXPECT_EQ(painted(DocumentDelegate::drawnText(c.column, text), other), itself) << c.text;
+    }
+}
+
+TEST_F(DocumentsViewTest, AShortWindowHasCompactCardsAndRoomForTheList) {
+    Engine& e = start();
+    TillFrame frame(e);
+    frame.resize(1024, 640);
+    frame.show();
+    ASSERT_TRUE(test::waitUntil([&] { return frame.railContext().rights.known(); }));
+    ASSERT_TRUE(frame.showView("facturas"));
+    auto& view = *test::child<DocumentsView>(frame, "view_facturas");
+    choose(view, "documentsPeriod", 2);
+    ASSERT_TRUE(test::waitUntil([&] { return !view.busy() && view.model()->rowCount() == 30; }));
+    QCoreApplication::processEvents();
+    auto* list = test::child<QListView>(view, "documentsList");
+    const int rowHeight = list->visualRect(view.model()->index(0, 0)).height();
+    ASSERT_GT(rowHeight, 0);
+    EXPECT_GE(list->viewport()->height() / rowHeight, 5) << "rows in view at 1024×640";
+    EXPECT_FALSE(test::child<QLabel>(view, "documentsIssuedNote")->isVisibleTo(&view));
+
+    // A tall window has the full cards back, notes and all.
+    frame.resize(1366, 800);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(test::child<QLabel>(view, "documentsIssuedNote")->isVisibleTo(&view));
 }
 
 TEST_F(DocumentsViewTest, Screens) {

@@ -1,6 +1,7 @@
 // Who sees the online orders: a person without "edit" on the orders area has
 // no rail entry, no watcher and sends no request for them; one with it gets
-// all three. Against a loopback fake of the platform.
+// all three. Who sees the products: "none" on their area means no entry and
+// no view, "view" both. Against a loopback fake of the platform.
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,28 @@ TEST_F(OrdersAccessTest, WithItTheWatcherReadsAndTheBadgeCounts) {
     });
     EXPECT_TRUE(frame.orderWatcher().orders().empty());
     EXPECT_FALSE(frame.orderWatcher().polling());
+}
+
+TEST_F(OrdersAccessTest, NoneOnTheProductsMeansNoEntryAndNoView) {
+    const struct {
+        const char* level;
+        bool shown;
+    } cases[] = {{"none", false}, {"view", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        team.members["m2"].levels = {{"tpv", "edit"}, {"productos", c.level}};
+        Engine& e = startedAs("m2");
+        {
+            TillFrame frame(e);
+            frame.show();
+            e.patch([](EngineState& s) { s.online = true; });
+            ASSERT_TRUE(test::waitUntil([&] { return frame.railContext().rights.known(); }));
+            EXPECT_EQ(shown(frame, "productos"), c.shown);
+            EXPECT_EQ(frame.showView("productos"), c.shown);
+            EXPECT_EQ(frame.currentView() == "productos", c.shown);
+        }
+        engine.reset();
+    }
 }
 
 }  // namespace

@@ -106,6 +106,12 @@ TEST_F(ProductsViewTest, TheCopyRefreshedTheSearchTheItemAndThePanelLinks) {
     EXPECT_EQ(test::shownText(view, "productStockHint"), i18n::t("prod.stock_hint"));
     // The demo's list price is above the store's: both are shown.
     EXPECT_TRUE(fact(view, "price").contains(QStringLiteral(" · ")));
+    // Its picture comes from the demo server once the frame has a network.
+    ASSERT_TRUE(item["thumbnail"].is_string());
+    EXPECT_EQ(view.findChild<QLabel*>("productPicture"), nullptr);
+    frame.setPictureNetwork(&network);
+    ASSERT_TRUE(test::waitUntil([&] { return view.findChild<QLabel*>("productPicture") != nullptr; }));
+    EXPECT_FALSE(test::child<QLabel>(view, "productPicture")->pixmap().isNull());
     test::screenshot(frame, "products-detail-es-1366");
 
     QSignalSpy panel(&frame, &TillFrame::panelRequested);
@@ -144,8 +150,13 @@ TEST_F(LargeCatalogueTest, MoreAddsAHundredAndTheCountersFilter) {
     view.setLevel(AccessLevel::Edit);
     view.resize(1366, 800);
     view.show();
+    // The list is there at once, the counters follow; until then they read "—".
     auto* more = test::child<QPushButton>(view, "productsMore");
     EXPECT_EQ(view.model()->rowCount(), 100);
+    EXPECT_EQ(view.counters().items, 250u);
+    if (view.counting()) EXPECT_EQ(test::child<QLabel>(view, "productsCardOutValue")->text(), i18n::leftToRightRun("—"));
+    ASSERT_TRUE(test::waitUntil([&] { return !view.counting(); }));
+    EXPECT_NE(test::child<QLabel>(view, "productsCardOutValue")->text(), i18n::leftToRightRun("—"));
     EXPECT_EQ(more->text(), i18n::t("messages.more", {{"n", "150"}}));
     more->click();
     EXPECT_EQ(view.model()->rowCount(), 200);
@@ -250,11 +261,14 @@ TEST_F(ProductsViewTest, Screens) {
     download(e);
     test::inEveryScreen([&](const QString& lang, const QSize& size) {
         TillFrame frame(e);
+        frame.setPictureNetwork(&network);
         frame.resize(size);
         frame.show();
         ASSERT_TRUE(test::waitUntil([&] { return frame.railContext().rights.known(); }));
         ASSERT_TRUE(frame.showView("productos"));
         auto& view = *test::child<ProductsView>(frame, "view_productos");
+        ASSERT_TRUE(test::waitUntil([&] { return !view.counting(); }));
+        QTest::qWait(300);  // the demo's pictures
         test::screenshot(frame, QStringLiteral("products-%1-%2").arg(lang).arg(size.width()));
         clickRow(view, 2);
         test::screenshot(frame, QStringLiteral("products-item-%1-%2").arg(lang).arg(size.width()));

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <vector>
 
 #include "demo_selling_till.h"
 #include "demo_till.h"
@@ -92,12 +94,33 @@ TEST(ScreensGallery, TheTillInBothDirectionsAndBothSizes) {
                 auto* closed = new ClosedTillScreen(engine);
                 auto* selling = new SellingPage(engine);
                 frame.setSellingPages(selling, closed);
+                selling->setPictureNetwork(&network);
+                frame.setPictureNetwork(&network);
                 auto* overlays = new TillOverlays(engine, &frame, closed);
                 frame.resize(size);
                 frame.show();
                 ASSERT_TRUE(frame.showView(QStringLiteral("vender")));
-                // A ticket with a few lines.
-                for (int i = 0; i < 3; ++i)
+                // A ticket with a few lines, from tiles that add at once: an
+                // article asking for its serial number or its weight would
+                // leave the page dimmed under its dialog, one without a price
+                // adds nothing.
+                std::vector<int> picks;
+                for (std::size_t i = 0; i < selling->results().size() && picks.size() < 3; ++i) {
+                    const Json& item = selling->results()[i];
+                    const auto price = item.find("price");
+                    if (item.value("tracked", false) || item.value("weighed", false) || price == item.end() ||
+                        !price->is_number())
+                        continue;
+                    picks.push_back(static_cast<int>(i));
+                }
+                ASSERT_EQ(picks.size(), 3u);
+                // The demo's pictures, given the time to come.
+                test::waitUntil([&] {
+                    return !test::child<QLabel>(*test::child<QPushButton>(*selling, "tile0"), "initials")
+                                ->pixmap()
+                                .isNull();
+                }, 3000);
+                for (int i : picks)
                     QTest::mouseClick(
                         test::child<QPushButton>(*selling, QStringLiteral("tile%1").arg(i)),
                         Qt::LeftButton);
@@ -111,6 +134,8 @@ TEST(ScreensGallery, TheTillInBothDirectionsAndBothSizes) {
                 // them: nothing may be cut or pushed out of the dialog.
                 selling::Cart large = test::child<TicketPanel>(*selling, "ticketPanel")->cart();
                 ASSERT_FALSE(large.empty());
+                // One line, an article without a promotion to ask the server for.
+                large.resize(1);
                 large.front().quantity = selling::kMaxQuantity - 1;
                 large.front().unit_price = 9999.99;
                 selling->setCart(large);

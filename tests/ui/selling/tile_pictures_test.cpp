@@ -5,20 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QBuffer>
-#include <QImage>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QPushButton>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
-#include <map>
 
 #include "catalog/catalog_index.h"
 #include "engine/engine.h"
 #include "fake_store.h"
 #include "find_widget.h"
+#include "picture_server.h"
 #include "run_task.h"
 #include "ui/kit/language.h"
 #include "ui/kit/theme.h"
@@ -37,58 +33,9 @@ bool showsPicture(const QWidget& page, int tile) {
     return shown->text().isEmpty() && !shown->pixmap().isNull();
 }
 
-// Answers GET requests on 127.0.0.1 from a table of paths, counting them.
-class PictureServer {
-public:
-    PictureServer() {
-        m_server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-    QString url(const QString& path) const {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
-    }
-    void serve(const QByteArray& path, int status, const QByteArray& body) { m_routes[path] = {status, body}; }
-    int requests(const QByteArray& path) const {
-        const auto found = m_counts.find(path);
-        return found == m_counts.end() ? 0 : found->second;
-    }
+using test::PictureServer;
 
-private:
-    void answer(QTcpSocket* socket) {
-        QByteArray& buffer = m_pending[socket];
-        buffer += socket->readAll();
-        if (!buffer.contains("\r\n\r\n")) return;
-        const QByteArray path = buffer.split(' ').value(1);
-        m_pending.erase(socket);
-        ++m_counts[path];
-        const auto route = m_routes.find(path);
-        const int status = route == m_routes.end() ? 404 : route->second.first;
-        const QByteArray body = route == m_routes.end() ? QByteArray("not here") : route->second.second;
-        socket->write("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Length: " +
-                      QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-        socket->disconnectFromHost();
-    }
-
-    QTcpServer m_server;
-    std::map<QByteArray, std::pair<int, QByteArray>> m_routes;
-    std::map<QByteArray, int> m_counts;
-    std::map<QTcpSocket*, QByteArray> m_pending;
-};
-
-QByteArray png() {
-    QImage image(64, 64, QImage::Format_RGB32);
-    image.fill(QColor(200, 40, 40));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+QByteArray png() { return PictureServer::png(); }
 
 Json article(const std::string& id, const std::string& title, const Json& thumbnail) {
     return Json{{"inventory_item_id", id}, {"title", title}, {"sku", id},    {"ean", nullptr},

@@ -14,7 +14,6 @@
 #include <set>
 
 #include "backoffice/accounting/table_model.h"
-#include "backoffice/locale.h"
 #include "engine/engine.h"
 #include "i18n/error_text.h"
 #include "i18n/i18n.h"
@@ -375,7 +374,7 @@ void EntriesTab::refresh() {
     const bool online = m_engine.state().online;
     const bool edit = permission::may(permission::Action::EditAccounting, m_rights);
     const QString lang = i18n::currentLanguage();
-    const QLocale locale = backoffice::localeOf(lang);
+    const QLocale locale = i18n::interfaceLocale();
     const auto countText = [&](const Json& c) {
         return c.is_number() ? i18n::leftToRightRun(locale.toString(c.get<qlonglong>())) : QStringLiteral("—");
     };

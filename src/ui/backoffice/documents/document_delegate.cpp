@@ -9,6 +9,17 @@
 
 using documents::DocumentModel;
 
+QString DocumentDelegate::drawnText(Column column, const QString& text) {
+    switch (column) {
+        case Column::Number:
+        case Column::Amount: return i18n::leftToRightRun(text);
+        case Column::Customer: return i18n::ownDirectionRun(text);
+        case Column::Date:
+        case Column::Kind: break;
+    }
+    return text;
+}
+
 QSize DocumentDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
     return QSize(theme::kTouchTarget * 8, theme::kTouchTarget);
 }
@@ -30,7 +41,7 @@ void DocumentDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     font.setWeight(QFont::DemiBold);
     painter->setFont(font);
     // The amount at the end, then the state pill before it.
-    const QString amount = i18n::leftToRightRun(index.data(DocumentModel::AmountRole).toString());
+    const QString amount = drawnText(Column::Amount, index.data(DocumentModel::AmountRole).toString());
     const int amountWidth = painter->fontMetrics().horizontalAdvance(amount);
     const QRect amountRect(rtl ? inner.left() : inner.right() - amountWidth, inner.top(), amountWidth, inner.height());
     painter->setPen(theme::color(QStringLiteral("ink")));
@@ -45,6 +56,7 @@ void DocumentDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     // Number, date, customer and kind in proportional columns.
     const QString texts[] = {index.data(DocumentModel::NumberRole).toString(), index.data(DocumentModel::DateRole).toString(),
                              index.data(DocumentModel::CustomerRole).toString(), index.data(DocumentModel::KindRole).toString()};
+    const Column columns[] = {Column::Number, Column::Date, Column::Customer, Column::Kind};
     const int shares[] = {3, 2, 4, m_showKind ? 2 : 0};
     const int total = shares[0] + shares[1] + shares[2] + shares[3];
     int from = 0;
@@ -57,7 +69,7 @@ void DocumentDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         painter->setFont(font);
         painter->setPen(theme::color(i == 0 ? QStringLiteral("ink") : QStringLiteral("muted")));
         const QString shown = painter->fontMetrics().elidedText(texts[i], Qt::ElideRight, cell.width());
-        painter->drawText(cell, Qt::AlignLeft | Qt::AlignVCenter, i == 0 ? i18n::leftToRightRun(shown) : shown);
+        painter->drawText(cell, Qt::AlignLeft | Qt::AlignVCenter, drawnText(columns[i], shown));
     }
     painter->restore();
 }

@@ -109,9 +109,11 @@ void DocumentDetail::show(const Shown& shown) {
         facts->addWidget(text, row, 1);
     };
     const Json customer = d.value("customer", Json());
-    QString who = textOf(customer, "name").isEmpty() ? i18n::t("inv.no_customer") : textOf(customer, "name");
-    if (!textOf(customer, "tax_id").isEmpty()) who += QStringLiteral(" · ") + textOf(customer, "tax_id");
-    if (!textOf(customer, "email").isEmpty()) who += QStringLiteral("\n") + textOf(customer, "email");
+    // A name reads in its own direction, a tax id and an address left to right.
+    QString who = textOf(customer, "name").isEmpty() ? i18n::t("inv.no_customer")
+                                                     : i18n::ownDirectionRun(textOf(customer, "name"));
+    if (!textOf(customer, "tax_id").isEmpty()) who += QStringLiteral(" · ") + i18n::leftToRightRun(textOf(customer, "tax_id"));
+    if (!textOf(customer, "email").isEmpty()) who += QStringLiteral("\n") + i18n::leftToRightRun(textOf(customer, "email"));
     const QString lang = i18n::currentLanguage();
     fact(QStringLiteral("customer"), "inv.customer", who);
     fact(QStringLiteral("date"), "inv.date", documents::documentDate(textOf(d, "issue_date"), lang));

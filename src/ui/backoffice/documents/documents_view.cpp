@@ -30,6 +30,8 @@ enum Action { Pdf, Issue, Convert, Email };
 const char* const kTabs[] = {"all", "invoice", "simplified", "credit_note", "quote"};
 const char* const kStates[] = {"", "draft", "issued"};
 const char* const kPeriods[] = {"month", "year", "all"};
+// Below this height the figure cards are compact (a 640-high window gives the view about 590).
+constexpr int kCompactBelow = 680;
 
 }  // namespace
 
@@ -297,6 +299,14 @@ void DocumentsView::refresh() {
     m_empty->setText(i18n::t("inv.empty"));
     m_empty->setVisible(m_book->list().empty() && !m_book->loading());
     m_list->setVisible(!m_book->list().empty());
+}
+
+void DocumentsView::resizeEvent(QResizeEvent* event) {
+    // In a short window the figure cards shrink so that the list shows more
+    // than a few rows.
+    const bool compact = height() < kCompactBelow;
+    for (const bo::FigureCard* card : {&m_docs, &m_total, &m_drafts}) bo::setCompact(*card, compact);
+    QWidget::resizeEvent(event);
 }
 
 void DocumentsView::changeEvent(QEvent* event) {

@@ -84,9 +84,10 @@ void ProductDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     font.setWeight(QFont::Bold);
     painter->setFont(font);
     painter->setPen(theme::color(QStringLiteral("ink")));
+    // A title reads in its own direction, its ellipsis at its own end.
     painter->drawText(nameCell, Qt::AlignLeft | Qt::AlignVCenter,
-                      painter->fontMetrics().elidedText(index.data(ProductModel::TitleRole).toString(), Qt::ElideRight,
-                                                        nameCell.width()));
+                      i18n::ownDirectionRun(painter->fontMetrics().elidedText(
+                          index.data(ProductModel::TitleRole).toString(), Qt::ElideRight, nameCell.width())));
 
     font.setWeight(QFont::Normal);
     painter->setFont(font);

@@ -7,7 +7,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QFutureWatcher>
 #include <QLocale>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QPushButton>
 #include <QSizePolicy>
 #include <QVBoxLayout>
@@ -225,7 +227,22 @@ void ProductsView::onEngineChanged() {
     if (state.catalog != m_catalog) {
         // A new copy: the counters and the rows are worked out again.
         m_catalog = state.catalog ? state.catalog : std::make_shared<CatalogIndex>();
-        m_counters = products::countersOf(*m_catalog);
+        // The list comes at once; the counters read every item of the copy,
+        // which takes a large catalogue long, so they follow from a worker.
+        products::Counters pending;
+        pending.items = m_catalog->size();
+        m_counters = pending;
+        ++m_counting;
+        auto* watcher = new QFutureWatcher<products::Counters>(this);
+        connect(watcher, &QFutureWatcher<products::Counters>::finished, this,
+                [this, watcher, copy = m_catalog] {
+                    watcher->deleteLater();
+                    --m_counting;
+                    if (copy != m_catalog) return;  // a newer copy has its own
+                    m_counters = watcher->result();
+                    refresh();
+                });
+        watcher->setFuture(QtConcurrent::run([copy = m_catalog] { return products::countersOf(*copy); }));
         updateRows();
         return;
     }
@@ -311,8 +328,10 @@ void ProductsView::refresh() {
     m_error->setText(m_runner->error());
     m_error->setVisible(!m_runner->error().isEmpty());
 
-    const QString counts[] = {QString::number(m_counters.items), QString::number(m_counters.out),
-                              QString::number(m_counters.low), products::valueText(m_counters)};
+    const QString unknown = QStringLiteral("—");
+    const QString counts[] = {QString::number(m_counters.items), counting() ? unknown : QString::number(m_counters.out),
+                              counting() ? unknown : QString::number(m_counters.low),
+                              counting() ? unknown : products::valueText(m_counters)};
     const char* captions[] = {"prod.items", "prod.out", "prod.low", "prod.value"};
     for (int i = 0; i < 4; ++i) {
         m_captions[static_cast<size_t>(i)]->setText(i18n::t(captions[i]));

@@ -54,6 +54,9 @@ public:
     std::size_t matching() const { return m_rows.size(); }
     std::string selected() const { return m_selected; }
     bool busy() const;
+    // The counters of a new copy are being worked out (off the main thread:
+    // they read every item); the items' count is there at once.
+    bool counting() const { return m_counting > 0; }
 
 signals:
     void panelRequested(const QString& section);
@@ -77,6 +80,7 @@ private:
     AccessLevel m_level = AccessLevel::None;
     std::shared_ptr<const CatalogIndex> m_catalog;
     products::Counters m_counters;
+    int m_counting = 0;
     products::Filter m_filter = products::Filter::All;
     std::vector<std::size_t> m_rows;
     std::size_t m_shown = products::kPage;
