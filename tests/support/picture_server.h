@@ -48,7 +48,7 @@ public:
                                  : address.toString();
         return QStringLiteral("http://%1:%2%3").arg(host).arg(m_server.serverPort()).arg(path);
     }
-    void serve(const QByteArray& path, int status, const QByteArray& body) { m_routes[path] = {status, body}; }
+    void serve(const QByteArray& path, int status, const QByteArray& body) { m_routes[path] = Route{status, body, 0, true, {}}; }
     void serve(const QByteArray& path, Route route) { m_routes[path] = std::move(route); }
     int requests(const QByteArray& path) const {
         const auto found = m_counts.find(path);
@@ -75,7 +75,7 @@ private:
         m_pending.erase(socket);
         ++m_counts[path];
         const auto found = m_routes.find(path);
-        const Route route = found == m_routes.end() ? Route{404, "not here"} : found->second;
+        const Route route = found == m_routes.end() ? Route{404, "not here", 0, true, {}} : found->second;
         QByteArray head = "HTTP/1.1 " + QByteArray::number(route.status) + " X\r\n";
         if (route.announceLength) head += "Content-Length: " + QByteArray::number(route.body.size()) + "\r\n";
         if (!route.location.isEmpty()) head += "Location: " + route.location + "\r\n";

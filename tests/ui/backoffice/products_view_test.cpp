@@ -154,7 +154,9 @@ TEST_F(LargeCatalogueTest, MoreAddsAHundredAndTheCountersFilter) {
     auto* more = test::child<QPushButton>(view, "productsMore");
     EXPECT_EQ(view.model()->rowCount(), 100);
     EXPECT_EQ(view.counters().items, 250u);
-    if (view.counting()) EXPECT_EQ(test::child<QLabel>(view, "productsCardOutValue")->text(), i18n::leftToRightRun("—"));
+    if (view.counting()) {
+        EXPECT_EQ(test::child<QLabel>(view, "productsCardOutValue")->text(), i18n::leftToRightRun("—"));
+    }
     ASSERT_TRUE(test::waitUntil([&] { return !view.counting(); }));
     EXPECT_NE(test::child<QLabel>(view, "productsCardOutValue")->text(), i18n::leftToRightRun("—"));
     EXPECT_EQ(more->text(), i18n::t("messages.more", {{"n", "150"}}));

@@ -90,11 +90,11 @@ TEST_F(PictureCacheTest, PicturesThatFailAreGivenUpAndNotAskedAgain) {
         const char* path;
         PictureServer::Route route;
     } cases[] = {
-        {"/slow.png", {.status = 200, .body = PictureServer::png(), .delayMs = 2500}},
-        {"/large.png", {.status = 200, .body = large}},
-        {"/large-unannounced.png", {.status = 200, .body = large, .announceLength = false}},
-        {"/missing.png", {.status = 404, .body = "not here"}},
-        {"/broken.png", {.status = 200, .body = "these are not the bytes of a picture"}},
+        {"/slow.png", {.status = 200, .body = PictureServer::png(), .delayMs = 2500, .announceLength = true, .location = {}}},
+        {"/large.png", {.status = 200, .body = large, .delayMs = 0, .announceLength = true, .location = {}}},
+        {"/large-unannounced.png", {.status = 200, .body = large, .delayMs = 0, .announceLength = false, .location = {}}},
+        {"/missing.png", {.status = 404, .body = "not here", .delayMs = 0, .announceLength = true, .location = {}}},
+        {"/broken.png", {.status = 200, .body = "these are not the bytes of a picture", .delayMs = 0, .announceLength = true, .location = {}}},
     };
     for (const auto& c : cases) server.serve(c.path, c.route);
     QSignalSpy loaded(&cache, &PictureCache::loaded);
@@ -105,7 +105,9 @@ TEST_F(PictureCacheTest, PicturesThatFailAreGivenUpAndNotAskedAgain) {
         ASSERT_TRUE(fetched(url)) << c.path;
         EXPECT_TRUE(cache.failed(url)) << c.path;
         EXPECT_TRUE(cache.picture(url).isNull()) << c.path;
-        if (c.route.delayMs) EXPECT_LT(clock.elapsed(), c.route.delayMs) << "given up before the answer";
+        if (c.route.delayMs) {
+            EXPECT_LT(clock.elapsed(), c.route.delayMs) << "given up before the answer";
+        }
     }
     for (const auto& c : cases) cache.fetch(server.url(QString::fromLatin1(c.path)), 1.0);
     QTest::qWait(50);
@@ -134,8 +136,8 @@ TEST_F(PictureCacheTest, ARedirectionIsFollowedOnlyToAnAllowedAddress) {
     if (!elsewhere.listening()) GTEST_SKIP() << "no IPv6 loopback here";
     elsewhere.serve("/target.png", 200, PictureServer::png());
     server.serve("/target.png", 200, PictureServer::png());
-    server.serve("/away.png", {.status = 302, .location = elsewhere.url(QStringLiteral("/target.png")).toLatin1()});
-    server.serve("/here.png", {.status = 302, .location = server.url(QStringLiteral("/target.png")).toLatin1()});
+    server.serve("/away.png", {.status = 302, .body = {}, .delayMs = 0, .announceLength = true, .location = elsewhere.url(QStringLiteral("/target.png")).toLatin1()});
+    server.serve("/here.png", {.status = 302, .body = {}, .delayMs = 0, .announceLength = true, .location = server.url(QStringLiteral("/target.png")).toLatin1()});
 
     const QString away = server.url(QStringLiteral("/away.png"));
     ASSERT_TRUE(fetched(away));
