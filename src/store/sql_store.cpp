@@ -75,8 +75,10 @@ constexpr int kBusyTimeoutMs = 5000;
 // The database file is read through a map of up to this many bytes.
 constexpr const char* kMapSize = "PRAGMA mmap_size=268435456";
 // A listing that read more than this many bytes of values lets go of the
-// pages it touched in the map (see releaseMappedPages).
-constexpr std::size_t kMappedBytesKept = std::size_t(1) << 20;
+// pages it touched in the map (see releaseMappedPages). The events of a day,
+// a megabyte or two listed again at every batch of a sync, stay mapped; a
+// catalogue, tens of megabytes read once, does not.
+constexpr std::size_t kMappedBytesKept = std::size_t(4) << 20;
 
 constexpr const char* kUpsert =
     "INSERT INTO kv (key, value) VALUES ($1, $2) ON CONFLICT(key) DO UPDATE SET value = excluded.value";
