@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <malloc.h>
 #include <time.h>
 
 #include <algorithm>
@@ -382,6 +383,77 @@ double residentMegabytes(const char* field) {
     return 0;
 }
 
+// Where the resident memory is, from /proc/self/smaps: anonymous memory
+// (the heap, thread stacks, every arena), file-backed pages (libraries, fonts,
+// locale and ICU data, the store's mapped database) and, of those, the store's
+// file alone; then what malloc itself holds in use and free. Written to the
+// file named by QUELVO_BENCH_MEMORY_REPORT when it is set, line by line.
+struct MemoryBreakdown {
+    double anonMB = 0, fileMB = 0, databaseMB = 0, heapInUseMB = 0, heapFreeMB = 0;
+};
+
+MemoryBreakdown memoryBreakdown(const char* phase) {
+    MemoryBreakdown m;
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly)) return m;
+    struct Mapping {
+        std::string name;
+        double kb = 0;
+    };
+    std::vector<Mapping> mappings;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        if (line.isEmpty()) continue;
+        // A mapping's first line: "start-end perms offset device inode [name]".
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        if (parts.size() >= 5 && parts[0].contains('-') && parts[1].size() == 4 &&
+            !parts[0].endsWith(':')) {
+            mappings.push_back(Mapping{parts.size() >= 6 ? parts[5].toStdString() : std::string()});
+            continue;
+        }
+        if (line.startsWith("Rss:") && !mappings.empty())
+            mappings.back().kb = line.mid(4).trimmed().split(' ').front().toDouble();
+    }
+    std::sort(mappings.begin(), mappings.end(),
+              [](const Mapping& a, const Mapping& b) { return a.kb > b.kb; });
+    for (const Mapping& mapping : mappings) {
+        const bool file = !mapping.name.empty() && mapping.name.front() == '/';
+        (file ? m.fileMB : m.anonMB) += mapping.kb / 1024.0;
+        if (file && mapping.name.find("quelvo-zereraz.db") != std::string::npos)
+            m.databaseMB += mapping.kb / 1024.0;
+    }
+    const struct mallinfo2 info = mallinfo2();
+    m.heapInUseMB = static_cast<double>(info.uordblks + info.hblkhd) / 1048576.0;
+    m.heapFreeMB = static_cast<double>(info.fordblks) / 1048576.0;
+    const QByteArray reportPath = qgetenv("QUELVO_BENCH_MEMORY_REPORT");
+    if (!reportPath.isEmpty()) {
+        if (FILE* out = std::fopen(reportPath.constData(), "a")) {
+            std::fprintf(out, "== %s: rss %.1f MB, anon %.1f, file %.1f (db %.1f), malloc in use %.1f, free %.1f\n",
+                         phase, residentMegabytes("VmRSS:"), m.anonMB, m.fileMB, m.databaseMB,
+                         m.heapInUseMB, m.heapFreeMB);
+            // Summed by name, largest first.
+            std::vector<Mapping> byName;
+            for (const Mapping& mapping : mappings) {
+                auto it = std::find_if(byName.begin(), byName.end(),
+                                       [&](const Mapping& b) { return b.name == mapping.name; });
+                if (it == byName.end()) byName.push_back(mapping);
+                else it->kb += mapping.kb;
+            }
+            std::sort(byName.begin(), byName.end(),
+                      [](const Mapping& a, const Mapping& b) { return a.kb > b.kb; });
+            for (std::size_t i = 0; i < byName.size() && i < 25; ++i)
+                std::fprintf(out, "   %8.1f kB  %s\n", byName[i].kb,
+                             byName[i].name.empty() ? "[anon]" : byName[i].name.c_str());
+            int anonBig = 0;
+            for (const Mapping& mapping : mappings)
+                if (mapping.name.empty() && mapping.kb > 1024) ++anonBig;
+            std::fprintf(out, "   anonymous mappings over 1 MB resident: %d\n", anonBig);
+            malloc_info(0, out);
+            std::fclose(out);
+        }
+    }
+    return m;
+}
+
 QCoro::Task<void> openRegister(Engine* engine) {
     auto opening = engine->outbox().openSession(100.0);
     co_await std::move(opening);
@@ -408,6 +480,7 @@ int shopDayOnly(const std::string& path, const std::string& server) {
     const double startupMs = millisBetween(start, Clock::now());
     settle(engine);
     const double rssAfterStart = residentMegabytes("VmRSS:");
+    memoryBreakdown("after start-up");
     const std::string nowhere = "http://127.0.0.1:" + std::to_string(bench::unusedLoopbackPort());
 
     bench::runToEnd(pointAt(&engine, server));
@@ -441,6 +514,7 @@ int shopDayOnly(const std::string& path, const std::string& server) {
     const double sellingS = millisBetween(selling, Clock::now()) / 1e3;
     settle(engine);
     const double rssAfterSales = residentMegabytes("VmRSS:");
+    memoryBreakdown("after the sales");
 
     bench::runToEnd(pointAt(&engine, server));
     const auto syncing = Clock::now();
@@ -450,9 +524,12 @@ int shopDayOnly(const std::string& path, const std::string& server) {
     }
     const double syncS = millisBetween(syncing, Clock::now()) / 1e3;
     settle(engine);
-    std::printf("%f %f %f %f %f %d %f %f %f %f\n", startupMs, sellingS, percentile(saleMillis, 0.5),
-                percentile(saleMillis, 0.99), syncS, engine.state().unsent, rssAfterSales,
-                residentMegabytes("VmRSS:"), residentMegabytes("VmHWM:"), rssAfterStart);
+    const MemoryBreakdown atEnd = memoryBreakdown("at the end");
+    std::printf("%f %f %f %f %f %d %f %f %f %f %f %f %f %f %f\n", startupMs, sellingS,
+                percentile(saleMillis, 0.5), percentile(saleMillis, 0.99), syncS,
+                engine.state().unsent, rssAfterSales, residentMegabytes("VmRSS:"),
+                residentMegabytes("VmHWM:"), rssAfterStart, atEnd.anonMB, atEnd.fileMB,
+                atEnd.databaseMB, atEnd.heapInUseMB, atEnd.heapFreeMB);
     std::fflush(stdout);
     return 0;
 }
@@ -477,7 +554,7 @@ void BM_ShopDay(benchmark::State& state) {
         child.start(QCoreApplication::applicationFilePath(), {});
         child.waitForFinished(600000);
         const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split(' ');
-        if (f.size() != 10 || f[5].toInt() != 0) {
+        if (f.size() != 15 || f[5].toInt() != 0) {
             failure = "the shop day did not end with everything sent: " +
                       child.readAllStandardError().right(300).toStdString();
             state.SetIterationTime(1);
@@ -494,6 +571,11 @@ void BM_ShopDay(benchmark::State& state) {
         state.counters["rss_after_sales_MB"] = f[6].toDouble();
         state.counters["rss_end_MB"] = f[7].toDouble();
         state.counters["rss_peak_MB"] = f[8].toDouble();
+        state.counters["end_anon_MB"] = f[10].toDouble();
+        state.counters["end_file_MB"] = f[11].toDouble();
+        state.counters["end_file_db_MB"] = f[12].toDouble();
+        state.counters["end_malloc_used_MB"] = f[13].toDouble();
+        state.counters["end_malloc_free_MB"] = f[14].toDouble();
     }
     if (!failure.empty()) state.SkipWithError(failure.c_str());
 }

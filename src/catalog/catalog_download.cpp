@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "base/errors.h"
+#include "base/free_memory.h"
 
 namespace catalog {
 
@@ -101,6 +102,9 @@ QCoro::Task<std::shared_ptr<const CatalogIndex>> loadIndex(std::shared_ptr<Store
         } catch (const CatalogPageError& error) {
             built.badPage = error.page();
         }
+        // The pages' copies and the reading's scratch space are all freed by
+        // now, spread over the pools of the threads that made them.
+        giveBackFreeMemory();
         return built;
     });
     Built built = co_await work;

@@ -5,6 +5,7 @@
 #include "base/app_log.h"
 #include "base/detached_task.h"
 #include "base/errors.h"
+#include "base/free_memory.h"
 #include "operators/operator_rights.h"
 
 namespace {
@@ -93,6 +94,9 @@ QCoro::Task<void> OutboxService::syncNow() {
     }
     if (!self) co_return;
     self->m_syncRunning = false;
+    // What was sent went through several copies (decrypted, encoded, the
+    // server's answer): freed now, but kept by the allocator otherwise.
+    if (result && result->applied > 0) giveBackFreeMemory();
     // For support, once per new failure: the queue retries every 20 seconds.
     if (failure && !self->m_owner.state().syncError) app_log::failure("sync", failure);
     self->m_owner.patch([&](EngineState& s) {

@@ -72,6 +72,14 @@ constexpr const char* kRangeEnd = "\xEF\xBF\xBF";
 // A busy database (another process holding a write lock) is waited for this long.
 constexpr int kBusyTimeoutMs = 5000;
 
+// The database file is read through a map of up to this many bytes.
+constexpr const char* kMapSize = "PRAGMA mmap_size=268435456";
+// A listing that read more than this many bytes of values lets go of the
+// pages it touched in the map (see releaseMappedPages). The events of a day,
+// a megabyte or two listed again at every batch of a sync, stay mapped; a
+// catalogue, tens of megabytes read once, does not.
+constexpr std::size_t kMappedBytesKept = std::size_t(4) << 20;
+
 constexpr const char* kUpsert =
     "INSERT INTO kv (key, value) VALUES ($1, $2) ON CONFLICT(key) DO UPDATE SET value = excluded.value";
 
@@ -147,6 +155,20 @@ struct SqlStore::Connection {
         listUnknown.reset();
         if (keepFiles && db) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         sqlite3_close_v2(db);
+    }
+
+    // Every page of the map that was read counts in the process's resident
+    // memory for as long as the map lasts, though it is the kernel's cached
+    // copy of the file: a whole catalogue read once at start-up would stay
+    // there, tens of megabytes, all day. Unmapping gives them up and the next
+    // read maps the file afresh; the pages stay in the kernel's cache, so
+    // reading them again costs no disk. Only between statements (no page of
+    // the map is in use then, or SQLite keeps the map as it is).
+    // Should either statement fail, the map only stays as it was: the
+    // listing that came before stands.
+    void releaseMappedPages() {
+        sqlite3_exec(db, "PRAGMA mmap_size=0", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, kMapSize, nullptr, nullptr, nullptr);
     }
 
     void notify(std::size_t count) {
@@ -243,7 +265,7 @@ QCoro::Task<std::unique_ptr<SqlStore>> SqlStore::open(std::string path) {
         exec(c->db, "PRAGMA synchronous=FULL");
         // Reads go straight to the mapped file instead of one read call per
         // 4 KB page: the catalogue is tens of megabytes read at every start.
-        exec(c->db, "PRAGMA mmap_size=268435456");
+        exec(c->db, kMapSize);
         exec(c->db, kCreateKv);
         exec(c->db, kDeleteTombstones);
         exec(c->db, kCreateClave);
@@ -350,24 +372,31 @@ QCoro::Task<std::vector<KvPair>> SqlStore::listWith(std::string prefix, ValueTra
     auto job = [c, prefix = std::move(prefix), transform = std::move(transform), unsettledOnly]() {
         const std::string end = prefix + kRangeEnd;
         sqlite3_stmt* statement = unsettledOnly ? c->listUnsettled.get() : c->list.get();
-        ResetGuard guard{statement};
-        bindText(c->db, statement, 1, prefix);
-        bindText(c->db, statement, 2, end);
         std::vector<KvPair> pairs;
-        int rc;
-        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-            std::string key = columnText(statement, 0);
-            if (transform) {
+        std::size_t bytesRead = 0;
+        {
+            ResetGuard guard{statement};
+            bindText(c->db, statement, 1, prefix);
+            bindText(c->db, statement, 2, end);
+            int rc;
+            while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+                std::string key = columnText(statement, 0);
                 // SQLite's own copy of the value, valid until the next step.
                 const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
                 const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, 1));
-                std::string value = transform(key, std::string_view(text ? text : "", size));
-                pairs.emplace_back(std::move(key), std::move(value));
-            } else {
-                pairs.emplace_back(std::move(key), columnText(statement, 1));
+                bytesRead += size;
+                const std::string_view value(text ? text : "", size);
+                if (transform) {
+                    std::string kept = transform(key, value);
+                    pairs.emplace_back(std::move(key), std::move(kept));
+                } else {
+                    pairs.emplace_back(std::move(key), std::string(value));
+                }
             }
+            if (rc != SQLITE_DONE) fail(c->db, rc);
         }
-        if (rc != SQLITE_DONE) fail(c->db, rc);
+        // The statement is reset: none of the map's pages is in use.
+        if (bytesRead > kMappedBytesKept) c->releaseMappedPages();
         return pairs;
     };
     auto task = m_worker->run(std::move(job));

@@ -180,6 +180,55 @@ TEST_F(SqlStoreTest, AFileThatIsNotASoundDatabaseIsReportedAndLeftUntouched) {
     }
 }
 
+// Resident kilobytes of this process's mappings of the file at `path`.
+double residentKbOfFile(const std::string& path) {
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly)) return -1;
+    double kb = 0;
+    bool inFile = false;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        if (parts.size() >= 5 && parts[0].contains('-') && parts[1].size() == 4) {
+            inFile = parts.size() >= 6 && parts[5].toStdString() == path;
+        } else if (inFile && line.startsWith("Rss:")) {
+            kb += line.mid(4).trimmed().split(' ').front().toDouble();
+        }
+    }
+    return kb;
+}
+
+TEST_F(SqlStoreTest, ALargeListingLeavesNoneOfTheFileResidentAndLaterReadsStillWork) {
+#if !defined(__linux__)
+    GTEST_SKIP() << "reads the process's mappings from /proc";
+#else
+    // About 8 MB of values, moved from the log into the database file itself
+    // when the first store closes, so that the listing reads them through the
+    // map.
+    std::vector<KvRecord> records;
+    for (int i = 0; i < 2000; ++i) {
+        char key[32];
+        std::snprintf(key, sizeof key, "catalog:page:%06d", i);
+        records.push_back(KvRecord{key, std::string(4000, static_cast<char>('a' + i % 26))});
+    }
+    test::runTask(open()->write(records));
+
+    auto store = open();
+    const std::vector<KvPair> listed = test::runTask(store->list("catalog:page:"));
+    ASSERT_EQ(listed.size(), records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(listed[i].first, records[i].key);
+        EXPECT_EQ(listed[i].second, *records[i].value);
+    }
+    EXPECT_LT(residentKbOfFile(path()), 1024) << "the pages the listing read are still mapped";
+
+    // The store goes on reading and writing after giving up its map.
+    EXPECT_EQ(test::runTask(store->get("catalog:page:001999")), *records[1999].value);
+    test::runTask(store->write({{"catalog:page:000000", "x"}}));
+    EXPECT_EQ(test::runTask(store->get("catalog:page:000000")), "x");
+    EXPECT_EQ(test::runTask(store->list("catalog:page:")).size(), records.size());
+#endif
+}
+
 TEST_F(SqlStoreTest, AMissingFolderIsAnErrorNotACrash) {
     const std::string inside = m_dir.filePath("absent/quelvo-zereraz.db").toStdString();
     EXPECT_THROW(test::runTask(SqlStore::open(inside)), SqlError);
