@@ -321,6 +321,10 @@ TEST_F(ProductsViewTest, Screens) {
         test::screenshot(frame, QStringLiteral("products-%1-%2").arg(lang).arg(size.width()));
         clickRow(view, 2);
         test::screenshot(frame, QStringLiteral("products-item-%1-%2").arg(lang).arg(size.width()));
+        // The "out" card pressed: its rows, the card marked.
+        test::child<QAbstractButton>(view, "productsCardOut")->click();
+        ASSERT_EQ(view.matching(), view.counters().out);
+        test::screenshot(frame, QStringLiteral("products-out-%1-%2").arg(lang).arg(size.width()));
     });
 }
 

@@ -375,6 +375,12 @@ TEST_F(PurchasesViewTest, Screens) {
         test::child<QPushButton>(view, "purchasePayYes")->click();
         ASSERT_TRUE(test::waitUntil([&] { return !view.busy() && !test::shownText(view, "purchasesError").isEmpty(); }));
         test::screenshot(frame, QStringLiteral("purchases-error-%1-%2").arg(lang).arg(size.width()));
+        // A search typed and, within its pause, the overdue card: both in the list.
+        QTest::keyClicks(test::child<QLineEdit>(view, "purchasesSearch"), "s.l.");
+        test::child<QAbstractButton>(view, "purchasesFigure_overdue")->click();
+        ASSERT_TRUE(settled(view));
+        ASSERT_EQ(view.book().filter().search, "s.l.");
+        test::screenshot(frame, QStringLiteral("purchases-search-%1-%2").arg(lang).arg(size.width()));
         test::child<QPushButton>(view, "purchasesTab_order")->click();
         ASSERT_TRUE(settled(view));
         test::screenshot(frame, QStringLiteral("purchases-orders-%1-%2").arg(lang).arg(size.width()));
