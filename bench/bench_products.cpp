@@ -4,9 +4,12 @@
 // (typing a word, then deleting it back to the whole catalogue); and the
 // list is painted ≤ 50 ms after its data, from a new catalogue copy in the
 // state until the view is painted with its rows (the counters follow from a
-// worker thread); and, apart, what those counters over the whole copy cost.
+// worker thread); pressing the "out" and the "low" card and pressing each
+// again, until the list is repainted with its rows (budget ≤ 16 ms a press);
+// and, apart, what those counters over the whole copy cost.
 #include <benchmark/benchmark.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -155,6 +158,46 @@ void BM_ProductsPaintAfterItsData(benchmark::State& state) {
     report(state, ms, 50);
 }
 
+// A press on a counter card as the mouse gives it, then the event loop and the
+// repaint of the list: the time the main thread is not free.
+double pressCard(QAbstractButton* card, QListView* list) {
+    const auto start = std::chrono::steady_clock::now();
+    card->click();
+    QCoreApplication::processEvents();
+    list->viewport()->repaint();
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    return took.count();
+}
+
+void BM_ProductsPressingAFilter(benchmark::State& state) {
+    Till till;
+    till.engine.patch([](EngineState& s) { s.catalog = catalogue(0); });
+    ProductsView view(till.engine);
+    view.resize(theme::kWindowWidth, theme::kWindowHeight);
+    view.show();
+    while (view.counting()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::processEvents();
+    auto* out = view.findChild<QAbstractButton*>(QStringLiteral("productsCardOut"));
+    auto* low = view.findChild<QAbstractButton*>(QStringLiteral("productsCardLow"));
+    std::vector<double> ms;
+    std::size_t outRows = 0, lowRows = 0;
+    for (auto _ : state) {
+        double longest = 0;
+        longest = std::max(longest, pressCard(out, view.list()));
+        outRows = view.matching();
+        longest = std::max(longest, pressCard(out, view.list()));  // back to all
+        longest = std::max(longest, pressCard(low, view.list()));
+        lowRows = view.matching();
+        longest = std::max(longest, pressCard(low, view.list()));
+        ms.push_back(longest);
+        state.SetIterationTime(longest / 1000);
+    }
+    state.counters["out_rows"] = static_cast<double>(outRows);
+    state.counters["low_rows"] = static_cast<double>(lowRows);
+    state.counters["rows_at_end"] = static_cast<double>(view.matching());
+    report(state, ms, 16);
+}
+
 // Of that, the counters over the whole copy (every item read for its stock
 // state and value).
 void BM_ProductsCountersOfTheCopy(benchmark::State& state) {
@@ -175,6 +218,7 @@ void BM_ProductsCountersOfTheCopy(benchmark::State& state) {
 
 BENCHMARK(BM_ProductsTypingInTheSearch)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProductsPaintAfterItsData)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProductsPressingAFilter)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProductsCountersOfTheCopy)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

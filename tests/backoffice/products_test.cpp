@@ -118,6 +118,9 @@ TEST_F(ProductsRules, CountersAndTheValueOfTheStockByCurrency) {
     EXPECT_EQ(counters.items, 7u);
     EXPECT_EQ(counters.out, 2u);
     EXPECT_EQ(counters.low, 2u);  // the dinar item with 3 and the unpriced one with 4
+    // Their positions, for the filters.
+    EXPECT_EQ(counters.outRows, (std::vector<std::size_t>{3, 4}));
+    EXPECT_EQ(counters.lowRows, (std::vector<std::size_t>{2, 5}));
     ASSERT_EQ(counters.value.size(), 2u);
     EXPECT_DOUBLE_EQ(counters.value.at("eur"), 26.0);
     EXPECT_DOUBLE_EQ(counters.value.at("dzd"), 300.0);
@@ -146,24 +149,32 @@ TEST_F(ProductsRules, RowsForASearchAndAFilter) {
         items.push_back(item(id, extra));
     }
     const CatalogIndex catalog = catalogOf(items);
-    EXPECT_EQ(products::rowsFor(catalog, QString(), Filter::All).size(), 300u);
-    EXPECT_EQ(products::rowsFor(catalog, QStringLiteral("   "), Filter::All).size(), 300u);
-    const auto screws = products::rowsFor(catalog, QStringLiteral(" tornillo "), Filter::All);
+    const products::Counters counters = products::countersOf(catalog);
+    const auto rows = [&](const QString& search, Filter filter) { return products::rowsFor(catalog, search, filter, counters); };
+    EXPECT_EQ(rows(QString(), Filter::All).size(), 300u);
+    EXPECT_EQ(rows(QStringLiteral("   "), Filter::All).size(), 300u);
+    const auto screws = rows(QStringLiteral(" tornillo "), Filter::All);
     ASSERT_EQ(screws.size(), 100u);  // every match, not a search's default cut
     EXPECT_EQ(screws.front(), 0u);
     EXPECT_EQ(screws.back(), 297u);
-    const auto out = products::rowsFor(catalog, QString(), Filter::Out);
+    const auto out = rows(QString(), Filter::Out);
     EXPECT_EQ(out.size(), 30u);
     for (std::size_t position : out) EXPECT_EQ(position % 10, 0u);
-    const auto lowScrews = products::rowsFor(catalog, QStringLiteral("tornillo"), Filter::Low);
+    const auto lowScrews = rows(QStringLiteral("tornillo"), Filter::Low);
     for (std::size_t position : lowScrews) {
         EXPECT_EQ(position % 3, 0u);
         EXPECT_EQ(products::stockState(catalog.item(position)), StockState::Low);
     }
-    EXPECT_FALSE(lowScrews.empty());
-    // A code finds its item first.
-    EXPECT_EQ(products::rowsFor(catalog, QStringLiteral("SKU-150"), Filter::All).front(), 150u);
-    EXPECT_TRUE(products::rowsFor(catalog, QStringLiteral("nada"), Filter::All).empty());
+    // Every low screw: those of the search, in the state of the counters.
+    std::size_t lowScrewCount = 0;
+    for (std::size_t i = 0; i < 300; i += 3) lowScrewCount += i % 10 != 0 && i % 7 == 0;
+    EXPECT_EQ(lowScrews.size(), lowScrewCount);
+    // A code finds its item first, with a filter too; a filter of another state keeps nothing of it.
+    EXPECT_EQ(rows(QStringLiteral("SKU-150"), Filter::All).front(), 150u);
+    EXPECT_EQ(rows(QStringLiteral("SKU-150"), Filter::Out).front(), 150u);
+    for (std::size_t position : rows(QStringLiteral("SKU-150"), Filter::Low)) EXPECT_NE(position, 150u);
+    EXPECT_TRUE(rows(QStringLiteral("nada"), Filter::All).empty());
+    EXPECT_TRUE(rows(QStringLiteral("nada"), Filter::Out).empty());
 }
 
 TEST_F(ProductsRules, TheModelShowsItsRowsAndMarksTheCurrentOne) {

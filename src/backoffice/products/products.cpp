@@ -2,6 +2,8 @@
 
 #include <QLocale>
 #include <QStringList>
+#include <algorithm>
+#include <numeric>
 
 #include "backoffice/fields.h"
 #include "catalog/catalog_index.h"
@@ -71,14 +73,16 @@ Counters countersOf(const CatalogIndex& catalog) {
     for (std::size_t i = 0; i < catalog.size(); ++i) {
         const Json item = catalog.item(i);
         const StockState state = stockState(item);
-        if (state == StockState::Out) ++counters.out;
-        if (state == StockState::Low) ++counters.low;
+        if (state == StockState::Out) counters.outRows.push_back(i);
+        if (state == StockState::Low) counters.lowRows.push_back(i);
         if (state == StockState::Service || !hasNumber(item, "price") || !hasNumber(item, "stock")) continue;
         const double stock = item["stock"].get<double>();
         if (stock <= 0) continue;
         const double units = unitOf(item).isEmpty() ? stock : stock / 1000.0;
         counters.value[backoffice::textOf(item, "currency_code").toStdString()] += item["price"].get<double>() * units;
     }
+    counters.out = counters.outRows.size();
+    counters.low = counters.lowRows.size();
     return counters;
 }
 
@@ -92,21 +96,22 @@ Filter pressFilter(Filter active, Filter pressed) {
     return pressed == active ? Filter::All : pressed;
 }
 
-std::vector<std::size_t> rowsFor(const CatalogIndex& catalog, const QString& search, Filter filter) {
-    std::vector<std::size_t> rows;
+std::vector<std::size_t> rowsFor(const CatalogIndex& catalog, const QString& search, Filter filter,
+                                 const Counters& counters) {
     const QString text = search.trimmed();
-    if (!text.isEmpty()) {
-        rows = catalog.searchPositions(text, catalog.size());
-    } else {
-        rows.reserve(catalog.size());
-        for (std::size_t i = 0; i < catalog.size(); ++i) rows.push_back(i);
+    if (filter != Filter::All) {
+        const std::vector<std::size_t>& inState = filter == Filter::Out ? counters.outRows : counters.lowRows;
+        if (text.isEmpty()) return inState;
+        std::vector<std::size_t> rows = catalog.searchPositions(text, catalog.size());
+        std::erase_if(rows, [&](std::size_t position) {
+            return !std::binary_search(inState.begin(), inState.end(), position);
+        });
+        return rows;
     }
-    if (filter == Filter::All) return rows;
-    const StockState wanted = filter == Filter::Out ? StockState::Out : StockState::Low;
-    std::vector<std::size_t> kept;
-    for (std::size_t position : rows)
-        if (stockState(catalog.item(position)) == wanted) kept.push_back(position);
-    return kept;
+    if (!text.isEmpty()) return catalog.searchPositions(text, catalog.size());
+    std::vector<std::size_t> rows(catalog.size());
+    std::iota(rows.begin(), rows.end(), std::size_t{0});
+    return rows;
 }
 
 }  // namespace products

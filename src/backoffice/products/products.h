@@ -40,6 +40,9 @@ struct Counters {
     std::size_t out = 0;
     std::size_t low = 0;
     std::map<std::string, double> value;  // stock at selling price, by currency
+    // The positions of the items out of stock and low in stock, in catalogue
+    // order: the rows of the filters, which then read no item.
+    std::vector<std::size_t> outRows, lowRows;
 };
 Counters countersOf(const CatalogIndex& catalog);
 // The value sums joined by " · ", or "—" when there is none.
@@ -51,7 +54,9 @@ Filter pressFilter(Filter active, Filter pressed);
 
 // The catalogue positions of the rows: every match of a non-blank search
 // (in the search's order), else every item in catalogue order; with the
-// filter "out" or "low", only the rows in that state.
-std::vector<std::size_t> rowsFor(const CatalogIndex& catalog, const QString& search, Filter filter);
+// filter "out" or "low", only the rows in that state, as `counters` (those
+// of `catalog`) list them.
+std::vector<std::size_t> rowsFor(const CatalogIndex& catalog, const QString& search, Filter filter,
+                                 const Counters& counters);
 
 }  // namespace products

@@ -46,13 +46,20 @@ void PurchaseBook::loadIfOnline() {
 }
 
 void PurchaseBook::setFilter(const Filter& filter) {
-    if (filter == m_filter) return;
-    // A search typed but not yet applied goes with the new query.
-    m_filter = filter;
+    // Even an unchanged query ends the pause: the text it was waiting to
+    // apply is no longer the field's (a tab pressed again empties it).
     m_typed = filter.search;
     m_pause->stop();
+    if (filter == m_filter) return;
+    m_filter = filter;
     close();
     loadIfOnline();
+}
+
+Filter PurchaseBook::shown() const {
+    Filter shown = m_filter;
+    shown.search = m_typed;
+    return shown;
 }
 
 void PurchaseBook::type(const QString& text) {

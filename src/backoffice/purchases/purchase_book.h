@@ -30,9 +30,14 @@ public:
     // The list loads when the view comes online and whenever the connection returns.
     void setOnline(bool online);
     bool online() const { return m_online; }
-    // Every change of the query closes the detail and loads again.
+    // Every change of the query closes the detail and loads again. Its
+    // search replaces the text typed, whatever the pause had left to run.
     void setFilter(const Filter& filter);
     const Filter& filter() const { return m_filter; }
+    // The query as the search field shows it: the filter applied, with the
+    // text typed in place of its search. A choice made during the pause
+    // starts from this, so the text typed goes with it.
+    Filter shown() const;
     // The search as typed, applied after the pause (or at once with applySearch).
     void type(const QString& text);
     void applySearch();

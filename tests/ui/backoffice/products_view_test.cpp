@@ -1,11 +1,12 @@
 // The products view against the demo server's catalogue: the copy refreshed
 // with its progress, the counters and their filters, the search, "more", the
-// item beside the list with its panel link, the person's level, a refused
-// refresh, and offline.
+// item beside the list with its panel link, a new copy under a filter, the
+// person's level, a refused refresh, and offline.
 // Set QUELVO_SCREENSHOTS to a folder to keep pictures.
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -202,6 +203,54 @@ TEST_F(LargeCatalogueTest, MoreAddsAHundredAndTheCountersFilter) {
     EXPECT_NE(test::child<QLabel>(view, "productsCardValueValue")->text(), QStringLiteral("—"));
 }
 
+// The rows of "out" and "low" come with the counters of the copy, off the
+// main thread: a new copy under a filter keeps the rows shown until its own
+// are counted, and a search typed meanwhile is applied then.
+TEST_F(ProductsViewTest, ANewCopyUnderAFilterShowsItsOwnRowsOnceCounted) {
+    Engine& e = start();
+    download(e);
+    ProductsView view(e);
+    view.resize(1366, 800);
+    view.show();
+    ASSERT_TRUE(test::waitUntil([&] { return !view.counting(); }));
+    ASSERT_GT(view.counters().out, 0u);
+    auto* out = test::child<QAbstractButton>(view, "productsCardOut");
+    out->click();
+    ASSERT_EQ(view.matching(), view.counters().out);
+    std::vector<std::string> before;
+    for (int row = 0; row < view.model()->rowCount(); ++row) before.push_back(idAt(view, row));
+
+    Json items = Json::array();
+    for (int i = 1; i <= 4; ++i) {
+        const int available = i % 2 == 1 ? 0 : 30;  // the first and the third are out
+        items.push_back({{"inventory_item_id", "new_" + std::to_string(i)}, {"product_id", "p_" + std::to_string(i)},
+                         {"title", "Nuevo " + std::to_string(i)}, {"sku", "NEW-" + std::to_string(i)}, {"ean", nullptr},
+                         {"price", 1.0}, {"currency_code", "eur"}, {"tax_rate", 21}, {"stock", available},
+                         {"available", available}, {"service", false}, {"measure_unit", nullptr}});
+    }
+    const auto copy = std::make_shared<const CatalogIndex>(CatalogIndex::fromPages({items.dump()}));
+    e.patch([&](EngineState& s) { s.catalog = copy; });
+    ASSERT_TRUE(view.counting());  // its counters are on a worker until the event loop runs
+    test::child<QLineEdit>(view, "productsSearch")->setText(QStringLiteral("nuevo 3"));
+    std::vector<std::string> meanwhile;
+    for (int row = 0; row < view.model()->rowCount(); ++row) meanwhile.push_back(idAt(view, row));
+    EXPECT_EQ(meanwhile, before);
+    EXPECT_EQ(view.filter(), Filter::Out);
+
+    ASSERT_TRUE(test::waitUntil([&] { return !view.counting(); }));
+    EXPECT_EQ(view.counters().out, 2u);
+    ASSERT_EQ(view.model()->rowCount(), 1);
+    EXPECT_EQ(idAt(view, 0), "new_3");
+    test::child<QLineEdit>(view, "productsSearch")->clear();
+    ASSERT_EQ(view.model()->rowCount(), 2);
+    EXPECT_EQ(idAt(view, 0), "new_1");
+    EXPECT_EQ(idAt(view, 1), "new_3");
+    EXPECT_TRUE(out->isChecked());
+    out->click();  // pressed again: every item of the new copy
+    EXPECT_EQ(view.filter(), Filter::All);
+    EXPECT_EQ(view.model()->rowCount(), 4);
+}
+
 TEST_F(ProductsViewTest, APersonWhoOnlyViewsGetsNoNewButtonAndTheViewLink) {
     Engine& e = start();
     download(e);
@@ -274,6 +323,10 @@ TEST_F(ProductsViewTest, Screens) {
         test::screenshot(frame, QStringLiteral("products-%1-%2").arg(lang).arg(size.width()));
         clickRow(view, 2);
         test::screenshot(frame, QStringLiteral("products-item-%1-%2").arg(lang).arg(size.width()));
+        // The "out" card pressed: its rows, the card marked.
+        test::child<QAbstractButton>(view, "productsCardOut")->click();
+        ASSERT_EQ(view.matching(), view.counters().out);
+        test::screenshot(frame, QStringLiteral("products-out-%1-%2").arg(lang).arg(size.width()));
     });
 }
 

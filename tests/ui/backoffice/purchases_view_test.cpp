@@ -1,9 +1,10 @@
 // The purchases view against the demo server: the figure buttons and the
 // choices they lock, a row's detail with the payment form and the answer
 // replacing it, a withholding shown as a negative line, the orders tab's
-// cards, the supplier book leading to a supplier's purchases, the rights of
-// each action, a failed action, offline, and a load that hangs. Set
-// QUELVO_SCREENSHOTS to a folder to keep pictures.
+// cards, a choice made while the search waits for its pause, the supplier
+// book leading to a supplier's purchases, the rights of each action, a
+// failed action, offline, and a load that hangs. Set QUELVO_SCREENSHOTS to a
+// folder to keep pictures.
 
 #include <gtest/gtest.h>
 
@@ -180,6 +181,62 @@ TEST_F(PurchasesViewTest, OnTheOrdersTabTheDraftsCardIsTheOnlyButton) {
     EXPECT_EQ(view.book().filter(), purchases::Filter{});
 }
 
+// A choice made while the search's pause runs: the list is read with the text
+// the field shows, never with the search applied before the typing.
+TEST_F(PurchasesViewTest, WhateverIsPressedDuringThePauseTheListHasTheFieldsText) {
+    Engine& e = start();
+    TillFrame frame(e);
+    PurchasesView& view = open(frame);
+    const QString year = QString::number(e.now().toLocalTime().date().year()) + "-01-01";
+    auto idsOf = [&](const QString& query) {
+        std::vector<std::string> ids;
+        const Json answer = server.call("GET", "/vendor/purchase-invoices?limit=30&" + query, nullptr, e.state().auth->token,
+                                        "sel_es_madrid").body;
+        for (const Json& d : answer["purchase_invoices"]) ids.push_back(d["id"]);
+        return ids;
+    };
+    struct Press {
+        const char* what;
+        std::function<void()> press;
+        QString field;  // what the field shows after it
+        QString query;  // the list it must show
+    };
+    const Press presses[] = {
+        {"the overdue card", [&] { test::child<QAbstractButton>(view, "purchasesFigure_overdue")->click(); }, "s.l.",
+         "kind=invoice&payment=overdue&q=s.l."},
+        {"the drafts card", [&] { test::child<QAbstractButton>(view, "purchasesFigure_drafts")->click(); }, "s.l.",
+         "kind=invoice&status=draft&q=s.l."},
+        {"the status", [&] { choose(view, "purchasesStatus", 1); }, "s.l.", "kind=invoice&status=draft&q=s.l."},
+        {"the period", [&] { choose(view, "purchasesPeriod", 2); }, "s.l.", "kind=invoice&q=s.l."},
+        // A tab starts afresh: the field is emptied, and so is the search.
+        {"the tab shown", [&] { test::child<QPushButton>(view, "purchasesTab_invoice")->click(); }, "",
+         "kind=invoice&from=" + year},
+        {"another tab", [&] { test::child<QPushButton>(view, "purchasesTab_order")->click(); }, "", "kind=order&from=" + year},
+    };
+    auto* search = test::child<QLineEdit>(view, "purchasesSearch");
+    for (const Press& p : presses) {
+        SCOPED_TRACE(p.what);
+        test::child<QPushButton>(view, "purchasesTab_invoice")->click();
+        ASSERT_TRUE(settled(view));
+        search->setFocus();
+        QTest::keyClicks(search, "s.l.");
+        ASSERT_TRUE(view.book().searchPending());
+        p.press();
+        ASSERT_TRUE(settled(view));
+        EXPECT_EQ(search->text(), p.field);
+        EXPECT_EQ(view.book().filter().search, p.field);
+        const std::vector<std::string> wanted = idsOf(p.query);
+        if (!p.field.isEmpty()) {
+            // The search must make a difference for the case to show anything.
+            ASSERT_FALSE(wanted.empty());
+            ASSERT_NE(wanted, idsOf(QString(p.query).remove("&q=s.l.")));
+        }
+        std::vector<std::string> shown;
+        for (const Json& d : view.book().list()) shown.push_back(d["id"]);
+        EXPECT_EQ(shown, wanted);
+    }
+}
+
 TEST_F(PurchasesViewTest, ASupplierLeadsToItsPurchasesAndBack) {
     Engine& e = start();
     TillFrame frame(e);
@@ -318,6 +375,12 @@ TEST_F(PurchasesViewTest, Screens) {
         test::child<QPushButton>(view, "purchasePayYes")->click();
         ASSERT_TRUE(test::waitUntil([&] { return !view.busy() && !test::shownText(view, "purchasesError").isEmpty(); }));
         test::screenshot(frame, QStringLiteral("purchases-error-%1-%2").arg(lang).arg(size.width()));
+        // A search typed and, within its pause, the overdue card: both in the list.
+        QTest::keyClicks(test::child<QLineEdit>(view, "purchasesSearch"), "s.l.");
+        test::child<QAbstractButton>(view, "purchasesFigure_overdue")->click();
+        ASSERT_TRUE(settled(view));
+        ASSERT_EQ(view.book().filter().search, "s.l.");
+        test::screenshot(frame, QStringLiteral("purchases-search-%1-%2").arg(lang).arg(size.width()));
         test::child<QPushButton>(view, "purchasesTab_order")->click();
         ASSERT_TRUE(settled(view));
         test::screenshot(frame, QStringLiteral("purchases-orders-%1-%2").arg(lang).arg(size.width()));

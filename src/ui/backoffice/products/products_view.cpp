@@ -232,15 +232,16 @@ void ProductsView::onEngineChanged() {
         products::Counters pending;
         pending.items = m_catalog->size();
         m_counters = pending;
-        ++m_counting;
         auto* watcher = new QFutureWatcher<products::Counters>(this);
         connect(watcher, &QFutureWatcher<products::Counters>::finished, this,
                 [this, watcher, copy = m_catalog] {
                     watcher->deleteLater();
-                    --m_counting;
                     if (copy != m_catalog) return;  // a newer copy has its own
                     m_counters = watcher->result();
-                    refresh();
+                    m_counted = copy;
+                    // A filter's rows come with the counters.
+                    if (m_filter != Filter::All) updateRows();
+                    else refresh();
                 });
         watcher->setFuture(QtConcurrent::run([copy = m_catalog] { return products::countersOf(*copy); }));
         updateRows();
@@ -265,13 +266,22 @@ void ProductsView::selectRow(int row) {
 }
 
 void ProductsView::updateRows() {
-    m_rows = products::rowsFor(*m_catalog, m_search->text(), m_filter);
+    // The rows of "out" and "low" are the counters' (reading every item on
+    // this thread froze the till at a large catalogue). While those of a new
+    // copy are on their way the list keeps the rows it shows, of the copy
+    // before, and follows when they come.
+    if (m_filter != Filter::All && counting()) {
+        refresh();
+        return;
+    }
+    m_rows = products::rowsFor(*m_catalog, m_search->text(), m_filter, m_counters);
+    m_rowsCopy = m_catalog;
     updateList();
 }
 
 void ProductsView::updateList() {
     const std::size_t shown = std::min(m_shown, m_rows.size());
-    m_model->setRows(m_catalog, std::vector<std::size_t>(m_rows.begin(), m_rows.begin() + static_cast<long>(shown)));
+    m_model->setRows(m_rowsCopy, std::vector<std::size_t>(m_rows.begin(), m_rows.begin() + static_cast<long>(shown)));
     m_model->setCurrent(m_selected);
     refresh();
     updateDetail();

@@ -56,7 +56,7 @@ public:
     bool busy() const;
     // The counters of a new copy are being worked out (off the main thread:
     // they read every item); the items' count is there at once.
-    bool counting() const { return m_counting > 0; }
+    bool counting() const { return m_counted != m_catalog; }
 
 signals:
     void panelRequested(const QString& section);
@@ -80,9 +80,10 @@ private:
     AccessLevel m_level = AccessLevel::None;
     std::shared_ptr<const CatalogIndex> m_catalog;
     products::Counters m_counters;
-    int m_counting = 0;
+    std::shared_ptr<const CatalogIndex> m_counted;  // the copy m_counters are of
     products::Filter m_filter = products::Filter::All;
     std::vector<std::size_t> m_rows;
+    std::shared_ptr<const CatalogIndex> m_rowsCopy;  // the copy m_rows are positions of
     std::size_t m_shown = products::kPage;
     std::string m_selected;  // inventory item id
     QString m_progress;

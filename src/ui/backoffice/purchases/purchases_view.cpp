@@ -139,7 +139,7 @@ QWidget* PurchasesView::buildDocumentsPage() {
     supplierLine->addStretch(1);
     column->addWidget(m_supplierRow);
     connect(m_allSuppliers, &QPushButton::clicked, this, [this] {
-        purchases::Filter f = m_book->filter();
+        purchases::Filter f = m_book->shown();
         f.supplierId.clear();
         f.supplierName.clear();
         m_book->setFilter(f);
@@ -154,7 +154,7 @@ QWidget* PurchasesView::buildDocumentsPage() {
         m_figures[QLatin1String(quick)] = card;
         figures->addWidget(card.box, 1);
         connect(static_cast<bo::CardButton*>(card.box), &QAbstractButton::clicked, this, [this, quick] {
-            m_book->setFilter(purchases::toggledQuick(m_book->filter(), QLatin1String(quick)));
+            m_book->setFilter(purchases::toggledQuick(m_book->shown(), QLatin1String(quick)));
             refresh();
         });
     }
@@ -167,7 +167,7 @@ QWidget* PurchasesView::buildDocumentsPage() {
     m_figures[QStringLiteral("drafts")] = drafts;
     figures->addWidget(drafts.box, 1);
     connect(static_cast<bo::CardButton*>(drafts.box), &QAbstractButton::clicked, this, [this] {
-        m_book->setFilter(purchases::toggledDrafts(m_book->filter()));
+        m_book->setFilter(purchases::toggledDrafts(m_book->shown()));
         refresh();
     });
     column->addLayout(figures);
@@ -328,7 +328,7 @@ void PurchasesView::updateOnline() {
 }
 
 void PurchasesView::filterChosen() {
-    purchases::Filter f = m_book->filter();
+    purchases::Filter f = m_book->shown();
     f.status = m_status->currentData().toString();
     f.period = m_period->currentData().toString();
     m_book->setFilter(f);
