@@ -13,6 +13,7 @@
 #include <QNetworkAccessManager>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -114,6 +115,31 @@ TEST_F(MessagesViewTest, OpeningReadingAttachmentsAndReplies) {
         return false;
     }));
     test::screenshot(frame, "messages-pdf-es-1366");
+}
+
+// The list's and the messages' times follow the till's rule for numbers:
+// Arabic as written in Algeria, with Latin digits, like every other view.
+TEST_F(MessagesViewTest, InArabicTimesHaveLatinDigits) {
+    Engine& e = start();
+    ui::applyLanguage(QStringLiteral("ar"));
+    TillFrame frame(e);
+    frame.resize(1366, 800);
+    frame.show();
+    ASSERT_TRUE(test::waitUntil([&] { return frame.railContext().rights.known(); }));
+    ASSERT_TRUE(frame.showView("mensajes"));
+    auto& view = *test::child<MessagesView>(frame, "view_mensajes");
+    ASSERT_TRUE(test::waitUntil([&] { return view.model()->rowCount() == 50; }));
+    clickRow(view, view.model()->rowOf("conv_es_0003"));
+    ASSERT_TRUE(test::waitUntil([&] { return view.inbox().thread().conversationId == "conv_es_0003" && !view.busy(); }));
+    const QRegularExpression latin(QStringLiteral("[0-9]")), arabicIndic(QStringLiteral("[\\x{0660}-\\x{0669}\\x{06F0}-\\x{06F9}]"));
+    const auto latinDigits = [&](const QString& text) { return text.contains(latin) && !text.contains(arabicIndic); };
+    for (int row = 0; row < view.model()->rowCount(); ++row) {
+        const QString time = view.model()->index(row).data(messages::ConversationModel::TimeRole).toString();
+        EXPECT_TRUE(latinDigits(time)) << row << " " << time.toStdString();
+    }
+    const QList<QLabel*> stamps = view.findChildren<QLabel*>("messagesTime");
+    ASSERT_FALSE(stamps.isEmpty());
+    for (QLabel* stamp : stamps) EXPECT_TRUE(latinDigits(stamp->text())) << stamp->text().toStdString();
 }
 
 TEST_F(MessagesViewTest, OfflineNothingLoadsAndTheViewSaysSo) {
