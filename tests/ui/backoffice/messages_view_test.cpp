@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QNetworkAccessManager>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -172,6 +173,53 @@ TEST(ConversationDelegateTest, TheTimeShortensTheNameAndThePillsTheLinesUnderIt)
     };
     for (const Case& c : cases)
         EXPECT_EQ(ConversationDelegate::lineWidths(c.texts, c.time, c.pills), c.widths) << c.texts << " " << c.time << " " << c.pills;
+}
+
+// `text` as a line of `direction` paints it, cut to its ink.
+QImage painted(const QString& text, Qt::LayoutDirection direction, const QFont& font) {
+    QImage image(900, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setLayoutDirection(direction);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(image.rect(), Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter, text);
+    painter.end();
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != qRgb(255, 255, 255)) ink |= QRect(x, y, 1, 1);
+    return image.copy(ink);
+}
+
+// A Spanish preview in the Arabic list, and an Arabic one in a Spanish list,
+// read as they do by themselves: the punctuation stays where it was written,
+// and a shortened one loses its end.
+TEST(ConversationDelegateTest, EachLineReadsInItsOwnDirectionInAListOfEither) {
+    QFont font = QApplication::font();
+    font.setPixelSize(20);
+    const QFontMetrics metrics(font);
+    const struct {
+        const char* text;
+        Qt::LayoutDirection own;  // the direction the text reads in by itself
+    } cases[] = {
+        {"¿Tenéis la talla M? Gracias.", Qt::LeftToRight},
+        {"Bar El Rincón S.L.", Qt::LeftToRight},
+        {"(Pedido #1042) llega el lunes, ¿verdad?", Qt::LeftToRight},
+        {"وصل الطلب، شكرا!", Qt::RightToLeft},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        const Qt::LayoutDirection other = c.own == Qt::LeftToRight ? Qt::RightToLeft : Qt::LeftToRight;
+        for (const int width : {800, metrics.horizontalAdvance(text) * 2 / 3}) {
+            const QString shortened = metrics.elidedText(text, Qt::ElideRight, width);
+            const QImage itself = painted(shortened, c.own, font);
+            // Unprotected, a line of the other direction moves the punctuation.
+            ASSERT_NE(painted(shortened, other, font), itself) << c.text << " " << width;
+            EXPECT_EQ(painted(ConversationDelegate::drawnLine(text, metrics, width), other, font), itself)
+                << c.text << " " << width;
+        }
+    }
 }
 
 TEST_F(MessagesViewTest, Screens) {
