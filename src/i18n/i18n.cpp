@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include "base/platform.h"
 #include "i18n/languages.h"
@@ -76,11 +77,34 @@ qsizetype nameLength(const QString& text, qsizetype open) {
     return j - open - 1;
 }
 
+// A sign that belongs to the number beside it: percent, per mille, a currency.
+bool isFigureSign(QChar c) {
+    return c == u'%' || c == u'\u2030' || c.category() == QChar::Symbol_Currency;
+}
+
+bool isGap(QChar c) {
+    return c == u' ' || c == u'\u00A0' || c == u'\u202F';
+}
+
+// A value that is a number followed by its own sign ("25 %", "12,50 €",
+// "-3,00 DA"): in a right-to-left sentence the sign would otherwise be moved
+// to the other side of the digits.
+bool isFigureWithSign(const QString& value) {
+    static const QRegularExpression figure(QStringLiteral(
+        "^[-+\u2212]?\\d(?:[\\d.,' \u00A0\u202F]*\\d)?[ \u00A0\u202F]?(?:[%\u2030]|\\p{Sc}|[A-Z]{2,3})$"));
+    return figure.match(value).hasMatch();
+}
+
 // One pass over the text: replaced values are never scanned again, so braces
 // inside a value stay as they are. A value that ends with an abbreviation's
 // full stop ("25 janv.") also ends the sentence after it: the text's own full
 // stop is left out rather than doubled.
-QString fill(const QString& text, const QVariantMap& params) {
+//
+// In a right-to-left language a number and its sign read as one left-to-right
+// run, whether the text or the value holds the sign: "{n} %" with its sign,
+// and "{amount}" filled with "25,00 €", take Unicode's left-to-right isolate
+// around both, so they never read "% 25" or "€ 25,00".
+QString fill(const QString& text, const QVariantMap& params, bool rightToLeft) {
     if (!text.contains(u'{')) return text;
     QString out;
     out.reserve(text.size());
@@ -88,9 +112,21 @@ QString fill(const QString& text, const QVariantMap& params) {
     while (i < text.size()) {
         if (text.at(i) == u'{') {
             if (const qsizetype n = nameLength(text, i)) {
-                const QString value = params.value(text.mid(i + 1, n)).toString();
-                out += value;
+                QString value = params.value(text.mid(i + 1, n)).toString();
                 i += n + 2;
+                if (rightToLeft && !value.isEmpty()) {
+                    bool withSign = false;
+                    // The sign the text writes after the placeholder ("{n} %").
+                    qsizetype after = i;
+                    if (after < text.size() && isGap(text.at(after))) ++after;
+                    if (after < text.size() && isFigureSign(text.at(after))) {
+                        value += text.mid(i, after - i + 1);
+                        i = after + 1;
+                        withSign = true;
+                    }
+                    if (withSign || isFigureWithSign(value)) value = leftToRightRun(value);
+                }
+                out += value;
                 const bool stopFollows = i < text.size() && text.at(i) == u'.' &&
                                          (i + 1 == text.size() || text.at(i + 1) != u'.');
                 if (value.endsWith(u'.') && stopFollows) ++i;
@@ -121,10 +157,11 @@ constexpr QLatin1String kOtherSystem(".other_os");
 
 QString translate(const QString& lang, const QString& key, const QVariantMap& params) {
     static const bool onWindows = platformName() == "windows";
+    const bool rightToLeft = direction(lang) == Qt::RightToLeft;
     if (!onWindows) {
-        if (const QString* text = lookup(lang, key + kOtherSystem)) return fill(*text, params);
+        if (const QString* text = lookup(lang, key + kOtherSystem)) return fill(*text, params, rightToLeft);
     }
-    if (const QString* text = lookup(lang, key)) return fill(*text, params);
+    if (const QString* text = lookup(lang, key)) return fill(*text, params, rightToLeft);
     return key;
 }
 

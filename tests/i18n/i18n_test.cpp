@@ -100,6 +100,52 @@ TEST(Translate, FillsPlaceholdersInOnePass) {
     }
 }
 
+// In Arabic a number and its sign read as one left-to-right run, whether the
+// text writes the sign after the placeholder or the value brings it; without
+// the isolate an Arabic line shows "% 10" and "€ 25,00". Other numbers, and
+// every text of a left-to-right language, stay as they are.
+TEST(Translate, InArabicANumberAndItsSignAreOneLeftToRightRun) {
+    const auto run = [](const char* figure) { return i18n::leftToRightRun(QString::fromUtf8(figure)); };
+    struct Case {
+        const char* key;
+        QVariantMap params;
+        QString run;  // the isolated number and sign the Arabic text holds
+    };
+    const Case cases[] = {
+        {"cus.discount", {{"n", "10"}}, run("10 %")},
+        {"discount.authorize", {{"percent", "12,5"}}, run("12,5 %")},
+        {"pur.withholding", {{"pct", "15"}}, run("15 %")},
+        {"pay.needs_authorization", {{"max", "20"}}, run("20 %")},
+        // A value already isolated keeps its run, inside the one with the sign.
+        {"pay.needs_authorization", {{"max", i18n::leftToRightRun("20")}},
+         i18n::leftToRightRun(i18n::leftToRightRun("20") + " %")},
+        {"rep.margin_note", {{"pct", "25 %"}}, run("25 %")},
+        {"rep.margin_note", {{"pct", "-3,5 %"}}, run("-3,5 %")},
+        {"rep.excl_tax", {{"amount", QString::fromUtf8("1234,50 €")}}, run("1234,50 €")},
+        {"rep.returns", {{"n", 3}, {"amount", "-4,50 DA"}}, run("-4,50 DA")},
+    };
+    for (const Case& c : cases) {
+        const QString arabic = i18n::translate("ar", c.key, c.params);
+        EXPECT_TRUE(arabic.contains(c.run)) << c.key << " " << arabic.toStdString();
+        // The sign is said once, inside the run.
+        EXPECT_EQ(arabic.count(u'%') + arabic.count(QString::fromUtf8("€")) + arabic.count("DA"), 1)
+            << c.key << " " << arabic.toStdString();
+        qsizetype given = 0;  // isolates the values bring themselves
+        for (const QVariant& value : c.params) given += value.toString().count(QChar(0x2066));
+        for (const char* lang : {"es", "fr", "en"}) {
+            EXPECT_EQ(i18n::translate(lang, c.key, c.params).count(QChar(0x2066)), given) << lang << " " << c.key;
+        }
+    }
+    EXPECT_EQ(i18n::translate("es", "cus.discount", {{"n", "10"}}), "Descuento 10 %");
+
+    // A number without a sign, or words with digits, are left alone.
+    EXPECT_EQ(i18n::translate("ar", "rep.units", {{"n", "3"}}), QString::fromUtf8("3 وحدة"));
+    EXPECT_FALSE(i18n::translate("ar", "rep.returns", {{"n", 3}, {"amount", "-4,50 DA"}})
+                     .contains(i18n::leftToRightRun("3")));
+    EXPECT_FALSE(i18n::translate("ar", "lock.pin_for", {{"name", "Ana 2"}}).contains(QChar(0x2066)));
+    EXPECT_FALSE(i18n::translate("ar", "lock.pin_for", {{"name", "10 % Moda"}}).contains(QChar(0x2066)));
+}
+
 // Windows is named only on Windows; elsewhere the same texts say "the system",
 // as the host's own printing messages do there.
 TEST(Translate, TextsNamingWindowsFollowTheRunningSystem) {

@@ -4,6 +4,7 @@
 #include <QLocale>
 
 #include "backoffice/messages/messages.h"
+#include "i18n/i18n.h"
 
 namespace messages {
 
@@ -35,7 +36,7 @@ void ConversationModel::setConversations(const Json& list, const QString& lang) 
     std::vector<Entry> rows;
     if (list.is_array()) {
         rows.reserve(list.size());
-        const QLocale locale(lang);
+        const QLocale locale = i18n::localeOf(lang);
         for (const Json& c : list)
             if (c.is_object()) rows.push_back(entryOf(c, lang, locale));
     }

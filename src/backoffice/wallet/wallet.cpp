@@ -36,7 +36,7 @@ MovementsModel::MovementsModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void MovementsModel::setMovements(const Json& movements, const std::string& currency, const QString& lang) {
     std::vector<Row> rows;
-    const QLocale locale(lang);
+    const QLocale locale = i18n::localeOf(lang);
     if (movements.is_array()) {
         for (const Json& mv : movements) {
             if (!mv.is_object()) continue;

@@ -11,8 +11,10 @@
 #include <QLabel>
 #include <QListView>
 #include <QNetworkAccessManager>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -116,6 +118,31 @@ TEST_F(MessagesViewTest, OpeningReadingAttachmentsAndReplies) {
     test::screenshot(frame, "messages-pdf-es-1366");
 }
 
+// The list's and the messages' times follow the till's rule for numbers:
+// Arabic as written in Algeria, with Latin digits, like every other view.
+TEST_F(MessagesViewTest, InArabicTimesHaveLatinDigits) {
+    Engine& e = start();
+    ui::applyLanguage(QStringLiteral("ar"));
+    TillFrame frame(e);
+    frame.resize(1366, 800);
+    frame.show();
+    ASSERT_TRUE(test::waitUntil([&] { return frame.railContext().rights.known(); }));
+    ASSERT_TRUE(frame.showView("mensajes"));
+    auto& view = *test::child<MessagesView>(frame, "view_mensajes");
+    ASSERT_TRUE(test::waitUntil([&] { return view.model()->rowCount() == 50; }));
+    clickRow(view, view.model()->rowOf("conv_es_0003"));
+    ASSERT_TRUE(test::waitUntil([&] { return view.inbox().thread().conversationId == "conv_es_0003" && !view.busy(); }));
+    const QRegularExpression latin(QStringLiteral("[0-9]")), arabicIndic(QStringLiteral("[\\x{0660}-\\x{0669}\\x{06F0}-\\x{06F9}]"));
+    const auto latinDigits = [&](const QString& text) { return text.contains(latin) && !text.contains(arabicIndic); };
+    for (int row = 0; row < view.model()->rowCount(); ++row) {
+        const QString time = view.model()->index(row).data(messages::ConversationModel::TimeRole).toString();
+        EXPECT_TRUE(latinDigits(time)) << row << " " << time.toStdString();
+    }
+    const QList<QLabel*> stamps = view.findChildren<QLabel*>("messagesTime");
+    ASSERT_FALSE(stamps.isEmpty());
+    for (QLabel* stamp : stamps) EXPECT_TRUE(latinDigits(stamp->text())) << stamp->text().toStdString();
+}
+
 TEST_F(MessagesViewTest, OfflineNothingLoadsAndTheViewSaysSo) {
     Engine& e = start();
     auto link = std::make_unique<EngineLink>(e);
@@ -146,6 +173,53 @@ TEST(ConversationDelegateTest, TheTimeShortensTheNameAndThePillsTheLinesUnderIt)
     };
     for (const Case& c : cases)
         EXPECT_EQ(ConversationDelegate::lineWidths(c.texts, c.time, c.pills), c.widths) << c.texts << " " << c.time << " " << c.pills;
+}
+
+// `text` as a line of `direction` paints it, cut to its ink.
+QImage painted(const QString& text, Qt::LayoutDirection direction, const QFont& font) {
+    QImage image(900, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setLayoutDirection(direction);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(image.rect(), Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter, text);
+    painter.end();
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != qRgb(255, 255, 255)) ink |= QRect(x, y, 1, 1);
+    return image.copy(ink);
+}
+
+// A Spanish preview in the Arabic list, and an Arabic one in a Spanish list,
+// read as they do by themselves: the punctuation stays where it was written,
+// and a shortened one loses its end.
+TEST(ConversationDelegateTest, EachLineReadsInItsOwnDirectionInAListOfEither) {
+    QFont font = QApplication::font();
+    font.setPixelSize(20);
+    const QFontMetrics metrics(font);
+    const struct {
+        const char* text;
+        Qt::LayoutDirection own;  // the direction the text reads in by itself
+    } cases[] = {
+        {"¿Tenéis la talla M? Gracias.", Qt::LeftToRight},
+        {"Bar El Rincón S.L.", Qt::LeftToRight},
+        {"(Pedido #1042) llega el lunes, ¿verdad?", Qt::LeftToRight},
+        {"وصل الطلب، شكرا!", Qt::RightToLeft},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        const Qt::LayoutDirection other = c.own == Qt::LeftToRight ? Qt::RightToLeft : Qt::LeftToRight;
+        for (const int width : {800, metrics.horizontalAdvance(text) * 2 / 3}) {
+            const QString shortened = metrics.elidedText(text, Qt::ElideRight, width);
+            const QImage itself = painted(shortened, c.own, font);
+            // Unprotected, a line of the other direction moves the punctuation.
+            ASSERT_NE(painted(shortened, other, font), itself) << c.text << " " << width;
+            EXPECT_EQ(painted(ConversationDelegate::drawnLine(text, metrics, width), other, font), itself)
+                << c.text << " " << width;
+        }
+    }
 }
 
 TEST_F(MessagesViewTest, Screens) {

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTableView>
 
@@ -64,6 +65,26 @@ TEST_F(WalletViewTest, TheOwnersBalancesAndMovementsAndTheTopUp) {
     EXPECT_TRUE(test::child<QLabel>(view, "walletOffline")->isVisibleTo(&view));
     EXPECT_FALSE(test::child<QWidget>(view, "walletFigures")->isVisibleTo(&view));
     EXPECT_FALSE(test::child<QPushButton>(view, "walletTopup")->isEnabled());
+}
+
+// The movements' dates follow the till's rule for numbers: Arabic as written
+// in Algeria, with Latin digits, like every other view.
+TEST_F(WalletViewTest, InArabicTheMovementsDatesHaveLatinDigits) {
+    Engine& e = start();
+    EngineLink link(e);
+    WalletView view(e, link);
+    view.resize(1024, 600);
+    view.show();
+    ASSERT_TRUE(test::waitUntil([&] { return view.walletRecord().is_object(); }));
+    ui::applyLanguage(QStringLiteral("ar"));
+    QCoreApplication::processEvents();
+    wallet::MovementsModel* model = view.movements();
+    ASSERT_EQ(model->rowCount(), 9);
+    const QRegularExpression latin(QStringLiteral("[0-9]")), arabicIndic(QStringLiteral("[\\x{0660}-\\x{0669}\\x{06F0}-\\x{06F9}]"));
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QString date = model->index(row, 0).data().toString();
+        EXPECT_TRUE(date.contains(latin) && !date.contains(arabicIndic)) << row << " " << date.toStdString();
+    }
 }
 
 TEST_F(WalletViewTest, AWalletThatIsNotActiveShowsItsPill) {

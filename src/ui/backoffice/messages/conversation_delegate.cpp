@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "backoffice/messages/conversation_model.h"
+#include "i18n/i18n.h"
 #include "ui/backoffice/view_parts.h"
 #include "ui/kit/theme.h"
 
@@ -17,6 +18,10 @@ int ConversationDelegate::rowHeight() {
 std::array<int, 3> ConversationDelegate::lineWidths(int texts, int timeWidth, int pillsWidth) {
     const auto beside = [texts](int side) { return side > 0 ? std::max(0, texts - side - theme::kSpace10) : texts; };
     return {beside(timeWidth), beside(pillsWidth), beside(pillsWidth)};
+}
+
+QString ConversationDelegate::drawnLine(const QString& text, const QFontMetrics& metrics, int width) {
+    return i18n::ownDirectionRun(metrics.elidedText(text, Qt::ElideRight, width));
 }
 
 QSize ConversationDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
@@ -90,8 +95,7 @@ void ConversationDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         painter->setPen(theme::color(QLatin1String(colours[i])));
         const int width = widths[static_cast<std::size_t>(i)];
         const QRect line(rtl ? texts.right() - width + 1 : texts.left(), texts.top() + i * third, width, third);
-        painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
-                          painter->fontMetrics().elidedText(lines[i], Qt::ElideRight, line.width()));
+        painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter, drawnLine(lines[i], painter->fontMetrics(), line.width()));
     }
     painter->restore();
 }

@@ -4,6 +4,7 @@
 // the side the time, the unread count and the "Quelvo" pill. Every entry has
 // the same height.
 
+#include <QFontMetrics>
 #include <QStyledItemDelegate>
 #include <array>
 
@@ -14,6 +15,10 @@ public:
     // How wide the name, the subject and the preview may be in a text column
     // `texts` wide: the name beside the time, the other two beside the pills.
     static std::array<int, 3> lineWidths(int texts, int timeWidth, int pillsWidth);
+    // A name, subject or preview as painted in a line `width` wide: shortened
+    // to fit, then laid out by its own first strong character, so a Spanish
+    // preview keeps its punctuation in an Arabic list and the other way round.
+    static QString drawnLine(const QString& text, const QFontMetrics& metrics, int width);
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
