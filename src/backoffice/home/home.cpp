@@ -134,7 +134,7 @@ SaleRow saleRow(const Json& sale, const QString& lang, const std::string& curren
     QString at = textOf(sale, "sold_at");
     if (at.isEmpty()) at = textOf(sale, "created_at");
     const QDateTime when = QDateTime::fromString(at, Qt::ISODateWithMs);
-    row.time = when.isValid() ? QLocale(lang).toString(when.toLocalTime().time(), QStringLiteral("HH:mm"))
+    row.time = when.isValid() ? i18n::localeOf(lang).toString(when.toLocalTime().time(), QStringLiteral("HH:mm"))
                               : QString();
     const Json payments = sale.is_object() ? sale.value("payments", Json::array()) : Json::array();
     QString method = QStringLiteral("other");

@@ -60,7 +60,7 @@ QString shortDate(const QString& isoDate, const QString& lang) {
     const QDate date = QDate::fromString(isoDate.left(10), Qt::ISODate);
     if (!date.isValid()) return isoDate;
     const QDateTime noon(date, QTime(12, 0));
-    return QLocale(lang).toString(noon.date(), QStringLiteral("d MMM"));
+    return i18n::localeOf(lang).toString(noon.date(), QStringLiteral("d MMM"));
 }
 
 Chart chart(const Json& weeks, const std::string& currency, const QString& lang) {

@@ -101,7 +101,7 @@ void ScreenRouter::update() {
         m_lang = state.config.lang;
         const QString lang = QString::fromStdString(m_lang);
         ui::applyLanguage(lang);  // texts and the writing direction of every window
-        m_window.setLocale(QLocale(lang));
+        m_window.setLocale(i18n::localeOf(lang));
     }
 
     if (m_held && m_screen) return;

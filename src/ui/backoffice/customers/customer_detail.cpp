@@ -100,7 +100,7 @@ void CustomerDetail::show(const Shown& shown) {
         badge(QStringLiteral("customerWeb"), i18n::t("cus.web"), bo::Tone::Info);
     const double discount = backoffice::numberOf(c, "discount_percent");
     if (discount > 0)
-        badge(QStringLiteral("customerDiscount"), i18n::t("cus.discount", {{"n", QLocale(i18n::currentLanguage()).toString(discount)}}),
+        badge(QStringLiteral("customerDiscount"), i18n::t("cus.discount", {{"n", i18n::interfaceLocale().toString(discount)}}),
               bo::Tone::Accent);
     const QString regime = textOf(c, "tax_regime");
     if (!regime.isEmpty() && regime != QLatin1String("general"))

@@ -27,7 +27,7 @@ namespace {
 
 
 QString number(double value) {
-    return QLocale(i18n::currentLanguage()).toString(value);
+    return i18n::interfaceLocale().toString(value);
 }
 
 QString linkStyle() {
@@ -72,7 +72,7 @@ void PurchaseDetail::addPaymentForm(QVBoxLayout* actions, QWidget* content) {
     auto* day = new QDateEdit(form);
     day->setObjectName(QStringLiteral("purchasePayDay"));
     day->setCalendarPopup(true);
-    day->setLocale(QLocale(i18n::currentLanguage()));
+    day->setLocale(i18n::interfaceLocale());
     day->setLayoutDirection(Qt::LeftToRight);
     // A payment made today at the latest.
     day->setMaximumDate(m_shown.today);
