@@ -248,6 +248,11 @@ namespace bo {
 void CardButton::paintEvent(QPaintEvent*) {
     QStyleOption option;
     option.initFrom(this);
+    // initFrom knows nothing of a button's states: without them a style
+    // sheet's ":checked" and ":pressed" never match and a chosen card looks
+    // like the others.
+    if (isCheckable()) option.state |= isChecked() ? QStyle::State_On : QStyle::State_Off;
+    if (isDown()) option.state |= QStyle::State_Sunken;
     QPainter painter(this);
     style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
 }
