@@ -50,7 +50,8 @@ QWidget* makeLinesTable(const QString& name, const Json& document, QWidget* pare
         under += number(numberOf(line, "tax_rate")) + QStringLiteral(" %");
         if (numberOf(line, "discount_percent") > 0)
             under += QStringLiteral(" · −") + number(numberOf(line, "discount_percent")) + QStringLiteral(" %");
-        auto* described = ui::makeLabel(item, QString(), box, Qt::PlainText);
+        // Its two lines or more (a long concept wraps) keep their height in the row.
+        auto* described = makeFittingLabel(item, QString(), box);
         described->setText(textOf(line, "description") + QStringLiteral("\n") + under);
         described->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         grid->addWidget(described, row, 0);

@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QStyle>
 #include <QStyleOption>
@@ -55,7 +56,47 @@ QString pillSheet(Tone tone) {
                             .arg(QLatin1String(backgroundToken(tone)), QLatin1String(inkToken(tone))));
 }
 
+// Its minimum height is its text's height at its own width: asked again each
+// time the width changes, and by every text change (QLabel updates its
+// geometry then). It gives no height for width, so a layout above it sizes
+// by that minimum and not by a guess at another width.
+class FittingLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    bool hasHeightForWidth() const override { return false; }
+
+    // Its lines at its width, neither fewer nor more than a width-less guess.
+    QSize sizeHint() const override { return QSize(QLabel::sizeHint().width(), minimumSizeHint().height()); }
+
+    QSize minimumSizeHint() const override {
+        const QSize least = QLabel::minimumSizeHint();
+        m_given = std::max(least.height(), heightForWidth(width()));
+        return QSize(least.width(), m_given);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        // Layouts keep what they were told, maybe at another width (a new
+        // label is first measured at the default width of a widget).
+        if (m_given >= 0 && heightForWidth(width()) != m_given) updateGeometry();
+    }
+
+private:
+    mutable int m_given = -1;
+};
+
 }  // namespace
+
+QLabel* makeFittingLabel(const QString& objectName, const QString& style, QWidget* parent) {
+    auto* label = new FittingLabel(parent);
+    label->setObjectName(objectName);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(style);
+    return label;
+}
 
 void setPageMargins(QBoxLayout* column) {
     column->setContentsMargins(theme::kSpace28, theme::kSpace20, theme::kSpace28, theme::kSpace20);

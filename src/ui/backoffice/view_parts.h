@@ -50,6 +50,13 @@ struct ScrollingPage {
 };
 ScrollingPage addScrollingPage(QWidget* view, const QString& name);
 
+// A wrapped label (as ui::makeLabel makes them) that never gets less height
+// than its text needs at the width it was given. A page in a scroll area is
+// as tall as its layout asks at the page's preferred width, not at the width
+// it shows, so a narrower page squeezed its wrapped lines over each other;
+// this label asks for its lines as a minimum, which no layout goes under.
+QLabel* makeFittingLabel(const QString& objectName, const QString& style, QWidget* parent);
+
 // A label styled as a notice box of `tone` (offline: Warning; an error: Error).
 QLabel* makeNotice(const QString& objectName, Tone tone, QWidget* parent);
 // A label styled as a small pill of `tone`.

@@ -24,6 +24,7 @@
 #include "engine/backoffice_link.h"
 #include "i18n/i18n.h"
 #include "screenshot.h"
+#include "text_room.h"
 #include "ui/backoffice/documents/document_delegate.h"
 #include "ui/backoffice/documents/documents_view.h"
 #include "ui/backoffice/documents/pdf_window.h"
@@ -246,6 +247,10 @@ TEST_F(DocumentsViewTest, Screens) {
         ASSERT_TRUE(test::waitUntil([&] { return !view.busy() && view.model()->rowCount() == 30; }));
         view.book().open("doc_es_013");
         ASSERT_TRUE(test::waitUntil([&] { return view.book().document().is_object(); }));
+        // A line's concept wraps in a narrow detail: its row grows to the lines it takes.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(test::textRoomFaults(*test::child<QWidget>(view, "documentLines")).join('\n'), QString())
+            << lang.toStdString() << " " << size.width();
         test::screenshot(frame, QStringLiteral("documents-%1-%2").arg(lang).arg(size.width()));
     });
 }

@@ -21,6 +21,7 @@
 #include "i18n/i18n.h"
 #include "run_task.h"
 #include "screenshot.h"
+#include "text_room.h"
 #include "ui/backoffice/home/home_view.h"
 #include "ui/backoffice/bar_chart.h"
 #include "ui/frame/till_frame.h"
@@ -99,6 +100,8 @@ TEST_F(HomeViewTest, Screens) {
         auto& view = *test::child<HomeView>(frame, "view_inicio");
         ASSERT_TRUE(test::waitUntil([&] { return view.loader().days().is_array(); }));
         ASSERT_TRUE(test::waitUntil([&] { return frame.orderWatcher().orders().size() == 10; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(test::textRoomFaults(view).join('\n'), QString()) << lang.toStdString() << " " << size.width();
         test::screenshot(frame, QStringLiteral("home-%1-%2").arg(lang).arg(size.width()));
     });
 }

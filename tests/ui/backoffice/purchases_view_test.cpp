@@ -25,6 +25,7 @@
 #include "engine/backoffice_link.h"
 #include "i18n/i18n.h"
 #include "screenshot.h"
+#include "text_room.h"
 #include "selling/money.h"
 #include "ui/backoffice/purchases/purchases_view.h"
 #include "ui/frame/till_frame.h"
@@ -370,6 +371,10 @@ TEST_F(PurchasesViewTest, Screens) {
         view.book().open(withholding);
         ASSERT_TRUE(test::waitUntil([&] { return view.book().document().is_object(); }));
         test::child<QPushButton>(view, "purchasePay")->click();
+        // A line's concept wraps in a narrow detail: its row grows to the lines it takes.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(test::textRoomFaults(*test::child<QWidget>(view, "purchaseLines")).join('\n'), QString())
+            << lang.toStdString() << " " << size.width();
         test::screenshot(frame, QStringLiteral("purchases-%1-%2").arg(lang).arg(size.width()));
         server.setFaults(Json::array({{{"path", "/vendor/purchase-invoices/" + withholding + "/payment"}, {"status", 409}, {"times", 1}}}));
         test::child<QPushButton>(view, "purchasePayYes")->click();

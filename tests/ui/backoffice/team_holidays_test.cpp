@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QHelpEvent>
+#include <QToolTip>
 
 #include "backoffice/team/absences.h"
 #include "backoffice/team/team.h"
@@ -287,6 +289,63 @@ TEST_F(TeamHolidaysTest, ADecisionTheServerRefusesShowsTheTeamsText) {
     server.setFaults(Json::array({{{"path", "/vendor/pos/ausencias/" + id.toStdString()}, {"status", 404}, {"times", 1}}}));
     press(tab, id, "rechazar");
     ASSERT_TRUE(test::waitUntil([&] { return test::shownText(view, "teamHolidaysError") == i18n::t("team.err.absence_gone"); }));
+}
+
+// A decision or a request on a slow line: the tab says it is being sent
+// until the answer comes, and the buttons wait.
+TEST_F(TeamHolidaysTest, WhileADecisionOrARequestIsSentTheTabSaysSo) {
+    Engine& e = start();
+    EngineLink link(e);
+    TeamView view(e, link);
+    HolidaysTab& tab = open(view, rightsWith({{"tpv", "edit"}, {"equipo", "manage"}}), QSize(1024, 640));
+    ASSERT_GE(tab.pendingModel()->rowCount(), 1);
+    EXPECT_FALSE(visible(view, "teamHolidaysSending"));
+    const QString id = tab.pendingModel()->idAt(0);
+    server.setFaults(Json::array({{{"path", "/vendor/pos/ausencias/" + id.toStdString()}, {"delay_ms", 600}, {"times", 1}}}));
+    press(tab, id, "aprobar");
+    ASSERT_TRUE(test::waitUntil([&] { return visible(view, "teamHolidaysSending"); }));
+    EXPECT_EQ(test::shownText(view, "teamHolidaysSending"), i18n::t("wait"));
+    test::screenshot(view, "team-holidays-deciding-es-1024");
+    ASSERT_TRUE(test::waitUntil([&] { return statusOf(tab, id.toStdString()) == "approved"; }));
+    EXPECT_FALSE(visible(view, "teamHolidaysSending"));
+
+    test::child<QPushButton>(view, "teamAddAbsence")->click();
+    auto* send = test::child<QPushButton>(view, "teamFormSend");
+    const int y = QDate::currentDate().year();
+    fillForm(view, QDate(y, 12, 1), QDate(y, 12, 2));
+    ASSERT_TRUE(send->isEnabled());
+    EXPECT_EQ(send->text(), i18n::t("team.save"));
+    server.setFaults(Json::array({{{"path", "/vendor/pos/ausencias"}, {"method", "POST"}, {"delay_ms", 600}, {"times", 1}}}));
+    send->click();
+    ASSERT_TRUE(test::waitUntil([&] { return send->text() == i18n::t("wait"); }));
+    EXPECT_FALSE(send->isEnabled());
+    test::screenshot(view, "team-holidays-sending-es-1024");
+    ASSERT_TRUE(test::waitUntil([&] { return !tab.formOpen(); }));
+    EXPECT_EQ(send->text(), i18n::t("team.save"));
+}
+
+// With the form open at 1024 the balances leave a narrow column for the
+// names: a cut name shows whole in its tooltip; a number that fits has none.
+TEST_F(TeamHolidaysTest, ANameCutByANarrowColumnShowsWholeInItsTooltip) {
+    Engine& e = start();
+    EngineLink link(e);
+    TeamView view(e, link);
+    HolidaysTab& tab = open(view, rightsWith({{"tpv", "edit"}, {"equipo", "manage"}}), QSize(1024, 640));
+    test::child<QPushButton>(view, "teamAddAbsence")->click();
+    QTest::qWait(50);
+    QTableView* table = test::child<QTableView>(view, "teamBalancesTable");
+    ASSERT_GE(tab.balancesModel()->rowCount(), 1);
+    const auto tipAt = [&](int row, int column) {
+        const QPoint at = table->visualRect(tab.balancesModel()->index(row, column)).center();
+        QHelpEvent help(QEvent::ToolTip, at, table->viewport()->mapToGlobal(at));
+        const bool taken = QCoreApplication::sendEvent(table->viewport(), &help);
+        return taken && QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    const QString name = tab.balancesModel()->index(0, team::BalancesModel::Person).data().toString();
+    ASSERT_GT(table->fontMetrics().horizontalAdvance(name), table->columnWidth(team::BalancesModel::Person));
+    // The number first: a tooltip shown stays up a moment after it is hidden.
+    EXPECT_EQ(tipAt(0, team::BalancesModel::Left), QString());
+    EXPECT_EQ(tipAt(0, team::BalancesModel::Person), name);
 }
 
 TEST_F(TeamHolidaysTest, TheYearChoiceAndOffline) {

@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLocale>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -39,6 +40,21 @@ double amountOf(const Json& value, const char* member) {
     const auto found = value.find(member);
     return found != value.end() && found->is_number() ? found->get<double>() : 0;
 }
+
+// A to-do row that opens a view: a button without a text of its own, sized
+// by the text and pill laid in it (a button would size by its own text).
+class TodoButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+    // As tall as the least its parts need: a wrapped pill's own guess at its
+    // size is taller than the one line it shows.
+    QSize sizeHint() const override {
+        return layout() ? QSize(layout()->totalSizeHint().width(), layout()->totalMinimumSize().height()) : QPushButton::sizeHint();
+    }
+    QSize minimumSizeHint() const override {
+        return layout() ? layout()->totalMinimumSize() : QPushButton::minimumSizeHint();
+    }
+};
 
 }  // namespace
 
@@ -235,27 +251,32 @@ void HomeView::refresh() {
         if (item.view.isEmpty()) {
             row = ui::makeBox(QStringLiteral("homeTodo_%1").arg(position), this);
         } else {
-            auto* button = ui::makeButton(QStringLiteral("homeTodo_%1").arg(position),
-                                          theme::sheet(QStringLiteral("QPushButton { background: @raised; border: none;"
-                                                                      " border-radius: @radiusS; text-align: left; }"
-                                                                      "QPushButton:pressed { background: @accentSoft; }")),
-                                          this);
+            auto* button = new TodoButton(this);
+            button->setObjectName(QStringLiteral("homeTodo_%1").arg(position));
+            // No fixed least height of a button: the row's layout gives it.
+            button->setStyleSheet(theme::sheet(QStringLiteral("QPushButton { background: @raised; border: none; min-height: 0;"
+                                                              " border-radius: @radiusS; text-align: left; }"
+                                                              "QPushButton:pressed { background: @accentSoft; }")));
             const QString view = item.view;
             connect(button, &QPushButton::clicked, this, [this, view] { emit viewRequested(view); });
             row = button;
         }
-        row->setMinimumHeight(theme::kTouchTarget);
+        // A touch target at least, taller when the text wraps (a long Arabic
+        // line takes two): the row's layout asks for the text's lines.
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(theme::kSpace12, 0, theme::kSpace12, 0);
-        QLabel* text = ui::makeLabel(QStringLiteral("homeTodoText"),
-                                     item.muted ? theme::sheet(QStringLiteral("color: @subtle; font-size: @fontBody;"))
-                                                : theme::sheet(QStringLiteral("color: @ink; font-size: @fontBody;")),
-                                     row, Qt::PlainText);
+        line->addStrut(theme::kTouchTarget);
+        QLabel* text = bo::makeFittingLabel(QStringLiteral("homeTodoText"),
+                                            item.muted ? theme::sheet(QStringLiteral("color: @subtle; font-size: @fontBody;"))
+                                                       : theme::sheet(QStringLiteral("color: @ink; font-size: @fontBody;")),
+                                            row);
         text->setText(item.text);
         text->setAttribute(Qt::WA_TransparentForMouseEvents);
         line->addWidget(text, 1);
         if (!item.pill.isEmpty()) {
             QLabel* pill = bo::makePill(QStringLiteral("homeTodoPill"), toneOf(item.tone), row);
+            // A pill is one line: left to wrap, it would make its row guess a taller one.
+            pill->setWordWrap(false);
             pill->setText(item.pill);
             pill->setAttribute(Qt::WA_TransparentForMouseEvents);
             line->addWidget(pill, 0, Qt::AlignVCenter);

@@ -160,7 +160,14 @@ void AbsencePane::setState(bool online, bool busy, const QString& error) {
     m_busy = busy;
     m_error->setText(error);
     m_error->setVisible(!error.isEmpty());
-    if (m_send) m_send->setEnabled(canSend());
+    if (m_send) {
+        m_send->setEnabled(canSend());
+        m_send->setText(sendText());
+    }
+}
+
+QString AbsencePane::sendText() const {
+    return i18n::t(m_busy ? "wait" : m_manager ? "team.save" : "team.send");
 }
 
 void AbsencePane::submit() {
@@ -185,6 +192,6 @@ void AbsencePane::retranslate() {
     m_notesLabel->setText(i18n::t("cus.notes"));
     m_notes->setAccessibleName(i18n::t("cus.notes"));
     m_hint->setText(i18n::t(m_manager ? "team.form_hint_manager" : "team.form_hint"));
-    m_send->setText(i18n::t(m_manager ? "team.save" : "team.send"));
+    m_send->setText(sendText());
     m_cancel->setText(i18n::t("inv.cancel"));
 }

@@ -24,7 +24,8 @@ public:
     // chooses the person (the one at the till first), and both days are today.
     void start(const Json& answer, const QDate& today);
     team::AbsenceForm values() const;
-    // The send is allowed online, when not sending and when the days are in order.
+    // The send is allowed online, when not sending and when the days are in
+    // order; while sending, its button says so.
     void setState(bool online, bool busy, const QString& error);
     void retranslate();
 
@@ -34,6 +35,8 @@ signals:
 
 private:
     bool canSend() const;
+    // "wait" while the request is being sent.
+    QString sendText() const;
     void submit();
 
     bool m_manager = false;

@@ -73,6 +73,10 @@ HolidaysTab::HolidaysTab(backoffice::Link& link, QWidget* parent) : QWidget(pare
     column->addLayout(top);
     m_error = bo::makeNotice(QStringLiteral("teamHolidaysError"), bo::Tone::Error, this);
     column->addWidget(m_error);
+    // The painted decision buttons only grey out while a decision is sent:
+    // this line says the press was taken.
+    m_sending = bo::makeNotice(QStringLiteral("teamHolidaysSending"), bo::Tone::Info, this);
+    column->addWidget(m_sending);
 
     auto* body = new QHBoxLayout();
     body->setSpacing(theme::kSpace14);
@@ -271,6 +275,8 @@ void HolidaysTab::refresh() {
     const QString error = !m_decideRunner->error().isEmpty() ? m_decideRunner->error() : m_loadError;
     m_error->setText(error);
     m_error->setVisible(m_online && !error.isEmpty());
+    m_sending->setText(i18n::t("wait"));
+    m_sending->setVisible(m_online && m_decideRunner->busy());
 
     // One's own balance, for a person who sees only their own.
     const Json mine = known && !manager ? team::myBalance(m_answer) : Json(nullptr);

@@ -80,6 +80,7 @@ private:
     QComboBox* m_year;
     QPushButton* m_add;
     QLabel* m_error;
+    QLabel* m_sending;
     QWidget* m_cards;
     std::unique_ptr<bo::FigureCard> m_figures[3];
     std::unique_ptr<bo::CardBox> m_pendingCard;

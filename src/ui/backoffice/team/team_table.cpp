@@ -3,10 +3,12 @@
 #include <QAbstractItemView>
 #include <QEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 #include "i18n/i18n.h"
 #include "ui/backoffice/view_parts.h"
@@ -162,6 +164,41 @@ public:
                 size.setWidth(std::max(size.width(), qobject_cast<const QAbstractItemView*>(option.widget)->indexWidget(index)->sizeHint().width()));
         }
         return QSize(size.width() + theme::kSpace24, theme::kTouchTarget);
+    }
+
+    // A narrow column elides a long name: pointing at it (or a long press)
+    // shows the whole text with its detail.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option, const QModelIndex& index) override {
+        if (event->type() == QEvent::ToolTip) {
+            const QString whole = cutText(option, index);
+            if (!whole.isEmpty()) {
+                QToolTip::showText(event->globalPos(), whole, view->viewport());
+                return true;
+            }
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+
+    // The whole text of a cell the painting cuts short, empty when all of it shows.
+    QString cutText(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+        const int column = index.column();
+        if (!index.isValid() || column == m_columns.buttons || (column == m_columns.pill && !index.data(kToneRole).toString().isEmpty()))
+            return {};
+        const QString text = index.data().toString();
+        if (text.isEmpty()) return {};
+        QFont font = option.font;
+        if (column == m_columns.bold) font.setWeight(QFont::DemiBold);
+        QFont small = option.font;
+        small.setPixelSize(theme::kNotePx);
+        const int room = option.rect.width() - 2 * theme::kSpace12;
+        const QString detail = index.data(kDetailRole).toString();
+        const QString second = index.data(kSecondLineRole).toString();
+        const int used = QFontMetrics(font).horizontalAdvance(text) +
+                         (detail.isEmpty() ? 0 : QFontMetrics(small).horizontalAdvance(QStringLiteral(" · ") + detail));
+        if (used <= room && (second.isEmpty() || QFontMetrics(small).horizontalAdvance(second) <= room)) return {};
+        QString whole = detail.isEmpty() ? text : text + QStringLiteral(" · ") + detail;
+        if (!second.isEmpty()) whole += QLatin1Char('\n') + second;
+        return whole;
     }
 
     bool editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option, const QModelIndex& index) override {

@@ -3,7 +3,7 @@
 // by one painting delegate: a bold column, a status pill, a text with its
 // small muted detail after " · ", and a column of buttons painted in the cell
 // (clocking, deciding, cancelling; pressed through the delegate, not a widget
-// per row).
+// per row). A text its column cuts short shows whole in its tooltip.
 
 #include <QRect>
 #include <QStringList>
