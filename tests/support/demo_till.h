@@ -30,15 +30,20 @@ public:
     // `extra` goes on the server's command line after the usual options.
     explicit DemoServer(const QString& seed = QStringLiteral("es"), int catalogSize = 50,
                         const QStringList& extra = {})
-        : m_port(freeLoopbackPort()) {
-        QStringList args{QStringLiteral("--port"),         QString::number(m_port),
+    {
+        // The server takes a free port itself and names it: a port picked here
+        // and handed over could be taken by another test's server meanwhile.
+        QStringList args{QStringLiteral("--port"),         QStringLiteral("0"),
                          QStringLiteral("--data"),         m_dir.path() + QStringLiteral("/server"),
                          QStringLiteral("--seed"),         seed,
                          QStringLiteral("--catalog-size"), QString::number(catalogSize)};
         args += extra;
         m_process = std::make_unique<ToolProcess>(
             QStringLiteral("quelvo-demo-server"), args,
-            QStringLiteral("listening on http://127.0.0.1:%1").arg(m_port));
+            QStringLiteral("listening on http://127.0.0.1:"));
+        const QString line = m_process->readyLine();
+        m_port = static_cast<quint16>(line.mid(line.lastIndexOf(QLatin1Char(':')) + 1).trimmed().toUInt());
+        if (m_port == 0) throw std::runtime_error("the demo server named no port: " + line.toStdString());
     }
 
     quint16 port() const { return m_port; }
@@ -77,7 +82,7 @@ public:
     }
 
 private:
-    quint16 m_port;
+    quint16 m_port = 0;
     QTemporaryDir m_dir;
     std::unique_ptr<ToolProcess> m_process;
     QNetworkAccessManager m_network;
