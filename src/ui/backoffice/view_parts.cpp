@@ -286,6 +286,36 @@ QString noteStyle() {
 
 namespace bo {
 
+void DetailSheet::build(QWidget* pane) {
+    auto* outer = new QVBoxLayout(pane);
+    outer->setContentsMargins(0, 0, 0, 0);
+    const ui::ScrollingColumn scroll = ui::scrollingColumn(pane, theme::kSpace10, theme::kSpace12);
+    scroll.area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll.area);
+    m_area = scroll.area;
+    m_column = scroll.column;
+    m_column->addStretch(1);
+}
+
+QVBoxLayout* DetailSheet::start(const QString& name) {
+    if (m_sheet) {
+        m_sheet->hide();
+        m_sheet->setParent(nullptr);
+        m_sheet->deleteLater();
+    }
+    m_sheet = ui::makeBox(name, m_column->parentWidget());
+    auto* sheet = new QVBoxLayout(m_sheet);
+    // A gap on the start side as well: in Arabic the scroll bar stands on the left.
+    sheet->setContentsMargins(theme::kSpace12, 0, 0, 0);
+    sheet->setSpacing(theme::kSpace10);
+    return sheet;
+}
+
+void DetailSheet::show() {
+    m_column->insertWidget(0, m_sheet);
+    m_sheet->show();
+}
+
 void CardButton::paintEvent(QPaintEvent*) {
     QStyleOption option;
     option.initFrom(this);

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QPointer>
 #include <QString>
 #include <string>
 
@@ -17,6 +18,7 @@ class QPainter;
 class QPlainTextEdit;
 class QPushButton;
 class QRect;
+class QScrollArea;
 class QTableView;
 class QVBoxLayout;
 class QWidget;
@@ -114,6 +116,26 @@ namespace bo {
 
 // A card that is pressed as a whole (a figure that opens its view): a button
 // holding a layout of labels, drawn by its style sheet like the other cards.
+// What a detail pane shows: a scrolling column holding one sheet at a time,
+// replaced whole when another record is shown.
+class DetailSheet {
+public:
+    // Fills `pane`, which has no layout yet, with the scrolling column.
+    void build(QWidget* pane);
+    // A new, empty sheet named `name`, not yet shown. The one shown before
+    // leaves the widget tree at once (no lookup finds its buttons any more)
+    // and is freed later, since the click being handled may be one of its own.
+    QVBoxLayout* start(const QString& name);
+    // Puts the sheet made by start() at the top of the column and shows it.
+    void show();
+    QScrollArea* area() const { return m_area; }
+
+private:
+    QScrollArea* m_area = nullptr;
+    QVBoxLayout* m_column = nullptr;
+    QPointer<QWidget> m_sheet;
+};
+
 class CardButton : public QAbstractButton {
     Q_OBJECT
 public:

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/json.h"
+#include "ui/backoffice/view_parts.h"
 
 class QVBoxLayout;
 
@@ -33,6 +34,5 @@ signals:
 
 private:
     static QWidget* creditCard(const Shown& shown, QWidget* content);
-    QVBoxLayout* m_column;
-    QPointer<QWidget> m_sheet;
+    bo::DetailSheet m_sheets;
 };

@@ -21,32 +21,14 @@ using backoffice::textOf;
 
 DocumentDetail::DocumentDetail(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("documentDetail"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    const ui::ScrollingColumn scroll = ui::scrollingColumn(this, theme::kSpace10, theme::kSpace12);
-    scroll.area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(scroll.area);
-    m_column = scroll.column;
-    m_column->addStretch(1);
+    m_sheets.build(this);
 }
 
 void DocumentDetail::show(const Shown& shown) {
     if (textOf(shown.document, "id") != textOf(m_shown.document, "id")) m_asking = false;
     m_shown = shown;
-    // Everything shown hangs from one sheet, replaced as a whole: the old one
-    // leaves the widget tree at once (no lookup finds its buttons any more) and
-    // is freed later, since the click being handled may be one of its own.
-    if (m_sheet) {
-        m_sheet->hide();
-        m_sheet->setParent(nullptr);
-        m_sheet->deleteLater();
-    }
-    auto* content = ui::makeBox(QStringLiteral("documentSheet"), m_column->parentWidget());
-    m_sheet = content;
-    auto* sheet = new QVBoxLayout(content);
-    // A gap on the start side as well: in Arabic the scroll bar stands on the left.
-    sheet->setContentsMargins(theme::kSpace12, 0, 0, 0);
-    sheet->setSpacing(theme::kSpace10);
+    QVBoxLayout* sheet = m_sheets.start(QStringLiteral("documentSheet"));
+    QWidget* content = sheet->parentWidget();
     const Json& d = shown.document;
 
     auto* head = new QHBoxLayout();
@@ -76,8 +58,7 @@ void DocumentDetail::show(const Shown& shown) {
         sheet->addWidget(error);
     }
     if (!d.is_object()) {
-        m_column->insertWidget(0, content);
-    content->show();
+        m_sheets.show();
         return;
     }
 
@@ -197,6 +178,5 @@ void DocumentDetail::show(const Shown& shown) {
     connect(panel, &QPushButton::clicked, this, [this, section] { emit panelRequested(section); });
     actions->addWidget(panel, 0, Qt::AlignLeading);
     sheet->addLayout(actions);
-    m_column->insertWidget(0, content);
-    content->show();
+    m_sheets.show();
 }

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "base/json.h"
+#include "ui/backoffice/view_parts.h"
 
 class QVBoxLayout;
 
@@ -33,8 +34,7 @@ signals:
     void panelRequested(const QString& section);
 
 private:
-    QVBoxLayout* m_column;
-    QPointer<QWidget> m_sheet;
+    bo::DetailSheet m_sheets;
     bool m_asking = false;  // the issue question is shown
     Shown m_shown;
 };

@@ -58,29 +58,12 @@ QString productSection(const Json& item) {
 
 ProductDetail::ProductDetail(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("productDetail"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    const ui::ScrollingColumn scroll = ui::scrollingColumn(this, theme::kSpace10, theme::kSpace12);
-    scroll.area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(scroll.area);
-    m_column = scroll.column;
-    m_column->addStretch(1);
+    m_sheets.build(this);
 }
 
 void ProductDetail::show(const Shown& shown) {
-    // The sheet is replaced as a whole; the old one is freed later, since the
-    // click being handled may be one of its own.
-    if (m_sheet) {
-        m_sheet->hide();
-        m_sheet->setParent(nullptr);
-        m_sheet->deleteLater();
-    }
-    auto* content = ui::makeBox(QStringLiteral("productSheet"), m_column->parentWidget());
-    m_sheet = content;
-    auto* sheet = new QVBoxLayout(content);
-    // A gap on the start side as well: in Arabic the scroll bar stands on the left.
-    sheet->setContentsMargins(theme::kSpace12, 0, 0, 0);
-    sheet->setSpacing(theme::kSpace10);
+    QVBoxLayout* sheet = m_sheets.start(QStringLiteral("productSheet"));
+    QWidget* content = sheet->parentWidget();
     const Json& item = shown.item;
 
     // Head: the code above the title, and the close button.
@@ -181,6 +164,5 @@ void ProductDetail::show(const Shown& shown) {
     panel->setEnabled(shown.online);
     connect(panel, &QPushButton::clicked, this, [this, section] { emit panelRequested(section); });
     sheet->addWidget(panel, 0, Qt::AlignLeading);
-    m_column->insertWidget(0, content);
-    content->show();
+    m_sheets.show();
 }

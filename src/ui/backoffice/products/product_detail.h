@@ -36,6 +36,5 @@ signals:
     void panelRequested(const QString& section);
 
 private:
-    QVBoxLayout* m_column;
-    QPointer<QWidget> m_sheet;
+    bo::DetailSheet m_sheets;
 };

@@ -39,14 +39,8 @@ QString linkStyle() {
 
 PurchaseDetail::PurchaseDetail(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("purchaseDetail"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    const ui::ScrollingColumn scroll = ui::scrollingColumn(this, theme::kSpace10, theme::kSpace12);
-    scroll.area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(scroll.area);
-    m_scroll = scroll.area;
-    m_column = scroll.column;
-    m_column->addStretch(1);
+    m_sheets.build(this);
+    m_scroll = m_sheets.area();
 }
 
 void PurchaseDetail::closeForm() {
@@ -122,20 +116,8 @@ void PurchaseDetail::show(const Shown& shown) {
         m_day = QDate();
     }
     m_shown = shown;
-    // Everything shown hangs from one sheet, replaced as a whole: the old one
-    // leaves the widget tree at once and is freed later, since the click
-    // being handled may be one of its own.
-    if (m_sheet) {
-        m_sheet->hide();
-        m_sheet->setParent(nullptr);
-        m_sheet->deleteLater();
-    }
-    auto* content = ui::makeBox(QStringLiteral("purchaseSheet"), m_column->parentWidget());
-    m_sheet = content;
-    auto* sheet = new QVBoxLayout(content);
-    // A gap on the start side as well: in Arabic the scroll bar stands on the left.
-    sheet->setContentsMargins(theme::kSpace12, 0, 0, 0);
-    sheet->setSpacing(theme::kSpace10);
+    QVBoxLayout* sheet = m_sheets.start(QStringLiteral("purchaseSheet"));
+    QWidget* content = sheet->parentWidget();
     const Json& d = shown.document;
     const QString lang = i18n::currentLanguage();
     const bool invoice = purchases::isInvoice(d);
@@ -177,8 +159,7 @@ void PurchaseDetail::show(const Shown& shown) {
         sheet->addWidget(error);
     }
     if (!d.is_object()) {
-        m_column->insertWidget(0, content);
-        content->show();
+        m_sheets.show();
         return;
     }
 
@@ -294,6 +275,5 @@ void PurchaseDetail::show(const Shown& shown) {
     connect(panel, &QPushButton::clicked, this, [this, section] { emit panelRequested(section); });
     actions->addWidget(panel, 0, Qt::AlignLeading);
     sheet->addLayout(actions);
-    m_column->insertWidget(0, content);
-    content->show();
+    m_sheets.show();
 }

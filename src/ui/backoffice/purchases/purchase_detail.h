@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "base/json.h"
+#include "ui/backoffice/view_parts.h"
 
 class QScrollArea;
 class QVBoxLayout;
@@ -42,8 +43,7 @@ private:
     void addPaymentForm(QVBoxLayout* actions, QWidget* content);
 
     QScrollArea* m_scroll;
-    QVBoxLayout* m_column;
-    QPointer<QWidget> m_sheet;
+    bo::DetailSheet m_sheets;
     bool m_paying = false;
     QString m_method;
     QDate m_day;
