@@ -22,10 +22,6 @@ long long cents(const Json& value, const char* member) {
     return found != value.end() && found->is_number() ? selling::toCents(found->get<double>()) : 0;
 }
 
-QString day(const QDate& date) {
-    return date.toString(Qt::ISODate);
-}
-
 bool accountDigits(const QString& text) {
     static const QRegularExpression kDigits(QStringLiteral("^[0-9]{1,12}$"));
     return kDigits.match(text).hasMatch();
@@ -39,15 +35,7 @@ const QStringList& periodChoices() {
 }
 
 Period periodOf(const QString& choice, const QDate& today) {
-    const QDate monthStart(today.year(), today.month(), 1);
-    if (choice == QLatin1String("month")) return {day(monthStart), day(today)};
-    if (choice == QLatin1String("last_month"))
-        return {day(monthStart.addMonths(-1)), day(monthStart.addDays(-1))};
-    if (choice == QLatin1String("quarter"))
-        return {day(QDate(today.year(), (today.month() - 1) / 3 * 3 + 1, 1)), day(today)};
-    if (choice == QLatin1String("last_year"))
-        return {day(QDate(today.year() - 1, 1, 1)), day(QDate(today.year() - 1, 12, 31))};
-    return {day(QDate(today.year(), 1, 1)), day(today)};
+    return backoffice::periodOf(choice, today, kDefaultPeriod);
 }
 
 std::optional<QString> accountFilter(const QString& value) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "backoffice/periods.h"
 
 namespace accounting {
 
@@ -21,10 +22,7 @@ namespace accounting {
 const QStringList& periodChoices();
 inline const QString kDefaultPeriod = QStringLiteral("year");
 
-struct Period {
-    QString from;  // YYYY-MM-DD, local calendar days
-    QString to;
-};
+using Period = backoffice::Period;
 // The dates of `choice` counted from `today`; an unknown choice counts as "year".
 Period periodOf(const QString& choice, const QDate& today);
 

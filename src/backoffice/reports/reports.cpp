@@ -28,10 +28,6 @@ const Json& member(const Json& value, const char* name) {
     return found != value.end() ? *found : kNull;
 }
 
-QString day(const QDate& date) {
-    return date.toString(Qt::ISODate);
-}
-
 QString count(double value, const QString& lang) {
     return localeOf(lang).toString(static_cast<qlonglong>(std::llround(value)));
 }
@@ -62,18 +58,7 @@ const QStringList& periodChoices() {
 }
 
 Period periodOf(const QString& choice, const QDate& today) {
-    const QDate monthStart(today.year(), today.month(), 1);
-    if (choice == QLatin1String("today")) return {day(today), day(today)};
-    if (choice == QLatin1String("7d")) return {day(today.addDays(-6)), day(today)};
-    if (choice == QLatin1String("month")) return {day(monthStart), day(today)};
-    if (choice == QLatin1String("last_month")) {
-        const QDate first = monthStart.addMonths(-1);
-        return {day(first), day(monthStart.addDays(-1))};
-    }
-    if (choice == QLatin1String("quarter"))
-        return {day(QDate(today.year(), (today.month() - 1) / 3 * 3 + 1, 1)), day(today)};
-    if (choice == QLatin1String("year")) return {day(QDate(today.year(), 1, 1)), day(today)};
-    return {day(today.addDays(-29)), day(today)};
+    return backoffice::periodOf(choice, today, QStringLiteral("30d"));
 }
 
 std::string currencyOf(const Json& report) {

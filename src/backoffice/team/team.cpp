@@ -23,12 +23,7 @@ QString durationOrDash(double minutes) {
 }
 
 Period period(const QString& name, const QDate& today) {
-    if (name == QLatin1String("month")) return {QDate(today.year(), today.month(), 1).toString(Qt::ISODate), today.toString(Qt::ISODate)};
-    if (name == QLatin1String("last_month")) {
-        const QDate first = QDate(today.year(), today.month(), 1).addMonths(-1);
-        return {first.toString(Qt::ISODate), first.addDays(first.daysInMonth() - 1).toString(Qt::ISODate)};
-    }
-    return {today.addDays(1 - today.dayOfWeek()).toString(Qt::ISODate), today.toString(Qt::ISODate)};
+    return backoffice::periodOf(name, today, QStringLiteral("week"));
 }
 
 Today today(const Json& people) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "backoffice/periods.h"
 
 namespace team {
 
@@ -22,10 +23,7 @@ QString durationOrDash(double minutes);
 
 // "week": this week's Monday to today; "month": the 1st to today;
 // "last_month": the whole previous month. Dates YYYY-MM-DD.
-struct Period {
-    QString from;
-    QString to;
-};
+using Period = backoffice::Period;
 Period period(const QString& name, const QDate& today);
 
 // Of the clock status's people: those not "out", and the sum of their minutes today.
