@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -27,25 +28,56 @@ int socketPort(const sockaddr_storage& address) {
     return -1;
 }
 
-// Closes the connection of this request without writing anything on it: the
-// client sees the connection end with no answer. The library gives no handle on
-// the socket, so it is found among the open descriptors by its two ports.
-void dropConnection(int localPort, int remotePort) {
+bool socketHasPorts(int fd, int localPort, int remotePort) {
+    sockaddr_storage local{}, peer{};
+    socklen_t localSize = sizeof local, peerSize = sizeof peer;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0) return false;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0) return false;
+    return socketPort(local) == localPort && socketPort(peer) == remotePort;
+}
+
+// The socket of a request's connection, found by its two ports (-1 when it is
+// gone). The library gives no handle on it, so it is looked for among the open
+// descriptors; a keep-alive connection is served by one worker thread from
+// start to end, so each thread remembers the last one it found.
+int connectionSocket(int localPort, int remotePort) {
+    thread_local int cached = -1;
+    if (cached >= 0 && socketHasPorts(cached, localPort, remotePort)) return cached;
+    cached = -1;
     DIR* dir = opendir("/proc/self/fd");
-    if (!dir) return;
+    if (!dir) return -1;
     while (dirent* entry = readdir(dir)) {
         if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0]))) continue;
         const int fd = std::atoi(entry->d_name);
-        sockaddr_storage local{}, peer{};
-        socklen_t localSize = sizeof local, peerSize = sizeof peer;
-        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0) continue;
-        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0) continue;
-        if (socketPort(local) == localPort && socketPort(peer) == remotePort) {
-            shutdown(fd, SHUT_RDWR);
+        if (socketHasPorts(fd, localPort, remotePort)) {
+            cached = fd;
             break;
         }
     }
     closedir(dir);
+    return cached;
+}
+
+// Closes the connection of this request without writing anything on it: the
+// client sees the connection end with no answer.
+void dropConnection(int localPort, int remotePort) {
+    const int fd = connectionSocket(localPort, remotePort);
+    if (fd >= 0) shutdown(fd, SHUT_RDWR);
+}
+
+// After an answer, the connection acknowledges what arrives next at once.
+// The till's HTTP client writes a large body in 16 KB pieces without
+// TCP_NODELAY, so each piece waits until the server has acknowledged the one
+// before. Across a network a body travels in many full-sized segments, which
+// a receiver acknowledges as they come; on loopback a segment holds up to
+// 64 KB, the pieces never fill one, and a connection that has turned into
+// request-and-answer mode holds its acknowledgement back for 40 ms, hoping to
+// send it with an answer. Every synchronisation batch paid those 40 ms here.
+// The mode comes back with each answer sent, so it is left after each one.
+void acknowledgeAtOnce(int localPort, int remotePort) {
+    const int fd = connectionSocket(localPort, remotePort);
+    const int yes = 1;
+    if (fd >= 0) setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &yes, sizeof yes);
 }
 
 std::string lower(std::string text) {
@@ -126,6 +158,10 @@ HttpServer::HttpServer(App& app, std::string host, int port) : m(std::make_uniqu
     m->server.set_socket_options([](socket_t sock) {
         int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes), sizeof(yes));
+    });
+    // The library calls its logger once an answer is written.
+    m->server.set_logger([](const httplib::Request& hreq, const httplib::Response&) {
+        acknowledgeAtOnce(hreq.local_port, hreq.remote_port);
     });
     m->server.set_keep_alive_max_count(10000);
     // Idle connections are let go soon, so that a refusal window starts on time.
