@@ -77,7 +77,10 @@ constexpr const char* kMapSize = "PRAGMA mmap_size=268435456";
 // A listing that read more than this many bytes of values lets go of the
 // pages it touched in the map (see releaseMappedPages). The events of a day,
 // a megabyte or two listed again at every batch of a sync, stay mapped; a
-// catalogue, tens of megabytes read once, does not.
+// catalogue, tens of megabytes read once, does not. A listing lets go of
+// them each time it has read this many, too: the catalogue's pages are
+// turned into the index as they are read, and would otherwise sit in the map
+// beside the index being built, the highest the till's memory ever goes.
 constexpr std::size_t kMappedBytesKept = std::size_t(4) << 20;
 
 constexpr const char* kUpsert =
@@ -126,6 +129,36 @@ struct ResetGuard {
         sqlite3_reset(statement);
         sqlite3_clear_bindings(statement);
     }
+};
+
+// A listing read in several runs of its statement sees one snapshot of the
+// file from its first record to its last, whatever another connection
+// commits meanwhile: hold() is called while the statement still reads, and
+// turns the read it has open into a transaction that outlives the reset.
+// A connection already inside a transaction keeps its own.
+class HeldRead {
+public:
+    explicit HeldRead(sqlite3* db) : m_db(db) {}
+    ~HeldRead() {
+        if (m_held) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    HeldRead(const HeldRead&) = delete;
+    HeldRead& operator=(const HeldRead&) = delete;
+
+    void hold() {
+        if (m_held || !sqlite3_get_autocommit(m_db)) return;
+        exec(m_db, "BEGIN");
+        m_held = true;
+    }
+    void end() {
+        if (!m_held) return;
+        m_held = false;
+        exec(m_db, "COMMIT");
+    }
+
+private:
+    sqlite3* m_db;
+    bool m_held = false;
 };
 
 }  // namespace
@@ -374,28 +407,50 @@ QCoro::Task<std::vector<KvPair>> SqlStore::listWith(std::string prefix, ValueTra
         sqlite3_stmt* statement = unsettledOnly ? c->listUnsettled.get() : c->list.get();
         std::vector<KvPair> pairs;
         std::size_t bytesRead = 0;
-        {
-            ResetGuard guard{statement};
-            bindText(c->db, statement, 1, prefix);
-            bindText(c->db, statement, 2, end);
-            int rc;
-            while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-                std::string key = columnText(statement, 0);
-                // SQLite's own copy of the value, valid until the next step.
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
-                const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, 1));
-                bytesRead += size;
-                const std::string_view value(text ? text : "", size);
-                if (transform) {
-                    std::string kept = transform(key, value);
-                    pairs.emplace_back(std::move(key), std::move(kept));
-                } else {
-                    pairs.emplace_back(std::move(key), std::string(value));
+        // Read in runs of about kMappedBytesKept bytes of values, the map let
+        // go between them; each run starts again at the last key read.
+        HeldRead snapshot(c->db);
+        std::string from = prefix;
+        bool resumed = false;
+        for (;;) {
+            std::size_t runBytes = 0;
+            bool more = false;
+            {
+                ResetGuard guard{statement};
+                bindText(c->db, statement, 1, from);
+                bindText(c->db, statement, 2, end);
+                int rc;
+                while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+                    std::string key = columnText(statement, 0);
+                    if (resumed && key <= from) continue;  // read in the run before
+                    // SQLite's own copy of the value, valid until the next step.
+                    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
+                    const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, 1));
+                    runBytes += size;
+                    const std::string_view value(text ? text : "", size);
+                    const bool runDone = runBytes > kMappedBytesKept;
+                    if (runDone) from = key;
+                    if (transform) {
+                        std::string kept = transform(key, value);
+                        pairs.emplace_back(std::move(key), std::move(kept));
+                    } else {
+                        pairs.emplace_back(std::move(key), std::string(value));
+                    }
+                    if (runDone) {
+                        snapshot.hold();
+                        more = true;
+                        break;
+                    }
                 }
+                if (!more && rc != SQLITE_DONE) fail(c->db, rc);
             }
-            if (rc != SQLITE_DONE) fail(c->db, rc);
+            bytesRead += runBytes;
+            if (!more) break;
+            // The statement is reset: none of the map's pages is in use.
+            c->releaseMappedPages();
+            resumed = true;
         }
-        // The statement is reset: none of the map's pages is in use.
+        snapshot.end();
         if (bytesRead > kMappedBytesKept) c->releaseMappedPages();
         return pairs;
     };

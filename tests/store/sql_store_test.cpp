@@ -2,8 +2,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <stdexcept>
 
 #include "store/sql_store.h"
 #include "raw_database.h"
@@ -197,36 +199,103 @@ double residentKbOfFile(const std::string& path) {
     return kb;
 }
 
-TEST_F(SqlStoreTest, ALargeListingLeavesNoneOfTheFileResidentAndLaterReadsStillWork) {
+// `count` records of `bytes` bytes each, written to the database file
+// itself: the store that writes them closes, which moves them out of the log,
+// so that a listing reads them through the map. A listing reads about 4 MB of
+// values in one run.
+std::vector<KvRecord> largeRecords(int count, std::size_t bytes) {
+    std::vector<KvRecord> records;
+    for (int i = 0; i < count; ++i) {
+        char key[32];
+        std::snprintf(key, sizeof key, "catalog:page:%06d", i);
+        records.push_back(KvRecord{key, std::string(bytes, static_cast<char>('a' + i % 26))});
+    }
+    return records;
+}
+
+void expectListed(const std::vector<KvPair>& listed, const std::vector<KvRecord>& records) {
+    ASSERT_EQ(listed.size(), records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        ASSERT_EQ(listed[i].first, records[i].key) << "at " << i;
+        ASSERT_EQ(listed[i].second, *records[i].value) << "at " << i;
+    }
+}
+
+TEST_F(SqlStoreTest, ALargeListingKeepsLittleOfTheFileResidentAsItReadsAndNoneAfter) {
 #if !defined(__linux__)
     GTEST_SKIP() << "reads the process's mappings from /proc";
 #else
-    // About 8 MB of values, moved from the log into the database file itself
-    // when the first store closes, so that the listing reads them through the
-    // map.
-    std::vector<KvRecord> records;
-    for (int i = 0; i < 2000; ++i) {
-        char key[32];
-        std::snprintf(key, sizeof key, "catalog:page:%06d", i);
-        records.push_back(KvRecord{key, std::string(4000, static_cast<char>('a' + i % 26))});
-    }
+    // 40 MB in values larger than a database page, as a catalogue's pages are.
+    const std::vector<KvRecord> records = largeRecords(200, 200000);
     test::runTask(open()->write(records));
 
     auto store = open();
-    const std::vector<KvPair> listed = test::runTask(store->list("catalog:page:"));
-    ASSERT_EQ(listed.size(), records.size());
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        EXPECT_EQ(listed[i].first, records[i].key);
-        EXPECT_EQ(listed[i].second, *records[i].value);
-    }
+    // Looked at while the listing reads, from its own thread, once 10 MB are
+    // read: the first run may still find what the opening itself mapped.
+    double mostResidentKb = 0;
+    int seen = 0;
+    ValueTransform watch = [&](std::string_view, std::string_view value) {
+        if (++seen >= 50) mostResidentKb = std::max(mostResidentKb, residentKbOfFile(path()));
+        return std::string(value);
+    };
+    expectListed(test::runTask(store->listTransformed("catalog:page:", watch)), records);
+    EXPECT_GT(mostResidentKb, 0) << "the listing should read through the map";
+    EXPECT_LT(mostResidentKb, 8 * 1024) << "the pages read stay mapped as the listing goes on";
     EXPECT_LT(residentKbOfFile(path()), 1024) << "the pages the listing read are still mapped";
 
+    // Both listings start again where a run stopped, the one that passes
+    // over settled records too.
+    expectListed(test::runTask(store->list("catalog:page:")), records);
+    expectListed(test::runTask(store->listUnsettled("catalog:page:")), records);
+
     // The store goes on reading and writing after giving up its map.
-    EXPECT_EQ(test::runTask(store->get("catalog:page:001999")), *records[1999].value);
+    EXPECT_EQ(test::runTask(store->get("catalog:page:000199")), *records[199].value);
     test::runTask(store->write({{"catalog:page:000000", "x"}}));
     EXPECT_EQ(test::runTask(store->get("catalog:page:000000")), "x");
     EXPECT_EQ(test::runTask(store->list("catalog:page:")).size(), records.size());
 #endif
+}
+
+TEST_F(SqlStoreTest, AListingReadInRunsSeesTheFileAsItWasWhenItBegan) {
+    const std::vector<KvRecord> records = largeRecords(3000, 4000);
+    test::runTask(open()->write(records));
+
+    auto store = open();
+    test::RawDatabase other(path());
+    // Another program changes the prefix once the listing is under way: a
+    // record of a later run replaced, one deleted, one added at the end.
+    ValueTransform meddle = [&](std::string_view key, std::string_view value) {
+        if (key == "catalog:page:000001") {
+            other.exec("UPDATE kv SET value = 'changed' WHERE key = 'catalog:page:002500'");
+            other.exec("DELETE FROM kv WHERE key = 'catalog:page:002000'");
+            other.exec("INSERT INTO kv (key, value) VALUES ('catalog:page:009999', 'added')");
+        }
+        return std::string(value);
+    };
+    expectListed(test::runTask(store->listTransformed("catalog:page:", meddle)), records);
+
+    const std::vector<KvPair> after = test::runTask(store->list("catalog:page:"));
+    ASSERT_EQ(after.size(), records.size());
+    EXPECT_EQ(after[2000].first, "catalog:page:002001");
+    EXPECT_EQ(after[2499].second, "changed");
+    EXPECT_EQ(after.back(), (KvPair{"catalog:page:009999", "added"}));
+}
+
+TEST_F(SqlStoreTest, AListingThatFailsInALaterRunLeavesTheStoreWorking) {
+    const std::vector<KvRecord> records = largeRecords(3000, 4000);
+    test::runTask(open()->write(records));
+
+    auto store = open();
+    ValueTransform refuse = [](std::string_view key, std::string_view value) {
+        if (key == "catalog:page:002500") throw std::runtime_error("refused by test");
+        return std::string(value);
+    };
+    EXPECT_THROW(test::runTask(store->listTransformed("catalog:page:", refuse)), std::runtime_error);
+
+    // No read is left open: a batch writes, and another connection sees it.
+    test::runTask(store->write(numbered(3, "pin:")));
+    EXPECT_EQ(test::RawDatabase(path()).value("pin:000002"), "{\"i\":2}");
+    expectListed(test::runTask(store->list("catalog:page:")), records);
 }
 
 TEST_F(SqlStoreTest, AMissingFolderIsAnErrorNotACrash) {
