@@ -4,7 +4,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QLocale>
 #include <QStringList>
 #include <QCoro/QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
@@ -79,7 +78,7 @@ QString documentDate(const QString& text, const QString& lang) {
     const QDate day = QDate::fromString(text.left(10), Qt::ISODate);
     if (!day.isValid()) return QStringLiteral("—");
     const QDateTime noon(day, QTime(12, 0));
-    return i18n::localeOf(lang).toString(noon.date(), QLocale::ShortFormat);
+    return i18n::shortDate(noon.date(), lang);
 }
 
 QString pdfFileName(const Json& answer) {
