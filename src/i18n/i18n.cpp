@@ -198,6 +198,7 @@ struct ShortFormats {
     QString lang;
     QLocale locale;
     QString date;
+    QString compactDate;  // the same with a year of two digits
     QString time;
 };
 
@@ -212,6 +213,7 @@ const ShortFormats& shortFormats(const QString& lang) {
         cached.lang = lang;
         cached.locale = localeOf(lang);
         cached.date = withoutDirectionMarks(cached.locale.dateFormat(QLocale::ShortFormat));
+        cached.compactDate = QString(cached.date).replace(QStringLiteral("yyyy"), QStringLiteral("yy"));
         cached.time = direction(lang) == Qt::RightToLeft
                           ? QStringLiteral("HH:mm")
                           : withoutDirectionMarks(cached.locale.timeFormat(QLocale::ShortFormat));
@@ -222,10 +224,10 @@ const ShortFormats& shortFormats(const QString& lang) {
 
 }  // namespace
 
-QString shortDate(const QDate& day, const QString& lang) {
+QString shortDate(const QDate& day, const QString& lang, Year year) {
     if (!day.isValid()) return {};
     const ShortFormats& formats = shortFormats(lang);
-    return formats.locale.toString(day, formats.date);
+    return formats.locale.toString(day, year == Year::Full ? formats.date : formats.compactDate);
 }
 
 QString shortDateTime(const QDateTime& moment, const QString& lang) {

@@ -39,7 +39,9 @@ QLocale interfaceLocale();
 // 3/7/26, 7/3/2026), with the digits of localeOf and without the direction
 // marks the Arabic format puts after the day and the month: those would turn
 // the date around inside a left-to-right run. Empty for an invalid day.
-QString shortDate(const QDate& day, const QString& lang);
+// A list short of room takes the year in two digits (07/03/26, 7/3/26).
+enum class Year { Full, TwoDigits };
+QString shortDate(const QDate& day, const QString& lang, Year year = Year::Full);
 // The local date and time of `moment`: that short date, a space, the short
 // time. Arabic writes the hour on the 24-hour clock, so no Arabic letter of a
 // morning or evening mark sits among the digits. Empty for an invalid moment.
