@@ -53,6 +53,17 @@ protected:
     static OperatorRights rightsOf(Json levels) {
         return OperatorRights::fromMember(Json{{"levels", std::move(levels)}, {"is_owner", false}});
     }
+    // The view shown in `frame` at `size`, with the thirty documents of the last period chosen.
+    static DocumentsView& listShown(TillFrame& frame, const QSize& size) {
+        frame.resize(size);
+        frame.show();
+        EXPECT_TRUE(test::waitUntil([&] { return frame.railContext().rights.known(); }));
+        EXPECT_TRUE(frame.showView("facturas"));
+        auto& view = *test::child<DocumentsView>(frame, "view_facturas");
+        choose(view, "documentsPeriod", 2);
+        EXPECT_TRUE(test::waitUntil([&] { return !view.busy() && view.model()->rowCount() == 30; }));
+        return view;
+    }
 };
 
 TEST_F(DocumentsViewTest, FiguresListDetailPdfAndIssuing) {
@@ -217,13 +228,8 @@ TEST(DocumentRowTexts, AmountsAndNamesReadTheSameInARowOfEitherDirection) {
 TEST_F(DocumentsViewTest, AShortWindowHasCompactCardsAndRoomForTheList) {
     Engine& e = start();
     TillFrame frame(e);
-    frame.resize(1024, 640);
-    frame.show();
-    ASSERT_TRUE(test::waitUntil([&] { return frame.railContext().rights.known(); }));
-    ASSERT_TRUE(frame.showView("facturas"));
-    auto& view = *test::child<DocumentsView>(frame, "view_facturas");
-    choose(view, "documentsPeriod", 2);
-    ASSERT_TRUE(test::waitUntil([&] { return !view.busy() && view.model()->rowCount() == 30; }));
+    auto& view = listShown(frame, QSize(1024, 640));
+    ASSERT_EQ(view.model()->rowCount(), 30);
     QCoreApplication::processEvents();
     auto* list = test::child<QListView>(view, "documentsList");
     const int rowHeight = list->visualRect(view.model()->index(0, 0)).height();
@@ -246,13 +252,8 @@ TEST_F(DocumentsViewTest, NarrowRowsKeepTheirNumbersWhole) {
         SCOPED_TRACE(lang);
         ui::applyLanguage(QString::fromLatin1(lang));
         TillFrame frame(e);
-        frame.resize(1024, 640);
-        frame.show();
-        ASSERT_TRUE(test::waitUntil([&] { return frame.railContext().rights.known(); }));
-        ASSERT_TRUE(frame.showView("facturas"));
-        auto& view = *test::child<DocumentsView>(frame, "view_facturas");
-        choose(view, "documentsPeriod", 2);
-        ASSERT_TRUE(test::waitUntil([&] { return !view.busy() && view.model()->rowCount() == 30; }));
+        auto& view = listShown(frame, QSize(1024, 640));
+        ASSERT_EQ(view.model()->rowCount(), 30);
         clickRow(view, 0);
         ASSERT_TRUE(test::waitUntil([&] { return view.book().document().is_object(); }));
         QCoreApplication::processEvents();
@@ -296,13 +297,8 @@ TEST_F(DocumentsViewTest, Screens) {
     Engine& e = start();
     test::inEveryScreen([&](const QString& lang, const QSize& size) {
         TillFrame frame(e);
-        frame.resize(size);
-        frame.show();
-        ASSERT_TRUE(test::waitUntil([&] { return frame.railContext().rights.known(); }));
-        ASSERT_TRUE(frame.showView("facturas"));
-        auto& view = *test::child<DocumentsView>(frame, "view_facturas");
-        choose(view, "documentsPeriod", 2);
-        ASSERT_TRUE(test::waitUntil([&] { return !view.busy() && view.model()->rowCount() == 30; }));
+        auto& view = listShown(frame, size);
+        ASSERT_EQ(view.model()->rowCount(), 30);
         view.book().open("doc_es_013");
         ASSERT_TRUE(test::waitUntil([&] { return view.book().document().is_object(); }));
         // A line's concept wraps in a narrow detail: its row grows to the lines it takes.
