@@ -53,7 +53,7 @@ if [ -x "$BIN/quelvo-demo-server" ]; then
 import json, sys
 seed = json.load(open(sys.argv[1]))
 for a in seed["accounts"]:
-    print(f"  {a['email']:32} password {a['password']:18} stores {', '.join(a['stores'])}")
+    print(f"  {a['email']:32} password {a['password']:18} {a['name']:16} stores {', '.join(a['stores'])}")
 print("employee PINs:")
 for e in seed["employees"]:
     role = "manager" if e["manager"] else "cashier"

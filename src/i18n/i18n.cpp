@@ -190,6 +190,54 @@ QLocale interfaceLocale() {
     return localeOf(g_language);
 }
 
+namespace {
+
+// The date and time formats of one language, read once per thread: a long
+// ledger writes thousands of dates and a locale is not made for nothing.
+struct ShortFormats {
+    QString lang;
+    QLocale locale;
+    QString date;
+    QString compactDate;  // the same with a year of two digits
+    QString time;
+};
+
+QString withoutDirectionMarks(QString format) {
+    return format.remove(QChar(0x200E)).remove(QChar(0x200F)).remove(QChar(0x061C));
+}
+
+const ShortFormats& shortFormats(const QString& lang) {
+    thread_local ShortFormats cached;
+    thread_local bool made = false;
+    if (!made || cached.lang != lang) {
+        cached.lang = lang;
+        cached.locale = localeOf(lang);
+        cached.date = withoutDirectionMarks(cached.locale.dateFormat(QLocale::ShortFormat));
+        cached.compactDate = QString(cached.date).replace(QStringLiteral("yyyy"), QStringLiteral("yy"));
+        cached.time = direction(lang) == Qt::RightToLeft
+                          ? QStringLiteral("HH:mm")
+                          : withoutDirectionMarks(cached.locale.timeFormat(QLocale::ShortFormat));
+        made = true;
+    }
+    return cached;
+}
+
+}  // namespace
+
+QString shortDate(const QDate& day, const QString& lang, Year year) {
+    if (!day.isValid()) return {};
+    const ShortFormats& formats = shortFormats(lang);
+    return formats.locale.toString(day, year == Year::Full ? formats.date : formats.compactDate);
+}
+
+QString shortDateTime(const QDateTime& moment, const QString& lang) {
+    if (!moment.isValid()) return {};
+    const QDateTime local = moment.toLocalTime();
+    const ShortFormats& formats = shortFormats(lang);
+    return formats.locale.toString(local.date(), formats.date) + QLatin1Char(' ') +
+           formats.locale.toString(local.time(), formats.time);
+}
+
 QStringList placeholders(const QString& text) {
     QStringList names;
     for (qsizetype i = 0; i < text.size(); ++i) {

@@ -7,6 +7,8 @@
 // translate() may be called from any thread; the current language belongs to
 // the user interface thread.
 
+#include <QDate>
+#include <QDateTime>
 #include <QLocale>
 #include <QString>
 #include <QVariantMap>
@@ -32,6 +34,18 @@ QString currentLanguage();
 // Algeria, with Latin digits. interfaceLocale() is that of the interface.
 QLocale localeOf(const QString& lang);
 QLocale interfaceLocale();
+
+// A calendar day in the short date format of `lang` (7/3/26, 07/03/2026,
+// 3/7/26, 7/3/2026), with the digits of localeOf and without the direction
+// marks the Arabic format puts after the day and the month: those would turn
+// the date around inside a left-to-right run. Empty for an invalid day.
+// A list short of room takes the year in two digits (07/03/26, 7/3/26).
+enum class Year { Full, TwoDigits };
+QString shortDate(const QDate& day, const QString& lang, Year year = Year::Full);
+// The local date and time of `moment`: that short date, a space, the short
+// time. Arabic writes the hour on the 24-hour clock, so no Arabic letter of a
+// morning or evening mark sits among the digits. Empty for an invalid moment.
+QString shortDateTime(const QDateTime& moment, const QString& lang);
 
 // The {name} placeholders of `text`, in order of appearance and without repeats.
 QStringList placeholders(const QString& text);

@@ -146,6 +146,45 @@ TEST(Translate, InArabicANumberAndItsSignAreOneLeftToRightRun) {
     EXPECT_FALSE(i18n::translate("ar", "lock.pin_for", {{"name", "10 % Moda"}}).contains(QChar(0x2066)));
 }
 
+// Dates as each language writes them short. The Arabic one keeps Latin digits
+// and no direction mark, so it reads the same alone, in a right-to-left cell
+// and inside a left-to-right run; its evening hour has no Arabic letter.
+TEST(ShortDates, EachLanguageInItsOrderWithLatinDigitsAndNoDirectionMarks) {
+    struct Case {
+        const char* lang;
+        const char* date;         // 7 March 2026
+        const char* morning;      // at 09:05 local time
+        const char* evening;      // at 21:40 local time
+    };
+    const Case cases[] = {
+        {"es", "7/3/26", "7/3/26 9:05", "7/3/26 21:40"},
+        {"fr", "07/03/2026", "07/03/2026 09:05", "07/03/2026 21:40"},
+        {"en", "3/7/26", "3/7/26 9:05 AM", "3/7/26 9:40 PM"},
+        {"ar", "7/3/2026", "7/3/2026 09:05", "7/3/2026 21:40"},
+    };
+    const QDate day(2026, 3, 7);
+    const QDateTime morning(day, QTime(9, 5));
+    const QDateTime evening(day, QTime(21, 40));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lang);
+        EXPECT_EQ(i18n::shortDate(day, c.lang), QString::fromUtf8(c.date));
+        EXPECT_EQ(i18n::shortDateTime(morning, c.lang), QString::fromUtf8(c.morning));
+        EXPECT_EQ(i18n::shortDateTime(evening, c.lang), QString::fromUtf8(c.evening));
+        // The same moment given in UTC is written in local time.
+        EXPECT_EQ(i18n::shortDateTime(morning.toUTC(), c.lang), QString::fromUtf8(c.morning));
+        // Nothing but ASCII: no Arabic-Indic digit, no U+200E, U+200F or U+061C.
+        for (const QString& shown : {i18n::shortDate(day, c.lang), i18n::shortDateTime(evening, c.lang)}) {
+            for (const QChar ch : shown) EXPECT_LT(ch.unicode(), 0x80) << "U+" << std::hex << static_cast<int>(ch.unicode());
+        }
+    }
+    // Switching languages on one thread gives each its own format.
+    EXPECT_EQ(i18n::shortDate(day, "fr") + i18n::shortDate(day, "en") + i18n::shortDate(day, "fr"),
+              QStringLiteral("07/03/20263/7/2607/03/2026"));
+
+    EXPECT_EQ(i18n::shortDate(QDate(), "es"), QString());
+    EXPECT_EQ(i18n::shortDateTime(QDateTime(), "ar"), QString());
+}
+
 // Windows is named only on Windows; elsewhere the same texts say "the system",
 // as the host's own printing messages do there.
 TEST(Translate, TextsNamingWindowsFollowTheRunningSystem) {

@@ -863,6 +863,21 @@ TEST_F(DemoServerTest, AResetMakesTheTeamAgainFromTheSeed) {
     for (const Json& a : absences.body["ausencias"]) EXPECT_NE(a["id"], id) << a.dump();
 }
 
+// The people who sign in with an account are in the team under their names,
+// like everyone else: a list of the store's people shows no e-mail address.
+TEST_F(DemoServerTest, TheTeamNamesEveryPersonNeverByAnEmail) {
+    const Answer status = client->get("/vendor/pos/fichar");
+    ASSERT_EQ(status.status, 200) << status.body.dump();
+    std::map<std::string, std::string> names;
+    for (const Json& p : status.body["people"]) names[p["member_id"].get<std::string>()] = p["name"].get<std::string>();
+    EXPECT_EQ(names["mem_es_owner"], "Pilar Moreno");
+    EXPECT_EQ(names["mem_es_account"], "Sergio Ortega");
+    for (const auto& [member, name] : names) {
+        EXPECT_FALSE(name.empty()) << member;
+        EXPECT_EQ(name.find('@'), std::string::npos) << member << ": " << name;
+    }
+}
+
 TEST_F(DemoServerTest, FaultSwitchDelaysFailsDropsAndRefuses) {
     const std::string session = openSession();
     // A status once, then the path works again.

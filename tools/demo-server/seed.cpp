@@ -210,11 +210,17 @@ SeedPlan seedPlan(const std::string& which) {
     if (es) plan.stores.push_back(spanishStore());
     if (dz) plan.stores.push_back(algerianStore());
 
-    SeedAccount owner{"acc_owner", "duena@demo.quelvo.test", "Demo-duena-2026", {}, true};
+    SeedAccount owner{"acc_owner", "duena@demo.quelvo.test", "Demo-duena-2026", {}, true, "Pilar Moreno"};
     for (const auto& store : plan.stores) owner.stores.push_back(store.id);
     plan.accounts.push_back(owner);
-    if (es) plan.accounts.push_back({"acc_es_caja", "caja.madrid@demo.quelvo.test", "Demo-caja-2026", {"sel_es_madrid"}, false});
-    if (dz) plan.accounts.push_back({"acc_dz_caisse", "caisse.alger@demo.quelvo.test", "Demo-caisse-2026", {"sel_dz_alger"}, false});
+    if (es) {
+        plan.accounts.push_back(
+            {"acc_es_caja", "caja.madrid@demo.quelvo.test", "Demo-caja-2026", {"sel_es_madrid"}, false, "Sergio Ortega"});
+    }
+    if (dz) {
+        plan.accounts.push_back(
+            {"acc_dz_caisse", "caisse.alger@demo.quelvo.test", "Demo-caisse-2026", {"sel_dz_alger"}, false, "Sofiane Kaci"});
+    }
 
     const Json manager = {{"tpv", "manage"}, {"pedidos", "manage"}, {"productos", "edit"}, {"clientes", "edit"},
                           {"informes", "view"}, {"mensajes", "edit"}, {"compras", "edit"}};
@@ -272,7 +278,7 @@ Json seedLogins(const SeedPlan& plan) {
     Json out;
     out["accounts"] = Json::array();
     for (const auto& a : plan.accounts) {
-        out["accounts"].push_back({{"email", a.email}, {"password", a.password}, {"stores", a.stores}});
+        out["accounts"].push_back({{"email", a.email}, {"password", a.password}, {"name", a.name}, {"stores", a.stores}});
     }
     out["stores"] = Json::array();
     for (const auto& s : plan.stores) {
@@ -409,7 +415,7 @@ void writeSeed(Db& db, const SeedPlan& plan, int catalogSize) {
                                               : Json{{"tpv", "edit"}, {"productos", "view"}};
             auto m = db.prepare(
                 "INSERT INTO members(id, seller_id, account_id, name, is_owner, max_discount, levels) VALUES(?,?,?,?,?,?,?)");
-            m.bind(memberId).bind(storeId).bind(account.id).bind(account.email).bind(account.owner)
+            m.bind(memberId).bind(storeId).bind(account.id).bind(account.name).bind(account.owner)
                 .bind(account.owner ? 100.0 : 5.0).bind(levels.dump()).run();
         }
     }

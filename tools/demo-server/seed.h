@@ -32,6 +32,7 @@ struct SeedAccount {
     std::string id, email, password;
     std::vector<std::string> stores;
     bool owner = false;
+    std::string name;  // the person's name in the store's team
 };
 
 struct SeedEmployee {

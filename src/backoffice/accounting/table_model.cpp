@@ -1,7 +1,6 @@
 #include "backoffice/accounting/table_model.h"
 
 #include <QDate>
-#include <QLocale>
 #include <algorithm>
 
 #include "backoffice/accounting/accounting.h"
@@ -37,19 +36,9 @@ Cell amount(long long value, const std::string& currency, bool blankZero = false
 QString dateText(const std::string& date, const QString& lang) {
     const QDate day = QDate::fromString(QString::fromStdString(date.substr(0, 10)), Qt::ISODate);
     if (!day.isValid()) return QString::fromStdString(date);
-    // A long ledger formats thousands of dates: the locale is made once per language.
-    thread_local QString cachedLang;
-    thread_local QLocale locale;
-    if (cachedLang != lang || cachedLang.isNull()) {
-        locale = i18n::localeOf(lang);
-        cachedLang = lang.isNull() ? QStringLiteral("") : lang;
-    }
     // The calendar day as written (the date of its local noon is that same
     // day); going through a local time would ask the system's zone each time.
-    QString shown = locale.toString(day, QLocale::ShortFormat);
-    // Direction marks of Arabic formats would turn the date around inside its run.
-    shown.remove(QChar(0x200F)).remove(QChar(0x200E)).remove(QChar(0x061C));
-    return shown;
+    return i18n::shortDate(day, lang);
 }
 
 QString moneyText(long long value, const std::string& currency, bool blankZero) {

@@ -45,7 +45,7 @@ void DocumentModel::setDocuments(const Json& list, const QString& lang) {
         const QString currency = textOf(d, "currency_code");
         rows.push_back({textOf(d, "id").toStdString(),
                         number.isEmpty() ? i18n::translate(lang, "inv.no_number") : number,
-                        documentDate(issued.isEmpty() ? textOf(d, "created_at") : issued, lang),
+                        documentDate(issued.isEmpty() ? textOf(d, "created_at") : issued, lang, i18n::Year::TwoDigits),
                         customer.isEmpty() ? i18n::translate(lang, "inv.no_customer") : customer,
                         i18n::translate(lang, QStringLiteral("inv.kind.") + textOf(d, "kind")),
                         i18n::translate(lang, draft ? "inv.status.draft" : "inv.status.issued"),

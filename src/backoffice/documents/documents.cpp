@@ -4,7 +4,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QLocale>
 #include <QStringList>
 #include <QCoro/QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
@@ -75,11 +74,11 @@ IssuedTotal issuedTotal(const Json& list, long long count, const QString& tab, c
     return {parts.join(QStringLiteral(" · ")), QStringLiteral("inv.issued_note")};
 }
 
-QString documentDate(const QString& text, const QString& lang) {
+QString documentDate(const QString& text, const QString& lang, i18n::Year year) {
     const QDate day = QDate::fromString(text.left(10), Qt::ISODate);
     if (!day.isValid()) return QStringLiteral("—");
     const QDateTime noon(day, QTime(12, 0));
-    return i18n::localeOf(lang).toString(noon.date(), QLocale::ShortFormat);
+    return i18n::shortDate(noon.date(), lang, year);
 }
 
 QString pdfFileName(const Json& answer) {

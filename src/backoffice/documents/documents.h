@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "base/json.h"
+#include "i18n/i18n.h"
 
 namespace documents {
 
@@ -44,8 +45,9 @@ struct IssuedTotal {
 IssuedTotal issuedTotal(const Json& list, long long count, const QString& tab, const std::string& storeCurrency);
 
 // The day of a date text's first ten characters (at noon, so that no time
-// zone moves it), in `lang`; "—" when missing.
-QString documentDate(const QString& text, const QString& lang);
+// zone moves it), in `lang` (the list of documents takes the year in two
+// digits); "—" when missing.
+QString documentDate(const QString& text, const QString& lang, i18n::Year year = i18n::Year::Full);
 
 // The file name a PDF answer is saved under: `filename` made a bare name
 // (no folders), ending in ".pdf".

@@ -1,7 +1,6 @@
 #include "backoffice/messages/conversation_model.h"
 
 #include <QDateTime>
-#include <QLocale>
 
 #include "backoffice/messages/messages.h"
 #include "i18n/i18n.h"
@@ -14,7 +13,7 @@ int ConversationModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
 }
 
-ConversationModel::Entry ConversationModel::entryOf(const Json& c, const QString& lang, const QLocale& locale) {
+ConversationModel::Entry ConversationModel::entryOf(const Json& c, const QString& lang) {
     Entry e;
     e.id = c.value("id", std::string());
     e.name = customerName(c, lang);
@@ -24,7 +23,7 @@ ConversationModel::Entry ConversationModel::entryOf(const Json& c, const QString
     const Json at = c.value("last_message_at", Json());
     const QDateTime when =
         at.is_string() ? QDateTime::fromString(QString::fromStdString(at.get<std::string>()), Qt::ISODateWithMs) : QDateTime();
-    e.time = when.isValid() ? locale.toString(when.toLocalTime(), QLocale::ShortFormat) : QString();
+    e.time = i18n::shortDateTime(when, lang);
     e.letter = avatarLetter(c);
     const Json unread = c.value("unread", Json(0));
     e.unread = unread.is_number() ? unread.get<long long>() : 0;
@@ -36,9 +35,8 @@ void ConversationModel::setConversations(const Json& list, const QString& lang) 
     std::vector<Entry> rows;
     if (list.is_array()) {
         rows.reserve(list.size());
-        const QLocale locale = i18n::localeOf(lang);
         for (const Json& c : list)
-            if (c.is_object()) rows.push_back(entryOf(c, lang, locale));
+            if (c.is_object()) rows.push_back(entryOf(c, lang));
     }
     if (rows == m_rows) return;
     const auto sameId = [](const Entry& a, const Entry& b) { return a.id == b.id; };

@@ -5,7 +5,6 @@
 // "more" is inserted at the end; a changed entry tells its row only.
 
 #include <QAbstractListModel>
-#include <QLocale>
 #include <QString>
 #include <string>
 #include <vector>
@@ -47,7 +46,7 @@ private:
         bool quelvo = false;
         bool operator==(const Entry&) const = default;
     };
-    static Entry entryOf(const Json& c, const QString& lang, const QLocale& locale);
+    static Entry entryOf(const Json& c, const QString& lang);
     std::vector<Entry> m_rows;
     std::string m_current;
 };

@@ -1,7 +1,6 @@
 #include "backoffice/orders/order_rows.h"
 
 #include <QDateTime>
-#include <QLocale>
 
 #include "backoffice/orders/orders.h"
 #include "i18n/i18n.h"
@@ -34,7 +33,7 @@ QString lineText(const Json& line) {
 QString placedAt(const QString& iso, const QString& lang) {
     const QDateTime at = QDateTime::fromString(iso, Qt::ISODateWithMs);
     if (!at.isValid()) return iso;
-    return QLocale(lang).toString(at.toLocalTime(), QLocale::ShortFormat);
+    return i18n::shortDateTime(at, lang);
 }
 
 OrderRow make(RowKind kind, QString words, Tone tone = Tone::Plain) {

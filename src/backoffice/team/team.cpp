@@ -135,7 +135,7 @@ EntriesModel::EntriesModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void EntriesModel::setEntries(const Json& entries, const QString& lang) {
     std::vector<Row> rows;
-    const QLocale locale(lang);
+    const QLocale locale = i18n::localeOf(lang);
     if (entries.is_array()) {
         for (const Json& entry : entries) {
             if (!entry.is_object()) continue;
@@ -198,7 +198,7 @@ PeopleModel::PeopleModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void PeopleModel::setPeople(const Json& people, const QString& lang) {
     std::vector<Row> rows;
-    const QLocale locale(lang);
+    const QLocale locale = i18n::localeOf(lang);
     if (people.is_array()) {
         for (const Json& person : people) {
             if (!person.is_object()) continue;

@@ -1,7 +1,6 @@
 #include "backoffice/wallet/wallet.h"
 
 #include <QDateTime>
-#include <QLocale>
 
 #include "i18n/i18n.h"
 #include "selling/money.h"
@@ -36,7 +35,6 @@ MovementsModel::MovementsModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void MovementsModel::setMovements(const Json& movements, const std::string& currency, const QString& lang) {
     std::vector<Row> rows;
-    const QLocale locale = i18n::localeOf(lang);
     if (movements.is_array()) {
         for (const Json& mv : movements) {
             if (!mv.is_object()) continue;
@@ -45,7 +43,7 @@ void MovementsModel::setMovements(const Json& movements, const std::string& curr
                                                   : QDateTime();
             const Json amount = mv.value("amount", Json(0));
             const double value = amount.is_number() ? amount.get<double>() : 0;
-            rows.push_back({when.isValid() ? locale.toString(when.toLocalTime().date(), QLocale::ShortFormat) : QString(),
+            rows.push_back({when.isValid() ? i18n::shortDate(when.toLocalTime().date(), lang) : QString(),
                             i18n::translate(lang, movementKey(mv, lang)), signedAmount(value, currency), value < 0});
         }
     }

@@ -167,13 +167,25 @@ QColor toneBackground(Tone tone) {
     return theme::color(QLatin1String(backgroundToken(tone)));
 }
 
-QRect paintPill(QPainter* painter, const QRect& row, int end, bool rightToLeft,
-                const QString& text, Tone tone) {
-    QFont font = painter->font();
+namespace {
+
+QFont pillFont(QFont font) {
     font.setPixelSize(theme::kNotePx);
     font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+}  // namespace
+
+int pillWidth(const QFont& font, const QString& text, int padding) {
+    return QFontMetrics(pillFont(font)).horizontalAdvance(text) + 2 * padding;
+}
+
+QRect paintPill(QPainter* painter, const QRect& row, int end, bool rightToLeft,
+                const QString& text, Tone tone, int padding) {
+    const QFont font = pillFont(painter->font());
     const QFontMetrics metrics(font);
-    const int width = metrics.horizontalAdvance(text) + 2 * theme::kSpace10;
+    const int width = pillWidth(painter->font(), text, padding);
     const int height = metrics.height() + 2 * theme::kSpace3;
     const int top = row.top() + (row.height() - height) / 2;
     const QRect pill = rightToLeft ? QRect(end, top, width, height)

@@ -6,9 +6,12 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QFont>
 #include <QPointer>
 #include <QString>
 #include <string>
+
+#include "ui/kit/theme.h"
 
 class QAbstractItemModel;
 class QBoxLayout;
@@ -70,8 +73,12 @@ QColor toneInk(Tone tone);
 QColor toneBackground(Tone tone);
 // Paints a pill holding `text` with its end edge at `end` (right, or left
 // when `rightToLeft`), vertically centred in `row`; gives its rectangle.
+// `padding` on either side of the text: a row short of room takes less.
 QRect paintPill(QPainter* painter, const QRect& row, int end, bool rightToLeft,
-                const QString& text, Tone tone);
+                const QString& text, Tone tone, int padding = theme::kSpace10);
+// The width paintPill gives a pill holding `text` when painting with `font`,
+// for a row that keeps a slot for it.
+int pillWidth(const QFont& font, const QString& text, int padding = theme::kSpace10);
 
 }  // namespace bo
 

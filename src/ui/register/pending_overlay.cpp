@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -43,13 +42,9 @@ QString currencyOf(const EngineState& state) {
 
 // The moment of an event in the computer's time zone, in the interface's format.
 QString localMoment(const std::string& iso) {
-    QDateTime moment = QDateTime::fromString(QString::fromStdString(iso), Qt::ISODateWithMs);
+    const QDateTime moment = QDateTime::fromString(QString::fromStdString(iso), Qt::ISODateWithMs);
     if (!moment.isValid()) return QString::fromStdString(iso);
-    // Arabic keeps the digits of the amounts on the till (0-9) for dates too.
-    if (i18n::currentLanguage() == QLatin1String("ar")) {
-        return moment.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
-    }
-    return QLocale(i18n::currentLanguage()).toString(moment.toLocalTime(), QLocale::ShortFormat);
+    return i18n::shortDateTime(moment, i18n::currentLanguage());
 }
 
 // An amount inside right-to-left text keeps its own left-to-right order.

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -191,6 +192,14 @@ TEST_F(AccountingViewTest, TheTrialBalanceAgreesAndItsSearchKeepsTheMatchingAcco
     view.showTab(QStringLiteral("balance"));
     test::inEveryScreen([&](const QString& lang, const QSize& size) {
         view.resize(size);
+        QCoreApplication::processEvents();
+        // Another language's titles get their room too (all but the name, which takes what is left).
+        const QHeaderView* header = rows->horizontalHeader();
+        for (int c = 0; c < header->count(); ++c) {
+            if (c == 1) continue;
+            EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c))
+                << lang.toStdString() << " " << rows->model()->headerData(c, Qt::Horizontal).toString().toStdString();
+        }
         test::screenshot(view, "accounting-balance-" + lang + "-" + QString::number(size.width()));
     });
     ui::applyLanguage(QStringLiteral("es"));

@@ -27,8 +27,11 @@
 #include "text_room.h"
 #include "ui/backoffice/documents/document_delegate.h"
 #include "ui/backoffice/documents/documents_view.h"
+#include "ui/backoffice/view_parts.h"
 #include "ui/backoffice/documents/pdf_window.h"
 #include "ui/frame/till_frame.h"
+#include "ui/kit/language.h"
+#include "ui/kit/theme.h"
 
 namespace {
 
@@ -49,6 +52,17 @@ protected:
     }
     static OperatorRights rightsOf(Json levels) {
         return OperatorRights::fromMember(Json{{"levels", std::move(levels)}, {"is_owner", false}});
+    }
+    // The view shown in `frame` at `size`, with the thirty documents of the last period chosen.
+    static DocumentsView& listShown(TillFrame& frame, const QSize& size) {
+        frame.resize(size);
+        frame.show();
+        EXPECT_TRUE(test::waitUntil([&] { return frame.railContext().rights.known(); }));
+        EXPECT_TRUE(frame.showView("facturas"));
+        auto& view = *test::child<DocumentsView>(frame, "view_facturas");
+        choose(view, "documentsPeriod", 2);
+        EXPECT_TRUE(test::waitUntil([&] { return !view.busy() && view.model()->rowCount() == 30; }));
+        return view;
     }
 };
 
@@ -214,13 +228,8 @@ TEST(DocumentRowTexts, AmountsAndNamesReadTheSameInARowOfEitherDirection) {
 TEST_F(DocumentsViewTest, AShortWindowHasCompactCardsAndRoomForTheList) {
     Engine& e = start();
     TillFrame frame(e);
-    frame.resize(1024, 640);
-    frame.show();
-    ASSERT_TRUE(test::waitUntil([&] { return frame.railContext().rights.known(); }));
-    ASSERT_TRUE(frame.showView("facturas"));
-    auto& view = *test::child<DocumentsView>(frame, "view_facturas");
-    choose(view, "documentsPeriod", 2);
-    ASSERT_TRUE(test::waitUntil([&] { return !view.busy() && view.model()->rowCount() == 30; }));
+    auto& view = listShown(frame, QSize(1024, 640));
+    ASSERT_EQ(view.model()->rowCount(), 30);
     QCoreApplication::processEvents();
     auto* list = test::child<QListView>(view, "documentsList");
     const int rowHeight = list->visualRect(view.model()->index(0, 0)).height();
@@ -234,17 +243,62 @@ TEST_F(DocumentsViewTest, AShortWindowHasCompactCardsAndRoomForTheList) {
     EXPECT_TRUE(test::child<QLabel>(view, "documentsIssuedNote")->isVisibleTo(&view));
 }
 
+// At the smallest window with a document open beside the list, French and
+// Arabic rows keep the number, the date, the state and the amount whole; the
+// customer and the kind share the rest and no cell runs into another.
+TEST_F(DocumentsViewTest, NarrowRowsKeepTheirNumbersWhole) {
+    Engine& e = start();
+    for (const char* lang : {"fr", "ar"}) {
+        SCOPED_TRACE(lang);
+        ui::applyLanguage(QString::fromLatin1(lang));
+        TillFrame frame(e);
+        auto& view = listShown(frame, QSize(1024, 640));
+        ASSERT_EQ(view.model()->rowCount(), 30);
+        clickRow(view, 0);
+        ASSERT_TRUE(test::waitUntil([&] { return view.book().document().is_object(); }));
+        QCoreApplication::processEvents();
+
+        const bool rtl = QString::fromLatin1(lang) == QLatin1String("ar");
+        const QFont font = view.list()->font();
+        QFont bold = font;
+        bold.setPixelSize(theme::kBaseTextPx);
+        bold.setWeight(QFont::Bold);
+        const QFontMetrics numberMetrics(bold);
+        for (int i = 0; i < view.model()->rowCount(); ++i) {
+            const QModelIndex index = view.model()->index(i);
+            const QRect inner = view.list()->visualRect(index).adjusted(theme::kSpace12, 0, -theme::kSpace12, 0);
+            const DocumentDelegate::Texts texts{
+                index.data(documents::DocumentModel::NumberRole).toString(), index.data(documents::DocumentModel::DateRole).toString(),
+                index.data(documents::DocumentModel::CustomerRole).toString(), index.data(documents::DocumentModel::KindRole).toString(),
+                index.data(documents::DocumentModel::StateRole).toString(), index.data(documents::DocumentModel::AmountRole).toString()};
+            const DocumentDelegate::Row row = DocumentDelegate::layRow(inner, rtl, font, texts, true);
+            const std::string what = texts.number.toStdString();
+            EXPECT_EQ(row.number.shown, texts.number) << what;
+            EXPECT_GE(row.number.rect.width(), numberMetrics.horizontalAdvance(texts.number)) << what;
+            EXPECT_EQ(row.date.shown, texts.date) << what;
+            EXPECT_EQ(row.amount.shown, texts.amount) << what;
+            // The customer keeps at least a few letters of each end.
+            EXPECT_GE(row.customer.rect.width(), 6 * QFontMetrics(font).averageCharWidth()) << what;
+            // In reading order: number, date, customer, kind, then the pill's slot and the amount.
+            const QRect cells[] = {row.number.rect, row.date.rect, row.customer.rect, row.kind.rect};
+            for (int c = 1; c < 4; ++c) {
+                EXPECT_TRUE(rtl ? cells[c].right() < cells[c - 1].left() : cells[c].left() > cells[c - 1].right()) << what << " " << c;
+            }
+            EXPECT_GE(row.pillSlot, bo::pillWidth(font, texts.state, theme::kSpace6)) << what;
+            EXPECT_TRUE(rtl ? cells[3].left() > row.pillEnd + row.pillSlot : cells[3].right() < row.pillEnd - row.pillSlot) << what;
+            EXPECT_TRUE(inner.contains(row.amount.rect)) << what;
+        }
+        test::screenshot(frame, QStringLiteral("documents-narrow-%1-1024").arg(QString::fromLatin1(lang)));
+    }
+    ui::applyLanguage(QStringLiteral("es"));
+}
+
 TEST_F(DocumentsViewTest, Screens) {
     Engine& e = start();
     test::inEveryScreen([&](const QString& lang, const QSize& size) {
         TillFrame frame(e);
-        frame.resize(size);
-        frame.show();
-        ASSERT_TRUE(test::waitUntil([&] { return frame.railContext().rights.known(); }));
-        ASSERT_TRUE(frame.showView("facturas"));
-        auto& view = *test::child<DocumentsView>(frame, "view_facturas");
-        choose(view, "documentsPeriod", 2);
-        ASSERT_TRUE(test::waitUntil([&] { return !view.busy() && view.model()->rowCount() == 30; }));
+        auto& view = listShown(frame, size);
+        ASSERT_EQ(view.model()->rowCount(), 30);
         view.book().open("doc_es_013");
         ASSERT_TRUE(test::waitUntil([&] { return view.book().document().is_object(); }));
         // A line's concept wraps in a narrow detail: its row grows to the lines it takes.

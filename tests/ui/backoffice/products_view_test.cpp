@@ -24,6 +24,7 @@
 #include "screenshot.h"
 #include "ui/backoffice/products/products_view.h"
 #include "ui/frame/till_frame.h"
+#include "ui/kit/language.h"
 
 namespace {
 
@@ -89,6 +90,21 @@ TEST_F(ProductsViewTest, TheCopyRefreshedTheSearchTheItemAndThePanelLinks) {
     EXPECT_TRUE(refresh->isEnabled());
     EXPECT_FALSE(test::child<QLabel>(view, "productsError")->isVisibleTo(&view));
     EXPECT_TRUE(test::shownText(view, "productsSaved").startsWith(i18n::t("prod.saved", {{"date", ""}})));
+    {
+        // In Arabic the copy's moment stays one run of Latin digits, the day first.
+        ui::applyLanguage(QStringLiteral("ar"));
+        QCoreApplication::processEvents();
+        const QDate day = QDateTime::fromString(QString::fromStdString(e.state().catalogMeta["saved_at"].get<std::string>()),
+                                                Qt::ISODateWithMs)
+                              .toLocalTime()
+                              .date();
+        const QString saved = test::shownText(view, "productsSaved");
+        EXPECT_TRUE(saved.contains(QChar(0x2066) + QStringLiteral("%1/%2/%3 ").arg(day.day()).arg(day.month()).arg(day.year())))
+            << saved.toStdString();
+        for (const QChar c : saved) EXPECT_FALSE(c >= QChar(0x0660) && c <= QChar(0x0669)) << saved.toStdString();
+        ui::applyLanguage(QStringLiteral("es"));
+        QCoreApplication::processEvents();
+    }
     EXPECT_EQ(view.counters().items, 50u);
     EXPECT_EQ(test::child<QLabel>(view, "productsCardItemsValue")->text(), i18n::leftToRightRun("50"));
     EXPECT_EQ(view.model()->rowCount(), 50);

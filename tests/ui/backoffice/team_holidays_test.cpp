@@ -335,6 +335,12 @@ TEST_F(TeamHolidaysTest, ANameCutByANarrowColumnShowsWholeInItsTooltip) {
     QTest::qWait(50);
     QTableView* table = test::child<QTableView>(view, "teamBalancesTable");
     ASSERT_GE(tab.balancesModel()->rowCount(), 1);
+    // A name longer than the demo's people have, as a store may well have one.
+    Json answer = tab.answer();
+    ASSERT_TRUE(answer["saldos"].is_array() && !answer["saldos"].empty());
+    answer["saldos"][0]["name"] = "María de los Ángeles Fernández-Villaverde";
+    tab.balancesModel()->setAnswer(answer, i18n::currentLanguage());
+    QCoreApplication::processEvents();
     const auto tipAt = [&](int row, int column) {
         const QPoint at = table->visualRect(tab.balancesModel()->index(row, column)).center();
         QHelpEvent help(QEvent::ToolTip, at, table->viewport()->mapToGlobal(at));

@@ -160,12 +160,16 @@ QTableView* makeBooksTable(const QString& name, accounting::TableModel* model, Q
         " selection-background-color: @raised; selection-color: @ink; }"
         "QHeaderView::section { background: @raised; border: none; padding: @space6 @space12;"
         " font-size: @fontCaption; font-weight: 600; color: @muted; }")));
-    QObject::connect(model, &QAbstractItemModel::modelReset, table, [table, stretch] {
-        // Columns fit their contents once per new list; the text column `stretch` takes what is left.
+    // Columns fit their contents once per new list, and again when their
+    // titles change (another language's may be longer); the text column
+    // `stretch` takes what is left.
+    const auto fit = [table, stretch] {
         QHeaderView* header = table->horizontalHeader();
         header->resizeSections(QHeaderView::ResizeToContents);
         if (stretch >= 0 && stretch < header->count()) header->setSectionResizeMode(stretch, QHeaderView::Stretch);
-    });
+    };
+    QObject::connect(model, &QAbstractItemModel::modelReset, table, fit);
+    QObject::connect(model, &QAbstractItemModel::headerDataChanged, table, fit);
     // A list read again keeps the row that was chosen when it is still there.
     auto chosenKey = std::make_shared<QString>();
     QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset, table, [table, chosenKey] {

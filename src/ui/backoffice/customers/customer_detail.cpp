@@ -4,7 +4,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -157,7 +156,7 @@ QWidget* CustomerDetail::creditCard(const Shown& shown, QWidget* content) {
                            : i18n::t("cus.owes_nothing"));
     if (owed > 0) owes->setStyleSheet(bo::figureStyle() + theme::sheet(QStringLiteral("color: @error;")));
     card.column->addWidget(owes);
-    const QLocale locale(i18n::currentLanguage());
+    const QString lang = i18n::currentLanguage();
     const Json entries = shown.credit.value("entries", Json::array());
     int shownEntries = 0;
     for (const Json& entry : entries.is_array() ? entries : Json::array()) {
@@ -168,7 +167,7 @@ QWidget* CustomerDetail::creditCard(const Shown& shown, QWidget* content) {
         auto* line = ui::makeLabel(QStringLiteral("customerCreditEntry"), QString(), card.box, Qt::PlainText);
         const QString money = i18n::leftToRightRun((kind == QLatin1String("payment") ? QStringLiteral("+ ") : QString()) +
                                                    selling::formatMoney(amount, shown.currency));
-        line->setText(locale.toString(at.date(), QLocale::ShortFormat) + QStringLiteral(" · ") +
+        line->setText(i18n::shortDate(at.date(), lang) + QStringLiteral(" · ") +
                       i18n::t(QStringLiteral("cus.entry.") + kind) + QStringLiteral(" · ") + money);
         if (kind == QLatin1String("payment")) line->setStyleSheet(theme::sheet(QStringLiteral("color: @paidStrong;")));
         card.column->addWidget(line);

@@ -173,7 +173,7 @@ QCoro::Task<void> HomeView::refreshSession(QPointer<HomeView> self) {
 void HomeView::refresh() {
     const EngineState& state = m_engine.state();
     const QString lang = i18n::currentLanguage();
-    const QLocale locale(lang);
+    const QLocale locale = i18n::localeOf(lang);
     const QDateTime now = m_engine.now().toLocalTime();
     const QString today = now.date().toString(Qt::ISODate);
     const std::string currency = bo::storeCurrency(state);

@@ -109,7 +109,7 @@ QWidget* ThreadPane::bubble(const Json& message, const std::string& conversation
     const QString lang = i18n::currentLanguage();
     const QString author = text(message, "author");
     const QDateTime when = QDateTime::fromString(text(message, "created_at"), Qt::ISODateWithMs);
-    const QString time = when.isValid() ? i18n::localeOf(lang).toString(when.toLocalTime(), QLocale::ShortFormat) : QString();
+    const QString time = i18n::shortDateTime(when, lang);
     if (author == QLatin1String("system")) {
         const QString key = QStringLiteral("messages.system.") + text(message, "system_code");
         QLabel* note = ui::makeLabel(QStringLiteral("messagesSystem"), bo::noteStyle(), m_scroll->widget(), Qt::PlainText);

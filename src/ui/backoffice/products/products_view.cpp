@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QFutureWatcher>
-#include <QLocale>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QPushButton>
 #include <QSizePolicy>
@@ -41,7 +40,7 @@ QString localMoment(const Json& savedAt) {
     if (!savedAt.is_string()) return {};
     const QDateTime moment = QDateTime::fromString(QString::fromStdString(savedAt.get<std::string>()), Qt::ISODateWithMs);
     if (!moment.isValid()) return {};
-    return i18n::leftToRightRun(QLocale(i18n::currentLanguage()).toString(moment.toLocalTime(), QLocale::ShortFormat));
+    return i18n::leftToRightRun(i18n::shortDateTime(moment, i18n::currentLanguage()));
 }
 
 QString cardMarkStyle(const QString& objectName) {

@@ -295,12 +295,7 @@ void ReportsView::refresh() {
     const auto localDate = [&](const char* member) {
         const Json value = m_report.value(member, Json(""));
         const QDate date = QDate::fromString(value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString(), Qt::ISODate);
-        if (!date.isValid()) return QString();
-        // Arabic formats carry direction marks that would turn the range around
-        // inside its left-to-right run: the digits and slashes need none.
-        QString shown = locale.toString(date, QLocale::ShortFormat);
-        shown.remove(QChar(0x200F)).remove(QChar(0x200E)).remove(QChar(0x061C));
-        return shown;
+        return i18n::shortDate(date, lang);
     };
     m_range->setText(known ? i18n::leftToRightRun(localDate("from") + QStringLiteral(" – ") + localDate("to")) : QString());
     m_offline->setText(i18n::t("rep.offline"));
