@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -17,14 +18,14 @@
 
 namespace {
 
-// The local date and time of an ISO 8601 moment as the interface language
-// writes it, like every other date of the till.
+// The local time of an ISO 8601 moment in this computer's short format.
 QString localMoment(const Json& savedAt) {
     if (!savedAt.is_string()) return QStringLiteral("—");
     const QDateTime moment = QDateTime::fromString(
         QString::fromStdString(savedAt.get<std::string>()), Qt::ISODateWithMs);
     if (!moment.isValid()) return QStringLiteral("—");
-    return ui::leftToRightRun(i18n::shortDateTime(moment, i18n::currentLanguage()));
+    return ui::leftToRightRun(
+        QLocale::system().toString(moment.toLocalTime(), QLocale::ShortFormat));
 }
 
 }  // namespace
