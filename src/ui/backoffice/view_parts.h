@@ -40,6 +40,24 @@ struct PageHead {
 // Adds the head to `column` of `page`; the labels are named "pageTitle" and "pageSubtitle".
 PageHead addPageHead(QWidget* page, QVBoxLayout* column);
 
+// The top of a view that needs the connection: the head, with the view's
+// main action (when it has one) at its far side, and under it the notice
+// that the till is offline, named `name` + "Offline".
+struct PageTop {
+    QLabel* title = nullptr;
+    QLabel* subtitle = nullptr;
+    QHBoxLayout* actions = nullptr;
+    QLabel* offline = nullptr;
+    // Gives the head and the notice their texts; the notice shows while `offlineNow`.
+    void refresh(const QString& titleText, const QString& subtitleText, const QString& offlineText,
+                 bool offlineNow) const;
+};
+PageTop addPageTop(QWidget* page, QVBoxLayout* column, const QString& name, QPushButton* action = nullptr);
+// The notice of what went wrong, named `name` + "Error", added next in `column`.
+QLabel* addErrorNotice(QWidget* page, QVBoxLayout* column, const QString& name);
+// Puts `error` in `notice`, shown only while there is one.
+void showError(QLabel* notice, const QString& error);
+
 // The margins and spacing of a back-office page.
 void setPageMargins(QBoxLayout* column);
 
