@@ -216,13 +216,17 @@ QTableView* ReportsView::makeTable(const QString& name, reports::RowsModel* mode
     table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The page scrolls, not the table: it is as tall as its rows.
-    connect(model, &QAbstractItemModel::modelReset, table, [table] {
+    // The page scrolls, not the table: it is as tall as its rows and its
+    // header (titles in another language may need another height).
+    const auto fit = [table] {
         table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
         table->setFixedHeight(table->horizontalHeader()->sizeHint().height() +
                               table->verticalHeader()->defaultSectionSize() * table->model()->rowCount() +
                               theme::kSpace4);
-    });
+    };
+    connect(model, &QAbstractItemModel::modelReset, table, fit);
+    connect(model, &QAbstractItemModel::rowsInserted, table, fit);
+    connect(model, &QAbstractItemModel::headerDataChanged, table, fit);
     return table;
 }
 
