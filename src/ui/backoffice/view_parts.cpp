@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListView>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
@@ -272,6 +273,18 @@ QTableView* makeTable(const QString& objectName, QAbstractItemModel* model, int 
                        " font-size: @fontCaption; font-weight: 600; color: @muted; }")
             .arg(box)));
     return table;
+}
+
+QListView* makeList(const QString& objectName, QAbstractItemModel* model, QWidget* parent) {
+    auto* list = new QListView(parent);
+    list->setObjectName(objectName);
+    list->setModel(model);
+    list->setUniformItemSizes(true);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setStyleSheet(theme::sheet(QStringLiteral(
+        "QListView { background: @surface; border: @hairline solid @lineSoft; border-radius: @radiusM; }")));
+    return list;
 }
 
 QString cardStyle(const QString& objectName) {

@@ -14,6 +14,7 @@ class QAbstractItemModel;
 class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
+class QListView;
 class QPainter;
 class QPlainTextEdit;
 class QPushButton;
@@ -114,6 +115,10 @@ QPushButton* makePrimaryButton(const QString& objectName, const QString& symbol,
 enum class TableFrame { Own, None };
 QTableView* makeTable(const QString& objectName, QAbstractItemModel* model, int rowHeight, TableFrame frame,
                       QWidget* parent);
+// A list of records in a frame of its own, painted by the delegate its view
+// gives it: uniform rows (a long list is laid out without measuring each),
+// one of them chosen at a time, scrolled by the pixel.
+QListView* makeList(const QString& objectName, QAbstractItemModel* model, QWidget* parent);
 QString cardStyle(const QString& objectName);
 // Puts a figure (an amount, a count: text that reads left to right) at the
 // start side of its label in the interface's direction, as the words around it.

@@ -74,15 +74,8 @@ CustomersView::CustomersView(Engine& engine, backoffice::Link& link, QWidget* pa
     }
     leftColumn->addWidget(heads);
     m_model = new customers::CustomerModel(this);
-    m_list = new QListView(left);
-    m_list->setObjectName(QStringLiteral("customersList"));
-    m_list->setModel(m_model);
+    m_list = bo::makeList(QStringLiteral("customersList"), m_model, left);
     m_list->setItemDelegate(new CustomerDelegate(m_list));
-    m_list->setUniformItemSizes(true);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setStyleSheet(theme::sheet(QStringLiteral(
-        "QListView { background: @surface; border: @hairline solid @lineSoft; border-radius: @radiusM; }")));
     leftColumn->addWidget(m_list, 1);
     m_empty = ui::makeLabel(QStringLiteral("customersEmpty"), bo::noteStyle(), left, Qt::PlainText);
     leftColumn->addWidget(m_empty);

@@ -101,15 +101,9 @@ DocumentsView::DocumentsView(Engine& engine, backoffice::Link& link, const QStri
     auto* left = new QVBoxLayout();
     left->setSpacing(theme::kSpace8);
     m_model = new documents::DocumentModel(this);
-    m_list = new QListView(this);
-    m_list->setObjectName(QStringLiteral("documentsList"));
-    m_list->setModel(m_model);
+    m_list = bo::makeList(QStringLiteral("documentsList"), m_model, this);
     m_delegate = new DocumentDelegate(m_list);
     m_list->setItemDelegate(m_delegate);
-    m_list->setUniformItemSizes(true);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setStyleSheet(theme::sheet(QStringLiteral(
-        "QListView { background: @surface; border: @hairline solid @lineSoft; border-radius: @radiusM; }")));
     left->addWidget(m_list, 1);
     m_empty = ui::makeLabel(QStringLiteral("documentsEmpty"), bo::noteStyle(), this, Qt::PlainText);
     left->addWidget(m_empty);

@@ -50,15 +50,10 @@ MessagesView::MessagesView(Engine& engine, backoffice::Link& link, QWidget* pare
     leftColumn->addWidget(m_search);
     leftColumn->addWidget(m_unread);
     m_model = new messages::ConversationModel(this);
-    m_list = new QListView(left);
-    m_list->setObjectName(QStringLiteral("messagesList"));
-    m_list->setModel(m_model);
+    m_list = bo::makeList(QStringLiteral("messagesList"), m_model, left);
     m_list->setItemDelegate(new ConversationDelegate(m_list));
-    m_list->setUniformItemSizes(true);
+    // The open conversation is marked by the model; the list itself keeps no choice.
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setStyleSheet(theme::sheet(QStringLiteral(
-        "QListView { background: @surface; border: @hairline solid @lineSoft; border-radius: @radiusM; }")));
     leftColumn->addWidget(m_list, 1);
     m_empty = ui::makeLabel(QStringLiteral("messagesEmpty"), bo::noteStyle(), left, Qt::PlainText);
     leftColumn->addWidget(m_empty);
