@@ -94,6 +94,32 @@ TEST(CustomersRules, TheModelSaysNothingForAnEqualListAndInsertsAPage) {
     EXPECT_TRUE(model.index(1).data(customers::CustomerModel::InactiveRole).toBool());
     EXPECT_EQ(model.index(2).data(customers::CustomerModel::TaxIdRole).toString(), "—");
     EXPECT_EQ(model.index(0).data(customers::CustomerModel::ContactRole).toString(), "600 000 000");
+
+    // The record shown beside the list: its row alone is marked, and moving
+    // the mark tells the row it leaves and the row it reaches.
+    const auto marked = [&] {
+        std::vector<int> rows;
+        for (int r = 0; r < model.rowCount(); ++r)
+            if (model.index(r).data(customers::CustomerModel::CurrentRole).toBool()) rows.push_back(r);
+        return rows;
+    };
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.setCurrent("cus_2");
+    EXPECT_EQ(marked(), std::vector<int>{1});
+    EXPECT_EQ(changed.count(), 1);
+    model.setCurrent("cus_3");
+    EXPECT_EQ(marked(), std::vector<int>{2});
+    ASSERT_EQ(changed.count(), 3);
+    EXPECT_EQ(changed.at(1).at(0).toModelIndex().row(), 1);
+    EXPECT_EQ(changed.at(2).at(0).toModelIndex().row(), 2);
+    model.setCurrent("cus_3");
+    EXPECT_EQ(changed.count(), 3);
+    EXPECT_EQ(model.rowOf("cus_3"), 2);
+    EXPECT_EQ(model.rowOf("cus_9"), -1);
+    EXPECT_EQ(model.idAt(0), "cus_1");
+    EXPECT_EQ(model.idAt(3), "");
+    model.setCurrent("");
+    EXPECT_TRUE(marked().empty());
 }
 
 QCoro::Task<std::string> signIn(api::Client* client, std::string email, std::string password) {

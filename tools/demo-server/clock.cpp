@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QTimeZone>
+#include <chrono>
 #include <cstdio>
 
 namespace demo {
@@ -59,6 +60,18 @@ std::string storeDay(const std::string& timeZone, std::int64_t ms) {
 
 std::string localStamp(const std::string& timeZone, std::int64_t ms) {
     return inZone(timeZone, ms).toString(QStringLiteral("dd/MM/yyyy HH:mm")).toStdString();
+}
+
+std::string dayAdd(const std::string& day, int days) {
+    int y = 0;
+    unsigned m = 0, d = 0;
+    if (std::sscanf(day.c_str(), "%d-%u-%u", &y, &m, &d) != 3) return day;
+    using namespace std::chrono;
+    const year_month_day moved{sys_days{year{y} / month{m} / std::chrono::day{d}} + std::chrono::days{days}};
+    char out[16];
+    std::snprintf(out, sizeof out, "%04d-%02u-%02u", static_cast<int>(moved.year()), static_cast<unsigned>(moved.month()),
+                  static_cast<unsigned>(moved.day()));
+    return out;
 }
 
 }  // namespace demo

@@ -13,6 +13,8 @@ std::string isoUtc(std::int64_t ms);
 std::int64_t parseIso(const std::string& text);
 // YYYY-MM-DD of the moment in the IANA zone.
 std::string storeDay(const std::string& timeZone, std::int64_t ms);
+// `day` (YYYY-MM-DD) moved by `days`; a text that is no such day comes back as it was.
+std::string dayAdd(const std::string& day, int days);
 // "dd/MM/yyyy HH:mm" of the moment in the IANA zone, for printed tickets.
 std::string localStamp(const std::string& timeZone, std::int64_t ms);
 

@@ -1,9 +1,9 @@
 #include "purchases_data.h"
 
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
+#include "clock.h"
 #include "money.h"
 
 namespace demo {
@@ -185,18 +185,6 @@ std::string padded(int n, int width) {
 
 }  // namespace
 
-std::string purchaseDayAdd(const std::string& day, int days) {
-    int y = 0;
-    unsigned m = 0, d = 0;
-    if (std::sscanf(day.c_str(), "%d-%u-%u", &y, &m, &d) != 3) return day;
-    using namespace std::chrono;
-    const year_month_day moved{sys_days{year{y} / month{m} / std::chrono::day{d}} + std::chrono::days{days}};
-    char out[16];
-    std::snprintf(out, sizeof out, "%04d-%02u-%02u", static_cast<int>(moved.year()), static_cast<unsigned>(moved.month()),
-                  static_cast<unsigned>(moved.day()));
-    return out;
-}
-
 Json purchaseWithOverdue(Json doc, const std::string& today) {
     const bool unpaid = doc.value("kind", "") == "invoice" && doc.value("status", "") == "registered" &&
                         doc.value("payment_status", "") != "paid";
@@ -226,7 +214,7 @@ Json seedPurchases(const std::string& sellerId, const std::string& today) {
     auto add = [&](const std::string& kind, size_t supplier, int daysAgo, const std::string& status) -> Json& {
         ++n;
         const Supplier& info = named[supplier % named.size()];
-        Json doc = makeDocument(spain, n, kind, suppliers[supplier % named.size()], info, purchaseDayAdd(today, -daysAgo));
+        Json doc = makeDocument(spain, n, kind, suppliers[supplier % named.size()], info, dayAdd(today, -daysAgo));
         doc["status"] = status;
         if (status == "registered") {
             const std::string day = doc["issue_date"].get<std::string>();
@@ -244,7 +232,7 @@ Json seedPurchases(const std::string& sellerId, const std::string& today) {
         Json& doc = add("invoice", static_cast<size_t>(i * 7 % named.size()), daysAgo, draft ? "draft" : "registered");
         const std::string day = doc["issue_date"].get<std::string>();
         if (i % 5 != 3) doc["number"] = (spain ? "FP-" : "FA-") + day.substr(0, 4) + "/" + padded(100 + i, 4);
-        doc["due_date"] = purchaseDayAdd(day, 30);
+        doc["due_date"] = dayAdd(day, 30);
         if (draft) {
             doc["approval_status"] = i % 27 == 4 ? "pending" : i % 27 == 13 ? "rejected" : i % 27 == 22 ? "pending" : "approved";
             doc["payment_status"] = "pending";
@@ -255,7 +243,7 @@ Json seedPurchases(const std::string& sellerId, const std::string& today) {
         const bool owed = daysAgo <= 35 || i % 13 == 6 || (spain && i == 80) || (!spain && i == 29);
         if (!owed) {
             doc["payment_status"] = "paid";
-            doc["paid_at"] = purchaseDayAdd(day, 20 + i % 9);
+            doc["paid_at"] = dayAdd(day, 20 + i % 9);
             const char* methods[] = {"transfer", "card", "cash", "cheque", "cash_on_delivery", "other"};
             doc["payment_method"] = methods[i % 6];
             doc["amount_due"] = 0;
@@ -274,7 +262,7 @@ Json seedPurchases(const std::string& sellerId, const std::string& today) {
     for (const Planned& p : planned) {
         Json& doc = add("invoice", p.supplier, 30 - p.dueIn > 0 ? 30 - p.dueIn : 1, "registered");
         doc["number"] = p.number;
-        doc["due_date"] = purchaseDayAdd(today, p.dueIn);
+        doc["due_date"] = dayAdd(today, p.dueIn);
         const std::int64_t total = money::toCents(p.total);
         const std::int64_t base = money::roundToWhole(static_cast<double>(total) / (spain ? 1.1 : 1.19));
         doc["lines"] = Json::array({{{"id", doc["id"].get<std::string>() + "_l1"}, {"description", spain ? "Mercancía del mes" : "Marchandise du mois"},
@@ -292,7 +280,7 @@ Json seedPurchases(const std::string& sellerId, const std::string& today) {
     for (int i = 0; i < orders; ++i) {
         Json& doc = add("order", static_cast<size_t>(i % 4), 1 + i * 9, i % 5 == 2 ? "draft" : "registered");
         doc["number"] = i % 3 == 1 ? Json(nullptr) : Json((spain ? "PED-" : "BC-") + padded(300 + i, 4));
-        doc["due_date"] = purchaseDayAdd(doc["issue_date"].get<std::string>(), 7);
+        doc["due_date"] = dayAdd(doc["issue_date"].get<std::string>(), 7);
         doc["stock_status"] = i % 3 == 0 ? "partial" : i % 3 == 1 ? "full" : "none";
     }
     for (int i = 0; i < notes; ++i) {

@@ -24,7 +24,4 @@ Json purchaseEntry(Json document, const std::string& today);
 // The whole document with `overdue` worked out for `today`.
 Json purchaseWithOverdue(Json document, const std::string& today);
 
-// `day` moved by `days` (YYYY-MM-DD).
-std::string purchaseDayAdd(const std::string& day, int days);
-
 }  // namespace demo

@@ -7,8 +7,6 @@
 // draft entries. Kept as one JSON record per store, written on first use.
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <cctype>
 #include <map>
 #include <set>
@@ -23,18 +21,6 @@
 namespace demo {
 
 namespace {
-
-std::string addDays(const std::string& day, int days) {
-    int y = 0;
-    unsigned m = 0, d = 0;
-    if (std::sscanf(day.c_str(), "%d-%u-%u", &y, &m, &d) != 3) return day;
-    using namespace std::chrono;
-    const year_month_day moved{sys_days{year{y} / month{m} / std::chrono::day{d}} + std::chrono::days{days}};
-    char out[16];
-    std::snprintf(out, sizeof out, "%04d-%02u-%02u", static_cast<int>(moved.year()), static_cast<unsigned>(moved.month()),
-                  static_cast<unsigned>(moved.day()));
-    return out;
-}
 
 Json line(const std::string& account, const std::string& description, double debit, double credit,
           const std::string& partner = "") {
@@ -80,7 +66,7 @@ Json seedBooks(const std::string& today, bool spain) {
     int n = 0;
     const auto add = [&](int daysAgo, const char* journal, const char* description, const char* source, bool draft,
                          Json lines, Json warnings = Json::array()) {
-        entries.push_back(entry(++n, addDays(today, -daysAgo), journal, description, source, draft, std::move(lines), cur,
+        entries.push_back(entry(++n, dayAdd(today, -daysAgo), journal, description, source, draft, std::move(lines), cur,
                                 std::move(warnings)));
     };
     add(400, "OD", "Apertura", "year_open", false,
@@ -100,7 +86,7 @@ Json seedBooks(const std::string& today, bool spain) {
         Json::array({line("5720001", "Ingreso", 300 * k, 0), line("570", "Caja", 0, 300 * k)}));
     add(15, "OD", "Cuota anulada", "manual", false,
         Json::array({line("6290001", "Suscripción", 12.1 * k, 0), line("5720001", "Cargo", 0, 12.1 * k)}));
-    Json reversal = entry(++n, addDays(today, -14), "OD", "Anulación de la cuota", "reversal", false,
+    Json reversal = entry(++n, dayAdd(today, -14), "OD", "Anulación de la cuota", "reversal", false,
                           Json::array({line("5720001", "Devolución", 12.1 * k, 0), line("6290001", "Suscripción", 0, 12.1 * k)}),
                           cur);
     reversal["reversal_of"] = "as_" + std::to_string(n - 1);

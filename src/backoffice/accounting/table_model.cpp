@@ -157,65 +157,13 @@ std::vector<Row> accountRows(const Json& chart, const QString& search, bool only
     return rows;
 }
 
-TableModel::TableModel(QObject* parent, int pageSize) : QAbstractTableModel(parent), m_pageSize(std::max(0, pageSize)) {}
-
-void TableModel::setRows(std::vector<Row> rows, const QStringList& headers) {
-    // The titles as shown now: another language gives the same rows new titles.
-    QStringList titles;
-    for (const QString& key : headers) titles << (key.isEmpty() ? QString() : i18n::t(key));
-    const bool sameTitles = headers == m_headers && titles == m_titles;
-    if (rows == m_rows && headers == m_headers) {
-        if (!sameTitles) {
-            m_titles = titles;
-            if (!m_headers.isEmpty()) emit headerDataChanged(Qt::Horizontal, 0, static_cast<int>(m_headers.size()) - 1);
-        }
-        return;
-    }
-    m_titles = titles;
-    const bool onlyAdded = m_pageSize == 0 && headers == m_headers && !m_rows.empty() && rows.size() > m_rows.size() &&
-                           std::equal(m_rows.begin(), m_rows.end(), rows.begin());
-    if (onlyAdded) {
-        beginInsertRows(QModelIndex(), static_cast<int>(m_rows.size()), static_cast<int>(rows.size()) - 1);
-        m_rows = std::move(rows);
-        m_shown = m_rows.size();
-        endInsertRows();
-        if (!sameTitles) emit headerDataChanged(Qt::Horizontal, 0, static_cast<int>(m_headers.size()) - 1);
-        return;
-    }
-    beginResetModel();
-    m_rows = std::move(rows);
-    m_headers = headers;
-    m_shown = m_pageSize == 0 ? m_rows.size() : std::min(m_rows.size(), static_cast<std::size_t>(m_pageSize));
-    endResetModel();
-}
-
-bool TableModel::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && m_shown < m_rows.size();
-}
-
-void TableModel::fetchMore(const QModelIndex& parent) {
-    if (!canFetchMore(parent)) return;
-    const std::size_t next = std::min(m_rows.size(), m_shown + static_cast<std::size_t>(std::max(1, m_pageSize)));
-    beginInsertRows(QModelIndex(), static_cast<int>(m_shown), static_cast<int>(next) - 1);
-    m_shown = next;
-    endInsertRows();
-}
-
-int TableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_shown);
-}
-
-int TableModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_headers.size());
-}
-
 QVariant TableModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
-    const Row& row = m_rows[static_cast<std::size_t>(index.row())];
-    if (role == KeyRole) return row.key;
-    if (role == DimRole) return row.dim;
-    if (static_cast<std::size_t>(index.column()) >= row.cells.size()) return {};
-    const Cell& cell = row.cells[static_cast<std::size_t>(index.column())];
+    const Row* row = rowAt(index);
+    if (!row) return {};
+    if (role == KeyRole) return row->key;
+    if (role == DimRole) return row->dim;
+    if (static_cast<std::size_t>(index.column()) >= row->cells.size()) return {};
+    const Cell& cell = row->cells[static_cast<std::size_t>(index.column())];
     switch (role) {
         case Qt::DisplayRole: return cell.text;
         case NegativeRole: return cell.negative;
@@ -227,13 +175,12 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || section < 0 || section >= m_headers.size()) return {};
     // A column of amounts has its title over the amounts, at the end side.
-    if (role == Qt::TextAlignmentRole && !m_rows.empty() && static_cast<std::size_t>(section) < m_rows.front().cells.size() &&
-        m_rows.front().cells[static_cast<std::size_t>(section)].amount)
+    if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole && section >= 0 && section < columnCount() &&
+        !rows().empty() && static_cast<std::size_t>(section) < rows().front().cells.size() &&
+        rows().front().cells[static_cast<std::size_t>(section)].amount)
         return QVariant::fromValue(Qt::Alignment(Qt::AlignTrailing | Qt::AlignVCenter));
-    if (role != Qt::DisplayRole) return {};
-    return section < m_titles.size() ? m_titles[section] : QString();
+    return TableRows::headerData(section, orientation, role);
 }
 
 }  // namespace accounting

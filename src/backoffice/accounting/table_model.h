@@ -2,15 +2,14 @@
 // The accounting view's lists (entries, an entry's lines, the trial balance,
 // an account's ledger, the chart of accounts) as one kind of table model:
 // uniform rows of cells made by the rules below, each row carrying the key it
-// opens (an entry's id, an account's code). A list given again unchanged
-// sends no signal, so a view keeps its scroll position and its selection; a
-// long list can be handed out a page at a time as the view scrolls.
+// opens (an entry's id, an account's code); the ledger is handed out a page
+// at a time.
 
-#include <QAbstractTableModel>
 #include <QStringList>
 #include <string>
 #include <vector>
 
+#include "backoffice/table_rows.h"
 #include "base/json.h"
 
 namespace accounting {
@@ -53,35 +52,14 @@ std::vector<Row> ledgerRows(const Json& ledger, const QString& account, const QS
 // inactive account's row is dimmed.
 std::vector<Row> accountRows(const Json& chart, const QString& search, bool onlyOwn);
 
-class TableModel : public QAbstractTableModel {
+class TableModel : public backoffice::TableRows<accounting::Row> {
     Q_OBJECT
 public:
     enum Role { NegativeRole = Qt::UserRole + 1, AmountRole, PillRole, KeyRole, DetailRole, DimRole };
 
-    // `pageSize` 0 shows every row at once; otherwise the rows are handed
-    // out that many at a time, as the view asks for more (fetchMore).
-    explicit TableModel(QObject* parent = nullptr, int pageSize = 0);
-    // `headers` are message keys (an empty one is a column without a title),
-    // read in the interface's language each time. The same rows and titles
-    // again send nothing (new titles alone: a header change); rows that only
-    // add to the end of the list are inserted; anything else resets the model.
-    void setRows(std::vector<Row> rows, const QStringList& headers);
-    // Every row given, those not handed out yet included.
-    const std::vector<Row>& rows() const { return m_rows; }
-
-    bool canFetchMore(const QModelIndex& parent) const override;
-    void fetchMore(const QModelIndex& parent) override;
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    using TableRows::TableRows;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
-private:
-    std::vector<Row> m_rows;
-    QStringList m_headers;
-    QStringList m_titles;  // the headers in the language they were last given in
-    int m_pageSize = 0;
-    std::size_t m_shown = 0;  // the rows handed out
 };
 
 }  // namespace accounting

@@ -1,20 +1,15 @@
 #include "backoffice/customers/customer_model.h"
 
-#include <algorithm>
-
 #include "backoffice/customers/customers.h"
 
 namespace customers {
 
-CustomerModel::CustomerModel(QObject* parent) : QAbstractListModel(parent) {}
-
-int CustomerModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
-}
+CustomerModel::CustomerModel(QObject* parent) : ListRows(CurrentRole, parent) {}
 
 QVariant CustomerModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount()) return {};
-    const Entry& e = m_rows[static_cast<size_t>(index.row())];
+    const CustomerEntry* entry = entryAt(index);
+    if (!entry) return {};
+    const CustomerEntry& e = *entry;
     switch (role) {
         case Qt::DisplayRole:
         case NameRole:
@@ -32,14 +27,14 @@ QVariant CustomerModel::data(const QModelIndex& index, int role) const {
         case CityRole:
             return e.city;
         case CurrentRole:
-            return !m_current.empty() && e.id == m_current;
+            return isCurrent(e);
         default:
             return {};
     }
 }
 
 void CustomerModel::setCustomers(const Json& list) {
-    std::vector<Entry> rows;
+    std::vector<CustomerEntry> rows;
     if (list.is_array()) {
         rows.reserve(list.size());
         for (const Json& c : list) {
@@ -48,36 +43,7 @@ void CustomerModel::setCustomers(const Json& list) {
                             c.is_object() && c.value("is_active", true) == false});
         }
     }
-    if (rows == m_rows) return;
-    const bool appended = rows.size() > m_rows.size() && std::equal(m_rows.begin(), m_rows.end(), rows.begin());
-    if (appended) {
-        beginInsertRows({}, static_cast<int>(m_rows.size()), static_cast<int>(rows.size()) - 1);
-        m_rows = std::move(rows);
-        endInsertRows();
-        return;
-    }
-    beginResetModel();
-    m_rows = std::move(rows);
-    endResetModel();
-}
-
-void CustomerModel::setCurrent(const std::string& id) {
-    if (id == m_current) return;
-    const int before = rowOf(m_current);
-    m_current = id;
-    const int after = rowOf(id);
-    for (int row : {before, after})
-        if (row >= 0) emit dataChanged(index(row), index(row), {CurrentRole});
-}
-
-int CustomerModel::rowOf(const std::string& id) const {
-    for (size_t i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].id == id) return static_cast<int>(i);
-    return -1;
-}
-
-std::string CustomerModel::idAt(int row) const {
-    return row >= 0 && row < rowCount() ? m_rows[static_cast<size_t>(row)].id : std::string();
+    setEntries(std::move(rows));
 }
 
 }  // namespace customers

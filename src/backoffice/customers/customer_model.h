@@ -1,19 +1,24 @@
 #pragma once
 // The customer list as a model for a list view with uniform item sizes and
 // one painting delegate: five hundred records cost one row each, not a
-// widget each. An equal list sends no signal; a page of "more" is inserted
-// at the end.
+// widget each.
 
-#include <QAbstractListModel>
 #include <QString>
 #include <string>
-#include <vector>
 
+#include "backoffice/list_rows.h"
 #include "base/json.h"
 
 namespace customers {
 
-class CustomerModel : public QAbstractListModel {
+struct CustomerEntry {
+    std::string id;
+    QString name, code, taxId, contact, city;
+    bool inactive = false;
+    bool operator==(const CustomerEntry&) const = default;
+};
+
+class CustomerModel : public backoffice::ListRows<customers::CustomerEntry> {
     Q_OBJECT
 public:
     enum Role {
@@ -29,23 +34,9 @@ public:
 
     explicit CustomerModel(QObject* parent = nullptr);
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
     void setCustomers(const Json& list);
-    void setCurrent(const std::string& id);
-    int rowOf(const std::string& id) const;
-    std::string idAt(int row) const;
-
-private:
-    struct Entry {
-        std::string id;
-        QString name, code, taxId, contact, city;
-        bool inactive = false;
-        bool operator==(const Entry&) const = default;
-    };
-    std::vector<Entry> m_rows;
-    std::string m_current;
 };
 
 }  // namespace customers

@@ -1,7 +1,5 @@
 #include "backoffice/documents/document_model.h"
 
-#include <algorithm>
-
 #include "backoffice/documents/documents.h"
 #include "backoffice/fields.h"
 #include "i18n/i18n.h"
@@ -11,15 +9,12 @@ namespace documents {
 
 using backoffice::textOf;
 
-DocumentModel::DocumentModel(QObject* parent) : QAbstractListModel(parent) {}
-
-int DocumentModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
-}
+DocumentModel::DocumentModel(QObject* parent) : ListRows(CurrentRole, parent) {}
 
 QVariant DocumentModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount()) return {};
-    const Entry& e = m_rows[static_cast<size_t>(index.row())];
+    const DocumentEntry* entry = entryAt(index);
+    if (!entry) return {};
+    const DocumentEntry& e = *entry;
     switch (role) {
         case Qt::DisplayRole:
         case NumberRole: return e.number;
@@ -30,13 +25,13 @@ QVariant DocumentModel::data(const QModelIndex& index, int role) const {
         case DraftRole: return e.draft;
         case StateRole: return e.state;
         case AmountRole: return e.amount;
-        case CurrentRole: return !m_current.empty() && e.id == m_current;
+        case CurrentRole: return isCurrent(e);
         default: return {};
     }
 }
 
 void DocumentModel::setDocuments(const Json& list, const QString& lang) {
-    std::vector<Entry> rows;
+    std::vector<DocumentEntry> rows;
     for (const Json& d : list.is_array() ? list : Json::array()) {
         const QString number = textOf(d, "number");
         const QString issued = textOf(d, "issue_date");
@@ -52,34 +47,7 @@ void DocumentModel::setDocuments(const Json& list, const QString& lang) {
                         selling::formatMoney(shownAmount(d), currency.isEmpty() ? "eur" : currency.toStdString()),
                         draft});
     }
-    if (rows == m_rows) return;
-    if (rows.size() > m_rows.size() && std::equal(m_rows.begin(), m_rows.end(), rows.begin())) {
-        beginInsertRows({}, static_cast<int>(m_rows.size()), static_cast<int>(rows.size()) - 1);
-        m_rows = std::move(rows);
-        endInsertRows();
-        return;
-    }
-    beginResetModel();
-    m_rows = std::move(rows);
-    endResetModel();
-}
-
-void DocumentModel::setCurrent(const std::string& id) {
-    if (id == m_current) return;
-    const int before = rowOf(m_current);
-    m_current = id;
-    for (int row : {before, rowOf(id)})
-        if (row >= 0) emit dataChanged(index(row), index(row), {CurrentRole});
-}
-
-int DocumentModel::rowOf(const std::string& id) const {
-    for (size_t i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].id == id) return static_cast<int>(i);
-    return -1;
-}
-
-std::string DocumentModel::idAt(int row) const {
-    return row >= 0 && row < rowCount() ? m_rows[static_cast<size_t>(row)].id : std::string();
+    setEntries(std::move(rows));
 }
 
 }  // namespace documents

@@ -67,24 +67,6 @@ QStringList supplierHeaders() {
     return {"pur.supplier", "pur.tax_id", "pur.city", "pur.contact"};
 }
 
-PurchaseTable::PurchaseTable(QObject* parent) : QAbstractTableModel(parent) {}
-
-void PurchaseTable::setRows(std::vector<Row> rows, const QStringList& headers) {
-    if (headers == m_headers) {
-        if (rows == m_rows) return;
-        if (rows.size() > m_rows.size() && std::equal(m_rows.begin(), m_rows.end(), rows.begin())) {
-            beginInsertRows({}, static_cast<int>(m_rows.size()), static_cast<int>(rows.size()) - 1);
-            m_rows = std::move(rows);
-            endInsertRows();
-            return;
-        }
-    }
-    beginResetModel();
-    m_rows = std::move(rows);
-    m_headers = headers;
-    endResetModel();
-}
-
 void PurchaseTable::setCurrent(const std::string& id) {
     if (id == m_current) return;
     const int before = rowOf(m_current);
@@ -95,30 +77,22 @@ void PurchaseTable::setCurrent(const std::string& id) {
 
 int PurchaseTable::rowOf(const std::string& id) const {
     if (id.empty()) return -1;
-    for (size_t i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].id == id) return static_cast<int>(i);
+    for (size_t i = 0; i < rows().size(); ++i)
+        if (rows()[i].id == id) return static_cast<int>(i);
     return -1;
 }
 
 std::string PurchaseTable::idAt(int row) const {
-    return row >= 0 && row < rowCount() ? m_rows[static_cast<size_t>(row)].id : std::string();
-}
-
-int PurchaseTable::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
-}
-
-int PurchaseTable::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_headers.size());
+    return row >= 0 && row < rowCount() ? rows()[static_cast<size_t>(row)].id : std::string();
 }
 
 QVariant PurchaseTable::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
-    const Row& row = m_rows[static_cast<size_t>(index.row())];
-    if (role == IdRole) return QString::fromStdString(row.id);
-    if (role == CurrentRole) return !m_current.empty() && row.id == m_current;
-    if (static_cast<size_t>(index.column()) >= row.cells.size()) return {};
-    const Cell& cell = row.cells[static_cast<size_t>(index.column())];
+    const Row* row = rowAt(index);
+    if (!row) return {};
+    if (role == IdRole) return QString::fromStdString(row->id);
+    if (role == CurrentRole) return !m_current.empty() && row->id == m_current;
+    if (static_cast<size_t>(index.column()) >= row->cells.size()) return {};
+    const Cell& cell = row->cells[static_cast<size_t>(index.column())];
     switch (role) {
         case Qt::DisplayRole: return cell.text;
         case BelowRole: return cell.below;
@@ -126,11 +100,6 @@ QVariant PurchaseTable::data(const QModelIndex& index, int role) const {
         case AmountRole: return cell.amount;
         default: return {};
     }
-}
-
-QVariant PurchaseTable::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= m_headers.size()) return {};
-    return i18n::t(m_headers[section]);
 }
 
 }  // namespace purchases

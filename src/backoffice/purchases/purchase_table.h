@@ -1,14 +1,14 @@
 #pragma once
 // The purchases view's two lists (a tab's documents, the supplier book) as
 // one table model: uniform rows of cells, a cell with its small second line
-// (the register number, the trade name), the status pill's tone, amounts.
-// An equal list sends no signal; a "more" page is inserted at the end.
+// (the register number, the trade name), the status pill's tone, amounts,
+// and the row shown beside the list marked; a "more" page is inserted at the end.
 
-#include <QAbstractTableModel>
 #include <QStringList>
 #include <string>
 #include <vector>
 
+#include "backoffice/table_rows.h"
 #include "base/json.h"
 
 namespace purchases {
@@ -36,26 +36,19 @@ QStringList documentHeaders(bool invoiceTab);
 std::vector<Row> supplierRows(const Json& list);
 QStringList supplierHeaders();
 
-class PurchaseTable : public QAbstractTableModel {
+class PurchaseTable : public backoffice::TableRows<purchases::Row> {
     Q_OBJECT
 public:
     enum Role { BelowRole = Qt::UserRole + 1, ToneRole, AmountRole, IdRole, CurrentRole };
 
-    explicit PurchaseTable(QObject* parent = nullptr);
-    // `headers` are message keys, read when the headers are asked for.
-    void setRows(std::vector<Row> rows, const QStringList& headers);
+    using TableRows::TableRows;
     void setCurrent(const std::string& id);
     int rowOf(const std::string& id) const;
     std::string idAt(int row) const;
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    std::vector<Row> m_rows;
-    QStringList m_headers;
     std::string m_current;
 };
 

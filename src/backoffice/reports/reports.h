@@ -83,6 +83,7 @@ struct Cell {
     bool amount = false;     // reads left to right
     int mark = -1;           // the channel's legend mark before the text
     bool pill = false;       // a grey pill
+    bool operator==(const Cell&) const = default;
 };
 using Row = std::vector<Cell>;
 // One row per channel: name, orders, returns (negated, "—" when 0), net sales.

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListView>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
@@ -138,6 +139,33 @@ PageHead addPageHead(QWidget* page, QVBoxLayout* column) {
     return {title, subtitle, actions};
 }
 
+PageTop addPageTop(QWidget* page, QVBoxLayout* column, const QString& name, QPushButton* action) {
+    const PageHead head = addPageHead(page, column);
+    if (action) head.actions->addWidget(action);
+    QLabel* offline = makeNotice(name + QStringLiteral("Offline"), Tone::Warning, page);
+    column->addWidget(offline);
+    return {head.title, head.subtitle, head.actions, offline};
+}
+
+void PageTop::refresh(const QString& titleText, const QString& subtitleText, const QString& offlineText,
+                      bool offlineNow) const {
+    title->setText(titleText);
+    subtitle->setText(subtitleText);
+    offline->setText(offlineText);
+    offline->setVisible(offlineNow);
+}
+
+QLabel* addErrorNotice(QWidget* page, QVBoxLayout* column, const QString& name) {
+    QLabel* notice = makeNotice(name + QStringLiteral("Error"), Tone::Error, page);
+    column->addWidget(notice);
+    return notice;
+}
+
+void showError(QLabel* notice, const QString& error) {
+    notice->setText(error);
+    notice->setVisible(!error.isEmpty());
+}
+
 QLabel* makeNotice(const QString& objectName, Tone tone, QWidget* parent) {
     return ui::makeLabel(
         objectName,
@@ -257,6 +285,18 @@ QTableView* makeTable(const QString& objectName, QAbstractItemModel* model, int 
                        " font-size: @fontCaption; font-weight: 600; color: @muted; }")
             .arg(box)));
     return table;
+}
+
+QListView* makeList(const QString& objectName, QAbstractItemModel* model, QWidget* parent) {
+    auto* list = new QListView(parent);
+    list->setObjectName(objectName);
+    list->setModel(model);
+    list->setUniformItemSizes(true);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setStyleSheet(theme::sheet(QStringLiteral(
+        "QListView { background: @surface; border: @hairline solid @lineSoft; border-radius: @radiusM; }")));
+    return list;
 }
 
 QString cardStyle(const QString& objectName) {

@@ -17,6 +17,7 @@ class QAbstractItemModel;
 class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
+class QListView;
 class QPainter;
 class QPlainTextEdit;
 class QPushButton;
@@ -42,6 +43,24 @@ struct PageHead {
 };
 // Adds the head to `column` of `page`; the labels are named "pageTitle" and "pageSubtitle".
 PageHead addPageHead(QWidget* page, QVBoxLayout* column);
+
+// The top of a view that needs the connection: the head, with the view's
+// main action (when it has one) at its far side, and under it the notice
+// that the till is offline, named `name` + "Offline".
+struct PageTop {
+    QLabel* title = nullptr;
+    QLabel* subtitle = nullptr;
+    QHBoxLayout* actions = nullptr;
+    QLabel* offline = nullptr;
+    // Gives the head and the notice their texts; the notice shows while `offlineNow`.
+    void refresh(const QString& titleText, const QString& subtitleText, const QString& offlineText,
+                 bool offlineNow) const;
+};
+PageTop addPageTop(QWidget* page, QVBoxLayout* column, const QString& name, QPushButton* action = nullptr);
+// The notice of what went wrong, named `name` + "Error", added next in `column`.
+QLabel* addErrorNotice(QWidget* page, QVBoxLayout* column, const QString& name);
+// Puts `error` in `notice`, shown only while there is one.
+void showError(QLabel* notice, const QString& error);
 
 // The margins and spacing of a back-office page.
 void setPageMargins(QBoxLayout* column);
@@ -103,6 +122,10 @@ QPushButton* makePrimaryButton(const QString& objectName, const QString& symbol,
 enum class TableFrame { Own, None };
 QTableView* makeTable(const QString& objectName, QAbstractItemModel* model, int rowHeight, TableFrame frame,
                       QWidget* parent);
+// A list of records in a frame of its own, painted by the delegate its view
+// gives it: uniform rows (a long list is laid out without measuring each),
+// one of them chosen at a time, scrolled by the pixel.
+QListView* makeList(const QString& objectName, QAbstractItemModel* model, QWidget* parent);
 QString cardStyle(const QString& objectName);
 // Puts a figure (an amount, a count: text that reads left to right) at the
 // start side of its label in the interface's direction, as the words around it.

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 
@@ -143,6 +144,15 @@ TEST_F(ReportsViewTest, ThirtyDaysWithReturnsDrawTheZeroLineAndOnlyTheLastChoice
         // The whole page, tables and best sellers below the chart included.
         test::screenshot(*test::child<QWidget>(view, "reportContent"),
                          "reports-page-" + lang + "-" + QString::number(size.width()));
+        // The page scrolls, not the tables: each shows its header and every
+        // row whole, also when another language gave the same rows new titles.
+        QCoreApplication::processEvents();
+        for (const char* name : {"reportChannels", "reportMethods", "reportProductRows"}) {
+            auto* table = test::child<QTableView>(view, name);
+            if (!table->isVisibleTo(&view)) continue;
+            EXPECT_GT(table->model()->rowCount(), 0) << name;
+            EXPECT_EQ(table->verticalScrollBar()->maximum(), 0) << name << " " << lang.toStdString();
+        }
     });
     ui::applyLanguage(QStringLiteral("es"));
 

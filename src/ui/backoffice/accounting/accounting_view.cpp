@@ -24,33 +24,19 @@
 #include "ui/backoffice/accounting/books_table.h"
 #include "ui/backoffice/accounting/entries_tab.h"
 #include "ui/backoffice/accounting/ledger_tab.h"
-#include "ui/kit/icons.h"
 #include "ui/kit/layouts.h"
 #include "ui/kit/theme.h"
 
 AccountingView::AccountingView(Engine& engine, backoffice::Link& link, QWidget* parent)
     : QWidget(parent), m_engine(engine), m_link(link), m_period(accounting::kDefaultPeriod) {
     setObjectName(QStringLiteral("view_contabilidad"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
     // The page scrolls on a small screen; the journal's list scrolls itself.
-    const ui::ScrollingColumn scroll = ui::scrollingColumn(this, theme::kSpace14, 0);
-    scroll.area->setObjectName(QStringLiteral("accScroll"));
-    scroll.area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    outer->addWidget(scroll.area);
-    QWidget* page = scroll.content;
+    const bo::ScrollingPage scroll = bo::addScrollingPage(this, QStringLiteral("acc"));
+    QWidget* page = scroll.page;
     QVBoxLayout* column = scroll.column;
-    bo::setPageMargins(column);
-    const bo::PageHead head = bo::addPageHead(page, column);
-    m_title = head.title;
-    m_subtitle = head.subtitle;
-    m_newEntry = ui::makeButton(QStringLiteral("accNewEntry"), bo::primaryButtonStyle(), page);
-    m_newEntry->setIcon(icons::pixmap(QStringLiteral("web-browser"), theme::kLinkSymbol, theme::color(QStringLiteral("onAccent"))));
-    head.actions->addWidget(m_newEntry);
+    m_newEntry = bo::makePrimaryButton(QStringLiteral("accNewEntry"), QStringLiteral("web-browser"), page);
     connect(m_newEntry, &QPushButton::clicked, this, [this] { emit panelRequested(QStringLiteral("libro-contable")); });
-
-    m_offline = bo::makeNotice(QStringLiteral("accOffline"), bo::Tone::Warning, page);
-    column->addWidget(m_offline);
+    m_top = bo::addPageTop(page, column, QStringLiteral("acc"), m_newEntry);
 
     m_body = ui::makeBox(QStringLiteral("accBody"), page);
     auto* body = new QVBoxLayout(m_body);
@@ -256,15 +242,12 @@ QCoro::Task<void> AccountingView::readChart(QPointer<AccountingView> self, unsig
 void AccountingView::refresh() {
     const bool online = m_engine.state().online;
     const bool edit = permission::may(permission::Action::EditAccounting, m_rights);
-    m_title->setText(i18n::t("acc.title"));
-    m_subtitle->setText(i18n::t("acc.subtitle"));
+    // Offline the view holds the notice alone.
+    m_top.refresh(i18n::t("acc.title"), i18n::t("acc.subtitle"), i18n::t("acc.offline"), !online);
+    m_body->setVisible(online);
     m_newEntry->setText(i18n::t("acc.new_entry"));
     m_newEntry->setVisible(edit);
     m_newEntry->setEnabled(online);
-    // Offline the view holds the notice alone.
-    m_offline->setText(i18n::t("acc.offline"));
-    m_offline->setVisible(!online);
-    m_body->setVisible(online);
     m_entriesTab->setText(i18n::t("acc.tab.entries"));
     m_balanceTab->setText(i18n::t("acc.tab.balance"));
     m_ledgerTab->setText(i18n::t("acc.tab.ledger"));

@@ -84,10 +84,8 @@ private:
     QString m_chartError;
     bool m_wasOnline = false;
 
-    QLabel* m_title;
-    QLabel* m_subtitle;
+    bo::PageTop m_top;
     QPushButton* m_newEntry;
-    QLabel* m_offline;
     QWidget* m_body;
     QButtonGroup* m_tabGroup;
     QPushButton* m_entriesTab;

@@ -40,15 +40,9 @@ CustomersView::CustomersView(Engine& engine, backoffice::Link& link, QWidget* pa
 
     auto* column = new QVBoxLayout(this);
     bo::setPageMargins(column);
-    const bo::PageHead head = bo::addPageHead(this, column);
-    m_title = head.title;
-    m_subtitle = head.subtitle;
     m_new = ui::makeButton(QStringLiteral("customersNew"), bo::primaryButtonStyle(), this);
-    head.actions->addWidget(m_new);
-    m_offline = bo::makeNotice(QStringLiteral("customersOffline"), bo::Tone::Warning, this);
-    m_error = bo::makeNotice(QStringLiteral("customersError"), bo::Tone::Error, this);
-    column->addWidget(m_offline);
-    column->addWidget(m_error);
+    m_top = bo::addPageTop(this, column, QStringLiteral("customers"), m_new);
+    m_error = bo::addErrorNotice(this, column, QStringLiteral("customers"));
 
     m_body = ui::makeBox(QStringLiteral("customersBody"), this);
     auto* columns = new QHBoxLayout(m_body);
@@ -80,15 +74,8 @@ CustomersView::CustomersView(Engine& engine, backoffice::Link& link, QWidget* pa
     }
     leftColumn->addWidget(heads);
     m_model = new customers::CustomerModel(this);
-    m_list = new QListView(left);
-    m_list->setObjectName(QStringLiteral("customersList"));
-    m_list->setModel(m_model);
+    m_list = bo::makeList(QStringLiteral("customersList"), m_model, left);
     m_list->setItemDelegate(new CustomerDelegate(m_list));
-    m_list->setUniformItemSizes(true);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setStyleSheet(theme::sheet(QStringLiteral(
-        "QListView { background: @surface; border: @hairline solid @lineSoft; border-radius: @radiusM; }")));
     leftColumn->addWidget(m_list, 1);
     m_empty = ui::makeLabel(QStringLiteral("customersEmpty"), bo::noteStyle(), left, Qt::PlainText);
     leftColumn->addWidget(m_empty);
@@ -222,15 +209,11 @@ void CustomersView::refreshDetail() {
 void CustomersView::refresh() {
     const bool online = m_engine.state().online;
     const bool mayEdit = permission::may(permission::Action::EditCustomers, m_rights);
-    m_title->setText(i18n::t("cus.title"));
-    m_subtitle->setText(i18n::t("cus.subtitle"));
+    m_top.refresh(i18n::t("cus.title"), i18n::t("cus.subtitle"), i18n::t("cus.offline"), !online);
     m_new->setText(i18n::t("cus.new"));
     m_new->setVisible(mayEdit);
     m_new->setEnabled(online);
-    m_offline->setText(i18n::t("cus.offline"));
-    m_offline->setVisible(!online);
-    m_error->setText(m_runner->error());
-    m_error->setVisible(!m_runner->error().isEmpty());
+    bo::showError(m_error, m_runner->error());
     m_search->setPlaceholderText(i18n::t("cus.search"));
     for (QLabel* head : m_heads) head->setText(i18n::t(head->property("key").toString()));
     m_count->setText(i18n::t("cus.count", {{"n", QString::number(m_book->count())}}));

@@ -10,6 +10,7 @@
 
 #include "base/json.h"
 #include "operators/operator_rights.h"
+#include "ui/backoffice/view_parts.h"
 
 class ActionRunner;
 class CustomerDetail;
@@ -65,10 +66,8 @@ private:
     ActionRunner* m_runner;      // loading more
     ActionRunner* m_saveRunner;  // the form's save
     OperatorRights m_rights;
-    QLabel* m_title;
-    QLabel* m_subtitle;
+    bo::PageTop m_top;
     QPushButton* m_new;
-    QLabel* m_offline;
     QLabel* m_error;
     QWidget* m_body;
     QLineEdit* m_search;

@@ -47,15 +47,9 @@ DocumentsView::DocumentsView(Engine& engine, backoffice::Link& link, const QStri
 
     auto* column = new QVBoxLayout(this);
     bo::setPageMargins(column);
-    const bo::PageHead head = bo::addPageHead(this, column);
-    m_title = head.title;
-    m_subtitle = head.subtitle;
     m_new = ui::makeButton(QStringLiteral("documentsNew"), bo::primaryButtonStyle(), this);
-    head.actions->addWidget(m_new);
-    m_offline = bo::makeNotice(QStringLiteral("documentsOffline"), bo::Tone::Warning, this);
-    m_error = bo::makeNotice(QStringLiteral("documentsError"), bo::Tone::Error, this);
-    column->addWidget(m_offline);
-    column->addWidget(m_error);
+    m_top = bo::addPageTop(this, column, QStringLiteral("documents"), m_new);
+    m_error = bo::addErrorNotice(this, column, QStringLiteral("documents"));
 
     auto* filters = new QHBoxLayout();
     filters->setSpacing(theme::kSpace6);
@@ -107,15 +101,9 @@ DocumentsView::DocumentsView(Engine& engine, backoffice::Link& link, const QStri
     auto* left = new QVBoxLayout();
     left->setSpacing(theme::kSpace8);
     m_model = new documents::DocumentModel(this);
-    m_list = new QListView(this);
-    m_list->setObjectName(QStringLiteral("documentsList"));
-    m_list->setModel(m_model);
+    m_list = bo::makeList(QStringLiteral("documentsList"), m_model, this);
     m_delegate = new DocumentDelegate(m_list);
     m_list->setItemDelegate(m_delegate);
-    m_list->setUniformItemSizes(true);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setStyleSheet(theme::sheet(QStringLiteral(
-        "QListView { background: @surface; border: @hairline solid @lineSoft; border-radius: @radiusM; }")));
     left->addWidget(m_list, 1);
     m_empty = ui::makeLabel(QStringLiteral("documentsEmpty"), bo::noteStyle(), this, Qt::PlainText);
     left->addWidget(m_empty);
@@ -255,15 +243,12 @@ void DocumentsView::refresh() {
     const bool online = m_engine.state().online;
     const documents::Filter& f = m_book->filter();
     const QString lang = i18n::currentLanguage();
-    m_title->setText(i18n::t(m_view == QLatin1String("presupuestos") ? "inv.title_quotes" : "inv.title"));
-    m_subtitle->setText(i18n::t("inv.subtitle"));
+    m_top.refresh(i18n::t(m_view == QLatin1String("presupuestos") ? "inv.title_quotes" : "inv.title"),
+                  i18n::t("inv.subtitle"), i18n::t("inv.offline"), !online);
     m_new->setText(i18n::t("inv.new"));
     m_new->setVisible(permission::may(permission::Action::EditInvoices, m_rights));
     m_new->setEnabled(online);
-    m_offline->setText(i18n::t("inv.offline"));
-    m_offline->setVisible(!online);
-    m_error->setText(m_book->loadError());
-    m_error->setVisible(!m_book->loadError().isEmpty());
+    bo::showError(m_error, m_book->loadError());
     for (auto& [tab, button] : m_tabs) {
         button->setText(i18n::t(QStringLiteral("inv.tab.") + tab));
         button->setChecked(tab == f.tab);

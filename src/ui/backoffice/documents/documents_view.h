@@ -74,10 +74,8 @@ private:
     QString m_downloads;
     QString m_note;
     QPointer<QWidget> m_pdf;
-    QLabel* m_title;
-    QLabel* m_subtitle;
+    bo::PageTop m_top;
     QPushButton* m_new;
-    QLabel* m_offline;
     QLabel* m_error;
     std::map<QString, QPushButton*> m_tabs;
     QComboBox* m_state;

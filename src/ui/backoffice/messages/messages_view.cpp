@@ -31,13 +31,8 @@ MessagesView::MessagesView(Engine& engine, backoffice::Link& link, QWidget* pare
 
     auto* column = new QVBoxLayout(this);
     bo::setPageMargins(column);
-    const bo::PageHead head = bo::addPageHead(this, column);
-    m_title = head.title;
-    m_subtitle = head.subtitle;
-    m_offline = bo::makeNotice(QStringLiteral("messagesOffline"), bo::Tone::Warning, this);
-    m_error = bo::makeNotice(QStringLiteral("messagesError"), bo::Tone::Error, this);
-    column->addWidget(m_offline);
-    column->addWidget(m_error);
+    m_top = bo::addPageTop(this, column, QStringLiteral("messages"));
+    m_error = bo::addErrorNotice(this, column, QStringLiteral("messages"));
 
     m_body = ui::makeBox(QStringLiteral("messagesBody"), this);
     auto* columns = new QHBoxLayout(m_body);
@@ -55,15 +50,10 @@ MessagesView::MessagesView(Engine& engine, backoffice::Link& link, QWidget* pare
     leftColumn->addWidget(m_search);
     leftColumn->addWidget(m_unread);
     m_model = new messages::ConversationModel(this);
-    m_list = new QListView(left);
-    m_list->setObjectName(QStringLiteral("messagesList"));
-    m_list->setModel(m_model);
+    m_list = bo::makeList(QStringLiteral("messagesList"), m_model, left);
     m_list->setItemDelegate(new ConversationDelegate(m_list));
-    m_list->setUniformItemSizes(true);
+    // The open conversation is marked by the model; the list itself keeps no choice.
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setStyleSheet(theme::sheet(QStringLiteral(
-        "QListView { background: @surface; border: @hairline solid @lineSoft; border-radius: @radiusM; }")));
     leftColumn->addWidget(m_list, 1);
     m_empty = ui::makeLabel(QStringLiteral("messagesEmpty"), bo::noteStyle(), left, Qt::PlainText);
     leftColumn->addWidget(m_empty);
@@ -206,13 +196,9 @@ void MessagesView::refreshList() {
 void MessagesView::refresh() {
     const bool online = m_engine.state().online;
     const bool free = online && !m_runner->busy();
-    m_title->setText(i18n::t("messages.title"));
-    m_subtitle->setText(i18n::t("messages.subtitle"));
-    m_offline->setText(i18n::t("messages.offline"));
-    m_offline->setVisible(!online);
+    m_top.refresh(i18n::t("messages.title"), i18n::t("messages.subtitle"), i18n::t("messages.offline"), !online);
     m_body->setVisible(online);
-    m_error->setText(m_runner->error());
-    m_error->setVisible(online && !m_runner->error().isEmpty());
+    bo::showError(m_error, online ? m_runner->error() : QString());
     m_search->setPlaceholderText(i18n::t("messages.search"));
     m_unread->setText(i18n::t("messages.unread_only"));
     const long long rest = m_inbox->count() - static_cast<long long>(m_inbox->list().size());

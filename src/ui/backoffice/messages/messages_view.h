@@ -10,6 +10,7 @@
 #include <string>
 
 #include "operators/operator_rights.h"
+#include "ui/backoffice/view_parts.h"
 
 class ActionRunner;
 class Engine;
@@ -66,9 +67,7 @@ private:
     messages::ConversationModel* m_model;
     ActionRunner* m_runner;
     OperatorRights m_rights;
-    QLabel* m_title;
-    QLabel* m_subtitle;
-    QLabel* m_offline;
+    bo::PageTop m_top;
     QLabel* m_error;
     QWidget* m_body;
     QLineEdit* m_search;

@@ -26,12 +26,7 @@ OrdersView::OrdersView(Engine& engine, orders::OrderWatcher& watcher, QWidget* p
 
     auto* column = new QVBoxLayout(this);
     bo::setPageMargins(column);
-    const bo::PageHead head = bo::addPageHead(this, column);
-    m_title = head.title;
-    m_subtitle = head.subtitle;
-
-    m_offline = bo::makeNotice(QStringLiteral("ordersOffline"), bo::Tone::Warning, this);
-    column->addWidget(m_offline);
+    m_top = bo::addPageTop(this, column, QStringLiteral("orders"));
 
     m_autoBox = ui::makeBox(QStringLiteral("ordersAutoBox"), this);
     m_autoBox->setAttribute(Qt::WA_StyledBackground);
@@ -49,8 +44,7 @@ OrdersView::OrdersView(Engine& engine, orders::OrderWatcher& watcher, QWidget* p
     autoColumn->addWidget(m_autoHint);
     column->addWidget(m_autoBox);
 
-    m_error = bo::makeNotice(QStringLiteral("ordersError"), bo::Tone::Error, this);
-    column->addWidget(m_error);
+    m_error = bo::addErrorNotice(this, column, QStringLiteral("orders"));
     m_empty = ui::makeLabel(QStringLiteral("ordersEmpty"),
                             theme::sheet(QStringLiteral("font-size: @fontLead; color: @muted;")),
                             this, Qt::PlainText);
@@ -95,12 +89,11 @@ void OrdersView::setRights(const OperatorRights& rights) {
 void OrdersView::refresh() {
     const bool online = m_engine.state().online;
     const bool free = online && !m_runner->busy();
-    m_offline->setVisible(!online);
+    m_top.offline->setVisible(!online);
     m_autoBox->setVisible(permission::may(permission::Action::ManageAutoCarrier, m_rights));
     m_auto->setChecked(m_watcher.autoCarrier());
     m_auto->setEnabled(free);
-    m_error->setText(m_runner->error());
-    m_error->setVisible(!m_runner->error().isEmpty());
+    bo::showError(m_error, m_runner->error());
     m_model->setOrders(m_watcher.orders());
     m_model->setActionsEnabled(free);
     m_empty->setVisible(m_watcher.orders().empty());
@@ -145,9 +138,9 @@ QCoro::Task<void> OrdersView::switchAuto(QPointer<OrdersView> self, bool flag) {
 }
 
 void OrdersView::retranslate() {
-    m_title->setText(i18n::t("orders.title"));
-    m_subtitle->setText(i18n::t("orders.subtitle"));
-    m_offline->setText(i18n::t("orders.offline"));
+    m_top.title->setText(i18n::t("orders.title"));
+    m_top.subtitle->setText(i18n::t("orders.subtitle"));
+    m_top.offline->setText(i18n::t("orders.offline"));
     m_auto->setText(i18n::t("orders.auto"));
     m_autoHint->setText(i18n::t("orders.auto_hint"));
     m_empty->setText(i18n::t("orders.empty"));

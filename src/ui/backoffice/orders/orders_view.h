@@ -9,6 +9,7 @@
 #include <string>
 
 #include "operators/operator_rights.h"
+#include "ui/backoffice/view_parts.h"
 
 class ActionRunner;
 class Engine;
@@ -51,9 +52,7 @@ private:
     OperatorRights m_rights;
     ActionRunner* m_runner;
     orders::OrderRowsModel* m_model;
-    QLabel* m_title;
-    QLabel* m_subtitle;
-    QLabel* m_offline;
+    bo::PageTop m_top;
     QWidget* m_autoBox;
     QCheckBox* m_auto;
     QLabel* m_autoHint;

@@ -135,16 +135,9 @@ ProductsView::ProductsView(Engine& engine, QWidget* parent) : QWidget(parent), m
     }
     leftColumn->addWidget(m_headBox);
     m_model = new products::ProductModel(this);
-    m_list = new QListView(left);
-    m_list->setObjectName(QStringLiteral("productsList"));
-    m_list->setModel(m_model);
+    m_list = bo::makeList(QStringLiteral("productsList"), m_model, left);
     m_delegate = new ProductDelegate(*m_pictures, m_list);
     m_list->setItemDelegate(m_delegate);
-    m_list->setUniformItemSizes(true);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setStyleSheet(theme::sheet(QStringLiteral(
-        "QListView { background: @surface; border: @hairline solid @lineSoft; border-radius: @radiusM; }")));
     leftColumn->addWidget(m_list, 1);
     m_empty = ui::makeLabel(QStringLiteral("productsEmpty"), bo::noteStyle(), left, Qt::PlainText);
     leftColumn->addWidget(m_empty);

@@ -69,15 +69,9 @@ PurchasesView::PurchasesView(Engine& engine, backoffice::Link& link, QWidget* pa
 
     auto* column = new QVBoxLayout(this);
     bo::setPageMargins(column);
-    const bo::PageHead head = bo::addPageHead(this, column);
-    m_title = head.title;
-    m_subtitle = head.subtitle;
     m_new = ui::makeButton(QStringLiteral("purchasesNew"), bo::primaryButtonStyle(), this);
-    head.actions->addWidget(m_new);
-    m_offline = bo::makeNotice(QStringLiteral("purchasesOffline"), bo::Tone::Warning, this);
-    m_error = bo::makeNotice(QStringLiteral("purchasesError"), bo::Tone::Error, this);
-    column->addWidget(m_offline);
-    column->addWidget(m_error);
+    m_top = bo::addPageTop(this, column, QStringLiteral("purchases"), m_new);
+    m_error = bo::addErrorNotice(this, column, QStringLiteral("purchases"));
 
     auto* tabs = new QHBoxLayout();
     tabs->setSpacing(theme::kSpace6);
@@ -416,17 +410,13 @@ void PurchasesView::refresh() {
     const bool mayEdit = permission::may(permission::Action::EditPurchases, m_rights);
     const purchases::Filter& f = m_book->filter();
     const QString lang = i18n::currentLanguage();
-    m_title->setText(i18n::t("pur.title"));
-    m_subtitle->setText(i18n::t("pur.subtitle"));
+    m_top.refresh(i18n::t("pur.title"), i18n::t("pur.subtitle"), i18n::t("pur.offline"), !online);
     m_new->setText(i18n::t(suppliers ? QStringLiteral("pur.new_supplier") : QStringLiteral("pur.new.") + m_tab));
     m_new->setVisible(mayEdit);
     m_new->setEnabled(online && (suppliers || !m_runner->busy()));
-    m_offline->setText(i18n::t("pur.offline"));
-    m_offline->setVisible(!online);
     QString error = m_runner->error();
     if (error.isEmpty()) error = suppliers ? m_suppliers->loadError() : m_book->loadError();
-    m_error->setText(error);
-    m_error->setVisible(!error.isEmpty());
+    bo::showError(m_error, error);
     // Offline a new tab or filter could load nothing: the list shown would
     // stand under a choice it does not match. The choices wait with the rest.
     for (auto& [tab, button] : m_tabs) {

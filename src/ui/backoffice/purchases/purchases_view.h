@@ -82,10 +82,8 @@ private:
     QString m_tab = QStringLiteral("invoice");
     bool m_paying = false;  // the action running is the payment form's
 
-    QLabel* m_title;
-    QLabel* m_subtitle;
+    bo::PageTop m_top;
     QPushButton* m_new;
-    QLabel* m_offline;
     QLabel* m_error;
     std::map<QString, QPushButton*> m_tabs;
     QStackedWidget* m_pages;

@@ -94,12 +94,12 @@ ReportsView::ReportsView(Engine& engine, backoffice::Link& link, QWidget* parent
     QWidget* page = scroll.page;
     QVBoxLayout* column = scroll.column;
 
-    const bo::PageHead head = bo::addPageHead(page, column);
-    m_title = head.title;
-    m_subtitle = head.subtitle;
     m_panel = bo::makePrimaryButton(QStringLiteral("reportPanel"), QStringLiteral("web-browser"), page);
-    head.actions->addWidget(m_panel);
     connect(m_panel, &QPushButton::clicked, this, [this] { emit panelRequested(QStringLiteral("informes")); });
+    m_top = bo::addPageTop(page, column, QStringLiteral("report"), m_panel);
+    m_errorLabel = bo::addErrorNotice(page, column, QStringLiteral("report"));
+    m_truncated = bo::makeNotice(QStringLiteral("reportTruncated"), bo::Tone::Warning, page);
+    column->addWidget(m_truncated);
 
     // The period sits in the head, before the panel link, so that the chart
     // starts high enough to be seen on the smallest screen.
@@ -113,12 +113,7 @@ ReportsView::ReportsView(Engine& engine, backoffice::Link& link, QWidget* parent
     connect(m_choice, &QComboBox::activated, this, [this](int index) {
         choosePeriod(m_choice->itemData(index).toString());
     });
-    head.actions->insertWidget(0, m_choice);
-
-    m_offline = bo::makeNotice(QStringLiteral("reportOffline"), bo::Tone::Warning, page);
-    m_errorLabel = bo::makeNotice(QStringLiteral("reportError"), bo::Tone::Error, page);
-    m_truncated = bo::makeNotice(QStringLiteral("reportTruncated"), bo::Tone::Warning, page);
-    for (QLabel* notice : {m_offline, m_errorLabel, m_truncated}) column->addWidget(notice);
+    m_top.actions->insertWidget(0, m_choice);
 
     auto* figures = new QHBoxLayout();
     figures->setSpacing(theme::kSpace14);
@@ -221,13 +216,17 @@ QTableView* ReportsView::makeTable(const QString& name, reports::RowsModel* mode
     table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The page scrolls, not the table: it is as tall as its rows.
-    connect(model, &QAbstractItemModel::modelReset, table, [table] {
+    // The page scrolls, not the table: it is as tall as its rows and its
+    // header (titles in another language may need another height).
+    const auto fit = [table] {
         table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
         table->setFixedHeight(table->horizontalHeader()->sizeHint().height() +
                               table->verticalHeader()->defaultSectionSize() * table->model()->rowCount() +
                               theme::kSpace4);
-    });
+    };
+    connect(model, &QAbstractItemModel::modelReset, table, fit);
+    connect(model, &QAbstractItemModel::rowsInserted, table, fit);
+    connect(model, &QAbstractItemModel::headerDataChanged, table, fit);
     return table;
 }
 
@@ -284,8 +283,7 @@ void ReportsView::refresh() {
     const bool online = m_engine.state().online;
     const QString lang = i18n::currentLanguage();
     const bool known = m_report.is_object();
-    m_title->setText(i18n::t("rep.title"));
-    m_subtitle->setText(i18n::t("rep.subtitle"));
+    m_top.refresh(i18n::t("rep.title"), i18n::t("rep.subtitle"), i18n::t("rep.offline"), !online && !known);
     m_panel->setText(i18n::t("rep.open_panel"));
     m_panel->setEnabled(online);
     m_choice->setAccessibleName(i18n::t("rep.period"));
@@ -298,10 +296,7 @@ void ReportsView::refresh() {
         return i18n::shortDate(date, lang);
     };
     m_range->setText(known ? i18n::leftToRightRun(localDate("from") + QStringLiteral(" – ") + localDate("to")) : QString());
-    m_offline->setText(i18n::t("rep.offline"));
-    m_offline->setVisible(!online && !known);
-    m_errorLabel->setText(m_error);
-    m_errorLabel->setVisible(!m_error.isEmpty());
+    bo::showError(m_errorLabel, m_error);
     m_truncated->setText(i18n::t("rep.truncated"));
     m_truncated->setVisible(known && m_report.value("truncated", false) == true);
 

@@ -11,6 +11,7 @@
 
 #include "backoffice/link.h"
 #include "base/json.h"
+#include "ui/backoffice/view_parts.h"
 
 class Engine;
 class QComboBox;
@@ -66,12 +67,10 @@ private:
     bool m_loading = false;
     bool m_wasOnline = false;
     QString m_error;
-    QLabel* m_title;
-    QLabel* m_subtitle;
+    bo::PageTop m_top;
     QPushButton* m_panel;
     QComboBox* m_choice;
     QLabel* m_range;
-    QLabel* m_offline;
     QLabel* m_errorLabel;
     QLabel* m_truncated;
     Card m_cards[4];

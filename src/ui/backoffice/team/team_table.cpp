@@ -251,26 +251,12 @@ std::vector<QRect> buttonRects(const QRect& cell, const QStringList& labels, con
 
 QTableView* makeTable(const QString& objectName, QAbstractItemModel* model, Columns columns, QWidget* parent,
                       std::function<void(int, QString)> pressed) {
-    auto* table = new QTableView(parent);
-    table->setObjectName(objectName);
-    table->setModel(model);
+    QTableView* table = bo::makeTable(objectName, model, theme::kTouchTarget, bo::TableFrame::Own, parent);
     table->setItemDelegate(new Delegate(columns, std::move(pressed), table));
-    table->setSelectionMode(QAbstractItemView::NoSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setFocusPolicy(Qt::NoFocus);
-    table->setShowGrid(false);
-    table->setWordWrap(false);
-    table->verticalHeader()->hide();
-    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    table->verticalHeader()->setDefaultSectionSize(theme::kTouchTarget);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table->horizontalHeader()->setSectionResizeMode(columns.stretch, QHeaderView::Stretch);
     table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    table->setStyleSheet(theme::sheet(QStringLiteral(
-        "QTableView { background: @surface; border: @hairline solid @lineSoft; border-radius: @radiusM;"
-        " font-size: @fontBody; color: @ink; }"
-        "QHeaderView::section { background: @raised; border: none; padding: @space6 @space12;"
-        " font-size: @fontCaption; font-weight: 600; color: @muted; }")));
     return table;
 }
 

@@ -28,7 +28,6 @@
 #include "ui/backoffice/team/team_table.h"
 #include "ui/backoffice/view_parts.h"
 #include "ui/kit/action_runner.h"
-#include "ui/kit/icons.h"
 #include "ui/kit/language.h"
 #include "ui/kit/layouts.h"
 #include "ui/kit/theme.h"
@@ -65,15 +64,9 @@ TeamView::TeamView(Engine& engine, backoffice::Link& link, QWidget* parent)
 
     auto* column = new QVBoxLayout(this);
     bo::setPageMargins(column);
-    const bo::PageHead head = bo::addPageHead(this, column);
-    m_title = head.title;
-    m_subtitle = head.subtitle;
-    m_panel = ui::makeButton(QStringLiteral("teamPanel"), bo::primaryButtonStyle(), this);
-    m_panel->setIcon(icons::pixmap(QStringLiteral("network-workgroup"), theme::kLinkSymbol, theme::color(QStringLiteral("onAccent"))));
-    head.actions->addWidget(m_panel);
+    m_panel = bo::makePrimaryButton(QStringLiteral("teamPanel"), QStringLiteral("network-workgroup"), this);
     connect(m_panel, &QPushButton::clicked, this, [this] { emit panelRequested(QStringLiteral("equipo")); });
-    m_offline = bo::makeNotice(QStringLiteral("teamOffline"), bo::Tone::Warning, this);
-    column->addWidget(m_offline);
+    m_top = bo::addPageTop(this, column, QStringLiteral("team"), m_panel);
 
     m_tabs = ui::makeBox(QStringLiteral("teamTabs"), this);
     auto* tabRow = new QHBoxLayout(m_tabs);
@@ -402,13 +395,10 @@ QRect TeamView::actionRect(int row, const QString& action) const {
 
 void TeamView::refresh() {
     const bool clock = clocking();
-    m_title->setText(i18n::t("team.title"));
-    m_subtitle->setText(i18n::t("team.subtitle"));
+    m_top.refresh(i18n::t("team.title"), i18n::t("team.subtitle"), i18n::t("team.offline"), !m_online);
     m_panel->setText(i18n::t("team.manage_panel"));
     m_panel->setVisible(permission::may(permission::Action::ManageTeamPanel, m_rights));
     m_panel->setEnabled(m_online);
-    m_offline->setText(i18n::t("team.offline"));
-    m_offline->setVisible(!m_online);
     // "Now" is only for a person who may clock; the other two are for everyone.
     m_nowTab->setVisible(clock);
     m_nowTab->setText(i18n::t("team.tab.now"));

@@ -14,6 +14,7 @@
 #include "backoffice/link.h"
 #include "base/json.h"
 #include "operators/operator_rights.h"
+#include "ui/backoffice/view_parts.h"
 
 class ActionRunner;
 class Engine;
@@ -105,10 +106,8 @@ private:
     Json m_entries = nullptr;
     QString m_entriesError;
 
-    QLabel* m_title;
-    QLabel* m_subtitle;
+    bo::PageTop m_top;
     QPushButton* m_panel;
-    QLabel* m_offline;
     QWidget* m_tabs;
     QButtonGroup* m_tabGroup;
     QPushButton* m_nowTab;

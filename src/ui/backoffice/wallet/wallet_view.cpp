@@ -52,18 +52,11 @@ WalletView::WalletView(Engine& engine, backoffice::Link& link, QWidget* parent)
     setObjectName(QStringLiteral("view_cartera"));
     auto* column = new QVBoxLayout(this);
     bo::setPageMargins(column);
-    const bo::PageHead head = bo::addPageHead(this, column);
-    m_title = head.title;
-    m_subtitle = head.subtitle;
     m_topup = ui::makeButton(QStringLiteral("walletTopup"), bo::primaryButtonStyle(), this);
-    head.actions->addWidget(m_topup);
     connect(m_topup, &QPushButton::clicked, this, [this] { emit panelRequested(QStringLiteral("cartera")); });
-
-    m_offline = bo::makeNotice(QStringLiteral("walletOffline"), bo::Tone::Warning, this);
-    m_errorLabel = bo::makeNotice(QStringLiteral("walletError"), bo::Tone::Error, this);
+    m_top = bo::addPageTop(this, column, QStringLiteral("wallet"), m_topup);
+    m_errorLabel = bo::addErrorNotice(this, column, QStringLiteral("wallet"));
     m_off = bo::makeNotice(QStringLiteral("walletOff"), bo::Tone::Grey, this);
-    column->addWidget(m_offline);
-    column->addWidget(m_errorLabel);
     column->addWidget(m_off);
 
     m_figures = ui::makeBox(QStringLiteral("walletFigures"), this);
@@ -141,14 +134,10 @@ void WalletView::refresh() {
     const EngineState& state = m_engine.state();
     const bool online = state.online;
     const QString lang = i18n::currentLanguage();
-    m_title->setText(i18n::t("wallet.title"));
-    m_subtitle->setText(i18n::t("wallet.subtitle"));
+    m_top.refresh(i18n::t("wallet.title"), i18n::t("wallet.subtitle"), i18n::t("wallet.offline"), !online);
     m_topup->setText(i18n::t("wallet.topup"));
     m_topup->setEnabled(online);
-    m_offline->setText(i18n::t("wallet.offline"));
-    m_offline->setVisible(!online);
-    m_errorLabel->setText(m_error);
-    m_errorLabel->setVisible(online && !m_error.isEmpty());
+    bo::showError(m_errorLabel, online ? m_error : QString());
     // Offline nothing is shown but the notice: the wallet needs the connection.
     const bool known = online && m_wallet.is_object();
     const bool enabled = known && m_wallet.value("enabled", false) == true;

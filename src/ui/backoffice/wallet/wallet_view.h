@@ -9,6 +9,7 @@
 
 #include "backoffice/link.h"
 #include "base/json.h"
+#include "ui/backoffice/view_parts.h"
 
 class Engine;
 class QLabel;
@@ -45,10 +46,8 @@ private:
     backoffice::Latest m_turn;
     Json m_wallet = nullptr;
     QString m_error;
-    QLabel* m_title;
-    QLabel* m_subtitle;
+    bo::PageTop m_top;
     QPushButton* m_topup;
-    QLabel* m_offline;
     QLabel* m_errorLabel;
     QLabel* m_off;
     QWidget* m_figures;
