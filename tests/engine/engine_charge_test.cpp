@@ -650,10 +650,9 @@ TEST_F(ChargeTest, WithoutAPrinterNothingIsSentAndTheSaleCountsAsPrinted) {
 
 TEST_F(ChargeTest, OfflineAndOnlineTicketsReachThePrinterSimulator) {
     QTemporaryDir out;
-    const quint16 port = test::freeLoopbackPort();
-    test::PrinterSim sim(port, out.path());
+    test::PrinterSim sim(out.path());
     PrinterSetting setting = networkPrinter(true);
-    setting.port = port;
+    setting.port = sim.port();
     Engine& e = start(setting);
     e.printing().setPrinterPort(std::make_shared<host::HostPrinters>());
     const Cart cart = cartOf({{0, 1}});
