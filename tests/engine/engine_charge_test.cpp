@@ -99,7 +99,7 @@ protected:
         server().reset();
         server().faults(Json{{"rules", Json::array()}});
         server().pendingReads(0);
-        till = test::registerTill(network, server().baseUrl());
+        till = test::registerTill(server().baseUrl());
     }
     void TearDown() override {
         engine.reset();
