@@ -1,6 +1,6 @@
 #pragma once
 // What the benchmarks against the demo server share: the real server program
-// started on a free loopback port with a catalogue of the asked size, a small
+// started on a loopback port it takes itself, with a catalogue of the asked size, a small
 // blocking HTTP client for preparing data, and a way to run a coroutine to its
 // end on this thread's event loop.
 
@@ -42,22 +42,28 @@ inline quint16 unusedLoopbackPort() {
 class DemoServer {
 public:
     explicit DemoServer(int catalogueSize) {
-        m_port = unusedLoopbackPort();
         const QString program =
             QCoreApplication::applicationDirPath() + "/../bin/quelvo-demo-server";
         m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(program,
-                        {"--port", QString::number(m_port), "--data", m_dir.path(), "--seed", "es",
-                         "--catalog-size", QString::number(catalogueSize)});
+        // The server takes a free port itself and names it: one picked here
+        // could be taken by another program on this shared machine meanwhile.
+        m_process.start(program, {"--port", "0", "--data", m_dir.path(), "--seed", "es",
+                                  "--catalog-size", QString::number(catalogueSize)});
         QDeadlineTimer deadline(300000);
         QByteArray output;
-        while (!deadline.hasExpired() && !output.contains("listening on")) {
+        qsizetype ready = -1;
+        while (!deadline.hasExpired()) {
+            ready = output.indexOf("listening on");
+            if (ready >= 0 && output.indexOf('\n', ready) > ready) break;
             if (!m_process.waitForReadyRead(200) && m_process.state() == QProcess::NotRunning)
                 break;
             output += m_process.readAll();
         }
-        if (!output.contains("listening on"))
-            throw std::runtime_error("demo server did not start: " + output.toStdString());
+        const qsizetype end = ready < 0 ? -1 : output.indexOf('\n', ready);
+        if (end < 0) throw std::runtime_error("demo server did not start: " + output.toStdString());
+        const QByteArray line = output.mid(ready, end - ready).trimmed();
+        m_port = static_cast<quint16>(line.mid(line.lastIndexOf(':') + 1).toUInt());
+        if (m_port == 0) throw std::runtime_error("demo server named no port: " + line.toStdString());
     }
     ~DemoServer() {
         m_process.terminate();

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 #include <QNetworkAccessManager>
-#include <QTcpServer>
 
 #include "api/client.h"
 #include "http_fake.h"
 #include "run_task.h"
+#include "tool_process.h"
 
 namespace {
 
@@ -270,10 +270,8 @@ TEST_F(ApiTest, NoAnswerIsANetworkError) {
     EXPECT_THROW(test::runTask(client.request("/vendor/a")), NetworkError);
 
     // nobody listening on the port
-    QTcpServer closed;
-    closed.listen(QHostAddress::LocalHost, 0);
-    base = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort()).toStdString();
-    closed.close();
+    const test::RefusingPort closed;
+    base = QStringLiteral("http://127.0.0.1:%1").arg(closed.port()).toStdString();
     try {
         test::runTask(client.request("/vendor/a"));
         ADD_FAILURE() << "no server, no answer";

@@ -161,9 +161,8 @@ protected:
 
     // The connection drops: the server can no longer be reached at all.
     void goOffline() {
-        const quint16 nobody = test::freeLoopbackPort();
-        saveConfig([nobody](Config& config) {
-            config.backend_url = "http://127.0.0.1:" + std::to_string(nobody);
+        saveConfig([this](Config& config) {
+            config.backend_url = "http://127.0.0.1:" + std::to_string(unreachable.port());
         });
         // Answers to requests sent before the drop still land and say online.
         const bool settled = test::waitUntil([this] { return engine->callsInFlight() == 0; }, 30000);
@@ -190,6 +189,8 @@ protected:
     }
 
     test::DemoServer server{QStringLiteral("es"), 40};
+    // Where the server is once the connection drops: nothing answers there.
+    const test::RefusingPort unreachable;
     QString baseUrl;
     QNetworkAccessManager network;
     std::shared_ptr<test::FakeStore> store;
@@ -339,9 +340,8 @@ TEST_F(SaleThroughWidgets, CardThroughTheTerminalSimulator) {
 
 TEST_F(SaleThroughWidgets, OfflineSaleLandsOnThePrinterSimulator) {
     QTemporaryDir out;
-    const quint16 port = test::freeLoopbackPort();
-    test::PrinterSim printer(port, out.path());
-    printTo(port, false);
+    test::PrinterSim printer(out.path());
+    printTo(printer.port(), false);
     goOffline();
     scan(kPlainItem);
     PayDialog* dialog = pressCharge();
@@ -368,12 +368,12 @@ TEST_F(SaleThroughWidgets, OfflineSaleLandsOnThePrinterSimulator) {
 
 TEST_F(SaleThroughWidgets, ReprintAfterAFailedPrintClearsTheWarning) {
     QTemporaryDir out;
-    const quint16 port = test::freeLoopbackPort();
+    const test::RefusingPort nobody;
     engine->printing().setPrinterPort(std::make_shared<host::HostPrinters>());
     saveConfig([&](Config& config) {
         config.printer.kind = "network";
         config.printer.host = "127.0.0.1";
-        config.printer.port = port;  // nobody listens yet
+        config.printer.port = nobody.port();
         config.printer.width = 48;
         config.printer.drawer = false;
     });
@@ -384,7 +384,11 @@ TEST_F(SaleThroughWidgets, ReprintAfterAFailedPrintClearsTheWarning) {
     EXPECT_EQ(test::shownText(*done, "notPrinted"), i18n::t("sale.not_printed"));
     ASSERT_TRUE(done->reprintButton()->isVisibleTo(done));
 
-    test::PrinterSim printer(port, out.path());
+    // The printer is put right; the warning stays until a print gets through.
+    test::PrinterSim printer(out.path());
+    saveConfig([&](Config& config) { config.printer.port = printer.port(); });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(test::shownText(*done, "notPrinted"), i18n::t("sale.not_printed"));
     QTest::mouseClick(done->reprintButton(), Qt::LeftButton);
     EXPECT_FALSE(done->reprintButton()->isEnabled());  // while printing
     ASSERT_TRUE(test::waitUntil([done] { return !done->reprinting(); }, 30000));
@@ -675,9 +679,8 @@ TicketPreview* openTicket(DoneView* done) {
 
 TEST_F(SaleThroughWidgets, TheTicketOnScreenIsTheJobThePrinterGot) {
     QTemporaryDir out;
-    const quint16 port = test::freeLoopbackPort();
-    test::PrinterSim printer(port, out.path());
-    printTo(port, true);
+    test::PrinterSim printer(out.path());
+    printTo(printer.port(), true);
     goOffline();
     scan(kPlainItem);
     confirm(pressCharge());

@@ -321,10 +321,10 @@ TEST(Secrets, AWholeDayAtTheTillLeavesNoSecretInTheLogTheFilesOrTheCommandLines)
 
         // The connection drops; the employee locks and comes back with the
         // PIN checked on this computer, and sells in cash.
-        const quint16 nobody = test::freeLoopbackPort();
+        const test::RefusingPort nobody;
         const std::string serverUrl = engine.state().config.backend_url;
         config = engine.state().config;
-        config.backend_url = "http://127.0.0.1:" + std::to_string(nobody);
+        config.backend_url = "http://127.0.0.1:" + std::to_string(nobody.port());
         test::runTask(engine.saveConfig(config));
         engine.patch([](EngineState& s) { s.online = false; });
         test::runTask(engine.operators().lock());

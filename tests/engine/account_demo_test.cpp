@@ -23,12 +23,9 @@ class AccountDemoTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_dir = std::make_unique<QTemporaryDir>();
-        s_port = test::freeLoopbackPort();
-        s_server = std::make_unique<test::ToolProcess>(
-            "quelvo-demo-server",
-            QStringList{"--port", QString::number(s_port), "--data", s_dir->path() + "/server", "--seed", "both",
-                        "--catalog-size", "1234"},
-            QStringLiteral("listening on http://127.0.0.1:%1").arg(s_port));
+        s_server = std::make_unique<test::DemoServerProcess>(
+            QStringList{"--data", s_dir->path() + "/server", "--seed", "both", "--catalog-size", "1234"});
+        s_port = s_server->port();
     }
     static void TearDownTestSuite() {
         s_server.reset();
@@ -103,7 +100,7 @@ protected:
     }
 
     static inline std::unique_ptr<QTemporaryDir> s_dir;
-    static inline std::unique_ptr<test::ToolProcess> s_server;
+    static inline std::unique_ptr<test::DemoServerProcess> s_server;
     static inline quint16 s_port = 0;
 
     QNetworkAccessManager network;

@@ -12,9 +12,10 @@ struct SetupClient {
     std::string base;
     std::string token;
     std::string seller;
+    QNetworkAccessManager network;
     api::Client client;
 
-    SetupClient(QNetworkAccessManager& network, std::string baseUrl)
+    explicit SetupClient(std::string baseUrl)
         : base(std::move(baseUrl)),
           client(&network, api::Settings{[this] { return base; },
                                          [this]() -> std::optional<std::string> {
@@ -28,8 +29,8 @@ struct SetupClient {
 
 }  // namespace
 
-TillRecords registerTill(QNetworkAccessManager& network, const QString& baseUrl) {
-    SetupClient setup(network, baseUrl.toStdString());
+TillRecords registerTill(const QString& baseUrl) {
+    SetupClient setup(baseUrl.toStdString());
     TillRecords till;
     setup.token = runTask(setup.client.login(kDemoEmail, kDemoPassword));
     setup.seller = kDemoStore;

@@ -59,8 +59,11 @@ struct TillRecords {
 };
 
 // Signs in, registers a new device on the demo register and opens the
-// register (or takes the session already open).
-TillRecords registerTill(QNetworkAccessManager& network, const QString& baseUrl);
+// register (or takes the session already open). The calls go on connections
+// of their own, closed when it returns: the server lets an idle connection go
+// after 2 s, and a POST written on a kept one just as the server closes it
+// ends with no answer, which the till's client does not send again.
+TillRecords registerTill(const QString& baseUrl);
 
 // The store records of a registered till: config (with `printer`), auth,
 // fiscal, register, device book and session.

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QNetworkAccessManager>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -89,7 +88,6 @@ TEST_F(ChargeKillTest, AChargeKilledAtAnyStepHappensExactlyOnceOrNotAtAll) {
         {"offline", "syncing", delayed("POST", "/vendor/pos/devices/*"), 0, true, ""},
     };
     test::ChargeDemoServer& server = *s_server;
-    QNetworkAccessManager network;
     for (const KillCase& c : cases) {
         const std::string name = std::string(c.road) + " " + (*c.dieAt ? c.dieAt : "(no kill)");
         SCOPED_TRACE(name);
@@ -100,7 +98,7 @@ TEST_F(ChargeKillTest, AChargeKilledAtAnyStepHappensExactlyOnceOrNotAtAll) {
         // A registered till on a database of its own.
         QTemporaryDir dir;
         const QString db = dir.path() + "/till.db";
-        const test::TillRecords till = test::registerTill(network, server.baseUrl());
+        const test::TillRecords till = test::registerTill(server.baseUrl());
         {
             std::unique_ptr<SqlStore> sql = test::runTask(SqlStore::open(db.toStdString()));
             test::runTask(sql->write(test::tillRecords(till, server.baseUrl(), PrinterSetting())));

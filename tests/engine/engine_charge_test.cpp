@@ -99,7 +99,7 @@ protected:
         server().reset();
         server().faults(Json{{"rules", Json::array()}});
         server().pendingReads(0);
-        till = test::registerTill(network, server().baseUrl());
+        till = test::registerTill(server().baseUrl());
     }
     void TearDown() override {
         engine.reset();
@@ -650,10 +650,9 @@ TEST_F(ChargeTest, WithoutAPrinterNothingIsSentAndTheSaleCountsAsPrinted) {
 
 TEST_F(ChargeTest, OfflineAndOnlineTicketsReachThePrinterSimulator) {
     QTemporaryDir out;
-    const quint16 port = test::freeLoopbackPort();
-    test::PrinterSim sim(port, out.path());
+    test::PrinterSim sim(out.path());
     PrinterSetting setting = networkPrinter(true);
-    setting.port = port;
+    setting.port = sim.port();
     Engine& e = start(setting);
     e.printing().setPrinterPort(std::make_shared<host::HostPrinters>());
     const Cart cart = cartOf({{0, 1}});

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 #include <QCoro/QCoroTimer>
 #include <QNetworkAccessManager>
-#include <QTcpServer>
 #include <QTimer>
 
 #include "engine/engine.h"
 #include "fake_store.h"
 #include "http_fake.h"
 #include "run_task.h"
+#include "tool_process.h"
 
 namespace {
 
@@ -290,11 +290,9 @@ TEST_F(EngineTest, OnlineFollowsWhetherTheLastCallGotAnAnswer) {
         if (r.target == "/garbled") response.body = "<html>";
         return response;
     });
-    QTcpServer closed;
-    closed.listen(QHostAddress::LocalHost, 0);
+    const test::RefusingPort closed;
     const std::string nobody =
-        QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort()).toStdString();
-    closed.close();
+        QStringLiteral("http://127.0.0.1:%1").arg(closed.port()).toStdString();
     seedWorkingTill(fake.baseUrl().toStdString());
     Engine& e = started();
     ASSERT_FALSE(e.state().online);

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <QNetworkAccessManager>
-#include <QTcpServer>
 #include <QUrlQuery>
 #include <map>
 
@@ -15,6 +14,7 @@
 #include "fake_team.h"
 #include "http_fake.h"
 #include "run_task.h"
+#include "tool_process.h"
 
 namespace {
 
@@ -45,12 +45,8 @@ protected:
 
     // Points the engine at a port nobody listens on.
     void goOffline() {
-        QTcpServer closed;
-        closed.listen(QHostAddress::LocalHost, 0);
-        const auto port = closed.serverPort();
-        closed.close();
         Config config = engine->state().config;
-        config.backend_url = QStringLiteral("http://127.0.0.1:%1").arg(port).toStdString();
+        config.backend_url = QStringLiteral("http://127.0.0.1:%1").arg(unreachable.port()).toStdString();
         test::runTask(engine->saveConfig(config));
     }
 
@@ -73,6 +69,8 @@ protected:
     QNetworkAccessManager network;
     test::HttpFake http;
     FakeTeam team;
+    // Where the server is once the connection drops: nothing answers there.
+    const test::RefusingPort unreachable;
     std::shared_ptr<test::FakeStore> store;
     std::unique_ptr<Engine> engine;
     QDateTime now = kNow;

@@ -42,14 +42,13 @@ Json request(const QString& port, std::uint64_t cents) {
 TEST(CommandTableSystem, PrintRawSendsTheBytesToANetworkPrinter) {
     QTemporaryDir out;
     ASSERT_TRUE(out.isValid());
-    const quint16 port = test::freeLoopbackPort();
-    test::PrinterSim sim(port, out.path());
+    test::PrinterSim sim(out.path());
     host::SystemHost system;
     host::CommandTable table(system);
 
     // ESC @, "Hola", LF, then a full cut.
     Json args = Json::parse(R"({"target":{"kind":"network","host":" 127.0.0.1 "},"data":[27,64,72,111,108,97,10,29,86,0]})");
-    args["target"]["port"] = port;
+    args["target"]["port"] = sim.port();
     EXPECT_EQ(test::runTask(table.call("print_raw", args)), Json(nullptr));
 
     const QString text = QDir(out.path()).filePath(QStringLiteral("job-0001.txt"));
@@ -58,10 +57,10 @@ TEST(CommandTableSystem, PrintRawSendsTheBytesToANetworkPrinter) {
     ASSERT_TRUE(bin.open(QIODevice::ReadOnly));
     EXPECT_EQ(bin.readAll(), QByteArray("\x1B@Hola\n\x1DV\x00", 10));
 
-    const quint16 closed = test::freeLoopbackPort();
-    args["target"]["port"] = closed;
+    const test::RefusingPort closed;
+    args["target"]["port"] = closed.port();
     EXPECT_EQ(failureOf(table, "print_raw", args),
-              "La impresora 127.0.0.1:" + std::to_string(closed) + " no responde: Connection refused");
+              "La impresora 127.0.0.1:" + std::to_string(closed.port()) + " no responde: Connection refused");
 }
 
 // The till's printer setting goes to the printer as print_raw does: a setting

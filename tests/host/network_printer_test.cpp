@@ -43,8 +43,8 @@ class NetworkPrinterTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_out.isValid());
-        m_port = test::freeLoopbackPort();
-        m_sim = std::make_unique<test::PrinterSim>(m_port, m_out.path());
+        m_sim = std::make_unique<test::PrinterSim>(m_out.path());
+        m_port = m_sim->port();
     }
 
     QString jobPath(int number, const char* extension) const {
@@ -66,7 +66,7 @@ protected:
 
     QTemporaryDir m_out;
     quint16 m_port = 0;
-    std::unique_ptr<test::ToolProcess> m_sim;
+    std::unique_ptr<test::PrinterSim> m_sim;
 };
 
 }  // namespace
@@ -111,11 +111,11 @@ TEST_F(NetworkPrinterTest, LargeJobIsSentInFullAndJobsStaySeparate) {
 }
 
 TEST(NetworkPrinterFailures, EachFailureGivesItsMessage) {
-    const quint16 closed = test::freeLoopbackPort();
+    const test::RefusingPort closed;
     const QByteArray job = selling::buildDrawerPulse();
     EXPECT_EQ(
-        failureOf(host::NetworkPrinter{" 127.0.0.1 ", closed}, job),
-        "La impresora 127.0.0.1:" + std::to_string(closed) + " no responde: Connection refused");
+        failureOf(host::NetworkPrinter{" 127.0.0.1 ", closed.port()}, job),
+        "La impresora 127.0.0.1:" + std::to_string(closed.port()) + " no responde: Connection refused");
 
     // A name that cannot be a host name fails in the look-up, with its reason.
     const std::string badName = failureOf(host::NetworkPrinter{"  impresora de caja  ", 9100}, job);

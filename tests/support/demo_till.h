@@ -1,6 +1,6 @@
 #pragma once
 // A till registered on the demo server for tests that drive the engine against
-// it: the demo server started on a free loopback port, blocking admin and
+// it: the demo server on a loopback port it takes itself, blocking admin and
 // account calls, and the local records (configuration, account, store, fiscal
 // profile, register, device book, operator) a real registration leaves behind.
 
@@ -11,7 +11,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <map>
-#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -30,24 +29,13 @@ public:
     // `extra` goes on the server's command line after the usual options.
     explicit DemoServer(const QString& seed = QStringLiteral("es"), int catalogSize = 50,
                         const QStringList& extra = {})
-    {
-        // The server takes a free port itself and names it: a port picked here
-        // and handed over could be taken by another test's server meanwhile.
-        QStringList args{QStringLiteral("--port"),         QStringLiteral("0"),
-                         QStringLiteral("--data"),         m_dir.path() + QStringLiteral("/server"),
-                         QStringLiteral("--seed"),         seed,
-                         QStringLiteral("--catalog-size"), QString::number(catalogSize)};
-        args += extra;
-        m_process = std::make_unique<ToolProcess>(
-            QStringLiteral("quelvo-demo-server"), args,
-            QStringLiteral("listening on http://127.0.0.1:"));
-        const QString line = m_process->readyLine();
-        m_port = static_cast<quint16>(line.mid(line.lastIndexOf(QLatin1Char(':')) + 1).trimmed().toUInt());
-        if (m_port == 0) throw std::runtime_error("the demo server named no port: " + line.toStdString());
-    }
+        : m_process(QStringList{QStringLiteral("--data"), m_dir.path() + QStringLiteral("/server"),
+                                QStringLiteral("--seed"), seed, QStringLiteral("--catalog-size"),
+                                QString::number(catalogSize)} +
+                    extra) {}
 
-    quint16 port() const { return m_port; }
-    std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    quint16 port() const { return m_process.port(); }
+    std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port()); }
 
     // One blocking call; `token` and `seller` go as the till sends them.
     DemoAnswer call(const QByteArray& method, const QString& path, const Json& body = nullptr,
@@ -82,9 +70,8 @@ public:
     }
 
 private:
-    quint16 m_port = 0;
-    QTemporaryDir m_dir;
-    std::unique_ptr<ToolProcess> m_process;
+    QTemporaryDir m_dir;  // before the process, which keeps its data there
+    DemoServerProcess m_process;
     QNetworkAccessManager m_network;
 };
 

@@ -2,19 +2,28 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QTcpServer>
 #include <stdexcept>
 
 namespace test {
 
 QString binDir() { return QStringLiteral(QUELVO_BIN_DIR); }
 
-quint16 freeLoopbackPort() {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0)) {
-        throw std::runtime_error("no free loopback port");
+RefusingPort::RefusingPort() {
+    // Bound without sharing: another socket cannot bind the port, even with
+    // address reuse, while this one holds it; a connection to it is refused.
+    if (!m_socket.bind(QHostAddress::LocalHost, 0, QAbstractSocket::DontShareAddress)) {
+        throw std::runtime_error("no loopback port to hold: " + m_socket.errorString().toStdString());
     }
-    return probe.serverPort();
+}
+
+quint16 ToolProcess::announcedPort() const {
+    const qsizetype colon = m_readyLine.lastIndexOf(QLatin1Char(':'));
+    bool ok = false;
+    const uint port = colon < 0 ? 0 : m_readyLine.mid(colon + 1).trimmed().toUInt(&ok);
+    if (!ok || port == 0 || port > 65535) {
+        throw std::runtime_error("no port in the ready line: " + m_readyLine.toStdString());
+    }
+    return static_cast<quint16>(port);
 }
 
 ToolProcess::ToolProcess(const QString& program, const QStringList& arguments,

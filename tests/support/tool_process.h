@@ -4,6 +4,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QTcpSocket>
 #include "qt_print.h"
 #include <QStringList>
 
@@ -12,8 +13,20 @@ namespace test {
 // Folder of the project's built programs.
 QString binDir();
 
-// A free TCP port on 127.0.0.1 at the time of the call.
-quint16 freeLoopbackPort();
+// A port on 127.0.0.1 where a connection is refused, for as long as the
+// object lives. A port merely free at one moment could be taken by another
+// test's server before the connection is tried; this one is held bound, not
+// listening, so nothing else can listen there meanwhile.
+class RefusingPort {
+public:
+    RefusingPort();
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+    quint16 port() const { return m_socket.localPort(); }
+
+private:
+    QTcpSocket m_socket;
+};
 
 class ToolProcess {
 public:
@@ -27,6 +40,9 @@ public:
     ToolProcess& operator=(const ToolProcess&) = delete;
 
     const QString& readyLine() const { return m_readyLine; }
+    // The port a tool started with "--port 0" took, from the end of its
+    // ready line ("listening on …:PORT"). Throws when the line names none.
+    quint16 announcedPort() const;
     QString output() const { return QString::fromUtf8(m_output); }
     QProcess& process() { return m_process; }
 
@@ -36,15 +52,38 @@ private:
     QString m_readyLine;
 };
 
-// The printer simulator on a loopback port, writing each job it takes into
-// `outDir`.
-class PrinterSim : public ToolProcess {
+// A tool that listens on a loopback port: it takes a free one itself and
+// names it, so that no other test's process can take it between a choice made
+// here and the tool's start. `arguments` follow "--port 0".
+class ListeningTool : public ToolProcess {
 public:
-    PrinterSim(quint16 port, const QString& outDir)
-        : ToolProcess(
-              QStringLiteral("quelvo-printer-sim"),
-              {QStringLiteral("--port"), QString::number(port), QStringLiteral("--out"), outDir},
-              QStringLiteral("listening on 127.0.0.1:%1").arg(port)) {}
+    ListeningTool(const QString& program, const QStringList& arguments, const QString& readyText)
+        : ToolProcess(program, QStringList{QStringLiteral("--port"), QStringLiteral("0")} + arguments,
+                      readyText),
+          m_port(announcedPort()) {}
+    quint16 port() const { return m_port; }
+
+private:
+    quint16 m_port;
+};
+
+// The printer simulator on a loopback port of its own, writing each job it
+// takes into `outDir`.
+class PrinterSim : public ListeningTool {
+public:
+    explicit PrinterSim(const QString& outDir, const QStringList& extra = {})
+        : ListeningTool(QStringLiteral("quelvo-printer-sim"),
+                        QStringList{QStringLiteral("--out"), outDir} + extra,
+                        QStringLiteral("listening on 127.0.0.1:")) {}
+};
+
+// The demo server on a loopback port of its own (`arguments`: its data folder,
+// seed, catalogue size …).
+class DemoServerProcess : public ListeningTool {
+public:
+    explicit DemoServerProcess(const QStringList& arguments)
+        : ListeningTool(QStringLiteral("quelvo-demo-server"), arguments,
+                        QStringLiteral("listening on http://127.0.0.1:")) {}
 };
 
 }  // namespace test

@@ -102,11 +102,9 @@ class DemoServerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_dir = std::make_unique<QTemporaryDir>();
-        s_port = test::freeLoopbackPort();
-        s_server = std::make_unique<test::ToolProcess>(
-            "quelvo-demo-server",
-            QStringList{"--port", QString::number(s_port), "--data", dataArg(*s_dir), "--seed", "both", "--catalog-size", "300"},
-            QStringLiteral("listening on http://127.0.0.1:%1").arg(s_port));
+        s_server = std::make_unique<test::DemoServerProcess>(
+            QStringList{"--data", dataArg(*s_dir), "--seed", "both", "--catalog-size", "300"});
+        s_port = s_server->port();
     }
     static void TearDownTestSuite() {
         s_server.reset();
@@ -166,7 +164,7 @@ protected:
     Json state() { return client->get("/__admin/state").body; }
 
     static inline std::unique_ptr<QTemporaryDir> s_dir;
-    static inline std::unique_ptr<test::ToolProcess> s_server;
+    static inline std::unique_ptr<test::DemoServerProcess> s_server;
     static inline quint16 s_port = 0;
     std::unique_ptr<Client> client;
     QString m_device;
@@ -923,13 +921,11 @@ TEST_F(DemoServerTest, FaultSwitchDelaysFailsDropsAndRefuses) {
 
 TEST(DemoServer, DataSurvivesARestartAndSecretsAreNotStoredInTheClear) {
     QTemporaryDir dir;
-    const quint16 port = test::freeLoopbackPort();
-    const QStringList args{"--port", QString::number(port), "--data", dataArg(dir), "--seed", "es", "--catalog-size", "50"};
-    const QString ready = QStringLiteral("listening on http://127.0.0.1:%1").arg(port);
+    const QStringList args{"--data", dataArg(dir), "--seed", "es", "--catalog-size", "50"};
     std::string sessionId;
     {
-        test::ToolProcess server("quelvo-demo-server", args, ready);
-        Client c(port);
+        test::DemoServerProcess server(args);
+        Client c(server.port());
         Answer login = c.post("/auth/member/emailpass", {{"email", " DUENA@demo.quelvo.test "}, {"password", "Demo-duena-2026"}});
         ASSERT_EQ(login.status, 200) << "e-mails are trimmed and compared without case";
         c.token = QString::fromStdString(login.body["token"].get<std::string>());
@@ -942,8 +938,8 @@ TEST(DemoServer, DataSurvivesARestartAndSecretsAreNotStoredInTheClear) {
         EXPECT_EQ(c.get("/vendor/pos/registers").status, 403);
     }
     {
-        test::ToolProcess server("quelvo-demo-server", args, ready);
-        Client c(port);
+        test::DemoServerProcess server(args);
+        Client c(server.port());
         c.token = QString::fromStdString(c.post("/auth/member/emailpass", {{"email", "duena@demo.quelvo.test"}, {"password", "Demo-duena-2026"}}).body["token"].get<std::string>());
         c.seller = "sel_es_madrid";
         Answer registers = c.get("/vendor/pos/registers");

@@ -76,12 +76,11 @@ TEST(QuelvoHostTool, AnswersOnStandardOutputAndFailsOnStandardError) {
 TEST(QuelvoHostTool, PrintsToTheNetworkPrinterSimulator) {
     QTemporaryDir out;
     ASSERT_TRUE(out.isValid());
-    const quint16 port = test::freeLoopbackPort();
-    test::PrinterSim sim(port, out.path());
+    test::PrinterSim sim(out.path());
 
     const QString job =
         QStringLiteral(R"({"target":{"kind":"network","host":"127.0.0.1","port":%1},"data":[27,64,79,75,10]})");
-    ToolRun run = quelvoHost({QStringLiteral("print_raw"), job.arg(port)});
+    ToolRun run = quelvoHost({QStringLiteral("print_raw"), job.arg(sim.port())});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, QStringLiteral("null\n"));
     const QString text = QDir(out.path()).filePath(QStringLiteral("job-0001.txt"));
@@ -90,10 +89,10 @@ TEST(QuelvoHostTool, PrintsToTheNetworkPrinterSimulator) {
     ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
     EXPECT_EQ(printed.readAll(), QByteArray("OK\n"));
 
-    const quint16 closed = test::freeLoopbackPort();
-    run = quelvoHost({QStringLiteral("print_raw"), job.arg(closed)});
+    const test::RefusingPort closed;
+    run = quelvoHost({QStringLiteral("print_raw"), job.arg(closed.port())});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, QStringLiteral("La impresora 127.0.0.1:%1 no responde: Connection refused\n").arg(closed));
+    EXPECT_EQ(run.err, QStringLiteral("La impresora 127.0.0.1:%1 no responde: Connection refused\n").arg(closed.port()));
     EXPECT_TRUE(run.out.isEmpty());
 }
 

@@ -265,7 +265,7 @@ SellingPage::SellingPage(Engine& engine, QWidget* parent) : QWidget(parent), m_e
         if (m_engine.state().catalog.get() != m_shownCatalog) {
             runSearch();
         } else if (m_engine.state().online != m_shownOnline) {
-            showResults(m_results);  // pictures only while online
+            drawTiles();  // pictures only while online
         }
         refreshCharge();
         takeOutcome();
@@ -426,7 +426,7 @@ void SellingPage::reflowTiles() {
 
 void SellingPage::setPictureNetwork(QNetworkAccessManager* network) {
     m_pictures->setNetwork(network);
-    showResults(m_results);
+    drawTiles();
 }
 
 void SellingPage::showTilePicture(QPushButton* tile, const Json& item) {
@@ -508,6 +508,10 @@ void SellingPage::showResults(std::vector<Json> results) {
     ++m_gridFills;
     m_results = std::move(results);
     if (m_results.size() > static_cast<std::size_t>(kTiles)) m_results.resize(kTiles);
+    drawTiles();
+}
+
+void SellingPage::drawTiles() {
     m_shownOnline = m_engine.state().online;
     const std::string currency = currencyOf(m_engine.state());
     for (int i = 0; i < kTiles; ++i) {
@@ -735,7 +739,7 @@ QCoro::Task<void> SellingPage::findUnit(QPointer<SellingPage> self, Json item, Q
 
 void SellingPage::retranslate() {
     m_search->setPlaceholderText(i18n::t(QStringLiteral("search.placeholder")));
-    showResults(m_results);
+    drawTiles();
 }
 
 void SellingPage::changeEvent(QEvent* event) {

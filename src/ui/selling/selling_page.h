@@ -92,7 +92,11 @@ private:
     void runSearch();
     // Empties the search box after a scan; the grid follows the repaint.
     void clearAfterScan();
+    // New results in the grid: a refresh after a scan still to come gives way to them.
     void showResults(std::vector<Json> results);
+    // The same results drawn again (pictures on or off, another language):
+    // not new ones, so a refresh after a scan still comes.
+    void drawTiles();
     void add(const Json& item, const std::optional<selling::SerialUnit>& unit);
     void openSerialDialog(const Json& item);
     void keepScannerFocus();

@@ -11,7 +11,6 @@
 #include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,6 +21,7 @@
 #include "find_widget.h"
 #include "i18n/i18n.h"
 #include "run_task.h"
+#include "tool_process.h"
 #include "screenshot.h"
 #include "ui/account/lock_screen.h"
 #include "ui/kit/keypad.h"
@@ -53,12 +53,8 @@ protected:
     }
 
     void goOffline() {
-        QTcpServer closed;
-        closed.listen(QHostAddress::LocalHost, 0);
-        const auto port = closed.serverPort();
-        closed.close();
         Config config = engine->state().config;
-        config.backend_url = QStringLiteral("http://127.0.0.1:%1").arg(port).toStdString();
+        config.backend_url = QStringLiteral("http://127.0.0.1:%1").arg(unreachable.port()).toStdString();
         test::runTask(engine->saveConfig(config));
     }
 
@@ -70,6 +66,8 @@ protected:
     QNetworkAccessManager network;
     test::HttpFake http;
     test::FakeTeam team;
+    // Where the server is once the connection drops: nothing answers there.
+    const test::RefusingPort unreachable;
     std::shared_ptr<test::FakeStore> store;
     std::unique_ptr<Engine> engine;
 };

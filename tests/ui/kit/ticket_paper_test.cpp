@@ -52,12 +52,8 @@ TEST(TicketPaper, ShowsATicketAsThePrinterSimulatorPrintsIt) {
         const QByteArray job = selling::buildSaleTicket(c.ticket);
         const int columns = c.ticket.width;
         QTemporaryDir out;
-        const quint16 port = test::freeLoopbackPort();
-        test::ToolProcess sim(QStringLiteral("quelvo-printer-sim"),
-                              {QStringLiteral("--port"), QString::number(port), QStringLiteral("--out"),
-                               out.path(), QStringLiteral("--columns"), QString::number(columns)},
-                              QStringLiteral("listening on 127.0.0.1:%1").arg(port));
-        sendJob(port, job);
+        test::PrinterSim sim(out.path(), {QStringLiteral("--columns"), QString::number(columns)});
+        sendJob(sim.port(), job);
         const QString text = QDir(out.path()).filePath(QStringLiteral("job-0001.txt"));
         ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(text); }, 15000));
 

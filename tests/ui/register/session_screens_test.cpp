@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTest>
 #include <QToolButton>
 
@@ -24,6 +23,7 @@
 #include "find_widget.h"
 #include "i18n/i18n.h"
 #include "run_task.h"
+#include "tool_process.h"
 #include "screenshot.h"
 #include "ui/frame/till_frame.h"
 #include "ui/frame/till_overlays.h"
@@ -101,12 +101,8 @@ protected:
 
     // Points the till at a port nobody listens on, and lets it find out.
     void goOffline() {
-        QTcpServer closed;
-        closed.listen(QHostAddress::LocalHost, 0);
-        const auto port = closed.serverPort();
-        closed.close();
         Config config = engine->state().config;
-        config.backend_url = QStringLiteral("http://127.0.0.1:%1").arg(port).toStdString();
+        config.backend_url = QStringLiteral("http://127.0.0.1:%1").arg(unreachable.port()).toStdString();
         test::runTask(engine->saveConfig(config));
         test::runTask(engine->outbox().syncNow());
         ASSERT_FALSE(engine->state().online);
@@ -121,6 +117,8 @@ protected:
 
     static inline std::unique_ptr<test::DemoServer> s_server;
     QNetworkAccessManager network;
+    // Where the server is once the connection drops: nothing answers there.
+    const test::RefusingPort unreachable;
     std::shared_ptr<test::FakeStore> store = std::make_shared<test::FakeStore>();
     std::unique_ptr<Engine> engine;
     test::DemoTill till;

@@ -174,6 +174,24 @@ TEST_F(SellingPageTest, AfterAScanTheGridComesBackButTheServersResultsStay) {
     EXPECT_EQ(cart().size(), 1u);
 }
 
+// The connection coming back (or going) just after an offline scan redraws the
+// tiles for their pictures; that is no new result, and the grid still comes
+// back to the first articles.
+TEST_F(SellingPageTest, TheConnectionChangingAfterAScanDoesNotKeepTheScannedArticleInTheGrid) {
+    engine->patch([](EngineState& s) { s.online = false; });
+    const Json item = itemWhere(plainWithEan);
+    auto* search = test::child<QLineEdit>(*page, "search");
+    search->setText(QString::fromStdString(item["ean"].get<std::string>()));
+    ASSERT_EQ(page->results().size(), 1u);
+    QTest::keyClick(search, Qt::Key_Return);
+    ASSERT_EQ(cart().size(), 1u);
+    engine->patch([](EngineState& s) { s.online = true; });
+    ASSERT_TRUE(test::waitUntil([this] { return page->gridSettled(); }));
+    const auto& index = *engine->state().catalog;
+    ASSERT_EQ(page->results().size(), std::min<std::size_t>(index.size(), 60));
+    EXPECT_EQ(page->results().front()["inventory_item_id"], index.item(0)["inventory_item_id"]);
+}
+
 TEST_F(SellingPageTest, TouchingTilesAddsAndAskForTheSerialOfATrackedArticle) {
     ASSERT_FALSE(page->results().empty());
     EXPECT_LE(page->results().size(), 60u);

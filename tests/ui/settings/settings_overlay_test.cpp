@@ -225,12 +225,12 @@ TEST_F(SettingsOverlayTest, ThePrinterListKeepsTheConfiguredPrinterOnTop) {
 
 TEST_F(SettingsOverlayTest, TheTestPrintReachesThePrinterOrShowsItsFailureAsItIs) {
     // A network printer that is not there.
-    const quint16 nobody = test::freeLoopbackPort();
-    started(Json{{"kind", "network"}, {"host", "127.0.0.1"}, {"port", nobody}, {"width", 48}, {"drawer", true}});
+    const test::RefusingPort nobody;
+    started(Json{{"kind", "network"}, {"host", "127.0.0.1"}, {"port", nobody.port()}, {"width", 48}, {"drawer", true}});
     open();
     click(test::child<QPushButton>(*overlay, "printerTest"));
     ASSERT_TRUE(test::waitUntil([this] { return !overlay->testText().isEmpty(); }, 15000));
-    EXPECT_TRUE(overlay->testText().startsWith(QStringLiteral("La impresora 127.0.0.1:%1 no responde: ").arg(nobody)))
+    EXPECT_TRUE(overlay->testText().startsWith(QStringLiteral("La impresora 127.0.0.1:%1 no responde: ").arg(nobody.port())))
         << overlay->testText().toStdString();
     EXPECT_TRUE(test::child<QPushButton>(*overlay, "printerTest")->isEnabled());
     // The page is on screen beside the printing, printed or not.
@@ -243,9 +243,8 @@ TEST_F(SettingsOverlayTest, TheTestPrintReachesThePrinterOrShowsItsFailureAsItIs
 
     // The printer simulator takes the test page; the failure goes away.
     QTemporaryDir jobs;
-    const quint16 port = test::freeLoopbackPort();
-    test::PrinterSim printer(port, jobs.path());
-    retype(test::child<QLineEdit>(*overlay, "printerPort"), QString::number(port));
+    test::PrinterSim printer(jobs.path());
+    retype(test::child<QLineEdit>(*overlay, "printerPort"), QString::number(printer.port()));
     settled();
     EXPECT_EQ(overlay->testText(), "") << "a new setting clears the old failure";
     click(test::child<QPushButton>(*overlay, "printerTest"));
@@ -276,7 +275,8 @@ TEST_F(SettingsOverlayTest, TheTestPageOnScreenReadsLeftToRightAndFitsTheOverlay
             SCOPED_TRACE((lang + QStringLiteral(" %1x%2").arg(size.width()).arg(size.height())).toStdString());
             SetUp();
             ui::applyLanguage(lang);
-            started(Json{{"kind", "network"}, {"host", "127.0.0.1"}, {"port", test::freeLoopbackPort()}});
+            const test::RefusingPort nobody;
+            started(Json{{"kind", "network"}, {"host", "127.0.0.1"}, {"port", nobody.port()}});
             open();
             overlay->resize(size);
             click(test::child<QPushButton>(*overlay, "printerTest"));
@@ -316,7 +316,8 @@ TEST_F(SettingsOverlayTest, TheDeviceSectionSaysWhereTheLogIs) {
 }
 
 TEST_F(SettingsOverlayTest, TheTestPrintLeavesThePageWhereItIs) {
-    started(Json{{"kind", "network"}, {"host", "127.0.0.1"}, {"port", test::freeLoopbackPort()},
+    const test::RefusingPort nobody;
+    started(Json{{"kind", "network"}, {"host", "127.0.0.1"}, {"port", nobody.port()},
                  {"width", 48}, {"drawer", true}});
     open();
     overlay->resize(980, 520);  // short enough for the sections to scroll
