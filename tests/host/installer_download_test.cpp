@@ -139,10 +139,13 @@ TEST_F(InstallerDownload, WithoutALengthTheTotalIsNullAndTheSizeIsNotChecked) {
     EXPECT_EQ(runs.size(), 1u);
 }
 
-TEST_F(InstallerDownload, ADroppedConnectionFailsKeepsThePartialFileAndTheNextAttemptReplacesIt) {
-    server.setMode(update_server::Mode::DropHalfway);
+// A transfer that breaks off keeps what it received, and the next attempt
+// replaces it. The till's own read time-out is a transfer error it always
+// sees as one (300 ms here).
+TEST_F(InstallerDownload, ATransferErrorFailsKeepsThePartialFileAndTheNextAttemptReplacesIt) {
+    server.setMode(update_server::Mode::Stall);
     const std::string failure = install("1.0.13");
-    EXPECT_NE(failure, "");
+    EXPECT_EQ(failure, "Descarga: sin datos durante demasiado tiempo");
     EXPECT_TRUE(runs.empty());
     EXPECT_EQ(ended, 0);
     ASSERT_TRUE(QFile::exists(file())) << failure;
@@ -154,15 +157,30 @@ TEST_F(InstallerDownload, ADroppedConnectionFailsKeepsThePartialFileAndTheNextAt
     EXPECT_EQ(runs.size(), 1u);
 }
 
-TEST_F(InstallerDownload, ALyingLengthOrASilentServerFails) {
-    server.setMode(update_server::Mode::LyingLength);
-    EXPECT_NE(install("1.0.13"), "");
-    server.setMode(update_server::Mode::Stall);
-    // The read time-out is 300 ms here: no data for that long ends it.
-    const std::string stalled = install("1.0.13");
-    EXPECT_EQ(stalled, "Descarga: sin datos durante demasiado tiempo");
+// A connection reset halfway fails the download and installs nothing. Qt's
+// HTTP stack reports it as a transfer error (the partial file kept) when it
+// reads the half before the reset; when both wait in its socket at once, as
+// on a loaded machine (seen in about one run in five with two busy cores), it
+// ends the body as if the server had sent only that half, which is the short
+// body's rule: the file goes and the text says so. Either way the next
+// attempt downloads the whole file.
+TEST_F(InstallerDownload, AResetConnectionFailsInstallsNothingAndTheNextAttemptSucceeds) {
+    server.setMode(update_server::Mode::DropHalfway);
+    const std::string failure = install("1.0.13");
+    EXPECT_NE(failure, "");
     EXPECT_TRUE(runs.empty());
     EXPECT_EQ(ended, 0);
+    if (failure == host::kIncompleteText) {
+        EXPECT_FALSE(QFile::exists(file()));
+    } else {
+        ASSERT_TRUE(QFile::exists(file())) << failure;
+        EXPECT_LT(QFileInfo(file()).size(), kSize);
+    }
+
+    server.setMode(update_server::Mode::Normal);
+    EXPECT_EQ(install("1.0.13"), "");
+    EXPECT_EQ(QFileInfo(file()).size(), kSize);
+    EXPECT_EQ(runs.size(), 1u);
 }
 
 TEST_F(InstallerDownload, AnotherSignerOrNoSignatureDeletesTheFileAndNeverInstalls) {

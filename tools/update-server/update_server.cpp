@@ -28,9 +28,10 @@ QByteArray head(int status, const char* reason, const char* type, qint64 length)
 }
 
 // A connection that breaks: once the client's side has taken every byte sent,
-// the socket is closed with a reset rather than an orderly end. The client
-// then sees a transfer error after the half it received, never a clean end
-// of a short body, which would be another case ("Descarga incompleta").
+// the socket is closed with a reset rather than an orderly end. A client
+// that has read the half by then sees a transfer error; one whose HTTP stack
+// finds the half and the reset waiting together may end the body there
+// instead, as a body shorter than announced ("Descarga incompleta").
 void resetOnceDelivered(QTcpSocket* socket) {
     auto* poll = new QTimer(socket);
     auto waited = std::make_shared<int>(0);
