@@ -61,6 +61,14 @@ protected:
         }
     }
 
+    // After a failed download, a good server: the whole file, installed once.
+    void expectTheNextAttemptInstallsTheWholeFile() {
+        server.setMode(update_server::Mode::Normal);
+        EXPECT_EQ(install("1.0.13"), "");
+        EXPECT_EQ(QFileInfo(file()).size(), kSize);
+        EXPECT_EQ(runs.size(), 1u);
+    }
+
     QString file(const char* version = "1.0.13") const {
         return folder.path() + QStringLiteral("/quelvo-zereraz_%1_amd64.deb").arg(QLatin1String(version));
     }
@@ -151,10 +159,7 @@ TEST_F(InstallerDownload, ATransferErrorFailsKeepsThePartialFileAndTheNextAttemp
     ASSERT_TRUE(QFile::exists(file())) << failure;
     EXPECT_LT(QFileInfo(file()).size(), kSize);
 
-    server.setMode(update_server::Mode::Normal);
-    EXPECT_EQ(install("1.0.13"), "");
-    EXPECT_EQ(QFileInfo(file()).size(), kSize);
-    EXPECT_EQ(runs.size(), 1u);
+    expectTheNextAttemptInstallsTheWholeFile();
 }
 
 // A connection reset halfway fails the download and installs nothing. Qt's
@@ -177,10 +182,7 @@ TEST_F(InstallerDownload, AResetConnectionFailsInstallsNothingAndTheNextAttemptS
         EXPECT_LT(QFileInfo(file()).size(), kSize);
     }
 
-    server.setMode(update_server::Mode::Normal);
-    EXPECT_EQ(install("1.0.13"), "");
-    EXPECT_EQ(QFileInfo(file()).size(), kSize);
-    EXPECT_EQ(runs.size(), 1u);
+    expectTheNextAttemptInstallsTheWholeFile();
 }
 
 TEST_F(InstallerDownload, AnotherSignerOrNoSignatureDeletesTheFileAndNeverInstalls) {

@@ -2,6 +2,8 @@
 
 #include <QBoxLayout>
 #include <QFontMetrics>
+#include <QGridLayout>
+#include <QRegularExpression>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -88,7 +90,56 @@ private:
     mutable int m_given = -1;
 };
 
+// The value of a detail pane's fact. Its lines wrap at its column's width,
+// which it never widens; a word with nowhere to break (an e-mail, an IBAN)
+// wider than the column is cut. Placed at the column's start, a right-to-left
+// pane would cut such a word at its beginning ("arta@correo…" for marta@…),
+// so while one does not fit the text starts at the left and loses its end.
+class FactValue : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        place();
+    }
+    void changeEvent(QEvent* event) override {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange) place();
+    }
+
+private:
+    void place() {
+        int widest = 0;
+        for (const QString& word : text().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+            widest = std::max(widest, fontMetrics().horizontalAdvance(word));
+        if (widest > contentsRect().width())
+            setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter | Qt::AlignLeft);
+        else
+            alignStart(this);
+    }
+};
+
 }  // namespace
+
+QLabel* addFact(QGridLayout* facts, QWidget* parent, const QString& captionName, const QString& caption,
+                const QString& valueName, const QString& value, const QString& valueStyle) {
+    const int row = facts->rowCount();
+    auto* captionLabel = ui::makeLabel(captionName, captionStyle(), parent, Qt::PlainText);
+    captionLabel->setText(caption);
+    auto* valueLabel = new FactValue(parent);
+    valueLabel->setObjectName(valueName);
+    valueLabel->setWordWrap(true);
+    valueLabel->setTextFormat(Qt::PlainText);
+    valueLabel->setStyleSheet(valueStyle);
+    valueLabel->setText(value);
+    valueLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    alignStart(valueLabel);
+    facts->addWidget(captionLabel, row, 0, Qt::AlignTop);
+    facts->addWidget(valueLabel, row, 1);
+    return valueLabel;
+}
 
 QLabel* makeFittingLabel(const QString& objectName, const QString& style, QWidget* parent) {
     auto* label = new FittingLabel(parent);

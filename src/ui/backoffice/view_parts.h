@@ -15,6 +15,7 @@
 
 class QAbstractItemModel;
 class QBoxLayout;
+class QGridLayout;
 class QHBoxLayout;
 class QLabel;
 class QListView;
@@ -130,6 +131,13 @@ QString cardStyle(const QString& objectName);
 // Puts a figure (an amount, a count: text that reads left to right) at the
 // start side of its label in the interface's direction, as the words around it.
 void alignStart(QLabel* label);
+
+// One row of a detail pane's facts: its caption (top of the row) and its
+// value, which wraps, starts at its column's start and never widens the pane;
+// a word with nowhere to break wider than the column (an e-mail) is cut at
+// its end in either direction. Returns the value's label.
+QLabel* addFact(QGridLayout* facts, QWidget* parent, const QString& captionName, const QString& caption,
+                const QString& valueName, const QString& value, const QString& valueStyle = QString());
 
 // A notes box two touch rows high that keeps at most `most` characters
 // (what is typed or pasted beyond them is cut off).

@@ -94,17 +94,8 @@ void CustomerDetail::show(const Shown& shown) {
     facts->setHorizontalSpacing(theme::kSpace14);
     facts->setVerticalSpacing(theme::kSpace6);
     auto fact = [&](const QString& key, const QString& label, const QString& value) {
-        const int row = facts->rowCount();
-        auto* caption = ui::makeLabel(QStringLiteral("customerFactLabel"), bo::captionStyle(), content, Qt::PlainText);
-        caption->setText(label);
-        auto* text = ui::makeLabel(QStringLiteral("customerFact_") + key, QString(), content, Qt::PlainText);
-        text->setText(value);
-        // A long e-mail has nowhere to break: it is cut rather than widening the pane.
-        text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        bo::alignStart(text);
-        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        facts->addWidget(caption, row, 0, Qt::AlignTop);
-        facts->addWidget(text, row, 1);
+        bo::addFact(facts, content, QStringLiteral("customerFactLabel"), label, QStringLiteral("customerFact_") + key, value)
+            ->setTextInteractionFlags(Qt::TextSelectableByMouse);
     };
     const QString code = textOf(c, "code").trimmed();
     if (!code.isEmpty()) fact(QStringLiteral("code"), i18n::t("cus.code"), code);

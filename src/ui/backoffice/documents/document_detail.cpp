@@ -79,15 +79,8 @@ void DocumentDetail::show(const Shown& shown) {
     auto* facts = new QGridLayout();
     facts->setHorizontalSpacing(theme::kSpace14);
     auto fact = [&](const QString& key, const char* label, const QString& value) {
-        const int row = facts->rowCount();
-        auto* caption = ui::makeLabel(QStringLiteral("documentFactLabel"), bo::captionStyle(), content, Qt::PlainText);
-        caption->setText(i18n::t(label));
-        auto* text = ui::makeLabel(QStringLiteral("documentFact_") + key, QString(), content, Qt::PlainText);
-        text->setText(value);
-        text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        bo::alignStart(text);
-        facts->addWidget(caption, row, 0, Qt::AlignTop);
-        facts->addWidget(text, row, 1);
+        bo::addFact(facts, content, QStringLiteral("documentFactLabel"), i18n::t(label), QStringLiteral("documentFact_") + key,
+                    value);
     };
     const Json customer = d.value("customer", Json());
     // A name reads in its own direction, a tax id and an address left to right.

@@ -185,17 +185,8 @@ void PurchaseDetail::show(const Shown& shown) {
     auto* facts = new QGridLayout();
     facts->setHorizontalSpacing(theme::kSpace14);
     auto fact = [&](const QString& key, const char* label, const QString& value, bool alarm = false) {
-        const int row = facts->rowCount();
-        auto* caption = ui::makeLabel(QStringLiteral("purchaseFactLabel"), bo::captionStyle(), content, Qt::PlainText);
-        caption->setText(i18n::t(label));
-        auto* text = ui::makeLabel(QStringLiteral("purchaseFact_") + key,
-                                   alarm ? theme::sheet(QStringLiteral("color: @danger; font-weight: 600;")) : QString(), content,
-                                   Qt::PlainText);
-        text->setText(value);
-        text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        bo::alignStart(text);
-        facts->addWidget(caption, row, 0, Qt::AlignTop);
-        facts->addWidget(text, row, 1);
+        bo::addFact(facts, content, QStringLiteral("purchaseFactLabel"), i18n::t(label), QStringLiteral("purchaseFact_") + key,
+                    value, alarm ? theme::sheet(QStringLiteral("color: @danger; font-weight: 600;")) : QString());
     };
     const Json supplier = d.value("supplier", Json());
     QString who = textOf(supplier, "name").isEmpty() ? i18n::t("pur.no_supplier") : textOf(supplier, "name");

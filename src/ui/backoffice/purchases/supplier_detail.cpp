@@ -74,17 +74,10 @@ void SupplierDetail::show(const Json& supplier, bool online) {
     }
     QWidget* content = m_name->parentWidget();
     auto fact = [&](const QString& key, const QString& label, const QString& value, bool leftToRight = false) {
-        const int row = m_facts->rowCount();
-        auto* caption = ui::makeLabel(QStringLiteral("supplierFactLabel"), bo::captionStyle(), content, Qt::PlainText);
-        caption->setText(label);
-        auto* text = ui::makeLabel(QStringLiteral("supplierFact_") + key, QString(), content, Qt::PlainText);
         const QString shown = value.trimmed().isEmpty() ? QStringLiteral("—") : value.trimmed();
-        text->setText(leftToRight ? i18n::leftToRightRun(shown) : shown);
-        text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        bo::alignStart(text);
-        m_facts->addWidget(caption, row, 0, Qt::AlignTop);
-        m_facts->addWidget(text, row, 1);
+        bo::addFact(m_facts, content, QStringLiteral("supplierFactLabel"), label, QStringLiteral("supplierFact_") + key,
+                    leftToRight ? i18n::leftToRightRun(shown) : shown)
+            ->setTextInteractionFlags(Qt::TextSelectableByMouse);
     };
     if (!textOf(supplier, "trade_name").trimmed().isEmpty())
         fact(QStringLiteral("trade"), i18n::t("pur.trade_name"), textOf(supplier, "trade_name"));
