@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "engine/engine_state.h"
+#include "i18n/i18n.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/layouts.h"
 #include "ui/kit/theme.h"
@@ -122,6 +123,10 @@ private:
 };
 
 }  // namespace
+
+QString elidedInOwnDirection(const QString& text, const QFontMetrics& metrics, int width) {
+    return i18n::ownDirectionRun(metrics.elidedText(text, Qt::ElideRight, width));
+}
 
 QLabel* addFact(QGridLayout* facts, QWidget* parent, const QString& captionName, const QString& caption,
                 const QString& valueName, const QString& value, const QString& valueStyle) {

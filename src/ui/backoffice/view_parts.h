@@ -15,6 +15,7 @@
 
 class QAbstractItemModel;
 class QBoxLayout;
+class QFontMetrics;
 class QGridLayout;
 class QHBoxLayout;
 class QLabel;
@@ -131,6 +132,11 @@ QString cardStyle(const QString& objectName);
 // Puts a figure (an amount, a count: text that reads left to right) at the
 // start side of its label in the interface's direction, as the words around it.
 void alignStart(QLabel* label);
+
+// A list's line cut to `width`, read in its own direction with its ellipsis at
+// its own end, whatever the list's direction: a Latin name in an Arabic list
+// otherwise had its ellipsis before its first letter, and its punctuation moved.
+QString elidedInOwnDirection(const QString& text, const QFontMetrics& metrics, int width);
 
 // One row of a detail pane's facts: its caption (top of the row) and its
 // value, which wraps, starts at its column's start and never widens the pane;

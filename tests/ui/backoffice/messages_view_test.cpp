@@ -31,6 +31,7 @@
 #include "screenshot.h"
 #include "text_room.h"
 #include "ui/backoffice/messages/conversation_delegate.h"
+#include "ui/backoffice/view_parts.h"
 #include "ui/backoffice/messages/messages_view.h"
 #include "ui/backoffice/messages/thread_pane.h"
 #include "ui/frame/till_frame.h"
@@ -216,7 +217,7 @@ TEST(ConversationDelegateTest, EachLineReadsInItsOwnDirectionInAListOfEither) {
             const QImage itself = painted(shortened, c.own, font);
             // Unprotected, a line of the other direction moves the punctuation.
             ASSERT_NE(painted(shortened, other, font), itself) << c.text << " " << width;
-            EXPECT_EQ(painted(ConversationDelegate::drawnLine(text, metrics, width), other, font), itself)
+            EXPECT_EQ(painted(bo::elidedInOwnDirection(text, metrics, width), other, font), itself)
                 << c.text << " " << width;
         }
     }

@@ -54,7 +54,8 @@ void CustomerDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     font.setWeight(QFont::Bold);
     painter->setFont(font);
     painter->setPen(theme::color(QStringLiteral("ink")));
-    const QString shownName = painter->fontMetrics().elidedText(name, Qt::ElideRight, nameCell.width());
+    // A name reads in its own direction, its ellipsis at its own end.
+    const QString shownName = bo::elidedInOwnDirection(name, painter->fontMetrics(), nameCell.width());
     painter->drawText(nameCell, Qt::AlignLeft | Qt::AlignVCenter, shownName);
     if (!code.isEmpty()) {
         const int used = painter->fontMetrics().horizontalAdvance(shownName);
@@ -64,8 +65,13 @@ void CustomerDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         font.setWeight(QFont::Normal);
         painter->setFont(font);
         painter->setPen(theme::color(QStringLiteral("muted")));
-        painter->drawText(rest, Qt::AlignLeft | Qt::AlignVCenter,
-                          painter->fontMetrics().elidedText(QStringLiteral(" · ") + code, Qt::ElideRight, rest.width()));
+        // The separator beside the name, the code left to right after it.
+        const QString separator = QStringLiteral(" · ");
+        const int room = rest.width() - painter->fontMetrics().horizontalAdvance(separator);
+        if (room > 0) {
+            const QString shownCode = painter->fontMetrics().elidedText(code, Qt::ElideRight, room);
+            painter->drawText(rest, Qt::AlignLeft | Qt::AlignVCenter, separator + i18n::leftToRightRun(shownCode));
+        }
     }
 
     font.setWeight(QFont::Normal);

@@ -20,10 +20,6 @@ std::array<int, 3> ConversationDelegate::lineWidths(int texts, int timeWidth, in
     return {beside(timeWidth), beside(pillsWidth), beside(pillsWidth)};
 }
 
-QString ConversationDelegate::drawnLine(const QString& text, const QFontMetrics& metrics, int width) {
-    return i18n::ownDirectionRun(metrics.elidedText(text, Qt::ElideRight, width));
-}
-
 QSize ConversationDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
     return QSize(theme::kTouchTarget * 6, rowHeight());
 }
@@ -95,7 +91,7 @@ void ConversationDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         painter->setPen(theme::color(QLatin1String(colours[i])));
         const int width = widths[static_cast<std::size_t>(i)];
         const QRect line(rtl ? texts.right() - width + 1 : texts.left(), texts.top() + i * third, width, third);
-        painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter, drawnLine(lines[i], painter->fontMetrics(), line.width()));
+        painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter, bo::elidedInOwnDirection(lines[i], painter->fontMetrics(), line.width()));
     }
     painter->restore();
 }

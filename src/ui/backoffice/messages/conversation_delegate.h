@@ -18,7 +18,6 @@ public:
     // A name, subject or preview as painted in a line `width` wide: shortened
     // to fit, then laid out by its own first strong character, so a Spanish
     // preview keeps its punctuation in an Arabic list and the other way round.
-    static QString drawnLine(const QString& text, const QFontMetrics& metrics, int width);
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;

@@ -86,8 +86,8 @@ void ProductDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->setPen(theme::color(QStringLiteral("ink")));
     // A title reads in its own direction, its ellipsis at its own end.
     painter->drawText(nameCell, Qt::AlignLeft | Qt::AlignVCenter,
-                      i18n::ownDirectionRun(painter->fontMetrics().elidedText(
-                          index.data(ProductModel::TitleRole).toString(), Qt::ElideRight, nameCell.width())));
+                      bo::elidedInOwnDirection(index.data(ProductModel::TitleRole).toString(), painter->fontMetrics(),
+                                               nameCell.width()));
 
     font.setWeight(QFont::Normal);
     painter->setFont(font);
