@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QDate>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 #include "screenshot.h"
 #include "ui/backoffice/team/team_view.h"
 #include "ui/frame/till_frame.h"
+#include "ui/kit/theme.h"
 
 namespace {
 
@@ -254,6 +256,27 @@ TEST_F(TeamViewTest, Screens) {
         test::child<QPushButton>(view, "teamPinCancel")->click();
         test::child<QPushButton>(view, "teamTabHours")->click();
         test::screenshot(frame, QStringLiteral("team-hours-%1-%2").arg(lang).arg(size.width()));
+        // Every name, time and duration of the entries shows whole: the
+        // painting cuts a name short of its column and lets a figure overflow.
+        auto* entries = test::child<QTableView>(view, "teamEntries");
+        QCoreApplication::processEvents();
+        QFont small = entries->font();
+        small.setPixelSize(theme::kNotePx);
+        const QAbstractItemModel* model = entries->model();
+        ASSERT_GT(model->rowCount(), 0);
+        for (int row = 0; row < model->rowCount(); ++row) {
+            for (const int column : {team::EntriesModel::Day, team::EntriesModel::Person, team::EntriesModel::In,
+                                     team::EntriesModel::Breaks, team::EntriesModel::Worked}) {
+                const QModelIndex cell = model->index(row, column);
+                QFont font = entries->font();
+                if (column == team::EntriesModel::Worked) font.setWeight(QFont::DemiBold);
+                const QString detail = cell.data(team::EntriesModel::DetailRole).toString();
+                const int needed = QFontMetrics(font).horizontalAdvance(cell.data().toString()) +
+                                   (detail.isEmpty() ? 0 : QFontMetrics(small).horizontalAdvance(QStringLiteral(" · ") + detail));
+                EXPECT_LE(needed, entries->columnWidth(column) - 2 * theme::kSpace12)
+                    << cell.data().toString().toStdString() << " " << detail.toStdString();
+            }
+        }
     });
 }
 

@@ -108,7 +108,7 @@ HolidaysTab::HolidaysTab(backoffice::Link& link, QWidget* parent) : QWidget(pare
     m_pendingCard = card("teamToApprove");
     m_pendingModel = new team::PendingModel(this);
     m_pending = team_ui::makeTable(QStringLiteral("teamPending"), m_pendingModel,
-                                   {team::PendingModel::Person, -1, -1, team::PendingModel::Decide, team::PendingModel::Person},
+                                   {team::PendingModel::Person, -1, team::PendingModel::Decide, team::PendingModel::Person},
                                    m_pendingCard->box, pressed(m_pendingModel));
     m_pending->horizontalHeader()->hide();
     m_pending->verticalHeader()->setDefaultSectionSize(kButtonRow);
@@ -117,7 +117,7 @@ HolidaysTab::HolidaysTab(backoffice::Link& link, QWidget* parent) : QWidget(pare
     m_balancesCard = card("teamBalances");
     m_balancesModel = new team::BalancesModel(this);
     m_balances = team_ui::makeTable(QStringLiteral("teamBalancesTable"), m_balancesModel,
-                                    {team::BalancesModel::Left, -1, -1, -1, team::BalancesModel::Person}, m_balancesCard->box);
+                                    {team::BalancesModel::Left, -1, -1, team::BalancesModel::Person}, m_balancesCard->box);
     m_balancesCard->column->addWidget(m_balances);
 
     m_absencesCard = card("teamAbsences");
@@ -125,7 +125,7 @@ HolidaysTab::HolidaysTab(backoffice::Link& link, QWidget* parent) : QWidget(pare
     m_absencesCard->column->addWidget(m_absencesNote);
     m_absencesModel = new team::AbsencesModel(this);
     m_absences = team_ui::makeTable(QStringLiteral("teamAbsencesTable"), m_absencesModel,
-                                    {-1, team::AbsencesModel::Status, -1, team::AbsencesModel::Cancel, team::AbsencesModel::Kind},
+                                    {-1, team::AbsencesModel::Status, team::AbsencesModel::Cancel, team::AbsencesModel::Kind},
                                     m_absencesCard->box, pressed(m_absencesModel));
     m_absences->horizontalHeader()->hide();
     m_absences->verticalHeader()->setDefaultSectionSize(kButtonRow);

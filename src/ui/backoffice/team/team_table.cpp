@@ -117,7 +117,7 @@ public:
             // a day with an Arabic month name keeps the sentence's own order.
             const bool figure =
                 !text.isEmpty() && (text.front().isDigit() || text.front() == QChar(0x2014)) && !text.isRightToLeft();
-            const QString shown = figure ? i18n::leftToRightRun(text) : metrics.elidedText(text, Qt::ElideRight, textBox.width());
+            const QString shown = figure ? i18n::leftToRightRun(text) : bo::elidedInOwnDirection(text, metrics, textBox.width());
             painter->drawText(textBox, start, shown);
             const QString detail = index.data(kDetailRole).toString();
             const int used = metrics.horizontalAdvance(shown);
@@ -137,7 +137,6 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
         if (index.column() == m_columns.pill) size.setWidth(size.width() + theme::kSpace24);
-        if (index.column() == m_columns.detail) size.setWidth(size.width() + theme::kSpace48 * 2);
         const QString second = index.data(kSecondLineRole).toString();
         if (!second.isEmpty()) {
             QFont small = option.font;
@@ -145,7 +144,7 @@ public:
             size.setWidth(std::max(size.width(), QFontMetrics(small).horizontalAdvance(second)));
         }
         const QString detail = index.data(kDetailRole).toString();
-        if (!detail.isEmpty() && index.column() != m_columns.detail) {
+        if (!detail.isEmpty()) {
             QFont small = option.font;
             small.setPixelSize(theme::kNotePx);
             size.setWidth(size.width() + QFontMetrics(small).horizontalAdvance(QStringLiteral(" · ") + detail));

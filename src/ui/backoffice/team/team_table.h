@@ -15,7 +15,6 @@ namespace team_ui {
 struct Columns {
     int bold = -1;     // text in bold
     int pill = -1;     // a pill of the tone the model gives
-    int detail = -1;   // keeps room for a small detail (any cell with one shows it)
     int buttons = -1;  // the actions' buttons, or a muted note
     int stretch = 0;   // the column that takes the free width
 };

@@ -108,7 +108,7 @@ TeamView::TeamView(Engine& engine, backoffice::Link& link, QWidget* parent)
     m_peopleModel = new team::PeopleModel(this);
     m_peopleTable = team_ui::makeTable(
         QStringLiteral("teamPeople"), m_peopleModel,
-        {team::PeopleModel::Person, team::PeopleModel::State, -1, team::PeopleModel::Clock, team::PeopleModel::Person},
+        {team::PeopleModel::Person, team::PeopleModel::State, team::PeopleModel::Clock, team::PeopleModel::Person},
         now.content, [this](int row, const QString& action) { openForm(row, action); });
     m_peopleTable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_peopleTable->verticalHeader()->setDefaultSectionSize(kPeopleRow);
@@ -151,8 +151,7 @@ TeamView::TeamView(Engine& engine, backoffice::Link& link, QWidget* parent)
     hours.column->addWidget(m_entriesNote);
     m_entriesModel = new team::EntriesModel(this);
     m_entriesTable = team_ui::makeTable(QStringLiteral("teamEntries"), m_entriesModel,
-                                        {team::EntriesModel::Worked, team::EntriesModel::Out, team::EntriesModel::In, -1,
-                                         team::EntriesModel::Person},
+                                        {team::EntriesModel::Worked, team::EntriesModel::Out, -1, team::EntriesModel::Person},
                                         hours.content);
     m_entriesTable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     hours.column->addWidget(m_entriesTable);
