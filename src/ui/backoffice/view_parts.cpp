@@ -124,6 +124,14 @@ private:
 
 }  // namespace
 
+QPushButton* makeCloseButton(const QString& objectName, QWidget* parent) {
+    auto* close = ui::makeButton(objectName, theme::choiceButtonStyle(), parent, QStringLiteral("×"));
+    close->setToolTip(i18n::t("inv.close"));
+    close->setAccessibleName(i18n::t("inv.close"));
+    close->setFixedSize(theme::kTouchTarget, theme::kTouchTarget);
+    return close;
+}
+
 QString elidedInOwnDirection(const QString& text, const QFontMetrics& metrics, int width) {
     return i18n::ownDirectionRun(metrics.elidedText(text, Qt::ElideRight, width));
 }

@@ -133,6 +133,10 @@ QString cardStyle(const QString& objectName);
 // start side of its label in the interface's direction, as the words around it.
 void alignStart(QLabel* label);
 
+// The "×" that closes a detail pane or a form beside a list: a touch-sized
+// square, named "inv.close" for the tooltip and for screen readers.
+QPushButton* makeCloseButton(const QString& objectName, QWidget* parent);
+
 // A list's line cut to `width`, read in its own direction with its ellipsis at
 // its own end, whatever the list's direction: a Latin name in an Arabic list
 // otherwise had its ellipsis before its first letter, and its punctuation moved.

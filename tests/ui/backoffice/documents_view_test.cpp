@@ -23,6 +23,7 @@
 #include "demo_backoffice.h"
 #include "engine/backoffice_link.h"
 #include "i18n/i18n.h"
+#include "painted_text.h"
 #include "screenshot.h"
 #include "text_room.h"
 #include "ui/backoffice/documents/document_delegate.h"
@@ -186,21 +187,9 @@ TEST_F(DocumentsViewTest, OfflineItWarnsKeepsItsResultsAndDisablesItsActions) {
 
 // `text` as a row of `direction` paints it, cut to its ink.
 QImage painted(const QString& text, Qt::LayoutDirection direction) {
-    QImage image(700, 40, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setLayoutDirection(direction);
-    QFont font = painter.font();
+    QFont font = QApplication::font();
     font.setPixelSize(20);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    painter.drawText(image.rect(), Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter, text);
-    painter.end();
-    QRect ink;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixel(x, y) != qRgb(255, 255, 255)) ink |= QRect(x, y, 1, 1);
-    return image.copy(ink);
+    return test::paintedText(text, direction, font);
 }
 
 TEST(DocumentRowTexts, AmountsAndNamesReadTheSameInARowOfEitherDirection) {

@@ -28,6 +28,7 @@
 #include "find_widget.h"
 #include "i18n/i18n.h"
 #include "run_task.h"
+#include "painted_text.h"
 #include "screenshot.h"
 #include "text_room.h"
 #include "ui/backoffice/messages/conversation_delegate.h"
@@ -176,23 +177,6 @@ TEST(ConversationDelegateTest, TheTimeShortensTheNameAndThePillsTheLinesUnderIt)
         EXPECT_EQ(ConversationDelegate::lineWidths(c.texts, c.time, c.pills), c.widths) << c.texts << " " << c.time << " " << c.pills;
 }
 
-// `text` as a line of `direction` paints it, cut to its ink.
-QImage painted(const QString& text, Qt::LayoutDirection direction, const QFont& font) {
-    QImage image(900, 40, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setLayoutDirection(direction);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    painter.drawText(image.rect(), Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter, text);
-    painter.end();
-    QRect ink;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixel(x, y) != qRgb(255, 255, 255)) ink |= QRect(x, y, 1, 1);
-    return image.copy(ink);
-}
-
 // A Spanish preview in the Arabic list, and an Arabic one in a Spanish list,
 // read as they do by themselves: the punctuation stays where it was written,
 // and a shortened one loses its end.
@@ -214,10 +198,10 @@ TEST(ConversationDelegateTest, EachLineReadsInItsOwnDirectionInAListOfEither) {
         const Qt::LayoutDirection other = c.own == Qt::LeftToRight ? Qt::RightToLeft : Qt::LeftToRight;
         for (const int width : {800, metrics.horizontalAdvance(text) * 2 / 3}) {
             const QString shortened = metrics.elidedText(text, Qt::ElideRight, width);
-            const QImage itself = painted(shortened, c.own, font);
+            const QImage itself = test::paintedText(shortened, c.own, font);
             // Unprotected, a line of the other direction moves the punctuation.
-            ASSERT_NE(painted(shortened, other, font), itself) << c.text << " " << width;
-            EXPECT_EQ(painted(bo::elidedInOwnDirection(text, metrics, width), other, font), itself)
+            ASSERT_NE(test::paintedText(shortened, other, font), itself) << c.text << " " << width;
+            EXPECT_EQ(test::paintedText(bo::elidedInOwnDirection(text, metrics, width), other, font), itself)
                 << c.text << " " << width;
         }
     }

@@ -54,9 +54,7 @@ void CustomerDetail::show(const Shown& shown) {
     names->addWidget(kindLabel);
     names->addWidget(name);
     head->addLayout(names, 1);
-    auto* close = ui::makeButton(QStringLiteral("inv.close"), theme::choiceButtonStyle(), content, QStringLiteral("×"));
-    close->setToolTip(i18n::t("inv.close"));
-    close->setFixedSize(theme::kTouchTarget, theme::kTouchTarget);
+    auto* close = bo::makeCloseButton(QStringLiteral("inv.close"), content);
     connect(close, &QPushButton::clicked, this, &CustomerDetail::closeRequested);
     head->addWidget(close, 0, Qt::AlignTop);
     addLayout(head);

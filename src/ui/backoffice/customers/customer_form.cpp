@@ -27,8 +27,7 @@ CustomerForm::CustomerForm(QWidget* parent) : QWidget(parent) {
     m_title = ui::makeLabel(QStringLiteral("customerFormTitle"),
                             theme::sheet(QStringLiteral("font-size: @fontSection; font-weight: 700;")), content);
     head->addWidget(m_title, 1);
-    m_close = ui::makeButton(QStringLiteral("customerFormClose"), theme::choiceButtonStyle(), content, QStringLiteral("×"));
-    m_close->setFixedSize(theme::kTouchTarget, theme::kTouchTarget);
+    m_close = bo::makeCloseButton(QStringLiteral("customerFormClose"), content);
     head->addWidget(m_close, 0, Qt::AlignTop);
     column->addLayout(head);
     m_error = bo::makeNotice(QStringLiteral("customerFormError"), bo::Tone::Error, content);

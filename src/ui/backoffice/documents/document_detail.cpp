@@ -46,9 +46,7 @@ void DocumentDetail::show(const Shown& shown) {
     names->addWidget(kind);
     names->addWidget(title);
     head->addLayout(names, 1);
-    auto* close = ui::makeButton(QStringLiteral("inv.close"), theme::choiceButtonStyle(), content, QStringLiteral("×"));
-    close->setToolTip(i18n::t("inv.close"));
-    close->setFixedSize(theme::kTouchTarget, theme::kTouchTarget);
+    auto* close = bo::makeCloseButton(QStringLiteral("inv.close"), content);
     connect(close, &QPushButton::clicked, this, &DocumentDetail::closeRequested);
     head->addWidget(close, 0, Qt::AlignTop);
     sheet->addLayout(head);

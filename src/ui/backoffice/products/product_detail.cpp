@@ -82,10 +82,7 @@ void ProductDetail::show(const Shown& shown) {
     names->addWidget(code);
     names->addWidget(title);
     head->addLayout(names, 1);
-    auto* close = ui::makeButton(QStringLiteral("inv.close"), theme::choiceButtonStyle(), content, QStringLiteral("×"));
-    close->setAccessibleName(i18n::t("inv.close"));
-    close->setToolTip(i18n::t("inv.close"));
-    close->setFixedSize(theme::kTouchTarget, theme::kTouchTarget);
+    auto* close = bo::makeCloseButton(QStringLiteral("inv.close"), content);
     connect(close, &QPushButton::clicked, this, &ProductDetail::closeRequested);
     head->addWidget(close, 0, Qt::AlignTop);
     sheet->addLayout(head);

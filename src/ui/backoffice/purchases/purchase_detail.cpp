@@ -146,10 +146,7 @@ void PurchaseDetail::show(const Shown& shown) {
     names->addWidget(title);
     names->addWidget(below);
     head->addLayout(names, 1);
-    auto* close = ui::makeButton(QStringLiteral("purchaseClose"), theme::choiceButtonStyle(), content, QStringLiteral("×"));
-    close->setToolTip(i18n::t("inv.close"));
-    close->setAccessibleName(i18n::t("inv.close"));
-    close->setFixedSize(theme::kTouchTarget, theme::kTouchTarget);
+    auto* close = bo::makeCloseButton(QStringLiteral("purchaseClose"), content);
     connect(close, &QPushButton::clicked, this, &PurchaseDetail::closeRequested);
     head->addWidget(close, 0, Qt::AlignTop);
     sheet->addLayout(head);

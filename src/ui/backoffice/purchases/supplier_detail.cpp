@@ -34,8 +34,7 @@ SupplierDetail::SupplierDetail(QWidget* parent) : QWidget(parent) {
     names->addWidget(m_taxId);
     names->addWidget(m_name);
     head->addLayout(names, 1);
-    auto* close = ui::makeButton(QStringLiteral("supplierClose"), theme::choiceButtonStyle(), content, QStringLiteral("×"));
-    close->setFixedSize(theme::kTouchTarget, theme::kTouchTarget);
+    auto* close = bo::makeCloseButton(QStringLiteral("supplierClose"), content);
     connect(close, &QPushButton::clicked, this, &SupplierDetail::closeRequested);
     head->addWidget(close, 0, Qt::AlignTop);
     column->insertLayout(0, head);

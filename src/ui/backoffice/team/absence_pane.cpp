@@ -43,8 +43,7 @@ AbsencePane::AbsencePane(QWidget* parent) : QWidget(parent) {
     auto* head = new QHBoxLayout();
     m_title = ui::makeLabel(QStringLiteral("teamFormTitle"), theme::sectionTitleStyle(), content, Qt::PlainText);
     head->addWidget(m_title, 1);
-    m_close = ui::makeButton(QStringLiteral("teamFormClose"), theme::choiceButtonStyle(), content, QStringLiteral("×"));
-    m_close->setFixedSize(theme::kTouchTarget, theme::kTouchTarget);
+    m_close = bo::makeCloseButton(QStringLiteral("teamFormClose"), content);
     head->addWidget(m_close, 0, Qt::AlignTop);
     column->addLayout(head);
     m_error = bo::makeNotice(QStringLiteral("teamFormError"), bo::Tone::Error, content);
